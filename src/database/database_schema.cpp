@@ -1,0 +1,425 @@
+#include "database/database_schema.h"
+
+#include "database/app_database.h"
+#include "database/database_helper.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace tarnu {
+
+namespace {
+
+// The calculation columns shared by history_records and plan_records.
+const char *const calculationColumns = R"(
+    initial_amount REAL NOT NULL,
+    contribution REAL NOT NULL,
+    rate REAL NOT NULL,
+    target_amount REAL NOT NULL,
+    contribution_is_monthly INTEGER NOT NULL,
+    rate_is_monthly INTEGER NOT NULL,
+    target_is_wan INTEGER NOT NULL,
+    periods_needed INTEGER NOT NULL,
+    total_principal REAL NOT NULL,
+    total_interest REAL NOT NULL,
+    final_amount REAL NOT NULL,
+    period_records TEXT NOT NULL)";
+
+// The sixteen columns of scheduled_bill_rules, also used by the rebuild of older files.
+const char *const scheduledBillRuleColumns = R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_book_id INTEGER NOT NULL,
+    category_id INTEGER NOT NULL,
+    amount REAL NOT NULL,
+    is_expense INTEGER NOT NULL DEFAULT 1,
+    note TEXT,
+    repeat_mode TEXT NOT NULL,
+    hour INTEGER NOT NULL,
+    minute INTEGER NOT NULL,
+    once_at_ms INTEGER,
+    weekdays_mask INTEGER,
+    enabled INTEGER NOT NULL DEFAULT 1,
+    last_generated_at INTEGER,
+    next_due_at INTEGER,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL)";
+
+void createScheduledBillRuleIndexes(AppDatabase &db)
+{
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_scheduled_bill_enabled ON scheduled_bill_rules (enabled, next_due_at)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_scheduled_bill_book ON scheduled_bill_rules (account_book_id)"));
+}
+
+} // namespace
+
+void DatabaseSchema::createHistoryAndPlanTables(AppDatabase &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS history_records (\n"
+                              "    timestamp INTEGER PRIMARY KEY,%1)")
+                   .arg(QLatin1String(calculationColumns)));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS plan_records (\n"
+                              "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                              "    name TEXT NOT NULL,%1,\n"
+                              "    completed_periods TEXT NOT NULL DEFAULT '[]',\n"
+                              "    created_at INTEGER NOT NULL,\n"
+                              "    is_pinned INTEGER NOT NULL DEFAULT 0,\n"
+                              "    is_deleted INTEGER NOT NULL DEFAULT 0,\n"
+                              "    deleted_at INTEGER)")
+                   .arg(QLatin1String(calculationColumns)));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_plan_pin ON plan_records (is_pinned DESC, created_at DESC)"));
+}
+
+void DatabaseSchema::createSavingsPlanTables(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS savings_plan_records (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    target_amount REAL NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    is_pinned INTEGER NOT NULL DEFAULT 0,
+    is_deleted INTEGER NOT NULL DEFAULT 0,
+    deleted_at INTEGER))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_savings_plans_active ON savings_plan_records "
+                              "(is_deleted, is_pinned DESC, updated_at DESC)"));
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS savings_plan_entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    plan_id INTEGER NOT NULL,
+    entry_type TEXT NOT NULL,
+    amount REAL NOT NULL,
+    note TEXT,
+    happened_at INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    FOREIGN KEY (plan_id) REFERENCES savings_plan_records(id) ON DELETE CASCADE))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_savings_entries_plan_time ON savings_plan_entries "
+                              "(plan_id, happened_at DESC)"));
+}
+
+void DatabaseSchema::createPreferencesTable(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS preferences (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL,
+    updated_at INTEGER NOT NULL))"));
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_prefs_key ON preferences (key)"));
+}
+
+void DatabaseSchema::createRemindersTable(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS reminders (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    repeat_mode TEXT NOT NULL,
+    hour INTEGER NOT NULL,
+    minute INTEGER NOT NULL,
+    once_at_ms INTEGER,
+    weekdays_mask INTEGER,
+    monthly_day INTEGER,
+    monthly_is_last INTEGER NOT NULL DEFAULT 0,
+    yearly_month INTEGER,
+    yearly_day INTEGER,
+    yearly_is_last INTEGER NOT NULL DEFAULT 0,
+    enabled INTEGER NOT NULL DEFAULT 1,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_reminders_enabled ON reminders (enabled)"));
+}
+
+void DatabaseSchema::createPlanReminderTables(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS plan_reminder_rules (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    plan_type TEXT NOT NULL,
+    plan_id INTEGER NOT NULL,
+    plan_name TEXT NOT NULL,
+    repeat_mode TEXT NOT NULL,
+    hour INTEGER NOT NULL,
+    minute INTEGER NOT NULL,
+    once_at_ms INTEGER,
+    weekdays_mask INTEGER,
+    enabled INTEGER NOT NULL DEFAULT 1,
+    next_due_at INTEGER,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_plan_reminders_enabled ON plan_reminder_rules "
+                              "(enabled, next_due_at)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_plan_reminders_target ON plan_reminder_rules "
+                              "(plan_type, plan_id)"));
+}
+
+void DatabaseSchema::createNoteTables(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS note_groups (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    parent_group_id INTEGER,
+    sort_order INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    is_pinned INTEGER NOT NULL DEFAULT 0,
+    is_deleted INTEGER NOT NULL DEFAULT 0,
+    deleted_at INTEGER))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_note_groups_parent ON note_groups (parent_group_id)"));
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS note_records (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    group_id INTEGER,
+    title TEXT NOT NULL,
+    content TEXT NOT NULL DEFAULT '',
+    content_format TEXT NOT NULL DEFAULT 'markdown',
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    is_pinned INTEGER NOT NULL DEFAULT 0,
+    is_deleted INTEGER NOT NULL DEFAULT 0,
+    deleted_at INTEGER,
+    FOREIGN KEY (group_id) REFERENCES note_groups(id) ON DELETE SET NULL))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_note_records_group ON note_records (group_id)"));
+}
+
+void DatabaseSchema::createNoteFtsTable(AppDatabase &db)
+{
+    db.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS note_fts USING fts5("
+                              "title, content, content='note_records', content_rowid='id')"));
+}
+
+void DatabaseSchema::createNoteFtsTriggers(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_insert AFTER INSERT ON note_records BEGIN
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, new.content);
+END)"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_delete AFTER DELETE ON note_records BEGIN
+    INSERT INTO note_fts (note_fts, rowid, title, content) VALUES ('delete', old.id, old.title, old.content);
+END)"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_update AFTER UPDATE ON note_records BEGIN
+    INSERT INTO note_fts (note_fts, rowid, title, content) VALUES ('delete', old.id, old.title, old.content);
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, new.content);
+END)"));
+}
+
+void DatabaseSchema::createNoteFtsGuarded(AppDatabase &db, bool rebuild)
+{
+    try {
+        createNoteFtsTable(db);
+        createNoteFtsTriggers(db);
+        if (rebuild)
+            db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('rebuild')"));
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Full-text index unavailable: %1")
+                                  .arg(QString::fromUtf8(error.what()));
+    }
+}
+
+void DatabaseSchema::createAccountingTables(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS account_books (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    description TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    is_deleted INTEGER NOT NULL DEFAULT 0,
+    deleted_at INTEGER))"));
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS bill_categories (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    icon TEXT NOT NULL,
+    is_expense INTEGER NOT NULL DEFAULT 1,
+    sort_order INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    is_deleted INTEGER NOT NULL DEFAULT 0,
+    deleted_at INTEGER))"));
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS bill_records (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_book_id INTEGER NOT NULL,
+    category_id INTEGER NOT NULL,
+    category_name TEXT NOT NULL,
+    category_icon TEXT NOT NULL,
+    amount REAL NOT NULL,
+    is_expense INTEGER NOT NULL DEFAULT 1,
+    note TEXT,
+    created_at INTEGER NOT NULL,
+    is_deleted INTEGER NOT NULL DEFAULT 0,
+    deleted_at INTEGER,
+    FOREIGN KEY (account_book_id) REFERENCES account_books(id) ON DELETE CASCADE))"));
+    createAccountingIndexes(db);
+}
+
+void DatabaseSchema::createAccountingIndexes(AppDatabase &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_book ON bill_records (account_book_id)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_category ON bill_records (category_id)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_created_at ON bill_records (created_at)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_book_created ON bill_records "
+                              "(account_book_id, created_at)"));
+}
+
+void DatabaseSchema::createScheduledAccountingTables(AppDatabase &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS scheduled_bill_rules (%1)")
+                   .arg(QLatin1String(scheduledBillRuleColumns)));
+    createScheduledBillRuleIndexes(db);
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS scheduled_bill_runs (
+    rule_id INTEGER NOT NULL,
+    due_at INTEGER NOT NULL,
+    bill_record_id INTEGER,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (rule_id, due_at)))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_scheduled_bill_runs_bill ON scheduled_bill_runs "
+                              "(bill_record_id)"));
+}
+
+void DatabaseSchema::createAITables(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ai_conversations (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    model TEXT NOT NULL DEFAULT 'deepseek-chat',
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ai_conv_updated ON ai_conversations (updated_at DESC)"));
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ai_messages (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    conversation_id INTEGER NOT NULL,
+    turn_id INTEGER,
+    role TEXT NOT NULL,
+    content TEXT NOT NULL,
+    message_json TEXT,
+    created_at INTEGER NOT NULL,
+    FOREIGN KEY (conversation_id) REFERENCES ai_conversations(id) ON DELETE CASCADE))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ai_msg_conv ON ai_messages (conversation_id, created_at)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ai_msg_turn ON ai_messages (conversation_id, turn_id)"));
+    createAIModelConfigsTable(db);
+}
+
+void DatabaseSchema::createAIModelConfigsTable(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ai_model_configs (
+    id TEXT PRIMARY KEY,
+    display_name TEXT NOT NULL,
+    provider TEXT NOT NULL,
+    base_url TEXT NOT NULL,
+    model_id TEXT NOT NULL,
+    api_key TEXT NOT NULL DEFAULT '',
+    max_tokens INTEGER DEFAULT 4096,
+    temperature REAL DEFAULT 0.7,
+    is_builtin INTEGER NOT NULL DEFAULT 0,
+    is_selected INTEGER NOT NULL DEFAULT 0,
+    sort_order INTEGER DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL))"));
+}
+
+void DatabaseSchema::createTrainingTables(AppDatabase &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS training_plans (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    icon TEXT NOT NULL DEFAULT 'fitness_center',
+    color TEXT NOT NULL DEFAULT '#4A90D9',
+    training_type TEXT NOT NULL DEFAULT 'custom',
+    frequency_type TEXT NOT NULL DEFAULT 'daily',
+    frequency_count INTEGER NOT NULL DEFAULT 1,
+    target_duration INTEGER,
+    note TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    is_pinned INTEGER NOT NULL DEFAULT 0,
+    is_deleted INTEGER NOT NULL DEFAULT 0,
+    deleted_at INTEGER))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_training_plans_pin ON training_plans "
+                              "(is_pinned DESC, created_at DESC)"));
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS training_sessions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    plan_id INTEGER NOT NULL,
+    session_date TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'completed',
+    duration INTEGER,
+    note TEXT,
+    rating INTEGER,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (plan_id, session_date),
+    FOREIGN KEY (plan_id) REFERENCES training_plans(id) ON DELETE CASCADE))"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_training_sessions_plan ON training_sessions "
+                              "(plan_id, session_date)"));
+}
+
+void DatabaseSchema::onCreate(AppDatabase &db)
+{
+    createHistoryAndPlanTables(db);
+    createSavingsPlanTables(db);
+    createPreferencesTable(db);
+    createRemindersTable(db);
+    createPlanReminderTables(db);
+    createNoteTables(db);
+    createNoteFtsGuarded(db, false);
+    createAccountingTables(db);
+    createScheduledAccountingTables(db);
+    createAITables(db);
+    createTrainingTables(db);
+}
+
+void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
+{
+    if (oldVersion < 2)
+        createNoteFtsGuarded(db, true);
+    if (oldVersion < 3)
+        migrateScheduledBillRulesRemoveRedundantColumns(db);
+}
+
+bool DatabaseSchema::hasColumn(AppDatabase &db, const char *table, const char *column)
+{
+    const auto rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+    const QString name = QLatin1String(column);
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [&](const SqlRow &row) { return row.value(QStringLiteral("name")).toString() == name; });
+}
+
+void DatabaseSchema::migrateScheduledBillRulesRemoveRedundantColumns(AppDatabase &db)
+{
+    if (!hasColumn(db, "scheduled_bill_rules", "account_book_name"))
+        return;
+    db.transaction([](AppDatabase &tx) {
+        tx.execute(QStringLiteral("CREATE TABLE scheduled_bill_rules_new (%1)").arg(QLatin1String(scheduledBillRuleColumns)));
+        const QString columns = QStringLiteral(
+            "id, account_book_id, category_id, amount, is_expense, note, repeat_mode, hour, minute, once_at_ms, "
+            "weekdays_mask, enabled, last_generated_at, next_due_at, created_at, updated_at");
+        tx.execute(QStringLiteral("INSERT INTO scheduled_bill_rules_new (%1) SELECT %1 FROM scheduled_bill_rules").arg(columns));
+        tx.execute(QStringLiteral("DROP TABLE scheduled_bill_rules"));
+        tx.execute(QStringLiteral("ALTER TABLE scheduled_bill_rules_new RENAME TO scheduled_bill_rules"));
+        createScheduledBillRuleIndexes(tx);
+    });
+}
+
+void DatabaseSchema::migrateAIMessagesAddMessageJson(AppDatabase &db)
+{
+    if (!hasColumn(db, "ai_messages", "message_json"))
+        db.execute(QStringLiteral("ALTER TABLE ai_messages ADD COLUMN message_json TEXT"));
+}
+
+void DatabaseSchema::migrateAIMessagesAddTurnId(AppDatabase &db)
+{
+    if (!hasColumn(db, "ai_messages", "turn_id"))
+        db.execute(QStringLiteral("ALTER TABLE ai_messages ADD COLUMN turn_id INTEGER"));
+}
+
+void DatabaseSchema::migrateAIModelConfigs(AppDatabase &db)
+{
+    createAIModelConfigsTable(db);
+}
+
+void DatabaseSchema::onOpen(AppDatabase &db)
+{
+    createSavingsPlanTables(db);
+    createPlanReminderTables(db);
+    createScheduledAccountingTables(db);
+    migrateAIMessagesAddMessageJson(db);
+    migrateAIMessagesAddTurnId(db);
+    migrateAIModelConfigs(db);
+    createTrainingTables(db);
+    DatabaseHelper::purgeExpiredRecycleBinItems(db);
+}
+
+} // namespace tarnu

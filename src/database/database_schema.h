@@ -1,0 +1,47 @@
+#pragma once
+
+namespace tarnu {
+
+class AppDatabase;
+
+// The tables, indexes, full-text index and triggers of the database, one routine per
+// table group, and the upgrade and repair steps run when a file is opened. Every
+// creation statement is idempotent (IF NOT EXISTS).
+class DatabaseSchema
+{
+public:
+    static constexpr int version = 3;
+
+    static void onCreate(AppDatabase &db);
+    static void onUpgrade(AppDatabase &db, int oldVersion);
+    static void onOpen(AppDatabase &db);
+
+    static void createHistoryAndPlanTables(AppDatabase &db);
+    static void createSavingsPlanTables(AppDatabase &db);
+    static void createPreferencesTable(AppDatabase &db);
+    static void createRemindersTable(AppDatabase &db);
+    static void createPlanReminderTables(AppDatabase &db);
+    static void createNoteTables(AppDatabase &db);
+    static void createNoteFtsTable(AppDatabase &db);
+    static void createNoteFtsTriggers(AppDatabase &db);
+    static void createAccountingTables(AppDatabase &db);
+    static void createAccountingIndexes(AppDatabase &db);
+    static void createScheduledAccountingTables(AppDatabase &db);
+    static void createAITables(AppDatabase &db);
+    static void createAIModelConfigsTable(AppDatabase &db);
+    static void createTrainingTables(AppDatabase &db);
+
+    static void migrateScheduledBillRulesRemoveRedundantColumns(AppDatabase &db);
+    static void migrateAIMessagesAddMessageJson(AppDatabase &db);
+    static void migrateAIMessagesAddTurnId(AppDatabase &db);
+    static void migrateAIModelConfigs(AppDatabase &db);
+
+private:
+    // Full-text index and triggers; a SQLite without FTS5 leaves notes working without them.
+    // When the index is new over existing notes it is rebuilt, or later edits of those notes
+    // would fail with "database disk image is malformed".
+    static void createNoteFtsGuarded(AppDatabase &db, bool rebuild);
+    static bool hasColumn(AppDatabase &db, const char *table, const char *column);
+};
+
+} // namespace tarnu

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "database/sql_row.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarnu {
+
+// Owns one sqlite3 connection: statement execution with bound values, and a cache
+// of table columns (dropped whenever the schema changes).
+class SqliteConnection
+{
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    // Opens (and creates) the file read-write. Throws DatabaseError.
+    void open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // Runs one statement; returns its rows (empty for statements without any).
+    SqlRows run(const QString &sql, const QVariantList &args = {});
+    // Runs one statement without arguments or rows.
+    void exec(const QString &sql);
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    // The table's column names from PRAGMA table_info; empty when the table does not exist.
+    const QStringList &tableColumns(const QString &table);
+
+    static QString quoteIdentifier(const QString &name);
+
+private:
+    static int authorize(void *self, int action, const char *, const char *, const char *, const char *);
+    [[noreturn]] void throwError(const QString &context) const;
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, QStringList> m_columnCache;
+};
+
+} // namespace tarnu
