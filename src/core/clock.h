@@ -27,8 +27,7 @@ public:
     explicit ScopedClock(Clock::NowFn fn) { Clock::setNowFunction(std::move(fn)); }
     explicit ScopedClock(qint64 fixedMs)
         : ScopedClock([fixedMs] { return fixedMs; })
-    {
-    }
+    {}
     ~ScopedClock() { Clock::setNowFunction({}); }
     ScopedClock(const ScopedClock &) = delete;
     ScopedClock &operator=(const ScopedClock &) = delete;

@@ -21,8 +21,8 @@ enum class AppConflictAlgorithm { replace };
 // db.query("bill_records", {.where = "is_deleted = 0", .orderBy = "created_at DESC"}).
 struct QueryClauses
 {
-    QStringList columns;        // all columns when empty
-    QString where;              // SQL condition with ? placeholders
+    QStringList columns; // all columns when empty
+    QString where;       // SQL condition with ? placeholders
     QVariantList whereArgs;
     QString orderBy;
     std::optional<int> limit;
@@ -55,16 +55,14 @@ public:
     virtual int update(const QString &table, const SqlRow &values, const QString &where = {},
                        const QVariantList &whereArgs = {}) = 0;
     // Returns the number of rows removed; every row of the table without a condition.
-    virtual int deleteRows(const QString &table, const QString &where = {},
-                           const QVariantList &whereArgs = {}) = 0;
+    virtual int deleteRows(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {}) = 0;
 
     virtual TableRows exportTables(const QStringList &tables) = 0;
     virtual void replaceTables(const TableRows &rowsByTable, const QStringList &tables) = 0;
 
     // Runs the action in a transaction: committed when it returns, rolled back when it
     // throws (the error passes on). Inside a transaction it runs inline.
-    template<typename Action>
-    auto transaction(Action &&action) -> std::invoke_result_t<Action, AppDatabase &>
+    template<typename Action> auto transaction(Action &&action) -> std::invoke_result_t<Action, AppDatabase &>
     {
         using Result = std::invoke_result_t<Action, AppDatabase &>;
         if constexpr (std::is_void_v<Result>) {

@@ -14,12 +14,10 @@ public:
         : std::runtime_error(message.toStdString())
         , m_code(code)
         , m_message(message)
-    {
-    }
+    {}
     explicit DatabaseError(const QString &message)
         : DatabaseError(-1, message)
-    {
-    }
+    {}
 
     // SQLite's extended result code, or -1 for errors raised by this layer.
     int code() const { return m_code; }

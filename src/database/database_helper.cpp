@@ -102,9 +102,8 @@ AppDatabase &DatabaseHelper::database()
     const QString path = QDir(databasesDirectory()).filePath(fileName);
     // On failure nothing is stored: the next caller opens again from the start.
     auto connection = openAppDatabase(path);
-    qDebug().noquote() << QStringLiteral("[DatabaseHelper] Opened %1 (schema version %2)")
-                              .arg(path)
-                              .arg(DatabaseSchema::version);
+    qDebug().noquote()
+        << QStringLiteral("[DatabaseHelper] Opened %1 (schema version %2)").arg(path).arg(DatabaseSchema::version);
     state.connection = std::move(connection);
     state.database = std::make_unique<SqliteAppDatabase>(*state.connection, true);
     return *state.database;
@@ -115,7 +114,8 @@ QString DatabaseHelper::databasesDirectory()
     auto &state = shared();
     if (!state.directory.isEmpty())
         return state.directory;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("databases"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("databases"));
 }
 
 QString DatabaseHelper::databasePath()
@@ -159,14 +159,15 @@ void DatabaseHelper::purgeExpiredRecycleBinItems(AppDatabase &db)
     const QString expired = RecycleBin::expiredCondition();
     const QVariantList args = RecycleBin::expiredArgs(cutoff);
 
-    for (const char *table : {"bill_records", "account_books", "bill_categories", "note_records", "note_groups",
-                              "plan_records"})
+    for (const char *table :
+         {"bill_records", "account_books", "bill_categories", "note_records", "note_groups", "plan_records"})
         db.deleteRows(QLatin1String(table), expired, args);
 
     const auto plans = db.query(QStringLiteral("savings_plan_records"),
                                 {.columns = {QStringLiteral("id")}, .where = expired, .whereArgs = args});
     for (const auto &plan : plans)
-        db.deleteRows(QStringLiteral("savings_plan_entries"), QStringLiteral("plan_id = ?"), {plan.value(QStringLiteral("id"))});
+        db.deleteRows(QStringLiteral("savings_plan_entries"), QStringLiteral("plan_id = ?"),
+                      {plan.value(QStringLiteral("id"))});
     db.deleteRows(QStringLiteral("savings_plan_records"), expired, args);
 
     // Sessions go with their plan through the foreign key.

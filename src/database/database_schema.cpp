@@ -49,8 +49,8 @@ void createScheduledBillRuleIndexes(AppDatabase &db)
 {
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_scheduled_bill_enabled ON scheduled_bill_rules (enabled, next_due_at)"));
-    db.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_scheduled_bill_book ON scheduled_bill_rules (account_book_id)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_scheduled_bill_book ON scheduled_bill_rules (account_book_id)"));
 }
 
 } // namespace
@@ -69,7 +69,8 @@ void DatabaseSchema::createHistoryAndPlanTables(AppDatabase &db)
                               "    is_deleted INTEGER NOT NULL DEFAULT 0,\n"
                               "    deleted_at INTEGER)")
                    .arg(QLatin1String(calculationColumns)));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_plan_pin ON plan_records (is_pinned DESC, created_at DESC)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_plan_pin ON plan_records (is_pinned DESC, created_at DESC)"));
 }
 
 void DatabaseSchema::createSavingsPlanTables(AppDatabase &db)
@@ -206,8 +207,8 @@ void DatabaseSchema::createNoteFtsGuarded(AppDatabase &db, bool rebuild)
         if (rebuild)
             db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('rebuild')"));
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Full-text index unavailable: %1")
-                                  .arg(QString::fromUtf8(error.what()));
+        qDebug().noquote()
+            << QStringLiteral("[DatabaseHelper] Full-text index unavailable: %1").arg(QString::fromUtf8(error.what()));
     }
 }
 
@@ -288,7 +289,8 @@ void DatabaseSchema::createAITables(AppDatabase &db)
     message_json TEXT,
     created_at INTEGER NOT NULL,
     FOREIGN KEY (conversation_id) REFERENCES ai_conversations(id) ON DELETE CASCADE))"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ai_msg_conv ON ai_messages (conversation_id, created_at)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ai_msg_conv ON ai_messages (conversation_id, created_at)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ai_msg_turn ON ai_messages (conversation_id, turn_id)"));
     createAIModelConfigsTable(db);
 }
@@ -382,11 +384,13 @@ void DatabaseSchema::migrateScheduledBillRulesRemoveRedundantColumns(AppDatabase
     if (!hasColumn(db, "scheduled_bill_rules", "account_book_name"))
         return;
     db.transaction([](AppDatabase &tx) {
-        tx.execute(QStringLiteral("CREATE TABLE scheduled_bill_rules_new (%1)").arg(QLatin1String(scheduledBillRuleColumns)));
+        tx.execute(
+            QStringLiteral("CREATE TABLE scheduled_bill_rules_new (%1)").arg(QLatin1String(scheduledBillRuleColumns)));
         const QString columns = QStringLiteral(
             "id, account_book_id, category_id, amount, is_expense, note, repeat_mode, hour, minute, once_at_ms, "
             "weekdays_mask, enabled, last_generated_at, next_due_at, created_at, updated_at");
-        tx.execute(QStringLiteral("INSERT INTO scheduled_bill_rules_new (%1) SELECT %1 FROM scheduled_bill_rules").arg(columns));
+        tx.execute(QStringLiteral("INSERT INTO scheduled_bill_rules_new (%1) SELECT %1 FROM scheduled_bill_rules")
+                       .arg(columns));
         tx.execute(QStringLiteral("DROP TABLE scheduled_bill_rules"));
         tx.execute(QStringLiteral("ALTER TABLE scheduled_bill_rules_new RENAME TO scheduled_bill_rules"));
         createScheduledBillRuleIndexes(tx);

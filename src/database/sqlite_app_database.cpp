@@ -17,8 +17,7 @@ QString q(const QString &identifier)
 SqliteAppDatabase::SqliteAppDatabase(SqliteConnection &connection, bool hasRoot)
     : m_connection(connection)
     , m_hasRoot(hasRoot)
-{
-}
+{}
 
 SqlRows SqliteAppDatabase::query(const QString &table, const QueryClauses &clauses)
 {

@@ -1,0 +1,245 @@
+#include "database/app_database.h"
+#include "database/database_error.h"
+#include "database/sqlite_app_database.h"
+#include "database/sqlite_connection.h"
+#include "support/temp_database.h"
+
+#include <QTest>
+
+using namespace tarnu;
+
+class TestAppDatabase : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDatabase> m_temp;
+
+    AppDatabase &db() { return m_temp->db(); }
+
+    qint64 count(const QString &table)
+    {
+        return db()
+            .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table))
+            .first()
+            .value(QStringLiteral("n"))
+            .toLongLong();
+    }
+
+    bool foreignKeysOn()
+    {
+        return db().rawQuery(QStringLiteral("PRAGMA foreign_keys")).first().values().first().toLongLong() == 1;
+    }
+
+    qint64 addBook(AppDatabase &d, const QString &name)
+    {
+        return d.insert(
+            QStringLiteral("account_books"),
+            {{QStringLiteral("name"), name}, {QStringLiteral("created_at"), 1}, {QStringLiteral("updated_at"), 1}});
+    }
+
+private slots:
+    void init() { m_temp = std::make_unique<test::TempDatabase>(); }
+    void cleanup() { m_temp.reset(); }
+
+    void rowsKeepStorageClass()
+    {
+        db().execute(QStringLiteral("CREATE TABLE t (a, b, c, d, e)"));
+        db().insert(QStringLiteral("t"), {{QStringLiteral("a"), 42},
+                                          {QStringLiteral("b"), 1.5},
+                                          {QStringLiteral("c"), QStringLiteral("文本")},
+                                          {QStringLiteral("d"), QByteArray("\x00\x01", 2)},
+                                          {QStringLiteral("e"), QVariant()}});
+        const auto rows = db().query(QStringLiteral("t"));
+        QCOMPARE(rows.size(), 1);
+        const auto &row = rows.first();
+        QCOMPARE(row.columns(), (QStringList{"a", "b", "c", "d", "e"}));
+        QCOMPARE(row.value("a").typeId(), QMetaType::LongLong);
+        QCOMPARE(row.value("a").toLongLong(), 42);
+        QCOMPARE(row.value("b").typeId(), QMetaType::Double);
+        QCOMPARE(row.value("b").toDouble(), 1.5);
+        QCOMPARE(row.value("c").typeId(), QMetaType::QString);
+        QCOMPARE(row.value("c").toString(), QStringLiteral("文本"));
+        QCOMPARE(row.value("d").typeId(), QMetaType::QByteArray);
+        QCOMPARE(row.value("d").toByteArray(), QByteArray("\x00\x01", 2));
+        QVERIFY(row.value("e").isNull());
+        // An empty string is text, not NULL.
+        db().insert(QStringLiteral("t"), {{QStringLiteral("c"), QString()}});
+        QCOMPARE(count(QStringLiteral("t WHERE c = ''")), 1);
+    }
+
+    void queryClauses()
+    {
+        for (int i = 0; i < 5; ++i)
+            addBook(db(), QStringLiteral("b%1").arg(i));
+        const auto rows = db().query(QStringLiteral("account_books"), {.columns = {QStringLiteral("name")},
+                                                                       .where = QStringLiteral("id > ?"),
+                                                                       .whereArgs = {1},
+                                                                       .orderBy = QStringLiteral("id DESC"),
+                                                                       .limit = 2});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).columns(), QStringList{QStringLiteral("name")});
+        QCOMPARE(rows.at(0).value("name").toString(), QStringLiteral("b4"));
+        QCOMPARE(rows.at(1).value("name").toString(), QStringLiteral("b3"));
+    }
+
+    void deleteWithoutWhereEmptiesTable()
+    {
+        for (int i = 0; i < 3; ++i)
+            addBook(db(), QStringLiteral("b"));
+        QCOMPARE(db().deleteRows(QStringLiteral("account_books"), QStringLiteral("id = ?"), {1}), 1);
+        QCOMPARE(db().deleteRows(QStringLiteral("account_books")), 2);
+        QCOMPARE(count(QStringLiteral("account_books")), 0);
+    }
+
+    void insertConflictPolicy()
+    {
+        const SqlRow pref{{QStringLiteral("key"), QStringLiteral("ui.locale")},
+                          {QStringLiteral("value"), QStringLiteral("a")},
+                          {QStringLiteral("updated_at"), 1}};
+        db().insert(QStringLiteral("preferences"), pref);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().insert(QStringLiteral("preferences"), pref));
+
+        SqlRow replaced = pref;
+        replaced.insert(QStringLiteral("value"), QStringLiteral("b"));
+        db().insert(QStringLiteral("preferences"), replaced, AppConflictAlgorithm::replace);
+        const auto rows = db().query(QStringLiteral("preferences"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("value").toString(), QStringLiteral("b"));
+    }
+
+    void insertAndUpdateDropUnknownColumns()
+    {
+        // Row maps can come from imported files: a key that is no column never reaches the SQL.
+        SqlRow row{{QStringLiteral("name"), QStringLiteral("n")},
+                   {QStringLiteral("created_at"), 1},
+                   {QStringLiteral("updated_at"), 1},
+                   {QStringLiteral("x\"; DROP TABLE account_books; --"), 1},
+                   {QStringLiteral("bogus"), 2}};
+        const qint64 id = db().insert(QStringLiteral("account_books"), row);
+        QCOMPARE(id, 1);
+        QCOMPARE(db().update(QStringLiteral("account_books"),
+                             {{QStringLiteral("name"), QStringLiteral("m")}, {QStringLiteral("nope"), 1}},
+                             QStringLiteral("id = ?"), {id}),
+                 1);
+        QCOMPARE(db().query(QStringLiteral("account_books")).first().value("name").toString(), QStringLiteral("m"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().insert(QStringLiteral("no_such_table"), row));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db().update(QStringLiteral("account_books"), {{QStringLiteral("nope"), 1}}));
+    }
+
+    void transactionCommitsAndReturnsValue()
+    {
+        const qint64 id = db().transaction([&](AppDatabase &tx) { return addBook(tx, QStringLiteral("a")); });
+        QCOMPARE(id, 1);
+        QCOMPARE(count(QStringLiteral("account_books")), 1);
+    }
+
+    void nestedTransactionErrorRollsBackEverything()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db().transaction([&](AppDatabase &tx) {
+            addBook(tx, QStringLiteral("outer"));
+            tx.transaction([&](AppDatabase &inner) {
+                // Runs inline: no second SQLite transaction is begun.
+                QCOMPARE(&inner, &tx);
+                addBook(inner, QStringLiteral("inner"));
+                throw std::runtime_error("boom");
+            });
+        }));
+        QCOMPARE(count(QStringLiteral("account_books")), 0);
+    }
+
+    void rootTransactionInsideTransactionRunsInline()
+    {
+        db().transaction([&](AppDatabase &) {
+            // A transaction requested on the shared wrapper while one is open joins it.
+            db().transaction([&](AppDatabase &tx) { addBook(tx, QStringLiteral("joined")); });
+        });
+        QCOMPARE(count(QStringLiteral("account_books")), 1);
+    }
+
+    void transactionWithoutRootRunsInline()
+    {
+        SqliteConnection connection;
+        connection.open(m_temp->directory() + QStringLiteral("/other.db"));
+        connection.exec(QStringLiteral("CREATE TABLE t (a)"));
+        connection.exec(QStringLiteral("BEGIN"));
+        SqliteAppDatabase noRoot(connection, false);
+        noRoot.transaction([](AppDatabase &tx) { tx.insert(QStringLiteral("t"), {{QStringLiteral("a"), 1}}); });
+        connection.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(connection.run(QStringLiteral("SELECT COUNT(*) FROM t")).first().values().first().toLongLong(), 0);
+    }
+
+    void exportTables()
+    {
+        addBook(db(), QStringLiteral("a"));
+        const auto exported = db().exportTables({QStringLiteral("account_books"), QStringLiteral("bill_records")});
+        QCOMPARE(exported.size(), 2);
+        QCOMPARE(exported.value(QStringLiteral("account_books")).size(), 1);
+        QVERIFY(exported.contains(QStringLiteral("bill_records")));
+        QVERIFY(exported.value(QStringLiteral("bill_records")).isEmpty());
+    }
+
+    void replaceTables()
+    {
+        const qint64 book = addBook(db(), QStringLiteral("old"));
+        db().insert(QStringLiteral("bill_records"), {{QStringLiteral("account_book_id"), book},
+                                                     {QStringLiteral("category_id"), -1},
+                                                     {QStringLiteral("category_name"), QStringLiteral("c")},
+                                                     {QStringLiteral("category_icon"), QStringLiteral("i")},
+                                                     {QStringLiteral("amount"), 1.0},
+                                                     {QStringLiteral("created_at"), 1}});
+        TableRows rows;
+        // A bill whose book arrives later in the list: foreign keys are off while replacing.
+        rows.insert(QStringLiteral("account_books"), {SqlRow{{QStringLiteral("id"), 7},
+                                                             {QStringLiteral("name"), QStringLiteral("new")},
+                                                             {QStringLiteral("created_at"), 2},
+                                                             {QStringLiteral("updated_at"), 2},
+                                                             {QStringLiteral("not_a_column"), QStringLiteral("x")}}});
+        db().replaceTables(rows, {QStringLiteral("account_books"), QStringLiteral("bill_records")});
+        const auto books = db().query(QStringLiteral("account_books"));
+        QCOMPARE(books.size(), 1);
+        QCOMPARE(books.first().value("id").toLongLong(), 7);
+        QCOMPARE(books.first().value("name").toString(), QStringLiteral("new"));
+        QCOMPARE(count(QStringLiteral("bill_records")), 0); // absent from the map: emptied
+        QVERIFY(foreignKeysOn());
+    }
+
+    void replaceTablesWithMissingTableChangesNothing()
+    {
+        addBook(db(), QStringLiteral("kept"));
+        TableRows rows;
+        rows.insert(QStringLiteral("account_books"), {});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().replaceTables(rows, {QStringLiteral("account_books"),
+                                                                          QStringLiteral("missing_table")}));
+        QCOMPARE(count(QStringLiteral("account_books")), 1);
+        QVERIFY(foreignKeysOn());
+    }
+
+    void replaceTablesFailureRollsBack()
+    {
+        addBook(db(), QStringLiteral("kept"));
+        TableRows rows;
+        // NOT NULL name missing: the insert fails after the delete already ran.
+        rows.insert(QStringLiteral("account_books"),
+                    {SqlRow{{QStringLiteral("id"), 1}, {QStringLiteral("created_at"), 1}}});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().replaceTables(rows, {QStringLiteral("account_books")}));
+        QCOMPARE(count(QStringLiteral("account_books")), 1);
+        QVERIFY(foreignKeysOn());
+    }
+
+    void statementErrorsCarrySqliteMessage()
+    {
+        try {
+            db().rawQuery(QStringLiteral("SELECT * FROM nowhere"));
+            QFAIL("no error");
+        } catch (const DatabaseError &error) {
+            QVERIFY(error.message().contains(QStringLiteral("no such table")));
+            QVERIFY(error.code() != 0);
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().rawQuery(QStringLiteral("SELECT ?"), {}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppDatabase)
+#include "tst_app_database.moc"

@@ -1,0 +1,399 @@
+#include "core/clock.h"
+#include "database/database_error.h"
+#include "database/database_helper.h"
+#include "database/database_schema.h"
+#include "database/recycle_bin.h"
+#include "database/sqlite_app_database.h"
+#include "database/sqlite_connection.h"
+#include "support/temp_database.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSet>
+#include <QTest>
+
+#include <thread>
+
+using namespace tarnu;
+
+namespace {
+
+QStringList columnsOf(AppDatabase &db, const QString &table)
+{
+    QStringList columns;
+    for (const auto &row : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        columns.append(row.value(QStringLiteral("name")).toString());
+    return columns;
+}
+
+qint64 scalar(AppDatabase &db, const QString &sql, const QVariantList &args = {})
+{
+    return db.rawQuery(sql, args).first().values().first().toLongLong();
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A file as an older version of the app left it: the full schema, then the given changes.
+void writeLegacyFile(const QString &path, int version, const std::function<void(AppDatabase &)> &shape)
+{
+    SqliteConnection connection;
+    connection.open(path);
+    SqliteAppDatabase db(connection, false);
+    DatabaseSchema::onCreate(db);
+    shape(db);
+    connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+const QString legacyScheduledRules = QStringLiteral(R"(CREATE TABLE scheduled_bill_rules (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, account_book_id INTEGER NOT NULL, account_book_name TEXT,
+    category_id INTEGER NOT NULL, category_name TEXT, amount REAL NOT NULL, is_expense INTEGER NOT NULL DEFAULT 1,
+    note TEXT, repeat_mode TEXT NOT NULL, hour INTEGER NOT NULL, minute INTEGER NOT NULL, once_at_ms INTEGER,
+    weekdays_mask INTEGER, enabled INTEGER NOT NULL DEFAULT 1, last_generated_at INTEGER, next_due_at INTEGER,
+    created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL))");
+
+void useLegacyScheduledRules(AppDatabase &db)
+{
+    db.execute(QStringLiteral("DROP TABLE scheduled_bill_rules"));
+    db.execute(legacyScheduledRules);
+    for (int id : {3, 9}) {
+        db.execute(
+            QStringLiteral("INSERT INTO scheduled_bill_rules (id, account_book_id, account_book_name, category_id, "
+                           "amount, repeat_mode, hour, minute, created_at, updated_at) VALUES (%1, 1, 'Book', -2, "
+                           "12.5, 'daily', 8, 30, 100, 200)")
+                .arg(id));
+    }
+}
+
+const QStringList ruleColumns{"id",
+                              "account_book_id",
+                              "category_id",
+                              "amount",
+                              "is_expense",
+                              "note",
+                              "repeat_mode",
+                              "hour",
+                              "minute",
+                              "once_at_ms",
+                              "weekdays_mask",
+                              "enabled",
+                              "last_generated_at",
+                              "next_due_at",
+                              "created_at",
+                              "updated_at"};
+
+} // namespace
+
+class TestDatabaseOpening : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDatabase> m_temp;
+
+private slots:
+    void init() { m_temp = std::make_unique<test::TempDatabase>(); }
+    void cleanup() { m_temp.reset(); }
+
+    void freshFileHasFullSchema()
+    {
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")), 1);
+
+        QSet<QString> tables;
+        for (const auto &row : db.rawQuery(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                 "AND name NOT IN ('note_fts_data', 'note_fts_idx', 'note_fts_docsize', 'note_fts_config')")))
+            tables.insert(row.value("name").toString());
+        const QSet<QString> expectedTables{"history_records",      "plan_records",
+                                           "savings_plan_records", "savings_plan_entries",
+                                           "preferences",          "reminders",
+                                           "plan_reminder_rules",  "note_groups",
+                                           "note_records",         "note_fts",
+                                           "account_books",        "bill_categories",
+                                           "bill_records",         "scheduled_bill_rules",
+                                           "scheduled_bill_runs",  "ai_conversations",
+                                           "ai_messages",          "ai_model_configs",
+                                           "training_plans",       "training_sessions"};
+        QCOMPARE(tables, expectedTables);
+
+        QSet<QString> indexes;
+        for (const auto &row : db.rawQuery(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")))
+            indexes.insert(row.value("name").toString());
+        const QSet<QString> expectedIndexes{"idx_plan_pin",
+                                            "idx_savings_plans_active",
+                                            "idx_savings_entries_plan_time",
+                                            "idx_prefs_key",
+                                            "idx_reminders_enabled",
+                                            "idx_plan_reminders_enabled",
+                                            "idx_plan_reminders_target",
+                                            "idx_note_groups_parent",
+                                            "idx_note_records_group",
+                                            "idx_bill_records_book",
+                                            "idx_bill_records_category",
+                                            "idx_bill_records_created_at",
+                                            "idx_bill_records_book_created",
+                                            "idx_scheduled_bill_enabled",
+                                            "idx_scheduled_bill_book",
+                                            "idx_scheduled_bill_runs_bill",
+                                            "idx_ai_conv_updated",
+                                            "idx_ai_msg_conv",
+                                            "idx_ai_msg_turn",
+                                            "idx_training_plans_pin",
+                                            "idx_training_sessions_plan"};
+        QCOMPARE(indexes, expectedIndexes);
+
+        QSet<QString> triggers;
+        for (const auto &row : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
+            triggers.insert(row.value("name").toString());
+        QCOMPARE(triggers, (QSet<QString>{"note_fts_insert", "note_fts_delete", "note_fts_update"}));
+        QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
+    }
+
+    void cascadesAndConstraints()
+    {
+        auto &db = m_temp->db();
+        db.execute(
+            QStringLiteral("INSERT INTO account_books (id, name, created_at, updated_at) VALUES (1, 'b', 1, 1)"));
+        db.execute(
+            QStringLiteral("INSERT INTO bill_records (account_book_id, category_id, category_name, category_icon, "
+                           "amount, created_at) VALUES (1, -1, 'c', 'i', 1, 1)"));
+        db.execute(QStringLiteral("INSERT INTO note_groups (id, name, created_at, updated_at) VALUES (1, 'g', 1, 1)"));
+        db.execute(QStringLiteral("INSERT INTO note_records (id, group_id, title, created_at, updated_at) "
+                                  "VALUES (1, 1, 'n', 1, 1)"));
+        db.execute(
+            QStringLiteral("INSERT INTO training_plans (id, name, created_at, updated_at) VALUES (1, 'p', 1, 1)"));
+        db.execute(QStringLiteral("INSERT INTO training_sessions (plan_id, session_date, created_at, updated_at) "
+                                  "VALUES (1, '2026-01-01', 1, 1)"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db.execute(QStringLiteral("INSERT INTO training_sessions (plan_id, session_date, "
+                                                           "created_at, updated_at) VALUES (1, '2026-01-01', 2, 2)")));
+        db.execute(QStringLiteral("DELETE FROM account_books"));
+        db.execute(QStringLiteral("DELETE FROM note_groups"));
+        db.execute(QStringLiteral("DELETE FROM training_plans"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM bill_records")), 0);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM training_sessions")), 0);
+        QVERIFY(db.rawQuery(QStringLiteral("SELECT group_id FROM note_records")).first().value("group_id").isNull());
+    }
+
+    void fullTextIndexFollowsNotes()
+    {
+        auto &db = m_temp->db();
+        db.execute(QStringLiteral("INSERT INTO note_records (id, title, content, created_at, updated_at) "
+                                  "VALUES (1, 'alpha', 'bravo', 1, 1)"));
+        const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
+        QCOMPARE(scalar(db, match, {QStringLiteral("bravo")}), 1);
+        db.execute(QStringLiteral("UPDATE note_records SET content = 'charlie' WHERE id = 1"));
+        QCOMPARE(scalar(db, match, {QStringLiteral("bravo")}), 0);
+        QCOMPARE(scalar(db, match, {QStringLiteral("charlie")}), 1);
+        db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 1"));
+        QCOMPARE(scalar(db, match, {QStringLiteral("charlie")}), 0);
+    }
+
+    void versionOneFileUpgrades()
+    {
+        writeLegacyFile(m_temp->path(), 1, [](AppDatabase &db) {
+            for (const char *name : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
+                db.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+            db.execute(QStringLiteral("DROP TABLE note_fts"));
+            db.execute(QStringLiteral("INSERT INTO note_records (id, title, content, created_at, updated_at) "
+                                      "VALUES (1, 'old', 'legacy words', 1, 1)"));
+            useLegacyScheduledRules(db);
+        });
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        // The new index covers notes that were there before it.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'legacy'")), 1);
+        // Editing and deleting an old note keeps working.
+        db.execute(QStringLiteral("UPDATE note_records SET content = 'new words' WHERE id = 1"));
+        db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 1"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'words'")), 0);
+        QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
+    }
+
+    void versionTwoRulesAreRebuilt()
+    {
+        writeLegacyFile(m_temp->path(), 2, useLegacyScheduledRules);
+        auto &db = m_temp->db();
+        QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
+        const auto rows = db.query(QStringLiteral("scheduled_bill_rules"), {.orderBy = QStringLiteral("id")});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value("id").toLongLong(), 3);
+        QCOMPARE(rows.at(1).value("id").toLongLong(), 9);
+        QCOMPARE(rows.at(1).value("amount").toDouble(), 12.5);
+        QCOMPARE(rows.at(1).value("minute").toLongLong(), 30);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                           "('idx_scheduled_bill_enabled', 'idx_scheduled_bill_book')")),
+                 2);
+    }
+
+    void versionTwoWithoutRedundantColumnsIsUntouched()
+    {
+        writeLegacyFile(m_temp->path(), 2, [](AppDatabase &db) {
+            db.execute(QStringLiteral("INSERT INTO scheduled_bill_rules (id, account_book_id, category_id, amount, "
+                                      "repeat_mode, hour, minute, created_at, updated_at) VALUES (5, 1, 1, 2, 'daily', "
+                                      "1, 2, 3, 4)"));
+        });
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("SELECT id FROM scheduled_bill_rules")), 5);
+        QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
+    }
+
+    void failedUpgradeRollsBack()
+    {
+        writeLegacyFile(m_temp->path(), 2, [](AppDatabase &db) {
+            useLegacyScheduledRules(db);
+            // Makes the rebuild's CREATE TABLE fail.
+            db.execute(QStringLiteral("CREATE TABLE scheduled_bill_rules_new (x)"));
+        });
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseHelper::database());
+        QVERIFY(!DatabaseHelper::isOpen());
+
+        SqliteConnection check;
+        check.open(m_temp->path());
+        SqliteAppDatabase db(check, false);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 2);
+        QVERIFY(columnsOf(db, QStringLiteral("scheduled_bill_rules")).contains(QStringLiteral("account_book_name")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM scheduled_bill_rules")), 2);
+    }
+
+    void newerFileIsLeftExactlyAsItWas()
+    {
+        writeLegacyFile(m_temp->path(), 4, [](AppDatabase &db) {
+            db.execute(QStringLiteral("DROP TABLE training_plans"));
+            db.execute(
+                QStringLiteral("INSERT INTO account_books (name, created_at, updated_at, is_deleted, deleted_at) "
+                               "VALUES ('old', 1, 1, 1, 1)"));
+        });
+        const QByteArray before = fileHash(m_temp->path());
+        try {
+            DatabaseHelper::database();
+            QFAIL("a newer file was opened");
+        } catch (const DatabaseError &error) {
+            QVERIFY(error.message().contains(QStringLiteral("schema version 4")));
+        }
+        QCOMPARE(fileHash(m_temp->path()), before);
+    }
+
+    void openRepairsMissingTablesAndColumns()
+    {
+        writeLegacyFile(m_temp->path(), 3, [](AppDatabase &db) {
+            for (const char *table :
+                 {"training_sessions", "training_plans", "ai_model_configs", "savings_plan_entries",
+                  "savings_plan_records", "plan_reminder_rules", "scheduled_bill_runs", "scheduled_bill_rules"})
+                db.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+            db.execute(QStringLiteral("DROP TABLE ai_messages"));
+            db.execute(QStringLiteral("CREATE TABLE ai_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, conversation_id "
+                                      "INTEGER NOT NULL, role TEXT NOT NULL, content TEXT NOT NULL, created_at INTEGER "
+                                      "NOT NULL)"));
+            db.execute(QStringLiteral("INSERT INTO ai_messages (conversation_id, role, content, created_at) "
+                                      "VALUES (1, 'user', 'hi', 1)"));
+        });
+        auto &db = m_temp->db();
+        for (const char *table :
+             {"training_sessions", "training_plans", "ai_model_configs", "savings_plan_entries", "savings_plan_records",
+              "plan_reminder_rules", "scheduled_bill_runs", "scheduled_bill_rules"})
+            QVERIFY2(!columnsOf(db, QLatin1String(table)).isEmpty(), table);
+        const auto columns = columnsOf(db, QStringLiteral("ai_messages"));
+        QCOMPARE(columns.mid(columns.size() - 2), (QStringList{"message_json", "turn_id"}));
+        const auto message = db.query(QStringLiteral("ai_messages")).first();
+        QVERIFY(message.value("message_json").isNull());
+        QVERIFY(message.value("turn_id").isNull());
+    }
+
+    void failedOpeningIsRetriedByNextCaller()
+    {
+        {
+            QFile garbage(m_temp->path());
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(4096, 'x'));
+        }
+        const int before = DatabaseHelper::openingCount();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseHelper::database());
+        QVERIFY(!DatabaseHelper::isOpen());
+        QVERIFY(QFile::remove(m_temp->path()));
+        auto &db = DatabaseHelper::database();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(DatabaseHelper::openingCount(), before + 2);
+    }
+
+    void concurrentFirstCallersShareOneOpening()
+    {
+        const int before = DatabaseHelper::openingCount();
+        AppDatabase *seen[4] = {};
+        std::vector<std::thread> threads;
+        for (auto &slot : seen)
+            threads.emplace_back([&slot] { slot = &DatabaseHelper::database(); });
+        for (auto &thread : threads)
+            thread.join();
+        QCOMPARE(DatabaseHelper::openingCount(), before + 1);
+        for (auto *db : seen)
+            QCOMPARE(db, seen[0]);
+        QCOMPARE(&DatabaseHelper::database(), seen[0]);
+    }
+
+    void purgeOnOpenHoldsItsBoundaries()
+    {
+        const qint64 now = 1'800'000'000'000;
+        const qint64 cutoff = now - RecycleBin::retentionMs;
+        ScopedClock clock(now);
+        auto &db = m_temp->db();
+        const auto book = [&](int id, int deleted, const QVariant &deletedAt) {
+            db.insert(QStringLiteral("account_books"), {{QStringLiteral("id"), id},
+                                                        {QStringLiteral("name"), QStringLiteral("b")},
+                                                        {QStringLiteral("created_at"), 1},
+                                                        {QStringLiteral("updated_at"), 1},
+                                                        {QStringLiteral("is_deleted"), deleted},
+                                                        {QStringLiteral("deleted_at"), deletedAt}});
+        };
+        book(1, 1, cutoff - 1); // one millisecond past the retention: removed
+        book(2, 1, cutoff);     // exactly at the cutoff: stays
+        book(3, 1, QVariant()); // deleted without a time: never expires
+        book(4, 0, cutoff - 1); // not deleted
+        // A live bill of the expired book goes with it.
+        db.execute(
+            QStringLiteral("INSERT INTO bill_records (account_book_id, category_id, category_name, category_icon, "
+                           "amount, created_at) VALUES (1, -1, 'c', 'i', 1, 1)"));
+        db.execute(QStringLiteral("INSERT INTO savings_plan_records (id, name, target_amount, created_at, updated_at, "
+                                  "is_deleted, deleted_at) VALUES (1, 's', 1, 1, 1, 1, %1)")
+                       .arg(cutoff - 1));
+        db.execute(QStringLiteral("INSERT INTO savings_plan_entries (plan_id, entry_type, amount, happened_at, "
+                                  "created_at, updated_at) VALUES (1, 'deposit', 1, 1, 1, 1)"));
+        db.execute(
+            QStringLiteral("INSERT INTO training_plans (id, name, created_at, updated_at, is_deleted, deleted_at) "
+                           "VALUES (1, 't', 1, 1, 1, %1)")
+                .arg(cutoff - 1));
+        db.execute(QStringLiteral("INSERT INTO training_sessions (plan_id, session_date, created_at, updated_at) "
+                                  "VALUES (1, '2026-01-01', 1, 1)"));
+        db.execute(QStringLiteral("INSERT INTO note_groups (id, name, created_at, updated_at, is_deleted, deleted_at) "
+                                  "VALUES (1, 'g', 1, 1, 1, %1)")
+                       .arg(cutoff - 1));
+        db.execute(QStringLiteral("INSERT INTO note_records (id, group_id, title, created_at, updated_at) "
+                                  "VALUES (1, 1, 'n', 1, 1)"));
+
+        auto &reopened = m_temp->reopen();
+        QList<qint64> books;
+        for (const auto &row : reopened.query(QStringLiteral("account_books"), {.orderBy = QStringLiteral("id")}))
+            books.append(row.value("id").toLongLong());
+        QCOMPARE(books, (QList<qint64>{2, 3, 4}));
+        QCOMPARE(scalar(reopened, QStringLiteral("SELECT COUNT(*) FROM bill_records")), 0);
+        QCOMPARE(scalar(reopened, QStringLiteral("SELECT COUNT(*) FROM savings_plan_records")), 0);
+        QCOMPARE(scalar(reopened, QStringLiteral("SELECT COUNT(*) FROM savings_plan_entries")), 0);
+        QCOMPARE(scalar(reopened, QStringLiteral("SELECT COUNT(*) FROM training_plans")), 0);
+        QCOMPARE(scalar(reopened, QStringLiteral("SELECT COUNT(*) FROM training_sessions")), 0);
+        QCOMPARE(scalar(reopened, QStringLiteral("SELECT COUNT(*) FROM note_groups")), 0);
+        const auto notes = reopened.query(QStringLiteral("note_records"));
+        QCOMPARE(notes.size(), 1);
+        QVERIFY(notes.first().value("group_id").isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseOpening)
+#include "tst_database_opening.moc"
