@@ -11,8 +11,7 @@ namespace tarnu {
 
 // Starts a coroutine nobody awaits. A task that is never awaited would drop its
 // exception silently; this one reports it to the unhandled-error hook instead.
-template<typename T>
-void fireAndForget(QCoro::Task<T> task, const char *what = "background task")
+template<typename T> void fireAndForget(QCoro::Task<T> task, const char *what = "background task")
 {
     [](QCoro::Task<T> inner, const char *label) -> QCoro::Task<> {
         try {
