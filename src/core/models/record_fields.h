@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/models/record_type_error.h"
+
+#include <QHashFunctions>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Readers and helpers shared by the record types: how a value of a row map (SQLite
+// storage classes, or the looser types of an imported document) becomes a field.
+namespace tarnu::RecordFields {
+
+// An integer storage type (a boolean is not an integer).
+bool isInteger(const QVariant &value);
+// An integer or a floating-point number (a boolean is not a number).
+bool isNumber(const QVariant &value);
+bool isText(const QVariant &value);
+// Absent from the map, or SQL NULL.
+bool isNull(const QVariant &value);
+
+// A double truncated towards zero, or none when it is NaN, infinite or outside the
+// range of qint64 (casting such a value is undefined behaviour).
+std::optional<qint64> truncatedDouble(double value);
+
+// Lenient integer: an integer unchanged, another number truncated towards zero, a
+// decimal text parsed whole; anything else (booleans included) none.
+std::optional<qint64> lenientInt(const QVariant &value);
+// The same, none also when the value does not fit an int.
+std::optional<int> lenientInt32(const QVariant &value);
+// Lenient real: a finite number, or a text that parses as a finite number.
+std::optional<double> lenientDouble(const QVariant &value);
+
+// Strict readers: the column must hold the type (the Opt forms also accept null or
+// absence); anything else throws RecordTypeError naming the record and the column.
+qint64 requireInt(const QVariant &value, const char *record, const char *column);
+std::optional<qint64> optionalInt(const QVariant &value, const char *record, const char *column);
+QString requireText(const QVariant &value, const char *record, const char *column);
+std::optional<QString> optionalText(const QVariant &value, const char *record, const char *column);
+double requireNumber(const QVariant &value, const char *record, const char *column);
+
+// A column value for a field without value: SQL NULL.
+template<typename T> QVariant toVariant(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+template<typename T> size_t hashOptional(const std::optional<T> &value, size_t seed = 0)
+{
+    return value ? qHashMulti(seed, true, *value) : qHash(false, seed);
+}
+
+} // namespace tarnu::RecordFields
