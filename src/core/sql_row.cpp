@@ -1,4 +1,4 @@
-#include "database/sql_row.h"
+#include "core/sql_row.h"
 
 namespace tarnu {
 
