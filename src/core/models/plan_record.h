@@ -1,0 +1,153 @@
+#pragma once
+
+#include "core/models/investment_params.h"
+#include "core/models/record_columns.h"
+#include "core/utils/ordered_json.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+namespace tarnu {
+
+// One period of a compound-interest schedule.
+struct PeriodRecord
+{
+    Q_GADGET
+    Q_PROPERTY(qint64 period MEMBER period CONSTANT)
+    Q_PROPERTY(double startBalance MEMBER startBalance CONSTANT)
+    Q_PROPERTY(double contribution MEMBER contribution CONSTANT)
+    Q_PROPERTY(double interest MEMBER interest CONSTANT)
+    Q_PROPERTY(double endBalance MEMBER endBalance CONSTANT)
+    Q_PROPERTY(double totalPrincipal MEMBER totalPrincipal CONSTANT)
+
+public:
+    qint64 period = 0; // counted from 1
+    double startBalance = 0;
+    double contribution = 0; // 0 in a month without a contribution
+    double interest = 0;
+    double endBalance = 0;
+    double totalPrincipal = 0; // initial amount plus every contribution so far
+
+    // {"period", "startBalance", "contribution", "interest", "endBalance", "totalPrincipal"}
+    // in this order.
+    OrderedJsonObject toJson() const;
+    // Requires all six members: "period" an integer literal (1.0 is refused), the
+    // others any number. Throws RecordFormatError.
+    static PeriodRecord fromJson(const OrderedJsonObject &object);
+
+    // The stored form of a schedule: a JSON array of the rows' objects, each double
+    // in its shortest round-trip form.
+    static QString listToJsonText(const QList<PeriodRecord> &rows);
+    // Throws RecordFormatError unless the text is a JSON array of valid rows.
+    static QList<PeriodRecord> listFromJsonText(const QString &text);
+
+    bool operator==(const PeriodRecord &other) const = default;
+};
+
+size_t qHash(const PeriodRecord &row, size_t seed = 0);
+
+// A compound-interest plan the user follows: the calculation it was made from, its
+// schedule and the periods ticked off.
+struct PlanRecord
+{
+    Q_GADGET
+    Q_PROPERTY(qint64 id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(double initialAmount MEMBER initialAmount CONSTANT)
+    Q_PROPERTY(double contribution MEMBER contribution CONSTANT)
+    Q_PROPERTY(double rate MEMBER rate CONSTANT)
+    Q_PROPERTY(double targetAmount MEMBER targetAmount CONSTANT)
+    Q_PROPERTY(bool contributionIsMonthly MEMBER contributionIsMonthly CONSTANT)
+    Q_PROPERTY(bool rateIsMonthly MEMBER rateIsMonthly CONSTANT)
+    Q_PROPERTY(bool targetIsWan MEMBER targetIsWan CONSTANT)
+    Q_PROPERTY(qint64 periodsNeeded MEMBER periodsNeeded CONSTANT)
+    Q_PROPERTY(double totalPrincipal MEMBER totalPrincipal CONSTANT)
+    Q_PROPERTY(double totalInterest MEMBER totalInterest CONSTANT)
+    Q_PROPERTY(double finalAmount MEMBER finalAmount CONSTANT)
+    Q_PROPERTY(qint64 createdAt MEMBER createdAt CONSTANT)
+    Q_PROPERTY(bool isPinned MEMBER isPinned CONSTANT)
+    Q_PROPERTY(bool isDeleted MEMBER isDeleted CONSTANT)
+    Q_PROPERTY(QVariant deletedAt READ deletedAtValue CONSTANT)
+    Q_PROPERTY(qint64 completedCount READ completedCount CONSTANT)
+    Q_PROPERTY(bool isFullyCompleted READ isFullyCompleted CONSTANT)
+    Q_PROPERTY(double completionRate READ completionRate CONSTANT)
+
+public:
+    qint64 id = 0; // 0 until stored
+    QString name;
+    double initialAmount = 0;
+    double contribution = 0;
+    double rate = 0;
+    double targetAmount = 0;
+    bool contributionIsMonthly = false;
+    bool rateIsMonthly = false;
+    bool targetIsWan = false;
+    qint64 periodsNeeded = 0;
+    double totalPrincipal = 0;
+    double totalInterest = 0;
+    double finalAmount = 0;
+    QList<PeriodRecord> periodRecords;
+    QList<qint64> completedPeriods; // a set: distinct period numbers, in the order ticked
+    qint64 createdAt = 0;
+    bool isPinned = false;
+    bool isDeleted = false;
+    std::optional<qint64> deletedAt;
+
+    qint64 completedCount() const { return completedPeriods.size(); }
+    // A plan of 0 periods is complete.
+    bool isFullyCompleted() const { return completedCount() >= periodsNeeded; }
+    // 0 for a plan without periods.
+    double completionRate() const;
+    InvestmentParams params() const;
+
+    PlanRecord copyWith(std::optional<qint64> newId = {}, std::optional<QList<qint64>> newCompletedPeriods = {}) const;
+
+    // The camelCase form (booleans true/false, rows as objects). Never stored.
+    OrderedJsonObject toJson() const;
+
+    // The columns of plan_records in row order.
+    static const QStringList &columnNames();
+
+    // Reads a row strictly: id, periods_needed and created_at integers, name a text,
+    // the amounts numbers, deleted_at an integer or NULL, a flag set exactly by the
+    // number 1, period_records a JSON array of rows and completed_periods a JSON
+    // array of integers (repeats dropped). Throws RecordFormatError.
+    template<typename Map> static PlanRecord fromRow(const Map &row)
+    {
+        return fromColumnValues(columns::valuesOf(row, columnNames()));
+    }
+    static PlanRecord fromColumnValues(const QVariantList &values);
+
+    // The row; "id" only for a stored plan (id > 0).
+    template<typename Map> Map toRow() const
+    {
+        auto row = columns::mapOf<Map>(columnNames(), columnValues());
+        if (id <= 0)
+            row.remove(QStringLiteral("id"));
+        return row;
+    }
+    QVariantList columnValues() const;
+
+    QVariant deletedAtValue() const { return columns::nullable(deletedAt); }
+
+    bool operator==(const PlanRecord &other) const = default;
+};
+
+size_t qHash(const PlanRecord &record, size_t seed = 0);
+
+namespace planColumns {
+// completed_periods: a JSON array of integers.
+QString completedPeriodsToJsonText(const QList<qint64> &periods);
+QList<qint64> completedPeriodsFromJsonText(const QString &text);
+} // namespace planColumns
+
+} // namespace tarnu
+
+Q_DECLARE_METATYPE(tarnu::PeriodRecord)
+Q_DECLARE_METATYPE(tarnu::PlanRecord)
