@@ -2,6 +2,8 @@
 
 namespace tarnu {
 
+using namespace RecordFields;
+
 InvestmentParams HistoryRecord::params() const
 {
     return {initialAmount, contribution, rate, targetAmount, contributionIsMonthly, rateIsMonthly, targetIsWan};
@@ -27,56 +29,34 @@ OrderedJsonObject HistoryRecord::toJson() const
             {QStringLiteral("periodRecords"), rows}};
 }
 
-const QStringList &HistoryRecord::columnNames()
+HistoryRecord HistoryRecord::fromRow(const SqlRow &row)
 {
-    static const QStringList names{
-        QStringLiteral("timestamp"),       QStringLiteral("initial_amount"),
-        QStringLiteral("contribution"),    QStringLiteral("rate"),
-        QStringLiteral("target_amount"),   QStringLiteral("contribution_is_monthly"),
-        QStringLiteral("rate_is_monthly"), QStringLiteral("target_is_wan"),
-        QStringLiteral("periods_needed"),  QStringLiteral("total_principal"),
-        QStringLiteral("total_interest"),  QStringLiteral("final_amount"),
-        QStringLiteral("period_records"),
-    };
-    return names;
-}
-
-HistoryRecord HistoryRecord::fromColumnValues(const QVariantList &v)
-{
-    using namespace columns;
+    constexpr const char *type = "HistoryRecord";
+    auto v = [&row](const char *column) { return row.value(QLatin1String(column)); };
     HistoryRecord r;
-    r.timestamp = requireInteger(v.at(0), "timestamp");
-    r.initialAmount = requireNumber(v.at(1), "initial_amount");
-    r.contribution = requireNumber(v.at(2), "contribution");
-    r.rate = requireNumber(v.at(3), "rate");
-    r.targetAmount = requireNumber(v.at(4), "target_amount");
-    r.contributionIsMonthly = equalsNumberOne(v.at(5));
-    r.rateIsMonthly = equalsNumberOne(v.at(6));
-    r.targetIsWan = equalsNumberOne(v.at(7));
-    r.periodsNeeded = requireInteger(v.at(8), "periods_needed");
-    r.totalPrincipal = requireNumber(v.at(9), "total_principal");
-    r.totalInterest = requireNumber(v.at(10), "total_interest");
-    r.finalAmount = requireNumber(v.at(11), "final_amount");
-    r.periodRecords = PeriodRecord::listFromJsonText(requireText(v.at(12), "period_records"));
+    r.timestamp = requireInt(v("timestamp"), type, "timestamp");
+    r.initialAmount = requireNumber(v("initial_amount"), type, "initial_amount");
+    r.contribution = requireNumber(v("contribution"), type, "contribution");
+    r.rate = requireNumber(v("rate"), type, "rate");
+    r.targetAmount = requireNumber(v("target_amount"), type, "target_amount");
+    r.contributionIsMonthly = planColumns::equalsNumberOne(v("contribution_is_monthly"));
+    r.rateIsMonthly = planColumns::equalsNumberOne(v("rate_is_monthly"));
+    r.targetIsWan = planColumns::equalsNumberOne(v("target_is_wan"));
+    r.periodsNeeded = requireInt(v("periods_needed"), type, "periods_needed");
+    r.totalPrincipal = requireNumber(v("total_principal"), type, "total_principal");
+    r.totalInterest = requireNumber(v("total_interest"), type, "total_interest");
+    r.finalAmount = requireNumber(v("final_amount"), type, "final_amount");
+    r.periodRecords = PeriodRecord::listFromJsonText(requireText(v("period_records"), type, "period_records"));
     return r;
 }
 
-QVariantList HistoryRecord::columnValues() const
+SqlRow HistoryRecord::toRow() const
 {
-    using namespace columns;
-    return {timestamp,
-            initialAmount,
-            contribution,
-            rate,
-            targetAmount,
-            flag(contributionIsMonthly),
-            flag(rateIsMonthly),
-            flag(targetIsWan),
-            periodsNeeded,
-            totalPrincipal,
-            totalInterest,
-            finalAmount,
-            PeriodRecord::listToJsonText(periodRecords)};
+    SqlRow row;
+    row.insert(QStringLiteral("timestamp"), timestamp);
+    planColumns::writeCalculation(row, params(), periodsNeeded, totalPrincipal, totalInterest, finalAmount,
+                                  periodRecords);
+    return row;
 }
 
 size_t qHash(const HistoryRecord &r, size_t seed)

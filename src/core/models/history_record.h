@@ -2,7 +2,8 @@
 
 #include "core/models/investment_params.h"
 #include "core/models/plan_record.h"
-#include "core/models/record_columns.h"
+#include "core/models/record_fields.h"
+#include "core/sql_row.h"
 #include "core/utils/ordered_json.h"
 
 #include <QList>
@@ -49,20 +50,12 @@ public:
     // The camelCase form (booleans true/false, rows as objects). Never stored.
     OrderedJsonObject toJson() const;
 
-    // The columns of history_records in row order.
-    static const QStringList &columnNames();
-
     // Reads a row strictly: timestamp and periods_needed integers, the amounts numbers,
     // a flag set exactly by the number 1, period_records a JSON array of rows.
-    // Throws RecordFormatError.
-    template<typename Map> static HistoryRecord fromRow(const Map &row)
-    {
-        return fromColumnValues(columns::valuesOf(row, columnNames()));
-    }
-    static HistoryRecord fromColumnValues(const QVariantList &values);
+    // Throws RecordTypeError.
+    static HistoryRecord fromRow(const SqlRow &row);
 
-    template<typename Map> Map toRow() const { return columns::mapOf<Map>(columnNames(), columnValues()); }
-    QVariantList columnValues() const;
+    SqlRow toRow() const;
 
     bool operator==(const HistoryRecord &other) const = default;
 };

@@ -2,89 +2,99 @@
 
 namespace tarnu {
 
-const QStringList &NoteRecord::columnNames()
+using namespace RecordFields;
+
+namespace {
+
+// Flags must hold an integer or NULL; only exactly 1 sets them.
+bool flagIsOne(const QVariant &value, const char *record, const char *column)
 {
-    static const QStringList names{
-        QStringLiteral("id"),         QStringLiteral("group_id"),       QStringLiteral("title"),
-        QStringLiteral("content"),    QStringLiteral("content_format"), QStringLiteral("created_at"),
-        QStringLiteral("updated_at"), QStringLiteral("is_pinned"),      QStringLiteral("is_deleted"),
-        QStringLiteral("deleted_at"),
-    };
-    return names;
+    return optionalInt(value, record, column) == 1;
 }
 
-NoteRecord NoteRecord::fromColumnValues(const QVariantList &values)
+QVariant flag(bool value)
 {
-    using namespace columns;
+    return qint64(value ? 1 : 0);
+}
+
+} // namespace
+
+NoteRecord NoteRecord::fromJson(const SqlRow &map)
+{
+    constexpr const char *type = "NoteRecord";
     NoteRecord record;
-    record.id = requireInteger(values.at(0), "id");
-    record.groupId = integerOrNull(values.at(1), "group_id");
-    record.title = requireText(values.at(2), "title");
-    record.content = textOrNull(values.at(3), "content").value_or(QString());
-    textOrNull(values.at(4), "content_format"); // must be text or NULL; the format is always markdown
+    record.id = requireInt(map.value(QStringLiteral("id")), type, "id");
+    record.groupId = optionalInt(map.value(QStringLiteral("group_id")), type, "group_id");
+    record.title = requireText(map.value(QStringLiteral("title")), type, "title");
+    record.content = optionalText(map.value(QStringLiteral("content")), type, "content").value_or(QString());
+    // Must be text or NULL; whatever it says, the app knows one format.
+    optionalText(map.value(QStringLiteral("content_format")), type, "content_format");
     record.contentFormat = markdown;
-    record.createdAt = requireInteger(values.at(5), "created_at");
-    record.updatedAt = requireInteger(values.at(6), "updated_at");
-    record.isPinned = flagIsOne(values.at(7), "is_pinned");
-    record.isDeleted = flagIsOne(values.at(8), "is_deleted");
-    record.deletedAt = integerOrNull(values.at(9), "deleted_at");
+    record.createdAt = requireInt(map.value(QStringLiteral("created_at")), type, "created_at");
+    record.updatedAt = requireInt(map.value(QStringLiteral("updated_at")), type, "updated_at");
+    record.isPinned = flagIsOne(map.value(QStringLiteral("is_pinned")), type, "is_pinned");
+    record.isDeleted = flagIsOne(map.value(QStringLiteral("is_deleted")), type, "is_deleted");
+    record.deletedAt = optionalInt(map.value(QStringLiteral("deleted_at")), type, "deleted_at");
     return record;
 }
 
-QVariantList NoteRecord::columnValues() const
+SqlRow NoteRecord::toJson() const
 {
-    using namespace columns;
-    return {id,        nullable(groupId), title,          content,         contentFormat,
-            createdAt, updatedAt,         flag(isPinned), flag(isDeleted), nullable(deletedAt)};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("group_id"), toVariant(groupId)},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("content"), content},
+            {QStringLiteral("content_format"), contentFormat},
+            {QStringLiteral("created_at"), createdAt},
+            {QStringLiteral("updated_at"), updatedAt},
+            {QStringLiteral("is_pinned"), flag(isPinned)},
+            {QStringLiteral("is_deleted"), flag(isDeleted)},
+            {QStringLiteral("deleted_at"), toVariant(deletedAt)}};
 }
 
 size_t qHash(const NoteRecord &r, size_t seed)
 {
     seed = qHashMulti(seed, r.id);
-    seed = columns::hashOptional(r.groupId, seed);
+    seed = hashOptional(r.groupId, seed);
     seed = qHashMulti(seed, r.title, r.content, r.contentFormat, r.createdAt, r.updatedAt, r.isPinned, r.isDeleted);
-    return columns::hashOptional(r.deletedAt, seed);
+    return hashOptional(r.deletedAt, seed);
 }
 
-const QStringList &NoteGroup::columnNames()
+NoteGroup NoteGroup::fromJson(const SqlRow &map)
 {
-    static const QStringList names{
-        QStringLiteral("id"),         QStringLiteral("name"),       QStringLiteral("parent_group_id"),
-        QStringLiteral("sort_order"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
-        QStringLiteral("is_pinned"),  QStringLiteral("is_deleted"), QStringLiteral("deleted_at"),
-    };
-    return names;
-}
-
-NoteGroup NoteGroup::fromColumnValues(const QVariantList &values)
-{
-    using namespace columns;
+    constexpr const char *type = "NoteGroup";
     NoteGroup group;
-    group.id = requireInteger(values.at(0), "id");
-    group.name = requireText(values.at(1), "name");
-    group.parentGroupId = integerOrNull(values.at(2), "parent_group_id");
-    group.sortIndex = integerOrNull(values.at(3), "sort_order").value_or(0);
-    group.createdAt = requireInteger(values.at(4), "created_at");
-    group.updatedAt = requireInteger(values.at(5), "updated_at");
-    group.isPinned = flagIsOne(values.at(6), "is_pinned");
-    group.isDeleted = flagIsOne(values.at(7), "is_deleted");
-    group.deletedAt = integerOrNull(values.at(8), "deleted_at");
+    group.id = requireInt(map.value(QStringLiteral("id")), type, "id");
+    group.name = requireText(map.value(QStringLiteral("name")), type, "name");
+    group.parentGroupId = optionalInt(map.value(QStringLiteral("parent_group_id")), type, "parent_group_id");
+    group.sortIndex = optionalInt(map.value(QStringLiteral("sort_order")), type, "sort_order").value_or(0);
+    group.createdAt = requireInt(map.value(QStringLiteral("created_at")), type, "created_at");
+    group.updatedAt = requireInt(map.value(QStringLiteral("updated_at")), type, "updated_at");
+    group.isPinned = flagIsOne(map.value(QStringLiteral("is_pinned")), type, "is_pinned");
+    group.isDeleted = flagIsOne(map.value(QStringLiteral("is_deleted")), type, "is_deleted");
+    group.deletedAt = optionalInt(map.value(QStringLiteral("deleted_at")), type, "deleted_at");
     return group;
 }
 
-QVariantList NoteGroup::columnValues() const
+SqlRow NoteGroup::toJson() const
 {
-    using namespace columns;
-    return {id,        name,           nullable(parentGroupId), sortIndex,          createdAt,
-            updatedAt, flag(isPinned), flag(isDeleted),         nullable(deletedAt)};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("parent_group_id"), toVariant(parentGroupId)},
+            {QStringLiteral("sort_order"), sortIndex},
+            {QStringLiteral("created_at"), createdAt},
+            {QStringLiteral("updated_at"), updatedAt},
+            {QStringLiteral("is_pinned"), flag(isPinned)},
+            {QStringLiteral("is_deleted"), flag(isDeleted)},
+            {QStringLiteral("deleted_at"), toVariant(deletedAt)}};
 }
 
 size_t qHash(const NoteGroup &g, size_t seed)
 {
     seed = qHashMulti(seed, g.id, g.name);
-    seed = columns::hashOptional(g.parentGroupId, seed);
+    seed = hashOptional(g.parentGroupId, seed);
     seed = qHashMulti(seed, g.sortIndex, g.createdAt, g.updatedAt, g.isPinned, g.isDeleted);
-    return columns::hashOptional(g.deletedAt, seed);
+    return hashOptional(g.deletedAt, seed);
 }
 
 } // namespace tarnu

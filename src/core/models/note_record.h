@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/models/record_columns.h"
+#include "core/models/record_fields.h"
+#include "core/sql_row.h"
 
 #include <QMetaType>
 #include <QString>
@@ -41,27 +42,16 @@ public:
     bool isDeleted = false;
     std::optional<qint64> deletedAt;
 
-    // The column names in row order.
-    static const QStringList &columnNames();
-
-    // Reads a column map (SqlRow or QVariantMap) strictly: a value of another storage
-    // class throws RecordFormatError. A NULL content reads as "", any content format
-    // as "markdown", and a flag is set only by exactly the integer 1.
-    template<typename Map> static NoteRecord fromJson(const Map &map)
-    {
-        return fromColumnValues(columns::valuesOf(map, columnNames()));
-    }
-    static NoteRecord fromColumnValues(const QVariantList &values);
+    // Reads a column map strictly: a value of another storage class throws
+    // RecordTypeError. A NULL content reads as "", any content format as "markdown",
+    // and a flag is set only by exactly the integer 1.
+    static NoteRecord fromJson(const SqlRow &map);
 
     // The column map in row order; flags as 1 or 0, none as NULL.
-    template<typename Map = QVariantMap> Map toJson() const
-    {
-        return columns::mapOf<Map>(columnNames(), columnValues());
-    }
-    QVariantList columnValues() const;
+    SqlRow toJson() const;
 
-    QVariant groupIdValue() const { return columns::nullable(groupId); }
-    QVariant deletedAtValue() const { return columns::nullable(deletedAt); }
+    QVariant groupIdValue() const { return RecordFields::toVariant(groupId); }
+    QVariant deletedAtValue() const { return RecordFields::toVariant(deletedAt); }
 
     bool operator==(const NoteRecord &other) const = default;
 };
@@ -93,23 +83,13 @@ public:
     bool isDeleted = false;
     std::optional<qint64> deletedAt;
 
-    static const QStringList &columnNames();
-
     // Strict like NoteRecord::fromJson; a NULL sort_order reads as 0.
-    template<typename Map> static NoteGroup fromJson(const Map &map)
-    {
-        return fromColumnValues(columns::valuesOf(map, columnNames()));
-    }
-    static NoteGroup fromColumnValues(const QVariantList &values);
+    static NoteGroup fromJson(const SqlRow &map);
 
-    template<typename Map = QVariantMap> Map toJson() const
-    {
-        return columns::mapOf<Map>(columnNames(), columnValues());
-    }
-    QVariantList columnValues() const;
+    SqlRow toJson() const;
 
-    QVariant parentGroupIdValue() const { return columns::nullable(parentGroupId); }
-    QVariant deletedAtValue() const { return columns::nullable(deletedAt); }
+    QVariant parentGroupIdValue() const { return RecordFields::toVariant(parentGroupId); }
+    QVariant deletedAtValue() const { return RecordFields::toVariant(deletedAt); }
 
     bool operator==(const NoteGroup &other) const = default;
 };

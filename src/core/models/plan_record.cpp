@@ -2,6 +2,8 @@
 
 namespace tarnu {
 
+using namespace RecordFields;
+
 namespace {
 
 const QString kPeriod = QStringLiteral("period");
@@ -15,7 +17,7 @@ const OrderedJsonValue &requireMember(const OrderedJsonObject &object, const QSt
 {
     const auto *value = object.find(key);
     if (!value)
-        throw RecordFormatError(QStringLiteral("period row without \"%1\"").arg(key).toStdString());
+        throw RecordTypeError(QStringLiteral("period row without \"%1\"").arg(key));
     return *value;
 }
 
@@ -23,7 +25,7 @@ double requireJsonNumber(const OrderedJsonObject &object, const QString &key)
 {
     const auto &value = requireMember(object, key);
     if (!value.isNumber())
-        throw RecordFormatError(QStringLiteral("period row: \"%1\" is not a number").arg(key).toStdString());
+        throw RecordTypeError(QStringLiteral("period row: \"%1\" is not a number").arg(key));
     return value.toDouble();
 }
 
@@ -32,8 +34,8 @@ OrderedJsonValue parseJsonText(const QString &text, const char *column)
     try {
         return OrderedJsonValue::fromJson(text.toUtf8());
     } catch (const OrderedJsonError &error) {
-        throw RecordFormatError(
-            QStringLiteral("column %1: %2").arg(QLatin1String(column), QString::fromUtf8(error.what())).toStdString());
+        throw RecordTypeError(
+            QStringLiteral("column %1: %2").arg(QLatin1String(column), QString::fromUtf8(error.what())));
     }
 }
 
@@ -51,7 +53,7 @@ PeriodRecord PeriodRecord::fromJson(const OrderedJsonObject &object)
 {
     const auto &period = requireMember(object, kPeriod);
     if (!period.isInteger())
-        throw RecordFormatError("period row: \"period\" is not an integer");
+        throw RecordTypeError(QStringLiteral("period row: \"period\" is not an integer"));
     PeriodRecord row;
     row.period = period.toInteger();
     row.startBalance = requireJsonNumber(object, kStartBalance);
@@ -84,13 +86,13 @@ QList<PeriodRecord> PeriodRecord::listFromJsonText(const QString &text)
 {
     const OrderedJsonValue document = parseJsonText(text, "period_records");
     if (!document.isArray())
-        throw RecordFormatError("column period_records: not a JSON array");
+        throw RecordTypeError(QStringLiteral("column period_records: not a JSON array"));
     QList<PeriodRecord> rows;
     const OrderedJsonArray elements = document.toArray();
     rows.reserve(elements.size());
     for (const auto &element : elements) {
         if (!element.isObject())
-            throw RecordFormatError("column period_records: an element is not an object");
+            throw RecordTypeError(QStringLiteral("column period_records: an element is not an object"));
         rows.append(fromJson(element.toObject()));
     }
     return rows;
@@ -117,15 +119,40 @@ QList<qint64> planColumns::completedPeriodsFromJsonText(const QString &text)
 {
     const OrderedJsonValue document = parseJsonText(text, "completed_periods");
     if (!document.isArray())
-        throw RecordFormatError("column completed_periods: not a JSON array");
+        throw RecordTypeError(QStringLiteral("column completed_periods: not a JSON array"));
     QList<qint64> periods;
     for (const auto &element : document.toArray()) {
         if (!element.isInteger())
-            throw RecordFormatError("column completed_periods: an element is not an integer");
+            throw RecordTypeError(QStringLiteral("column completed_periods: an element is not an integer"));
         if (!periods.contains(element.toInteger()))
             periods.append(element.toInteger());
     }
     return periods;
+}
+
+bool planColumns::equalsNumberOne(const QVariant &value)
+{
+    if (isInteger(value))
+        return value.toLongLong() == 1;
+    return isNumber(value) && value.toDouble() == 1.0;
+}
+
+void planColumns::writeCalculation(SqlRow &row, const InvestmentParams &params, qint64 periodsNeeded,
+                                   double totalPrincipal, double totalInterest, double finalAmount,
+                                   const QList<PeriodRecord> &periodRecords)
+{
+    row.insert(QStringLiteral("initial_amount"), params.initialAmount);
+    row.insert(QStringLiteral("contribution"), params.contribution);
+    row.insert(QStringLiteral("rate"), params.rate);
+    row.insert(QStringLiteral("target_amount"), params.targetAmount);
+    row.insert(QStringLiteral("contribution_is_monthly"), qint64(params.contributionIsMonthly ? 1 : 0));
+    row.insert(QStringLiteral("rate_is_monthly"), qint64(params.rateIsMonthly ? 1 : 0));
+    row.insert(QStringLiteral("target_is_wan"), qint64(params.targetIsWan ? 1 : 0));
+    row.insert(QStringLiteral("periods_needed"), periodsNeeded);
+    row.insert(QStringLiteral("total_principal"), totalPrincipal);
+    row.insert(QStringLiteral("total_interest"), totalInterest);
+    row.insert(QStringLiteral("final_amount"), finalAmount);
+    row.insert(QStringLiteral("period_records"), PeriodRecord::listToJsonText(periodRecords));
 }
 
 // --- PlanRecord -------------------------------------------------------------
@@ -178,80 +205,48 @@ OrderedJsonObject PlanRecord::toJson() const
             {QStringLiteral("deletedAt"), deletedAt ? OrderedJsonValue(*deletedAt) : OrderedJsonValue()}};
 }
 
-const QStringList &PlanRecord::columnNames()
+PlanRecord PlanRecord::fromRow(const SqlRow &row)
 {
-    static const QStringList names{
-        QStringLiteral("id"),
-        QStringLiteral("name"),
-        QStringLiteral("initial_amount"),
-        QStringLiteral("contribution"),
-        QStringLiteral("rate"),
-        QStringLiteral("target_amount"),
-        QStringLiteral("contribution_is_monthly"),
-        QStringLiteral("rate_is_monthly"),
-        QStringLiteral("target_is_wan"),
-        QStringLiteral("periods_needed"),
-        QStringLiteral("total_principal"),
-        QStringLiteral("total_interest"),
-        QStringLiteral("final_amount"),
-        QStringLiteral("period_records"),
-        QStringLiteral("completed_periods"),
-        QStringLiteral("created_at"),
-        QStringLiteral("is_pinned"),
-        QStringLiteral("is_deleted"),
-        QStringLiteral("deleted_at"),
-    };
-    return names;
-}
-
-PlanRecord PlanRecord::fromColumnValues(const QVariantList &v)
-{
-    using namespace columns;
+    constexpr const char *type = "PlanRecord";
+    auto v = [&row](const char *column) { return row.value(QLatin1String(column)); };
     PlanRecord r;
-    r.id = requireInteger(v.at(0), "id");
-    r.name = requireText(v.at(1), "name");
-    r.initialAmount = requireNumber(v.at(2), "initial_amount");
-    r.contribution = requireNumber(v.at(3), "contribution");
-    r.rate = requireNumber(v.at(4), "rate");
-    r.targetAmount = requireNumber(v.at(5), "target_amount");
-    r.contributionIsMonthly = equalsNumberOne(v.at(6));
-    r.rateIsMonthly = equalsNumberOne(v.at(7));
-    r.targetIsWan = equalsNumberOne(v.at(8));
-    r.periodsNeeded = requireInteger(v.at(9), "periods_needed");
-    r.totalPrincipal = requireNumber(v.at(10), "total_principal");
-    r.totalInterest = requireNumber(v.at(11), "total_interest");
-    r.finalAmount = requireNumber(v.at(12), "final_amount");
-    r.periodRecords = PeriodRecord::listFromJsonText(requireText(v.at(13), "period_records"));
-    r.completedPeriods = planColumns::completedPeriodsFromJsonText(requireText(v.at(14), "completed_periods"));
-    r.createdAt = requireInteger(v.at(15), "created_at");
-    r.isPinned = equalsNumberOne(v.at(16));
-    r.isDeleted = equalsNumberOne(v.at(17));
-    r.deletedAt = integerOrNull(v.at(18), "deleted_at");
+    r.id = requireInt(v("id"), type, "id");
+    r.name = requireText(v("name"), type, "name");
+    r.initialAmount = requireNumber(v("initial_amount"), type, "initial_amount");
+    r.contribution = requireNumber(v("contribution"), type, "contribution");
+    r.rate = requireNumber(v("rate"), type, "rate");
+    r.targetAmount = requireNumber(v("target_amount"), type, "target_amount");
+    r.contributionIsMonthly = planColumns::equalsNumberOne(v("contribution_is_monthly"));
+    r.rateIsMonthly = planColumns::equalsNumberOne(v("rate_is_monthly"));
+    r.targetIsWan = planColumns::equalsNumberOne(v("target_is_wan"));
+    r.periodsNeeded = requireInt(v("periods_needed"), type, "periods_needed");
+    r.totalPrincipal = requireNumber(v("total_principal"), type, "total_principal");
+    r.totalInterest = requireNumber(v("total_interest"), type, "total_interest");
+    r.finalAmount = requireNumber(v("final_amount"), type, "final_amount");
+    r.periodRecords = PeriodRecord::listFromJsonText(requireText(v("period_records"), type, "period_records"));
+    r.completedPeriods =
+        planColumns::completedPeriodsFromJsonText(requireText(v("completed_periods"), type, "completed_periods"));
+    r.createdAt = requireInt(v("created_at"), type, "created_at");
+    r.isPinned = planColumns::equalsNumberOne(v("is_pinned"));
+    r.isDeleted = planColumns::equalsNumberOne(v("is_deleted"));
+    r.deletedAt = optionalInt(v("deleted_at"), type, "deleted_at");
     return r;
 }
 
-QVariantList PlanRecord::columnValues() const
+SqlRow PlanRecord::toRow() const
 {
-    using namespace columns;
-    return {id,
-            name,
-            initialAmount,
-            contribution,
-            rate,
-            targetAmount,
-            flag(contributionIsMonthly),
-            flag(rateIsMonthly),
-            flag(targetIsWan),
-            periodsNeeded,
-            totalPrincipal,
-            totalInterest,
-            finalAmount,
-            PeriodRecord::listToJsonText(periodRecords),
-            planColumns::completedPeriodsToJsonText(completedPeriods),
-            createdAt,
-            flag(isPinned),
-            flag(isDeleted),
-            nullable(deletedAt)};
+    SqlRow row;
+    if (id > 0)
+        row.insert(QStringLiteral("id"), id);
+    row.insert(QStringLiteral("name"), name);
+    planColumns::writeCalculation(row, params(), periodsNeeded, totalPrincipal, totalInterest, finalAmount,
+                                  periodRecords);
+    row.insert(QStringLiteral("completed_periods"), planColumns::completedPeriodsToJsonText(completedPeriods));
+    row.insert(QStringLiteral("created_at"), createdAt);
+    row.insert(QStringLiteral("is_pinned"), qint64(isPinned ? 1 : 0));
+    row.insert(QStringLiteral("is_deleted"), qint64(isDeleted ? 1 : 0));
+    row.insert(QStringLiteral("deleted_at"), toVariant(deletedAt));
+    return row;
 }
 
 size_t qHash(const PlanRecord &r, size_t seed)
@@ -262,7 +257,7 @@ size_t qHash(const PlanRecord &r, size_t seed)
                       qHashRange(r.periodRecords.cbegin(), r.periodRecords.cend()),
                       qHashRange(r.completedPeriods.cbegin(), r.completedPeriods.cend()), r.createdAt, r.isPinned,
                       r.isDeleted);
-    return columns::hashOptional(r.deletedAt, seed);
+    return hashOptional(r.deletedAt, seed);
 }
 
 } // namespace tarnu

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/models/investment_params.h"
-#include "core/models/record_columns.h"
+#include "core/models/record_fields.h"
+#include "core/sql_row.h"
 #include "core/utils/ordered_json.h"
 
 #include <QList>
@@ -38,13 +39,13 @@ public:
     // in this order.
     OrderedJsonObject toJson() const;
     // Requires all six members: "period" an integer literal (1.0 is refused), the
-    // others any number. Throws RecordFormatError.
+    // others any number. Throws RecordTypeError.
     static PeriodRecord fromJson(const OrderedJsonObject &object);
 
     // The stored form of a schedule: a JSON array of the rows' objects, each double
     // in its shortest round-trip form.
     static QString listToJsonText(const QList<PeriodRecord> &rows);
-    // Throws RecordFormatError unless the text is a JSON array of valid rows.
+    // Throws RecordTypeError unless the text is a JSON array of valid rows.
     static QList<PeriodRecord> listFromJsonText(const QString &text);
 
     bool operator==(const PeriodRecord &other) const = default;
@@ -111,40 +112,33 @@ public:
     // The camelCase form (booleans true/false, rows as objects). Never stored.
     OrderedJsonObject toJson() const;
 
-    // The columns of plan_records in row order.
-    static const QStringList &columnNames();
-
     // Reads a row strictly: id, periods_needed and created_at integers, name a text,
     // the amounts numbers, deleted_at an integer or NULL, a flag set exactly by the
     // number 1, period_records a JSON array of rows and completed_periods a JSON
-    // array of integers (repeats dropped). Throws RecordFormatError.
-    template<typename Map> static PlanRecord fromRow(const Map &row)
-    {
-        return fromColumnValues(columns::valuesOf(row, columnNames()));
-    }
-    static PlanRecord fromColumnValues(const QVariantList &values);
+    // array of integers (repeats dropped). Throws RecordTypeError.
+    static PlanRecord fromRow(const SqlRow &row);
 
     // The row; "id" only for a stored plan (id > 0).
-    template<typename Map> Map toRow() const
-    {
-        auto row = columns::mapOf<Map>(columnNames(), columnValues());
-        if (id <= 0)
-            row.remove(QStringLiteral("id"));
-        return row;
-    }
-    QVariantList columnValues() const;
+    SqlRow toRow() const;
 
-    QVariant deletedAtValue() const { return columns::nullable(deletedAt); }
+    QVariant deletedAtValue() const { return RecordFields::toVariant(deletedAt); }
 
     bool operator==(const PlanRecord &other) const = default;
 };
 
 size_t qHash(const PlanRecord &record, size_t seed = 0);
 
+// Column helpers shared by plan_records and history_records.
 namespace planColumns {
-// completed_periods: a JSON array of integers.
+// completed_periods: a JSON array of integers; repeats are dropped on reading.
 QString completedPeriodsToJsonText(const QList<qint64> &periods);
 QList<qint64> completedPeriodsFromJsonText(const QString &text);
+// A flag column of a stored calculation: true exactly when it holds the number 1,
+// whatever else it holds.
+bool equalsNumberOne(const QVariant &value);
+// The eleven calculation columns from initial_amount to period_records, in row order.
+void writeCalculation(SqlRow &row, const InvestmentParams &params, qint64 periodsNeeded, double totalPrincipal,
+                      double totalInterest, double finalAmount, const QList<PeriodRecord> &periodRecords);
 } // namespace planColumns
 
 } // namespace tarnu

@@ -39,7 +39,7 @@ SavingsPlanRecord SavingsPlanRecord::copyWith(std::optional<qint64> newId, std::
 size_t qHash(const SavingsPlanRecord &r, size_t seed)
 {
     seed = qHashMulti(seed, r.id, r.name, r.targetAmount, r.createdAt, r.updatedAt, r.isPinned, r.isDeleted);
-    return columns::hashOptional(r.deletedAt, seed);
+    return RecordFields::hashOptional(r.deletedAt, seed);
 }
 
 SavingsPlanEntry SavingsPlanEntry::copyWith(std::optional<qint64> newId, std::optional<qint64> newUpdatedAt) const
@@ -53,14 +53,14 @@ SavingsPlanEntry SavingsPlanEntry::copyWith(std::optional<qint64> newId, std::op
 size_t qHash(const SavingsPlanEntry &e, size_t seed)
 {
     seed = qHashMulti(seed, e.id, e.savingsPlanId, int(e.entryType), e.amount);
-    seed = columns::hashOptional(e.note, seed);
+    seed = RecordFields::hashOptional(e.note, seed);
     return qHashMulti(seed, e.occurredAt, e.createdAt, e.updatedAt);
 }
 
 size_t qHash(const SavingsPlanSummary &s, size_t seed)
 {
     seed = qHashMulti(seed, s.plan, s.currentAmount, s.entryCount);
-    return columns::hashOptional(s.lastEntryAt, seed);
+    return RecordFields::hashOptional(s.lastEntryAt, seed);
 }
 
 } // namespace tarnu

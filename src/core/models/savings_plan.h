@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/models/record_columns.h"
+#include "core/models/record_fields.h"
+#include "core/sql_row.h"
 
 #include <QDebug>
 #include <QMetaType>
@@ -53,7 +54,7 @@ public:
                                std::optional<double> newTargetAmount = {},
                                std::optional<qint64> newUpdatedAt = {}) const;
 
-    QVariant deletedAtValue() const { return columns::nullable(deletedAt); }
+    QVariant deletedAtValue() const { return RecordFields::toVariant(deletedAt); }
 
     // Doubles compare numerically: a NaN amount makes two records unequal.
     bool operator==(const SavingsPlanRecord &other) const = default;
@@ -87,7 +88,7 @@ public:
     SavingsPlanEntry copyWith(std::optional<qint64> newId = {}, std::optional<qint64> newUpdatedAt = {}) const;
 
     bool isWithdrawal() const { return entryType == SavingsEntryType::withdrawal; }
-    QVariant noteValue() const { return columns::nullable(note); }
+    QVariant noteValue() const { return RecordFields::toVariant(note); }
 
     bool operator==(const SavingsPlanEntry &other) const = default;
 };
@@ -109,7 +110,7 @@ public:
     qint64 entryCount = 0;
     std::optional<qint64> lastEntryAt; // occurredAt of the newest entry
 
-    QVariant lastEntryAtValue() const { return columns::nullable(lastEntryAt); }
+    QVariant lastEntryAtValue() const { return RecordFields::toVariant(lastEntryAt); }
 
     bool operator==(const SavingsPlanSummary &other) const = default;
 };

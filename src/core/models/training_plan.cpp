@@ -2,6 +2,8 @@
 
 namespace tarnu {
 
+using namespace RecordFields;
+
 QString toName(TrainingFrequencyType type)
 {
     switch (type) {
@@ -107,74 +109,53 @@ TrainingPlan TrainingPlan::copyWith(const Changes &changes) const
     return copy;
 }
 
-const QStringList &TrainingPlan::columnNames()
+TrainingPlan TrainingPlan::fromJson(const SqlRow &map)
 {
-    static const QStringList names{
-        QStringLiteral("id"),
-        QStringLiteral("name"),
-        QStringLiteral("icon"),
-        QStringLiteral("color"),
-        QStringLiteral("training_type"),
-        QStringLiteral("frequency_type"),
-        QStringLiteral("frequency_count"),
-        QStringLiteral("target_duration"),
-        QStringLiteral("note"),
-        QStringLiteral("created_at"),
-        QStringLiteral("updated_at"),
-        QStringLiteral("is_pinned"),
-        QStringLiteral("is_deleted"),
-        QStringLiteral("deleted_at"),
-    };
-    return names;
-}
-
-TrainingPlan TrainingPlan::fromColumnValues(const QVariantList &v)
-{
-    using namespace columns;
+    constexpr const char *type = "TrainingPlan";
+    auto v = [&map](const char *column) { return map.value(QLatin1String(column)); };
     TrainingPlan p;
-    p.id = requireInteger(v.at(0), "id");
-    p.name = requireText(v.at(1), "name");
-    p.icon = textOrNull(v.at(2), "icon").value_or(defaultIcon);
-    p.color = textOrNull(v.at(3), "color").value_or(defaultColor);
-    p.trainingType = textOrNull(v.at(4), "training_type").value_or(defaultTrainingType);
-    p.frequencyType = trainingFrequencyTypeFromName(textOrNull(v.at(5), "frequency_type"));
-    p.frequencyCount = integerOrNull(v.at(6), "frequency_count").value_or(1);
-    p.targetDuration = integerOrNull(v.at(7), "target_duration");
-    p.note = textOrNull(v.at(8), "note");
-    p.createdAt = requireInteger(v.at(9), "created_at");
-    p.updatedAt = requireInteger(v.at(10), "updated_at");
-    p.isPinned = flagIsOne(v.at(11), "is_pinned");
-    p.isDeleted = flagIsOne(v.at(12), "is_deleted");
-    p.deletedAt = integerOrNull(v.at(13), "deleted_at");
+    p.id = requireInt(v("id"), type, "id");
+    p.name = requireText(v("name"), type, "name");
+    p.icon = optionalText(v("icon"), type, "icon").value_or(defaultIcon);
+    p.color = optionalText(v("color"), type, "color").value_or(defaultColor);
+    p.trainingType = optionalText(v("training_type"), type, "training_type").value_or(defaultTrainingType);
+    p.frequencyType = trainingFrequencyTypeFromName(optionalText(v("frequency_type"), type, "frequency_type"));
+    p.frequencyCount = optionalInt(v("frequency_count"), type, "frequency_count").value_or(1);
+    p.targetDuration = optionalInt(v("target_duration"), type, "target_duration");
+    p.note = optionalText(v("note"), type, "note");
+    p.createdAt = requireInt(v("created_at"), type, "created_at");
+    p.updatedAt = requireInt(v("updated_at"), type, "updated_at");
+    p.isPinned = optionalInt(v("is_pinned"), type, "is_pinned") == 1;
+    p.isDeleted = optionalInt(v("is_deleted"), type, "is_deleted") == 1;
+    p.deletedAt = optionalInt(v("deleted_at"), type, "deleted_at");
     return p;
 }
 
-QVariantList TrainingPlan::columnValues() const
+SqlRow TrainingPlan::toJson() const
 {
-    using namespace columns;
-    return {id,
-            name,
-            icon,
-            color,
-            trainingType,
-            toName(frequencyType),
-            frequencyCount,
-            nullable(targetDuration),
-            nullable(note),
-            createdAt,
-            updatedAt,
-            flag(isPinned),
-            flag(isDeleted),
-            nullable(deletedAt)};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("color"), color},
+            {QStringLiteral("training_type"), trainingType},
+            {QStringLiteral("frequency_type"), toName(frequencyType)},
+            {QStringLiteral("frequency_count"), frequencyCount},
+            {QStringLiteral("target_duration"), toVariant(targetDuration)},
+            {QStringLiteral("note"), toVariant(note)},
+            {QStringLiteral("created_at"), createdAt},
+            {QStringLiteral("updated_at"), updatedAt},
+            {QStringLiteral("is_pinned"), qint64(isPinned ? 1 : 0)},
+            {QStringLiteral("is_deleted"), qint64(isDeleted ? 1 : 0)},
+            {QStringLiteral("deleted_at"), toVariant(deletedAt)}};
 }
 
 size_t qHash(const TrainingPlan &p, size_t seed)
 {
     seed = qHashMulti(seed, p.id, p.name, p.icon, p.color, p.trainingType, int(p.frequencyType), p.frequencyCount);
-    seed = columns::hashOptional(p.targetDuration, seed);
-    seed = columns::hashOptional(p.note, seed);
+    seed = hashOptional(p.targetDuration, seed);
+    seed = hashOptional(p.note, seed);
     seed = qHashMulti(seed, p.createdAt, p.updatedAt, p.isPinned, p.isDeleted);
-    return columns::hashOptional(p.deletedAt, seed);
+    return hashOptional(p.deletedAt, seed);
 }
 
 // --- TrainingSession --------------------------------------------------------
@@ -186,45 +167,42 @@ TrainingSession TrainingSession::copyWith(qint64 newUpdatedAt) const
     return copy;
 }
 
-const QStringList &TrainingSession::columnNames()
+TrainingSession TrainingSession::fromJson(const SqlRow &map)
 {
-    static const QStringList names{
-        QStringLiteral("id"),     QStringLiteral("plan_id"),    QStringLiteral("session_date"),
-        QStringLiteral("status"), QStringLiteral("duration"),   QStringLiteral("note"),
-        QStringLiteral("rating"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
-    };
-    return names;
-}
-
-TrainingSession TrainingSession::fromColumnValues(const QVariantList &v)
-{
-    using namespace columns;
+    constexpr const char *type = "TrainingSession";
+    auto v = [&map](const char *column) { return map.value(QLatin1String(column)); };
     TrainingSession s;
-    s.id = requireInteger(v.at(0), "id");
-    s.planId = requireInteger(v.at(1), "plan_id");
-    s.sessionDate = requireText(v.at(2), "session_date");
-    s.status = trainingSessionStatusFromName(textOrNull(v.at(3), "status"));
-    s.duration = integerOrNull(v.at(4), "duration");
-    s.note = textOrNull(v.at(5), "note");
-    s.rating = integerOrNull(v.at(6), "rating");
-    s.createdAt = requireInteger(v.at(7), "created_at");
-    s.updatedAt = requireInteger(v.at(8), "updated_at");
+    s.id = requireInt(v("id"), type, "id");
+    s.planId = requireInt(v("plan_id"), type, "plan_id");
+    s.sessionDate = requireText(v("session_date"), type, "session_date");
+    s.status = trainingSessionStatusFromName(optionalText(v("status"), type, "status"));
+    s.duration = optionalInt(v("duration"), type, "duration");
+    s.note = optionalText(v("note"), type, "note");
+    s.rating = optionalInt(v("rating"), type, "rating");
+    s.createdAt = requireInt(v("created_at"), type, "created_at");
+    s.updatedAt = requireInt(v("updated_at"), type, "updated_at");
     return s;
 }
 
-QVariantList TrainingSession::columnValues() const
+SqlRow TrainingSession::toJson() const
 {
-    using namespace columns;
-    return {id,        planId,   sessionDate, toName(status), nullable(duration), nullable(note), nullable(rating),
-            createdAt, updatedAt};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("plan_id"), planId},
+            {QStringLiteral("session_date"), sessionDate},
+            {QStringLiteral("status"), toName(status)},
+            {QStringLiteral("duration"), toVariant(duration)},
+            {QStringLiteral("note"), toVariant(note)},
+            {QStringLiteral("rating"), toVariant(rating)},
+            {QStringLiteral("created_at"), createdAt},
+            {QStringLiteral("updated_at"), updatedAt}};
 }
 
 size_t qHash(const TrainingSession &s, size_t seed)
 {
     seed = qHashMulti(seed, s.id, s.planId, s.sessionDate, int(s.status));
-    seed = columns::hashOptional(s.duration, seed);
-    seed = columns::hashOptional(s.note, seed);
-    seed = columns::hashOptional(s.rating, seed);
+    seed = hashOptional(s.duration, seed);
+    seed = hashOptional(s.note, seed);
+    seed = hashOptional(s.rating, seed);
     return qHashMulti(seed, s.createdAt, s.updatedAt);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/models/record_columns.h"
+#include "core/models/record_fields.h"
+#include "core/sql_row.h"
 
 #include <QDebug>
 #include <QMetaType>
@@ -96,28 +97,18 @@ public:
     };
     TrainingPlan copyWith(const Changes &changes) const;
 
-    static const QStringList &columnNames();
-
     // Strict: id, created_at, updated_at integers and name a text; icon, color and
     // training_type fall back to their defaults when NULL, frequency_count to 1; the
     // frequency type reads through its name; flags are integers or NULL, set by 1.
-    // Throws RecordFormatError.
-    template<typename Map> static TrainingPlan fromJson(const Map &map)
-    {
-        return fromColumnValues(columns::valuesOf(map, columnNames()));
-    }
-    static TrainingPlan fromColumnValues(const QVariantList &values);
+    // Throws RecordTypeError.
+    static TrainingPlan fromJson(const SqlRow &map);
 
     // All fourteen columns, id included.
-    template<typename Map = QVariantMap> Map toJson() const
-    {
-        return columns::mapOf<Map>(columnNames(), columnValues());
-    }
-    QVariantList columnValues() const;
+    SqlRow toJson() const;
 
-    QVariant targetDurationValue() const { return columns::nullable(targetDuration); }
-    QVariant noteValue() const { return columns::nullable(note); }
-    QVariant deletedAtValue() const { return columns::nullable(deletedAt); }
+    QVariant targetDurationValue() const { return RecordFields::toVariant(targetDuration); }
+    QVariant noteValue() const { return RecordFields::toVariant(note); }
+    QVariant deletedAtValue() const { return RecordFields::toVariant(deletedAt); }
 
     bool operator==(const TrainingPlan &other) const = default;
 };
@@ -153,26 +144,16 @@ public:
 
     TrainingSession copyWith(qint64 newUpdatedAt) const;
 
-    static const QStringList &columnNames();
-
     // Strict: id, plan_id, created_at, updated_at integers, session_date a text;
-    // status reads through its name. Throws RecordFormatError.
-    template<typename Map> static TrainingSession fromJson(const Map &map)
-    {
-        return fromColumnValues(columns::valuesOf(map, columnNames()));
-    }
-    static TrainingSession fromColumnValues(const QVariantList &values);
+    // status reads through its name. Throws RecordTypeError.
+    static TrainingSession fromJson(const SqlRow &map);
 
     // All nine columns, id included.
-    template<typename Map = QVariantMap> Map toJson() const
-    {
-        return columns::mapOf<Map>(columnNames(), columnValues());
-    }
-    QVariantList columnValues() const;
+    SqlRow toJson() const;
 
-    QVariant durationValue() const { return columns::nullable(duration); }
-    QVariant noteValue() const { return columns::nullable(note); }
-    QVariant ratingValue() const { return columns::nullable(rating); }
+    QVariant durationValue() const { return RecordFields::toVariant(duration); }
+    QVariant noteValue() const { return RecordFields::toVariant(note); }
+    QVariant ratingValue() const { return RecordFields::toVariant(rating); }
 
     bool operator==(const TrainingSession &other) const = default;
 };
