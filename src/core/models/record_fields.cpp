@@ -130,6 +130,16 @@ std::optional<qint64> optionalInt(const QVariant &value, const char *record, con
     return requireInt(value, record, column);
 }
 
+std::optional<int> optionalInt32(const QVariant &value, const char *record, const char *column)
+{
+    const auto wide = optionalInt(value, record, column);
+    if (!wide)
+        return std::nullopt;
+    if (*wide < std::numeric_limits<int>::min() || *wide > std::numeric_limits<int>::max())
+        fail(record, column, "an integer within the range of int", value);
+    return int(*wide);
+}
+
 QString requireText(const QVariant &value, const char *record, const char *column)
 {
     if (!isText(value))

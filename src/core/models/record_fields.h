@@ -36,6 +36,8 @@ std::optional<double> lenientDouble(const QVariant &value);
 // absence); anything else throws RecordTypeError naming the record and the column.
 qint64 requireInt(const QVariant &value, const char *record, const char *column);
 std::optional<qint64> optionalInt(const QVariant &value, const char *record, const char *column);
+// An integer that must also fit an int.
+std::optional<int> optionalInt32(const QVariant &value, const char *record, const char *column);
 QString requireText(const QVariant &value, const char *record, const char *column);
 std::optional<QString> optionalText(const QVariant &value, const char *record, const char *column);
 double requireNumber(const QVariant &value, const char *record, const char *column);
@@ -48,7 +50,7 @@ template<typename T> QVariant toVariant(const std::optional<T> &value)
 
 template<typename T> size_t hashOptional(const std::optional<T> &value, size_t seed = 0)
 {
-    return value ? qHashMulti(seed, true, *value) : qHash(false, seed);
+    return value ? qHashMulti(seed, 1, *value) : qHashMulti(seed, 0);
 }
 
 } // namespace tarnu::RecordFields
