@@ -1,0 +1,565 @@
+#include "infrastructure/migration/data_snapshot_service.h"
+
+#include "core/clock.h"
+#include "database/database_helper.h"
+#include "infrastructure/scheduled/change_counters.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace tarnu {
+
+namespace {
+
+const QString idColumn = QStringLiteral("id");
+
+using IdMap = QHash<qint64, qint64>;
+// Rewrites the references of a copied incoming row; false refuses the row. The map is
+// the one of the table being added (for references within the same table).
+using Rewrite = std::function<bool(SqlRow &row, const IdMap &ownIds)>;
+
+// No unpaired surrogate: such a text cannot be stored as UTF-8 without being altered.
+bool isWellFormed(const QString &text)
+{
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (chars[i].isHighSurrogate()) {
+            if (i + 1 >= size || !chars[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (chars[i].isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of a column as it is bound: null, an integer, a real or a well-formed text.
+// Arrays, objects and broken texts would be altered on their way into SQLite.
+std::optional<QVariant> storableValue(const OrderedJsonValue &value)
+{
+    switch (value.type()) {
+    case OrderedJsonValue::Type::Null:
+        return QVariant();
+    case OrderedJsonValue::Type::Bool:
+        return QVariant(qint64(value.toBool() ? 1 : 0));
+    case OrderedJsonValue::Type::Integer:
+        return QVariant(value.toInteger());
+    case OrderedJsonValue::Type::Double:
+        // Always finite: JSON has no other numbers.
+        return QVariant(value.toDouble());
+    case OrderedJsonValue::Type::String: {
+        QString text = value.toString();
+        if (!isWellFormed(text))
+            return std::nullopt;
+        return QVariant(std::move(text));
+    }
+    case OrderedJsonValue::Type::Array:
+    case OrderedJsonValue::Type::Object:
+        break;
+    }
+    return std::nullopt;
+}
+
+SqlRow parseRow(const QString &table, const OrderedJsonValue &element)
+{
+    if (!element.isObject())
+        throw SnapshotFormatError(QStringLiteral("Invalid row in table ") + table);
+    const OrderedJsonObject object = element.toObject();
+    SqlRow row;
+    for (const auto &[column, value] : object.members()) {
+        const auto stored = storableValue(value);
+        if (!stored)
+            throw SnapshotFormatError(QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column));
+        row.insert(column, *stored);
+    }
+    return row;
+}
+
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+qint64 nextId(qint64 &next, const QString &table)
+{
+    if (next == std::numeric_limits<qint64>::max())
+        throw SnapshotFormatError(QStringLiteral("No free ids left in table ") + table);
+    return next++;
+}
+
+// 1 above the largest id of the table's rows; 1 when none is above 0.
+qint64 baseId(const SqlRows &rows, const QString &table)
+{
+    qint64 largest = 0;
+    for (const auto &row : rows) {
+        const auto id = DataSnapshotService::readInteger(row.value(idColumn));
+        if (id && *id > largest)
+            largest = *id;
+    }
+    qint64 next = largest;
+    nextId(next, table);
+    return next;
+}
+
+// Adds the incoming rows under new ids: each distinct incoming id gets the next new id
+// at its first appearance; a row without an id is dropped. Returns the id map, which
+// also holds the ids of rows that a rewrite then refused.
+IdMap appendWithNewIds(const QString &table, SqlRows &merged, const SqlRows &incoming, const Rewrite &rewrite = {})
+{
+    IdMap ids;
+    qint64 next = baseId(merged, table);
+    for (const auto &row : incoming) {
+        const auto id = DataSnapshotService::readInteger(row.value(idColumn));
+        if (id && !ids.contains(*id))
+            ids.insert(*id, nextId(next, table));
+    }
+    for (const auto &row : incoming) {
+        const auto id = DataSnapshotService::readInteger(row.value(idColumn));
+        if (!id)
+            continue;
+        SqlRow copy = row;
+        copy.insert(idColumn, ids.value(*id));
+        if (rewrite && !rewrite(copy, ids))
+            continue;
+        merged.append(copy);
+    }
+    return ids;
+}
+
+bool rewriteRequired(SqlRow &row, const QString &column, const IdMap &ids)
+{
+    const auto value = DataSnapshotService::readInteger(row.value(column));
+    if (!value)
+        return false;
+    const auto it = ids.constFind(*value);
+    if (it == ids.cend())
+        return false;
+    row.insert(column, *it);
+    return true;
+}
+
+void rewriteOptional(SqlRow &row, const QString &column, const IdMap &ids)
+{
+    const auto value = DataSnapshotService::readInteger(row.value(column));
+    const auto it = value ? ids.constFind(*value) : ids.cend();
+    row.insert(column, it == ids.cend() ? QVariant() : QVariant(*it));
+}
+
+// Negative category ids are the built-in categories, which live in code.
+bool rewriteCategory(SqlRow &row, const IdMap &categories)
+{
+    const QString column = QStringLiteral("category_id");
+    const auto value = DataSnapshotService::readInteger(row.value(column));
+    if (!value)
+        return false;
+    if (*value < 0) {
+        row.insert(column, *value);
+        return true;
+    }
+    return rewriteRequired(row, column, categories);
+}
+
+QString categoryKey(const SqlRow &row)
+{
+    const QChar separator(0x0001);
+    const auto isExpense = DataSnapshotService::readInteger(row.value(QStringLiteral("is_expense")));
+    return textOf(row.value(QStringLiteral("name"))) + separator + textOf(row.value(QStringLiteral("icon"))) +
+           separator + QString::number(isExpense.value_or(1));
+}
+
+void mergePreferences(SqlRows &merged, const SqlRows &incoming)
+{
+    const QString keyColumn = QStringLiteral("key");
+    QSet<QString> keys;
+    for (const auto &row : merged) {
+        if (!row.value(keyColumn).isNull())
+            keys.insert(textOf(row.value(keyColumn)));
+    }
+    for (const auto &row : incoming) {
+        const QVariant key = row.value(keyColumn);
+        if (key.isNull() || keys.contains(textOf(key)))
+            continue;
+        keys.insert(textOf(key));
+        merged.append(row);
+    }
+}
+
+void mergeHistory(SqlRows &merged, const SqlRows &incoming, qint64 nowMs)
+{
+    const QString column = QStringLiteral("timestamp");
+    QSet<qint64> used;
+    for (const auto &row : merged) {
+        if (const auto timestamp = DataSnapshotService::readInteger(row.value(column)))
+            used.insert(*timestamp);
+    }
+    for (const auto &row : incoming) {
+        SqlRow copy = row;
+        qint64 timestamp = DataSnapshotService::readInteger(row.value(column)).value_or(nowMs);
+        while (used.contains(timestamp))
+            nextId(timestamp, QStringLiteral("history_records"));
+        used.insert(timestamp);
+        copy.insert(column, timestamp);
+        merged.append(copy);
+    }
+}
+
+IdMap mergeCategories(SqlRows &merged, const SqlRows &incoming)
+{
+    const QString table = QStringLiteral("bill_categories");
+    QHash<QString, qint64> idsByKey;
+    for (const auto &row : merged) {
+        if (const auto id = DataSnapshotService::readInteger(row.value(idColumn)))
+            idsByKey.insert(categoryKey(row), *id);
+    }
+    qint64 next = baseId(merged, table);
+    IdMap categories;
+    for (const auto &row : incoming) {
+        const auto id = DataSnapshotService::readInteger(row.value(idColumn));
+        if (!id)
+            continue;
+        const QString key = categoryKey(row);
+        const auto existing = idsByKey.constFind(key);
+        if (existing != idsByKey.cend()) {
+            categories.insert(*id, *existing);
+            continue;
+        }
+        SqlRow copy = row;
+        const qint64 newId = nextId(next, table);
+        copy.insert(idColumn, newId);
+        merged.append(copy);
+        idsByKey.insert(key, newId);
+        categories.insert(*id, newId);
+    }
+    return categories;
+}
+
+void mergeRuns(SqlRows &merged, const SqlRows &incoming, const IdMap &rules, const IdMap &bills)
+{
+    const QString ruleColumn = QStringLiteral("rule_id");
+    const QString dueColumn = QStringLiteral("due_at");
+    const QString billColumn = QStringLiteral("bill_record_id");
+    auto key = [](qint64 rule, qint64 due) { return QString::number(rule) + QLatin1Char(':') + QString::number(due); };
+    QSet<QString> used;
+    for (const auto &row : merged) {
+        used.insert(key(DataSnapshotService::readInteger(row.value(ruleColumn)).value_or(-1),
+                        DataSnapshotService::readInteger(row.value(dueColumn)).value_or(-1)));
+    }
+    for (const auto &row : incoming) {
+        const auto rule = DataSnapshotService::readInteger(row.value(ruleColumn));
+        const auto due = DataSnapshotService::readInteger(row.value(dueColumn));
+        if (!rule || !due || !rules.contains(*rule))
+            continue;
+        const qint64 newRule = rules.value(*rule);
+        const QString runKey = key(newRule, *due);
+        if (used.contains(runKey))
+            continue;
+        SqlRow copy = row;
+        copy.insert(ruleColumn, newRule);
+        rewriteOptional(copy, billColumn, bills);
+        merged.append(copy);
+        used.insert(runKey);
+    }
+}
+
+} // namespace
+
+QString dataImportModeName(DataImportMode mode)
+{
+    return mode == DataImportMode::merge ? QStringLiteral("merge") : QStringLiteral("overwrite");
+}
+
+const QStringList &DataSnapshotService::tables()
+{
+    static const QStringList list{
+        QStringLiteral("history_records"),
+        QStringLiteral("plan_records"),
+        QStringLiteral("savings_plan_records"),
+        QStringLiteral("savings_plan_entries"),
+        QStringLiteral("plan_reminder_rules"),
+        QStringLiteral("preferences"),
+        QStringLiteral("reminders"),
+        QStringLiteral("note_groups"),
+        QStringLiteral("note_records"),
+        QStringLiteral("account_books"),
+        QStringLiteral("bill_categories"),
+        QStringLiteral("bill_records"),
+        QStringLiteral("scheduled_bill_rules"),
+        QStringLiteral("scheduled_bill_runs"),
+        QStringLiteral("ai_conversations"),
+        QStringLiteral("ai_messages"),
+    };
+    return list;
+}
+
+AppDatabase &DataSnapshotService::database()
+{
+    return m_database ? *m_database : DatabaseHelper::database();
+}
+
+namespace {
+
+// Turns a value the document cannot carry into the snapshot's own error: the copy must
+// be exact, so such a value is refused rather than written as something else.
+[[noreturn]] void refuseExport(const QString &table, const QString &column, const QVariant &value)
+{
+    const bool number = value.typeId() == QMetaType::Double;
+    throw SnapshotFormatError(QStringLiteral("Cannot export %1.%2: %3")
+                                  .arg(table, column,
+                                       number ? QStringLiteral("the number is not finite")
+                                              : QStringLiteral("the value is neither a number nor a text")));
+}
+
+} // namespace
+
+OrderedJsonObject DataSnapshotService::exportSnapshot()
+{
+    const TableRows rows = database().exportTables(tables());
+    OrderedJsonObject tableObject;
+    for (const auto &table : tables()) {
+        OrderedJsonArray array;
+        const SqlRows &tableRows = rows[table];
+        array.reserve(tableRows.size());
+        for (const auto &row : tableRows) {
+            OrderedJsonObject object;
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const QVariant &value = row.values().at(i);
+                OrderedJsonValue jsonValue;
+                switch (value.typeId()) {
+                case QMetaType::LongLong:
+                    jsonValue = value.toLongLong();
+                    break;
+                case QMetaType::Double:
+                    if (!std::isfinite(value.toDouble()))
+                        refuseExport(table, row.columns().at(i), value);
+                    jsonValue = value.toDouble();
+                    break;
+                case QMetaType::QString:
+                    jsonValue = value.toString();
+                    break;
+                default:
+                    if (value.isValid() && !value.isNull())
+                        refuseExport(table, row.columns().at(i), value);
+                }
+                object.insert(row.columns().at(i), jsonValue);
+            }
+            array.append(object);
+        }
+        tableObject.insert(table, array);
+    }
+    return {
+        {QStringLiteral("type"), snapshotType},
+        {QStringLiteral("version"), snapshotVersion},
+        {QStringLiteral("createdAt"), Clock::nowMs()},
+        {QStringLiteral("tables"), tableObject},
+    };
+}
+
+QByteArray DataSnapshotService::exportSnapshotJson()
+{
+    // Streamed straight from the rows: the document can be large.
+    const TableRows rows = database().exportTables(tables());
+    OrderedJsonWriter writer;
+    writer.beginObject()
+        .member(u"type", snapshotType)
+        .member(u"version", snapshotVersion)
+        .member(u"createdAt", Clock::nowMs())
+        .key(u"tables")
+        .beginObject();
+    for (const auto &table : tables()) {
+        writer.key(table).beginArray();
+        for (const auto &row : rows[table]) {
+            writer.beginObject();
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const QVariant &value = row.values().at(i);
+                const bool writable = value.isNull() || value.typeId() == QMetaType::LongLong ||
+                                      value.typeId() == QMetaType::QString ||
+                                      (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()));
+                if (!writable)
+                    refuseExport(table, row.columns().at(i), value);
+                writer.member(row.columns().at(i), value);
+            }
+            writer.endObject();
+        }
+        writer.endArray();
+    }
+    writer.endObject().endObject();
+    return writer.toJson();
+}
+
+TableRows DataSnapshotService::parseSnapshotTables(const OrderedJsonObject &snapshot)
+{
+    const OrderedJsonValue type = snapshot.value(QStringLiteral("type"));
+    if (!type.isString() || type.toString() != snapshotType)
+        throw SnapshotFormatError(QStringLiteral("Unsupported snapshot type"));
+    const OrderedJsonValue version = snapshot.value(QStringLiteral("version"));
+    if (!version.isNumber() || version.toDouble() != snapshotVersion)
+        throw SnapshotFormatError(QStringLiteral("Unsupported snapshot version"));
+    const OrderedJsonValue tablesValue = snapshot.value(QStringLiteral("tables"));
+    if (!tablesValue.isObject())
+        throw SnapshotFormatError(QStringLiteral("Snapshot tables missing"));
+    const OrderedJsonObject tablesObject = tablesValue.toObject();
+
+    TableRows result;
+    for (const auto &table : tables()) {
+        const OrderedJsonValue member = tablesObject.value(table);
+        SqlRows rows;
+        if (!member.isNull()) {
+            if (!member.isArray())
+                throw SnapshotFormatError(QStringLiteral("Invalid rows for table ") + table);
+            const OrderedJsonArray elements = member.toArray();
+            rows.reserve(elements.size());
+            for (const auto &element : elements)
+                rows.append(parseRow(table, element));
+        }
+        result.insert(table, rows);
+    }
+    return result;
+}
+
+std::optional<qint64> DataSnapshotService::readInteger(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong();
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double truncated = std::trunc(value.toDouble());
+        // 2^63 is exact as a double; anything outside [-2^63, 2^63) has no integer.
+        if (!std::isfinite(truncated) || truncated < -9223372036854775808.0 || truncated >= 9223372036854775808.0)
+            return std::nullopt;
+        return qint64(truncated);
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        qsizetype digitsFrom = (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) ? 1 : 0;
+        if (text.size() == digitsFrom)
+            return std::nullopt;
+        for (qsizetype i = digitsFrom; i < text.size(); ++i) {
+            if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+                return std::nullopt;
+        }
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        return ok ? std::optional<qint64>(number) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+TableRows DataSnapshotService::mergeTables(const TableRows &existing, const TableRows &incoming, qint64 nowMs)
+{
+    TableRows merged;
+    for (const auto &table : tables())
+        merged.insert(table, existing.value(table));
+    auto rowsOf = [&](const char *table) -> SqlRows & { return merged[QLatin1String(table)]; };
+    auto in = [&](const char *table) { return incoming.value(QLatin1String(table)); };
+    auto table = [](const char *name) { return QString::fromLatin1(name); };
+
+    mergePreferences(rowsOf("preferences"), in("preferences"));
+    mergeHistory(rowsOf("history_records"), in("history_records"), nowMs);
+    const IdMap compoundPlans = appendWithNewIds(table("plan_records"), rowsOf("plan_records"), in("plan_records"));
+    const IdMap savingsPlans =
+        appendWithNewIds(table("savings_plan_records"), rowsOf("savings_plan_records"), in("savings_plan_records"));
+    appendWithNewIds(
+        table("savings_plan_entries"), rowsOf("savings_plan_entries"), in("savings_plan_entries"),
+        [&](SqlRow &row, const IdMap &) { return rewriteRequired(row, QStringLiteral("plan_id"), savingsPlans); });
+    appendWithNewIds(table("plan_reminder_rules"), rowsOf("plan_reminder_rules"), in("plan_reminder_rules"),
+                     [&](SqlRow &row, const IdMap &) {
+                         // Training plans are not in a snapshot, so their rules have nothing to remind of.
+                         const QString planType = textOf(row.value(QStringLiteral("plan_type")));
+                         if (planType == QLatin1String("training"))
+                             return false;
+                         return rewriteRequired(row, QStringLiteral("plan_id"),
+                                                planType == QLatin1String("savings") ? savingsPlans : compoundPlans);
+                     });
+    appendWithNewIds(table("reminders"), rowsOf("reminders"), in("reminders"));
+    const IdMap noteGroups = appendWithNewIds(table("note_groups"), rowsOf("note_groups"), in("note_groups"),
+                                              [](SqlRow &row, const IdMap &own) {
+                                                  rewriteOptional(row, QStringLiteral("parent_group_id"), own);
+                                                  return true;
+                                              });
+    appendWithNewIds(table("note_records"), rowsOf("note_records"), in("note_records"),
+                     [&](SqlRow &row, const IdMap &) {
+                         rewriteOptional(row, QStringLiteral("group_id"), noteGroups);
+                         return true;
+                     });
+    const IdMap books = appendWithNewIds(table("account_books"), rowsOf("account_books"), in("account_books"));
+    const IdMap categories = mergeCategories(rowsOf("bill_categories"), in("bill_categories"));
+    const Rewrite bookAndCategory = [&](SqlRow &row, const IdMap &) {
+        return rewriteRequired(row, QStringLiteral("account_book_id"), books) && rewriteCategory(row, categories);
+    };
+    const IdMap bills =
+        appendWithNewIds(table("bill_records"), rowsOf("bill_records"), in("bill_records"), bookAndCategory);
+    const IdMap rules = appendWithNewIds(table("scheduled_bill_rules"), rowsOf("scheduled_bill_rules"),
+                                         in("scheduled_bill_rules"), bookAndCategory);
+    mergeRuns(rowsOf("scheduled_bill_runs"), in("scheduled_bill_runs"), rules, bills);
+    const IdMap conversations =
+        appendWithNewIds(table("ai_conversations"), rowsOf("ai_conversations"), in("ai_conversations"));
+    appendWithNewIds(table("ai_messages"), rowsOf("ai_messages"), in("ai_messages"), [&](SqlRow &row, const IdMap &) {
+        return rewriteRequired(row, QStringLiteral("conversation_id"), conversations);
+    });
+    return merged;
+}
+
+void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
+{
+    // Every check runs before the database is touched.
+    const TableRows incoming = parseSnapshotTables(snapshot);
+    AppDatabase &db = database();
+    if (mode == DataImportMode::overwrite) {
+        db.replaceTables(incoming, tables());
+    } else {
+        // Read and write in one immediate transaction, so nothing written in between is
+        // lost. Foreign keys are off for its length, as for an overwrite: rows already
+        // stored are put back as they were, whatever they refer to.
+        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        try {
+            db.transaction([&](AppDatabase &tx) {
+                const TableRows merged = mergeTables(tx.exportTables(tables()), incoming, Clock::nowMs());
+                tx.replaceTables(merged, tables());
+            });
+        } catch (...) {
+            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            throw;
+        }
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    AccountingEvents::notifyChanged();
+    ScheduledAccountingEvents::notifyRulesChanged();
+}
+
+void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)
+{
+    OrderedJsonValue document;
+    try {
+        document = OrderedJsonValue::fromJson(text);
+    } catch (const OrderedJsonError &error) {
+        throw SnapshotFormatError(QString::fromUtf8(error.what()));
+    }
+    if (!document.isObject())
+        throw SnapshotFormatError(QStringLiteral("Invalid snapshot payload"));
+    importSnapshot(document.toObject(), mode);
+}
+
+} // namespace tarnu

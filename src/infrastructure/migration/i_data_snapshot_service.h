@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/utils/ordered_json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace tarnu {
+
+// How a snapshot is brought into the database: beside the existing rows under new
+// ids (merge), or in place of them (overwrite).
+enum class DataImportMode { merge, overwrite };
+
+// "merge" / "overwrite".
+QString dataImportModeName(DataImportMode mode);
+
+// A snapshot that cannot be written or read; the message says why and is meant to be
+// shown (the receiving screen shows it, the migration server returns it to the peer).
+class SnapshotFormatError : public std::runtime_error
+{
+public:
+    explicit SnapshotFormatError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The one portable form of the user's data: a JSON document with every row of the
+// snapshot tables.
+class IDataSnapshotService
+{
+public:
+    virtual ~IDataSnapshotService() = default;
+
+    // The document: "type", "version", "createdAt" and "tables" (table name to an
+    // array of row objects), members and columns in their order.
+    virtual OrderedJsonObject exportSnapshot() = 0;
+    // The same document as compact UTF-8 JSON text, members and columns in order.
+    virtual QByteArray exportSnapshotJson() = 0;
+    // Throws SnapshotFormatError for a document that fails its checks (before the
+    // database is touched) and DatabaseError when reading or writing fails; a failed
+    // import leaves every table as it was.
+    virtual void importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode) = 0;
+    // Decodes UTF-8 JSON text that must hold an object, then imports it.
+    virtual void importSnapshotJson(const QByteArray &text, DataImportMode mode) = 0;
+};
+
+} // namespace tarnu

@@ -1,0 +1,642 @@
+#include "core/clock.h"
+#include "database/database_error.h"
+#include "database/database_helper.h"
+#include "database/sqlite_app_database.h"
+#include "database/sqlite_connection.h"
+#include "infrastructure/migration/data_snapshot_service.h"
+#include "infrastructure/scheduled/change_counters.h"
+#include "support/temp_database.h"
+#include "tst_snapshot_rows.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace tarnu;
+using namespace tarnu::test;
+
+Q_DECLARE_METATYPE(DataImportMode)
+
+namespace {
+
+const QStringList otherTables{QStringLiteral("training_plans"), QStringLiteral("training_sessions"),
+                              QStringLiteral("ai_model_configs")};
+
+// A second database file beside the shared one.
+class SecondDatabase
+{
+public:
+    explicit SecondDatabase(const QString &path)
+        : m_connection(openAppDatabase(path))
+        , m_db(*m_connection, true)
+    {}
+    AppDatabase &db() { return m_db; }
+
+private:
+    std::unique_ptr<SqliteConnection> m_connection;
+    SqliteAppDatabase m_db;
+};
+
+TableRows everything(AppDatabase &db)
+{
+    return db.exportTables(DataSnapshotService::tables() + otherTables);
+}
+
+SqlRows ordered(AppDatabase &db, const QString &table, const QString &orderBy = QStringLiteral("rowid"))
+{
+    return db.query(table, {.orderBy = orderBy});
+}
+
+QVariantList column(const SqlRows &rows, const QString &name)
+{
+    QVariantList values;
+    for (const auto &row : rows)
+        values.append(row.value(name));
+    return values;
+}
+
+bool foreignKeysOn(AppDatabase &db)
+{
+    return db.rawQuery(QStringLiteral("PRAGMA foreign_keys")).first().values().first().toLongLong() == 1;
+}
+
+// Counts the announcements of the six counters while it lives.
+class CounterLog
+{
+public:
+    CounterLog()
+    {
+        watch(AccountingEvents::changes(), QStringLiteral("accounting"));
+        watch(ScheduledAccountingEvents::ruleChanges(), QStringLiteral("scheduledRules"));
+        watch(PlanReminderEvents::ruleChanges(), QStringLiteral("reminderRules"));
+        watch(PlanEvents::changes(), QStringLiteral("plans"));
+        watch(SavingsPlanEvents::changes(), QStringLiteral("savingsPlans"));
+        watch(NoteEvents::changes(), QStringLiteral("notes"));
+    }
+    ~CounterLog()
+    {
+        for (const auto &connection : m_connections)
+            ChangeCounter::removeListener(connection);
+    }
+    QStringList calls;
+
+private:
+    void watch(ChangeCounter &counter, const QString &name)
+    {
+        m_connections.append(counter.addListener([this, name] { calls.append(name); }));
+    }
+    QList<QMetaObject::Connection> m_connections;
+};
+
+} // namespace
+
+class TestSnapshot : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDatabase> m_temp;
+    AppDatabase &db() { return m_temp->db(); }
+    QString secondPath() const { return m_temp->directory() + QStringLiteral("/second/compound_interest.db"); }
+
+private slots:
+    void init()
+    {
+        m_temp = std::make_unique<TempDatabase>();
+        seedDatabase(db());
+    }
+    void cleanup() { m_temp.reset(); }
+
+    void exportWritesTheDocumentInOrder()
+    {
+        ScopedClock clock(qint64(1712345678901));
+        const QByteArray json = DataSnapshotService().exportSnapshotJson();
+
+        QVERIFY(json.startsWith(
+            R"({"type":"Tarnu_database_snapshot","version":1,"createdAt":1712345678901,"tables":{"history_records":[{"timestamp":1700000000000,"initial_amount":1000.5,)"));
+        QVERIFY(json.endsWith("]}}"));
+        // The sixteen tables in their fixed order, nothing else.
+        qsizetype position = 0;
+        for (const auto &table : DataSnapshotService::tables()) {
+            const qsizetype found = json.indexOf("\"" + table.toUtf8() + "\":[", position);
+            QVERIFY2(found > position, qPrintable(table));
+            position = found;
+        }
+        for (const auto &table : otherTables)
+            QVERIFY(!json.contains("\"" + table.toUtf8() + "\""));
+        // Compact, columns in table order, soft-deleted rows included, texts as UTF-8.
+        QVERIFY(!json.contains(": ") && !json.contains(", ") && !json.contains('\n'));
+        QVERIFY(json.contains(
+            R"({"id":1,"account_book_id":1,"category_id":1,"category_name":"餐饮","category_icon":"restaurant","amount":25.5,"is_expense":1,"note":"午饭","created_at":1700000000000,"is_deleted":0,"deleted_at":null})"));
+        QVERIFY(json.contains(R"("name":"deleted plan")"));
+        QVERIFY(json.contains(R"("rule_id":1,"due_at":1000,"bill_record_id":1,"created_at":1700000000000})"));
+
+        // The map form holds the same document.
+        const OrderedJsonObject document = DataSnapshotService().exportSnapshot();
+        QCOMPARE(document.keys(), (QStringList{"type", "version", "createdAt", "tables"}));
+        QCOMPARE(document.value(QStringLiteral("tables")).toObject().keys(), DataSnapshotService::tables());
+        QCOMPARE(document.toJson(), json);
+    }
+
+    void exportOfEmptyTablesGivesEmptyArrays()
+    {
+        for (const auto &table : DataSnapshotService::tables())
+            db().deleteRows(table);
+        const auto document = OrderedJsonValue::fromJson(DataSnapshotService().exportSnapshotJson()).toObject();
+        const auto tables = document.value(QStringLiteral("tables")).toObject();
+        QCOMPARE(tables.size(), 16);
+        for (const auto &[name, rows] : tables.members())
+            QVERIFY2(rows.isArray() && rows.toArray().isEmpty(), qPrintable(name));
+    }
+
+    void valuesTravelExactly_data()
+    {
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<QVariant>("createdAt");
+        QTest::addColumn<QVariant>("note");
+        QTest::newRow("tenth") << QVariant(0.1) << QVariant(qint64(0)) << QVariant(QStringLiteral("plain"));
+        QTest::newRow("third") << QVariant(1.0 / 3.0) << QVariant(qint64(-1)) << QVariant(QStringLiteral(""));
+        QTest::newRow("smallest subnormal") << QVariant(5e-324) << QVariant(std::numeric_limits<qint64>::max())
+                                            << QVariant(QStringLiteral("\"quoted\" \\ back\\slash"));
+        QTest::newRow("largest double") << QVariant(std::numeric_limits<double>::max())
+                                        << QVariant(std::numeric_limits<qint64>::min())
+                                        << QVariant(QStringLiteral("line\nbreak\ttab\x01\x1f"));
+        QTest::newRow("integral real") << QVariant(100000000.0) << QVariant(qint64(9007199254740993))
+                                       << QVariant(QStringLiteral("中文 emoji 😀 and U+2028 \u2028"));
+        QTest::newRow("huge real") << QVariant(1.5e300) << QVariant(qint64(1)) << QVariant();
+        QTest::newRow("negative tiny") << QVariant(-2.5e-7) << QVariant(qint64(2))
+                                       << QVariant(QStringLiteral("</script>"));
+    }
+
+    // Export from one file, overwrite another with it: every value comes back with its
+    // storage class and its exact bits.
+    void valuesTravelExactly()
+    {
+        QFETCH(QVariant, amount);
+        QFETCH(QVariant, createdAt);
+        QFETCH(QVariant, note);
+        db().update(QStringLiteral("bill_records"),
+                    {{QStringLiteral("amount"), amount},
+                     {QStringLiteral("created_at"), createdAt},
+                     {QStringLiteral("note"), note}},
+                    QStringLiteral("id = 1"));
+        const QByteArray json = DataSnapshotService().exportSnapshotJson();
+
+        SecondDatabase second(secondPath());
+        DataSnapshotService(second.db()).importSnapshotJson(json, DataImportMode::overwrite);
+        const SqlRow row =
+            second.db().query(QStringLiteral("bill_records"), {.where = QStringLiteral("id = 1")}).first();
+        QCOMPARE(row.value(QStringLiteral("amount")).typeId(), QMetaType::Double);
+        QCOMPARE(row.value(QStringLiteral("amount")).toDouble(), amount.toDouble());
+        QCOMPARE(row.value(QStringLiteral("created_at")).toLongLong(), createdAt.toLongLong());
+        QCOMPARE(row.value(QStringLiteral("note")), note.isNull() ? QVariant() : note);
+        QCOMPARE(row, db().query(QStringLiteral("bill_records"), {.where = QStringLiteral("id = 1")}).first());
+    }
+
+    // A value JSON cannot carry stops the export with a clear error instead of
+    // travelling as something else.
+    void exportRefusesWhatJsonCannotCarry_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("infinity") << QStringLiteral("UPDATE bill_records SET amount = 1e999 WHERE id = 2")
+                                  << QStringLiteral("Cannot export bill_records.amount: the number is not finite");
+        QTest::newRow("blob") << QStringLiteral("UPDATE note_records SET content = x'00ff' WHERE id = 1")
+                              << QStringLiteral(
+                                     "Cannot export note_records.content: the value is neither a number nor a text");
+    }
+
+    void exportRefusesWhatJsonCannotCarry()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        db().execute(sql);
+        for (int form = 0; form < 2; ++form) {
+            try {
+                if (form == 0)
+                    DataSnapshotService().exportSnapshotJson();
+                else
+                    DataSnapshotService().exportSnapshot();
+                QFAIL("the export should fail");
+            } catch (const SnapshotFormatError &error) {
+                QCOMPARE(error.message(), message);
+            }
+        }
+    }
+
+    void overwriteReplacesTheSnapshotTablesOnly()
+    {
+        const TableRows source = everything(db());
+        const QByteArray json = DataSnapshotService().exportSnapshotJson();
+
+        SecondDatabase second(secondPath());
+        second.db().insert(QStringLiteral("account_books"), bookRow(7, QStringLiteral("to be replaced")));
+        second.db().insert(QStringLiteral("training_plans"), trainingPlanRow(5, QStringLiteral("游泳")));
+        second.db().insert(QStringLiteral("ai_model_configs"), modelConfigRow(QStringLiteral("mine")));
+        const TableRows before = everything(second.db());
+
+        DataSnapshotService(second.db()).importSnapshotJson(json, DataImportMode::overwrite);
+        const TableRows after = everything(second.db());
+        for (const auto &table : DataSnapshotService::tables())
+            QVERIFY2(after.value(table) == source.value(table), qPrintable(table));
+        for (const auto &table : otherTables)
+            QVERIFY2(after.value(table) == before.value(table), qPrintable(table));
+        QVERIFY(foreignKeysOn(second.db()));
+        // The full-text index follows the replaced notes.
+        QCOMPARE(second.db().rawQuery(QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH '周会'")).size(),
+                 1);
+    }
+
+    void emptyTablesObject_data()
+    {
+        QTest::addColumn<DataImportMode>("mode");
+        QTest::newRow("merge") << DataImportMode::merge;
+        QTest::newRow("overwrite") << DataImportMode::overwrite;
+    }
+
+    // {} empties every snapshot table when overwriting and changes nothing when merging;
+    // members that name no snapshot table are ignored.
+    void emptyTablesObject()
+    {
+        QFETCH(DataImportMode, mode);
+        for (const QByteArray &tables : {QByteArray("{}"), QByteArray(R"({"training_plans":[{"id":9}],"nope":1})")}) {
+            m_temp = std::make_unique<TempDatabase>();
+            seedDatabase(db());
+            const TableRows before = everything(db());
+            DataSnapshotService().importSnapshotJson(
+                R"({"type":"Tarnu_database_snapshot","version":1,"tables":)" + tables + "}", mode);
+            const TableRows after = everything(db());
+            for (const auto &table : DataSnapshotService::tables()) {
+                if (mode == DataImportMode::overwrite)
+                    QVERIFY2(after.value(table).isEmpty(), qPrintable(table));
+                else
+                    QVERIFY2(after.value(table) == before.value(table), qPrintable(table));
+            }
+            for (const auto &table : otherTables)
+                QVERIFY(after.value(table) == before.value(table));
+        }
+    }
+
+    void documentChecks_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":)";
+        QTest::newRow("array") << QByteArray("[1,2]") << "Invalid snapshot payload";
+        QTest::newRow("string") << QByteArray(R"("snapshot")") << "Invalid snapshot payload";
+        QTest::newRow("null") << QByteArray("null") << "Invalid snapshot payload";
+        QTest::newRow("type missing") << QByteArray(R"({"version":1,"tables":{}})") << "Unsupported snapshot type";
+        QTest::newRow("other type") << QByteArray(R"({"type":"Tarnu_device_migration","version":1,"tables":{}})")
+                                    << "Unsupported snapshot type";
+        QTest::newRow("type checked first") << QByteArray(R"({"type":"x","version":2})") << "Unsupported snapshot type";
+        QTest::newRow("version 2") << QByteArray(R"({"type":"Tarnu_database_snapshot","version":2,"tables":{}})")
+                                   << "Unsupported snapshot version";
+        QTest::newRow("version text") << QByteArray(R"({"type":"Tarnu_database_snapshot","version":"1","tables":{}})")
+                                      << "Unsupported snapshot version";
+        QTest::newRow("version true") << QByteArray(R"({"type":"Tarnu_database_snapshot","version":true,"tables":{}})")
+                                      << "Unsupported snapshot version";
+        QTest::newRow("tables missing") << QByteArray(R"({"type":"Tarnu_database_snapshot","version":1})")
+                                        << "Snapshot tables missing";
+        QTest::newRow("tables array") << head + "[]}"
+                                      << "Snapshot tables missing";
+        QTest::newRow("tables null") << head + "null}"
+                                     << "Snapshot tables missing";
+        QTest::newRow("rows not an array") << head + R"({"note_records":{"id":1}}})"
+                                           << "Invalid rows for table note_records";
+        QTest::newRow("rows a text") << head + R"({"preferences":"theme"}})"
+                                     << "Invalid rows for table preferences";
+        QTest::newRow("row a string") << head + R"({"bill_records":["row"]}})"
+                                      << "Invalid row in table bill_records";
+        QTest::newRow("row a number") << head + R"({"ai_messages":[{"id":1},3]}})"
+                                      << "Invalid row in table ai_messages";
+        QTest::newRow("tables checked in list order") << head + R"({"ai_messages":[1],"history_records":5}})"
+                                                      << "Invalid rows for table history_records";
+        QTest::newRow("nested value") << head + R"({"account_books":[{"id":1,"name":{"a":1}}]}})"
+                                      << "Invalid value in table account_books (column name)";
+        QTest::newRow("array value") << head + R"({"account_books":[{"id":[1]}]}})"
+                                     << "Invalid value in table account_books (column id)";
+        QTest::newRow("lone surrogate") << head + R"({"note_records":[{"id":1,"title":"\ud800"}]}})"
+                                        << "Invalid value in table note_records (column title)";
+        QTest::newRow("not JSON") << QByteArray("not json") << "invalid JSON at offset 0: unknown literal";
+        QTest::newRow("NaN") << head + R"({"bill_records":[{"amount":NaN}]}})"
+                             << "";
+        QTest::newRow("out of range") << head + R"({"bill_records":[{"amount":1e999}]}})"
+                                      << "";
+        QTest::newRow("malformed UTF-8") << head + "{\"note_records\":[{\"title\":\"\xC3\x28\"}]}}"
+                                         << "";
+        QTest::newRow("truncated") << head + R"({"bill_records":[{"id":1})"
+                                   << "";
+    }
+
+    // Every check fails the import, in both modes, before the database is touched and
+    // without announcing anything.
+    void documentChecks()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            CounterLog counters;
+            try {
+                DataSnapshotService().importSnapshotJson(text, mode);
+                QFAIL("the import should fail");
+            } catch (const SnapshotFormatError &error) {
+                if (message.isEmpty())
+                    QVERIFY2(error.message().startsWith(QLatin1String("invalid JSON at offset ")),
+                             qPrintable(error.message()));
+                else
+                    QCOMPARE(error.message(), message);
+            }
+            QVERIFY(everything(db()) == before);
+            QVERIFY(counters.calls.isEmpty());
+        }
+    }
+
+    // A failed write leaves every table as it was and foreign keys on.
+    void failedWriteChangesNothing_data() { emptyTablesObject_data(); }
+
+    void failedWriteChangesNothing()
+    {
+        QFETCH(DataImportMode, mode);
+        SqlRow nameless = bookRow(5, QString());
+        nameless.remove(QStringLiteral("name"));
+        const OrderedJsonObject document = snapshotDocument({
+            {QStringLiteral("plan_records"), {planRow(1, QStringLiteral("fine"))}},
+            {QStringLiteral("account_books"), {bookRow(4, QStringLiteral("fine")), nameless}},
+        });
+        const TableRows before = everything(db());
+        CounterLog counters;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, DataSnapshotService().importSnapshot(document, mode));
+        QVERIFY(everything(db()) == before);
+        QVERIFY(foreignKeysOn(db()));
+        QVERIFY(counters.calls.isEmpty());
+    }
+
+    // Row keys reach SQL only as quoted names of columns the table has; values are bound.
+    void hostileKeysAndValuesStayData_data() { emptyTablesObject_data(); }
+
+    void hostileKeysAndValuesStayData()
+    {
+        QFETCH(DataImportMode, mode);
+        SqlRow hostile = bookRow(3, QStringLiteral("x'); DROP TABLE account_books; --"));
+        hostile.insert(QStringLiteral("name\" TEXT); DROP TABLE bill_records; --"), QStringLiteral("boom"));
+        hostile.insert(QStringLiteral("unknown_column"), qint64(1));
+        DataSnapshotService().importSnapshot(snapshotDocument({{QStringLiteral("account_books"), {hostile}}}), mode);
+        const SqlRows books = ordered(db(), QStringLiteral("account_books"));
+        QCOMPARE(books.last().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("x'); DROP TABLE account_books; --"));
+        QVERIFY(!books.last().contains(QStringLiteral("unknown_column")));
+        QVERIFY(db().exportTables({QStringLiteral("bill_records")}).contains(QStringLiteral("bill_records")));
+    }
+
+    // After the write, and only then: accounting first, then the recurring-bill rules,
+    // each once, and no other counter.
+    void importAnnouncesTheChange_data() { emptyTablesObject_data(); }
+
+    void importAnnouncesTheChange()
+    {
+        QFETCH(DataImportMode, mode);
+        CounterLog counters;
+        qint64 booksSeenByListener = -1;
+        const auto probe = AccountingEvents::changes().addListener(
+            [&] { booksSeenByListener = db().query(QStringLiteral("account_books")).size(); });
+        DataSnapshotService().importSnapshot(
+            snapshotDocument({{QStringLiteral("account_books"),
+                               {bookRow(1, QStringLiteral("a")), bookRow(2, QStringLiteral("b"))}}}),
+            mode);
+        ChangeCounter::removeListener(probe);
+        QCOMPARE(counters.calls, (QStringList{"accounting", "scheduledRules"}));
+        QCOMPARE(booksSeenByListener, mode == DataImportMode::merge ? 3 : 2);
+    }
+
+    void readInteger_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("hasValue");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("integer") << QVariant(qint64(42)) << true << qint64(42);
+        QTest::newRow("int") << QVariant(-7) << true << qint64(-7);
+        QTest::newRow("largest") << QVariant(std::numeric_limits<qint64>::max()) << true
+                                 << std::numeric_limits<qint64>::max();
+        QTest::newRow("real truncated") << QVariant(3.99) << true << qint64(3);
+        QTest::newRow("negative real toward zero") << QVariant(-3.99) << true << qint64(-3);
+        QTest::newRow("real too large") << QVariant(1e19) << false << qint64(0);
+        QTest::newRow("2^63") << QVariant(9223372036854775808.0) << false << qint64(0);
+        QTest::newRow("-2^63") << QVariant(-9223372036854775808.0) << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("nan") << QVariant(std::nan("")) << false << qint64(0);
+        QTest::newRow("infinity") << QVariant(HUGE_VAL) << false << qint64(0);
+        QTest::newRow("true") << QVariant(true) << true << qint64(1);
+        QTest::newRow("false") << QVariant(false) << true << qint64(0);
+        QTest::newRow("text") << QVariant(QStringLiteral("123")) << true << qint64(123);
+        QTest::newRow("signed text") << QVariant(QStringLiteral("-45")) << true << qint64(-45);
+        QTest::newRow("plus text") << QVariant(QStringLiteral("+6")) << true << qint64(6);
+        QTest::newRow("text with blank") << QVariant(QStringLiteral(" 12")) << false << qint64(0);
+        QTest::newRow("decimal text") << QVariant(QStringLiteral("1.5")) << false << qint64(0);
+        QTest::newRow("text too large") << QVariant(QStringLiteral("99999999999999999999")) << false << qint64(0);
+        QTest::newRow("sign only") << QVariant(QStringLiteral("-")) << false << qint64(0);
+        QTest::newRow("empty text") << QVariant(QString()) << false << qint64(0);
+        QTest::newRow("null") << QVariant() << false << qint64(0);
+    }
+
+    void readInteger()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, hasValue);
+        QFETCH(qint64, expected);
+        const auto result = DataSnapshotService::readInteger(value);
+        QCOMPARE(result.has_value(), hasValue);
+        if (hasValue)
+            QCOMPARE(*result, expected);
+    }
+
+    // Every rule of the merge on one snapshot.
+    void mergeAddsBesideTheExistingRows()
+    {
+        ScopedClock clock(qint64(1800000000000));
+        SqlRow withoutId = bookRow(0, QStringLiteral("no id"));
+        withoutId.remove(QStringLiteral("id"));
+        SqlRow textIds = savingsEntryRow(3, 5, 2.0);
+        textIds.insert(QStringLiteral("id"), QStringLiteral("3"));
+        textIds.insert(QStringLiteral("plan_id"), QStringLiteral("5"));
+        const OrderedJsonObject document = snapshotDocument({
+            {QStringLiteral("preferences"),
+             {preferenceRow(QStringLiteral("theme"), QStringLiteral("light")),
+              preferenceRow(QStringLiteral("language"), QStringLiteral("en")),
+              preferenceRow(QStringLiteral("language"), QStringLiteral("zh")),
+              preferenceRow(QVariant(), QStringLiteral("lost"))}},
+            {QStringLiteral("history_records"),
+             {historyRow(qint64(1700000000000), 1.0), historyRow(qint64(1700000000000), 2.0),
+              historyRow(QVariant(), 3.0)}},
+            {QStringLiteral("plan_records"), {planRow(7, QStringLiteral("seven")), planRow(9, QStringLiteral("nine"))}},
+            {QStringLiteral("savings_plan_records"), {savingsPlanRow(5, QStringLiteral("five"))}},
+            {QStringLiteral("savings_plan_entries"), {savingsEntryRow(1, 5), savingsEntryRow(2, 99), textIds}},
+            {QStringLiteral("plan_reminder_rules"),
+             {reminderRuleRow(1, QStringLiteral("savings"), 5), reminderRuleRow(2, QStringLiteral("compound"), 9),
+              reminderRuleRow(3, QStringLiteral("training"), 1), reminderRuleRow(4, QStringLiteral("compound"), 42)}},
+            {QStringLiteral("reminders"), {reminderRow(1)}},
+            {QStringLiteral("note_groups"),
+             {noteGroupRow(10, QStringLiteral("root"), QVariant()),
+              noteGroupRow(11, QStringLiteral("child"), qint64(10)),
+              noteGroupRow(12, QStringLiteral("orphan"), qint64(77))}},
+            {QStringLiteral("note_records"),
+             {noteRow(1, QStringLiteral("in child"), qint64(11)),
+              noteRow(2, QStringLiteral("lost group"), qint64(500))}},
+            {QStringLiteral("account_books"),
+             {bookRow(1, QStringLiteral("Trip")), bookRow(1, QStringLiteral("Trip (edited)")), withoutId}},
+            {QStringLiteral("bill_categories"),
+             {categoryRow(21, QStringLiteral("Food"), QStringLiteral("restaurant"), 1),
+              categoryRow(22, QStringLiteral("Food"), QStringLiteral("restaurant"), 0),
+              categoryRow(23, QStringLiteral("Books"), QStringLiteral("book"), 1)}},
+            {QStringLiteral("bill_records"),
+             {billRow(1, 1, 21, 1.0), billRow(2, 1, -3, 2.0), billRow(3, 1, 99, 3.0), billRow(4, 55, 21, 4.0),
+              billRow(5, 1, 23, 5.0)}},
+            {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, 22)}},
+            {QStringLiteral("scheduled_bill_runs"),
+             {runRow(qint64(1), qint64(1000), qint64(1)), runRow(qint64(1), qint64(2000), qint64(3)),
+              runRow(qint64(1), qint64(1000), qint64(2)), runRow(qint64(8), qint64(1), QVariant()),
+              runRow(qint64(1), QVariant(), QVariant())}},
+            {QStringLiteral("ai_conversations"), {conversationRow(3, QStringLiteral("imported"))}},
+            {QStringLiteral("ai_messages"),
+             {messageRow(1, 3, QStringLiteral("hi")), messageRow(2, 4, QStringLiteral("lost"))}},
+        });
+        const TableRows before = everything(db());
+        DataSnapshotService().importSnapshot(document, DataImportMode::merge);
+
+        // Existing rows are never changed or removed.
+        const TableRows after = everything(db());
+        for (const auto &table : DataSnapshotService::tables() + otherTables) {
+            const SqlRows &old = before.value(table);
+            QVERIFY2(after.value(table).mid(0, old.size()) == old, qPrintable(table));
+        }
+
+        const auto prefs = ordered(db(), QStringLiteral("preferences"), QStringLiteral("key"));
+        QCOMPARE(column(prefs, QStringLiteral("key")), (QVariantList{"language", "theme"}));
+        QCOMPARE(column(prefs, QStringLiteral("value")), (QVariantList{"en", "dark"}));
+
+        const auto history = ordered(db(), QStringLiteral("history_records"), QStringLiteral("timestamp"));
+        QCOMPARE(
+            column(history, QStringLiteral("timestamp")),
+            (QVariantList{qint64(1700000000000), qint64(1700000000001), qint64(1700000000002), qint64(1800000000000)}));
+        QCOMPARE(column(history, QStringLiteral("initial_amount")), (QVariantList{1000.5, 1.0, 2.0, 3.0}));
+
+        QCOMPARE(column(ordered(db(), QStringLiteral("plan_records"), QStringLiteral("id")), QStringLiteral("id")),
+                 (QVariantList{qint64(1), qint64(2), qint64(3), qint64(4)}));
+        QCOMPARE(
+            column(ordered(db(), QStringLiteral("savings_plan_records"), QStringLiteral("id")), QStringLiteral("name")),
+            (QVariantList{"旅行基金", "five"}));
+        const auto entries = ordered(db(), QStringLiteral("savings_plan_entries"), QStringLiteral("id"));
+        QCOMPARE(column(entries, QStringLiteral("id")), (QVariantList{qint64(1), qint64(2), qint64(4)}));
+        QCOMPARE(column(entries, QStringLiteral("plan_id")), (QVariantList{qint64(1), qint64(2), qint64(2)}));
+
+        const auto rules = ordered(db(), QStringLiteral("plan_reminder_rules"), QStringLiteral("id"));
+        QCOMPARE(column(rules, QStringLiteral("id")), (QVariantList{qint64(1), qint64(2), qint64(3), qint64(4)}));
+        QCOMPARE(column(rules, QStringLiteral("plan_type")),
+                 (QVariantList{"savings", "compound", "savings", "compound"}));
+        QCOMPARE(column(rules, QStringLiteral("plan_id")), (QVariantList{qint64(1), qint64(1), qint64(2), qint64(4)}));
+
+        QCOMPARE(column(ordered(db(), QStringLiteral("reminders"), QStringLiteral("id")), QStringLiteral("id")),
+                 (QVariantList{qint64(1), qint64(2)}));
+
+        const auto groups = ordered(db(), QStringLiteral("note_groups"), QStringLiteral("id"));
+        QCOMPARE(column(groups, QStringLiteral("name")), (QVariantList{"工作", "会议", "root", "child", "orphan"}));
+        QCOMPARE(column(groups, QStringLiteral("parent_group_id")),
+                 (QVariantList{QVariant(), qint64(1), QVariant(), qint64(3), QVariant()}));
+        const auto notes = ordered(db(), QStringLiteral("note_records"), QStringLiteral("id"));
+        QCOMPARE(column(notes, QStringLiteral("id")), (QVariantList{qint64(1), qint64(2), qint64(3), qint64(4)}));
+        QCOMPARE(column(notes, QStringLiteral("group_id")),
+                 (QVariantList{qint64(2), QVariant(), qint64(4), QVariant()}));
+        // The full-text index knows the merged notes.
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH 'child'")).size(), 1);
+
+        // Rows sharing one id share the new id; the replace keeps the last of them.
+        const auto books = ordered(db(), QStringLiteral("account_books"), QStringLiteral("id"));
+        QCOMPARE(column(books, QStringLiteral("id")), (QVariantList{qint64(1), qint64(2)}));
+        QCOMPARE(column(books, QStringLiteral("name")), (QVariantList{"日常", "Trip (edited)"}));
+
+        // Categories are matched by name, icon and kind.
+        const auto categories = ordered(db(), QStringLiteral("bill_categories"), QStringLiteral("id"));
+        QCOMPARE(column(categories, QStringLiteral("id")), (QVariantList{qint64(1), qint64(2), qint64(3)}));
+        QCOMPARE(column(categories, QStringLiteral("name")), (QVariantList{"Food", "Food", "Books"}));
+        QCOMPARE(column(categories, QStringLiteral("is_expense")), (QVariantList{qint64(1), qint64(0), qint64(1)}));
+
+        // Bills: new ids 3..7 allotted, the one without category and the one without book dropped.
+        const auto bills = ordered(db(), QStringLiteral("bill_records"), QStringLiteral("id"));
+        QCOMPARE(column(bills, QStringLiteral("id")),
+                 (QVariantList{qint64(1), qint64(2), qint64(3), qint64(4), qint64(7)}));
+        QCOMPARE(column(bills, QStringLiteral("account_book_id")),
+                 (QVariantList{qint64(1), qint64(1), qint64(2), qint64(2), qint64(2)}));
+        QCOMPARE(column(bills, QStringLiteral("category_id")),
+                 (QVariantList{qint64(1), qint64(-3), qint64(1), qint64(-3), qint64(3)}));
+
+        const auto billRules = ordered(db(), QStringLiteral("scheduled_bill_rules"), QStringLiteral("id"));
+        QCOMPARE(column(billRules, QStringLiteral("category_id")), (QVariantList{qint64(1), qint64(2)}));
+        QCOMPARE(column(billRules, QStringLiteral("account_book_id")), (QVariantList{qint64(1), qint64(2)}));
+
+        // Runs keyed by rule and due time; a run of a dropped bill keeps the id allotted to it.
+        const auto runs = ordered(db(), QStringLiteral("scheduled_bill_runs"), QStringLiteral("rule_id, due_at"));
+        QCOMPARE(column(runs, QStringLiteral("rule_id")), (QVariantList{qint64(1), qint64(2), qint64(2)}));
+        QCOMPARE(column(runs, QStringLiteral("due_at")), (QVariantList{qint64(1000), qint64(1000), qint64(2000)}));
+        QCOMPARE(column(runs, QStringLiteral("bill_record_id")), (QVariantList{qint64(1), qint64(3), qint64(5)}));
+
+        QCOMPARE(column(ordered(db(), QStringLiteral("ai_conversations"), QStringLiteral("id")), QStringLiteral("id")),
+                 (QVariantList{qint64(1), qint64(2)}));
+        const auto messages = ordered(db(), QStringLiteral("ai_messages"), QStringLiteral("id"));
+        QCOMPARE(column(messages, QStringLiteral("conversation_id")), (QVariantList{qint64(1), qint64(2)}));
+        QCOMPARE(column(messages, QStringLiteral("content")), (QVariantList{"你好", "hi"}));
+
+        QCOMPARE(ordered(db(), QStringLiteral("training_plans")).size(), 1);
+        QVERIFY(foreignKeysOn(db()));
+        QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    }
+
+    // Merging a database's own snapshot twice.
+    void mergeTheSameSnapshotTwice()
+    {
+        ScopedClock clock(qint64(1800000000000));
+        const QByteArray json = DataSnapshotService().exportSnapshotJson();
+        const TableRows original = everything(db());
+        DataSnapshotService().importSnapshotJson(json, DataImportMode::merge);
+        DataSnapshotService().importSnapshotJson(json, DataImportMode::merge);
+        const TableRows after = everything(db());
+
+        auto count = [&](const char *table) { return after.value(QLatin1String(table)).size(); };
+        auto originalCount = [&](const char *table) { return original.value(QLatin1String(table)).size(); };
+        for (const char *table : {"plan_records", "savings_plan_records", "savings_plan_entries", "plan_reminder_rules",
+                                  "reminders", "note_groups", "note_records", "account_books", "bill_records",
+                                  "scheduled_bill_rules", "ai_conversations", "ai_messages", "history_records"})
+            QVERIFY2(count(table) == 3 * originalCount(table), table);
+        QCOMPARE(count("preferences"), originalCount("preferences"));
+        QCOMPARE(count("bill_categories"), originalCount("bill_categories"));
+        QCOMPARE(count("scheduled_bill_runs"), 3 * originalCount("scheduled_bill_runs"));
+        QCOMPARE(column(ordered(db(), QStringLiteral("history_records")), QStringLiteral("timestamp")),
+                 (QVariantList{qint64(1700000000000), qint64(1700000000001), qint64(1700000000002)}));
+        // Each copy of the bill refers to its own copy of the book and to the one category.
+        QCOMPARE(column(ordered(db(), QStringLiteral("bill_records"), QStringLiteral("id")),
+                        QStringLiteral("account_book_id")),
+                 (QVariantList{qint64(1), qint64(1), qint64(2), qint64(2), qint64(3), qint64(3)}));
+        QCOMPARE(
+            column(ordered(db(), QStringLiteral("bill_records"), QStringLiteral("id")), QStringLiteral("category_id")),
+            (QVariantList{qint64(1), qint64(-3), qint64(1), qint64(-3), qint64(1), qint64(-3)}));
+        QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    }
+
+    // A merge into a file whose existing rows refer to rows that are gone (an overwrite
+    // may have brought such rows) still works and keeps them as they were.
+    void mergeKeepsExistingDanglingRows()
+    {
+        db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        db().insert(QStringLiteral("bill_records"), billRow(9, 404, 1, 9.0));
+        db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        DataSnapshotService().importSnapshot(
+            snapshotDocument({{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("new"))}}}),
+            DataImportMode::merge);
+        QCOMPARE(db().query(QStringLiteral("bill_records"), {.where = QStringLiteral("id = 9")}).size(), 1);
+        QCOMPARE(db().query(QStringLiteral("account_books")).size(), 2);
+        QVERIFY(foreignKeysOn(db()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSnapshot)
+#include "tst_snapshot.moc"
