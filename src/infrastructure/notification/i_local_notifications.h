@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <compare>
+#include <optional>
+
+namespace tarnu {
+
+// Which family a notification id belongs to. The id ranges of the families overlap
+// (a plan reminder of rule 100000 and a recurring-bill confirmation can both be 400000),
+// so a notification is known by its kind and its id together.
+enum class NotificationKind {
+    planReminder,                    // once and daily plan reminders
+    planReminderWeekly,              // one per weekday of a weekly plan reminder
+    scheduledAccountingConfirmation, // a due recurring bill waiting for confirmation
+    legacyScheduledBill,             // recurring-bill notifications of older versions: only cancelled
+};
+
+struct NotificationKey
+{
+    NotificationKind kind = NotificationKind::planReminder;
+    qint64 id = 0;
+
+    friend auto operator<=>(const NotificationKey &, const NotificationKey &) = default;
+};
+
+struct NotificationAction
+{
+    QString key; // "default" is a tap on the notification itself
+    QString label;
+
+    friend bool operator==(const NotificationAction &, const NotificationAction &) = default;
+};
+
+// One notification to show now or later.
+struct NotificationRequest
+{
+    NotificationKey key;
+    QString title;
+    QString body; // plain text
+    std::optional<QString> payload;
+    QList<NotificationAction> actions;
+    // Handed back with a response; never shown and never sent to the desktop.
+    QVariantMap context;
+};
+
+// The user acted on one of our notifications.
+struct NotificationResponse
+{
+    NotificationRequest request;
+    QString actionKey; // "default" for a tap on the notification
+};
+
+// A notification waiting in the schedule.
+struct PendingNotification
+{
+    NotificationRequest request;
+    QDateTime scheduledAt; // in the zone it was scheduled in
+};
+
+struct LocalNotificationSettings
+{
+    QString appName;
+    QString applicationId;
+    QString activatorId;
+};
+
+// The operating system's local notifications: initialise, show now, schedule at a time,
+// cancel, read the notification that launched the application, and report taps.
+class ILocalNotifications : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // False when the desktop offers no notifications.
+    virtual QCoro::Task<bool> initialize(LocalNotificationSettings settings) = 0;
+    // The tap that started this process, if one did.
+    virtual QCoro::Task<std::optional<NotificationResponse>> launchResponse() = 0;
+    // Throws on failure.
+    virtual QCoro::Task<> show(NotificationRequest request) = 0;
+    // Replaces any notification of the same key. Throws std::invalid_argument for a time
+    // before now: what was missed is not shown late.
+    virtual void zonedSchedule(NotificationRequest request, QDateTime at) = 0;
+    // Removes a scheduled notification and closes a shown one. Throws when the desktop
+    // refuses to close it.
+    virtual QCoro::Task<> cancel(NotificationKey key) = 0;
+    virtual QList<PendingNotification> pendingNotificationRequests() const = 0;
+
+signals:
+    void responded(const tarnu::NotificationResponse &response);
+};
+
+} // namespace tarnu

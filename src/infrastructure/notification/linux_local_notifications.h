@@ -1,0 +1,71 @@
+#pragma once
+
+#include "infrastructure/notification/i_local_notifications.h"
+
+#include <QDBusConnection>
+#include <QTimer>
+
+#include <map>
+
+namespace tarnu {
+
+class FreedesktopNotifications;
+
+// Local notifications on a Linux desktop: freedesktop Notifications over D-Bus show them, an
+// in-process table keyed by (kind, id) holds the scheduled ones and a timer shows each at its
+// time while the application runs. Nothing survives the process: the application schedules
+// again when it starts.
+class LinuxLocalNotifications : public ILocalNotifications
+{
+    Q_OBJECT
+
+public:
+    // Longest single timer wait; the timer re-arms after it, so a changed wall clock or a
+    // suspended machine delays a notification by at most this much.
+    static constexpr qint64 maxTimerWaitMs = 60 * 1000;
+
+    explicit LinuxLocalNotifications(const QDBusConnection &bus = QDBusConnection::sessionBus(),
+                                     QObject *parent = nullptr);
+    ~LinuxLocalNotifications() override;
+
+    QCoro::Task<bool> initialize(LocalNotificationSettings settings) override;
+    QCoro::Task<std::optional<NotificationResponse>> launchResponse() override;
+    QCoro::Task<> show(NotificationRequest request) override;
+    void zonedSchedule(NotificationRequest request, QDateTime at) override;
+    QCoro::Task<> cancel(NotificationKey key) override;
+    QList<PendingNotification> pendingNotificationRequests() const override;
+
+    // The notifications the desktop shows for us now.
+    QList<NotificationKey> shownNotifications() const;
+    // When the schedule timer fires next (epoch ms), or none while it is idle.
+    std::optional<qint64> timerDueAtMs() const;
+    // The wait the timer is armed with, or none while it is idle.
+    std::optional<int> timerIntervalMs() const;
+
+private:
+    struct Scheduled
+    {
+        NotificationRequest request;
+        QDateTime at;
+    };
+
+    void rearm();
+    void showDue();
+    void forgetShown(quint32 serverId);
+    void forgetAllShown();
+    void onActionInvoked(quint32 serverId, const QString &actionKey);
+
+    FreedesktopNotifications *_client;
+    LocalNotificationSettings _settings;
+    QTimer _timer;
+    std::optional<qint64> _timerDueAtMs;
+    std::map<NotificationKey, Scheduled> _scheduled;
+    std::map<NotificationKey, quint32> _shownIds;
+    std::map<quint32, NotificationRequest> _shownRequests;
+    // Show calls awaiting the server, by key; a cancel or a newer show drops the entry so
+    // that the late answer is closed again instead of lingering.
+    std::map<NotificationKey, quint64> _showsInFlight;
+    quint64 _nextShowToken = 1;
+};
+
+} // namespace tarnu
