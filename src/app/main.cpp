@@ -1,27 +1,56 @@
-#include "database/app_database.h"
-#include "database/database_error.h"
-#include "database/database_helper.h"
-#include "database/sqlite3_loader.h"
+#include "app/app_composition.h"
+#include "app/shell/shell_background_work.h"
+#include "core/error_reporting.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+#include <exception>
+
+namespace {
+
+// Errors that escape an event handler are reported and the process goes on.
+class TarnuApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QGuiApplication::notify(receiver, event);
+        } catch (const std::exception &error) {
+            tarnu::reportUnhandledError(QString::fromUtf8(error.what()));
+        } catch (...) {
+            tarnu::reportUnhandledError(QStringLiteral("unknown error"));
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    TarnuApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnu"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarnu"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnu"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    tarnu::ensureSqlite3Loaded();
-    QTextStream out(stdout);
-    try {
-        auto &db = tarnu::DatabaseHelper::database();
-        const auto version = db.rawQuery(QStringLiteral("PRAGMA user_version")).value(0).values().value(0);
-        out << "Database: " << tarnu::DatabaseHelper::databasePath() << "\n"
-            << "Schema version: " << version.toLongLong() << "\n";
-    } catch (const tarnu::DatabaseError &error) {
-        QTextStream(stderr) << "Cannot open the database: " << error.message() << "\n";
+    QQmlApplicationEngine engine;
+    engine.setOutputWarningsToStandardError(false);
+    QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError> &warnings) {
+        for (const auto &warning : warnings)
+            tarnu::reportToolkitError(warning.toString());
+    });
+
+    tarnu::AppComposition composition(std::make_shared<tarnu::ShellBackgroundWork>());
+    composition.load(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
         return 1;
-    }
-    return 0;
+    composition.start();
+    return QGuiApplication::exec();
 }

@@ -64,7 +64,8 @@ public:
     // or nothing was remembered for it yet.
     Q_INVOKABLE void goBranch(int branch, bool fromInitialLocation = false);
     // Records the location a branch's stack is at (the shell reports pushes and pops).
-    void setBranchLocation(int branch, const QString &location);
+    Q_INVOKABLE void setBranchLocation(int branch, const QString &location);
+    Q_INVOKABLE QString rootPathOf(int branch) const { return branchRootPath(branch); }
 
 Q_SIGNALS:
     void currentBranchChanged();

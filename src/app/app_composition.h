@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QQmlEngine;
+
+namespace tarnu {
+
+class AppContext;
+class AppInitializer;
+class AppRouter;
+class AppShellController;
+class CrossClientAppState;
+class IShellBackgroundWork;
+class LanguageController;
+class TextCatalogue;
+class ThemeController;
+
+// Builds the running application once: the theme, language and catalogue singletons,
+// the start-up state with its tasks, the router, the shell and the QML context.
+class AppComposition : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObject *parent = nullptr);
+    ~AppComposition() override;
+
+    // Registers the singletons with the engine and loads the root window.
+    void load(QQmlEngine &engine);
+    // Starts the start-up tasks.
+    void start();
+
+    CrossClientAppState *state() const { return m_state; }
+    AppShellController *shell() const { return m_shell; }
+    AppRouter *router() const { return m_router; }
+    AppContext *context() const { return m_context; }
+    ThemeController *theme() const { return m_theme; }
+    LanguageController *language() const { return m_language; }
+
+private:
+    ThemeController *m_theme = nullptr;
+    LanguageController *m_language = nullptr;
+    TextCatalogue *m_catalogue = nullptr;
+    AppInitializer *m_initializer = nullptr;
+    CrossClientAppState *m_state = nullptr;
+    AppRouter *m_router = nullptr;
+    AppShellController *m_shell = nullptr;
+    AppContext *m_context = nullptr;
+};
+
+} // namespace tarnu

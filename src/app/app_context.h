@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/router/app_router.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/startup/cross_client_app_state.h"
+
+#include <QObject>
+
+namespace tarnu {
+
+// What the app's QML reaches of the running application; in QML the singleton
+// `AppContext`. Owned by main(); registered as a singleton instance.
+class AppContext : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(tarnu::CrossClientAppState *state READ state CONSTANT)
+    Q_PROPERTY(tarnu::AppRouter *router READ router CONSTANT)
+    Q_PROPERTY(tarnu::AppShellController *shell READ shell CONSTANT)
+    Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
+
+public:
+    AppContext(CrossClientAppState *state, AppRouter *router, AppShellController *shell, QObject *parent = nullptr);
+
+    CrossClientAppState *state() const { return m_state; }
+    AppRouter *router() const { return m_router; }
+    AppShellController *shell() const { return m_shell; }
+    double textScale() const { return m_textScale; }
+    void setTextScale(double scale);
+
+    // The shell's first frame: the background tasks start from here.
+    Q_INVOKABLE void shellShown();
+
+Q_SIGNALS:
+    void textScaleChanged();
+    void shellReady();
+
+private:
+    CrossClientAppState *m_state;
+    AppRouter *m_router;
+    AppShellController *m_shell;
+    double m_textScale = 1.0;
+};
+
+} // namespace tarnu

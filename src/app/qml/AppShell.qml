@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Layouts
+import Tarnu.Ui
+import Tarnu.App
+
+// The frame around the six tabs: the sidebar, a hairline, and the current tab's stack.
+// Every tab that was shown once stays alive, so its stack survives tab switches.
+Rectangle {
+    id: shell
+    color: Theme.background
+
+    readonly property var rootTitles: [Tr.navTools, Tr.navPlan, Tr.navAI, Tr.navNotes, Tr.navAccounting,
+                                       Tr.navSettings]
+
+    // The tab roots whose screens are not offered yet.
+    Component {
+        id: placeholderRoot
+        PlaceholderPage {}
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        DesktopSidebar {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 218
+            currentIndex: AppContext.shell.currentIndex
+            onSelected: index => AppContext.shell.selectTab(index)
+        }
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: Qt.alpha(Theme.shadowDark, 0.18)
+        }
+        StackLayout {
+            id: tabs
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: AppContext.shell.currentIndex
+
+            Repeater {
+                model: 6
+                delegate: Loader {
+                    id: tabLoader
+                    required property int index
+                    // A tab's root screen is built the first time the tab shows.
+                    active: index === tabs.currentIndex || item !== null
+                    sourceComponent: TabStack {
+                        branch: tabLoader.index
+                        rootPath: AppContext.router.rootPathOf(tabLoader.index)
+                        Component.onCompleted: push(placeholderRoot, {
+                            title: shell.rootTitles[tabLoader.index],
+                            routePath: rootPath
+                        })
+                        onLocationChanged: location => AppContext.router.setBranchLocation(branch, location)
+                        Connections {
+                            target: AppContext.router
+                            function onBranchResetToRoot(branch) {
+                                if (branch === tabLoader.index)
+                                    tabLoader.item.popToRoot();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
