@@ -1,0 +1,330 @@
+#include "infrastructure/migration/migration_http_server.h"
+
+#include "core/utils/ordered_json.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+namespace tarnu {
+
+struct MigrationHttpServer::Request
+{
+    quint64 id = 0;
+    MHD_Connection *connection = nullptr;
+    HttpRequestHead head;
+    QByteArray body;
+    quint64 received = 0;
+    bool tooLarge = false;
+    bool dispatched = false;
+    bool suspended = false;
+    std::optional<HttpResponse> pending;
+    std::function<void()> onFinished;
+};
+
+struct MigrationHttpServerCallbacks
+{
+    static MHD_Result access(void *self, MHD_Connection *connection, const char *url, const char *method,
+                             const char * /*version*/, const char *uploadData, size_t *uploadSize, void **requestState)
+    {
+        return static_cast<MigrationHttpServer *>(self)->access(connection, url, method, uploadData, uploadSize,
+                                                                requestState)
+                   ? MHD_YES
+                   : MHD_NO;
+    }
+
+    static void completed(void *self, MHD_Connection * /*connection*/, void **requestState,
+                          MHD_RequestTerminationCode /*reason*/)
+    {
+        static_cast<MigrationHttpServer *>(self)->completed(requestState);
+    }
+
+    static MHD_Result collectQuery(void *cls, MHD_ValueKind /*kind*/, const char *key, const char *value)
+    {
+        auto *query = static_cast<QHash<QByteArray, QByteArray> *>(cls);
+        const QByteArray name(key);
+        // The first occurrence of a parameter counts.
+        if (!query->contains(name))
+            query->insert(name, value ? QByteArray(value) : QByteArray());
+        return MHD_YES;
+    }
+
+    static void freeBody(void *body) { delete static_cast<QByteArray *>(body); }
+};
+
+namespace {
+
+std::optional<quint64> parseContentLength(const char *text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const quint64 length = QByteArray(text).trimmed().toULongLong(&ok);
+    return ok ? std::optional<quint64>(length) : std::nullopt;
+}
+
+} // namespace
+
+HttpResponse HttpResponse::jsonError(int status, const QString &message)
+{
+    return {.status = status, .body = OrderedJsonObject{{QStringLiteral("error"), message}}.toJson()};
+}
+
+bool MigrationHttpServer::Reply::operator()(HttpResponse response) const
+{
+    return m_server && m_server->deliver(m_requestId, std::move(response));
+}
+
+MigrationHttpServer::MigrationHttpServer(const HttpServerLimits &limits, HeadHandler onHead, BodyHandler onBody,
+                                         QObject *parent)
+    : QObject(parent)
+    , m_limits(limits)
+    , m_onHead(std::move(onHead))
+    , m_onBody(std::move(onBody))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &MigrationHttpServer::drive);
+}
+
+MigrationHttpServer::~MigrationHttpServer()
+{
+    stop();
+}
+
+void MigrationHttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    if (m_daemon)
+        throw std::logic_error("the migration server is already listening");
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    if (!isIPv4)
+        throw std::runtime_error("the migration server listens on IPv4 addresses only");
+
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(port);
+    socketAddress.sin_addr.s_addr = htonl(ipv4);
+
+    errno = 0;
+    // External polling over epoll: the daemon never starts a thread of its own.
+    m_daemon = MHD_start_daemon(
+        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, port, nullptr, nullptr, &MigrationHttpServerCallbacks::access, this,
+        MHD_OPTION_SOCK_ADDR, &socketAddress, MHD_OPTION_CONNECTION_LIMIT, unsigned(m_limits.maxConnections),
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        size_t(m_limits.headerBytes), MHD_OPTION_NOTIFY_COMPLETED, &MigrationHttpServerCallbacks::completed, this,
+        MHD_OPTION_END);
+    if (!m_daemon) {
+        const int error = errno;
+        throw std::runtime_error(
+            QStringLiteral("Cannot listen on %1:%2%3")
+                .arg(address.toString())
+                .arg(port)
+                .arg(error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString())
+                .toStdString());
+    }
+    const MHD_DaemonInfo *portInfo = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    const MHD_DaemonInfo *epollInfo = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD);
+    if (!portInfo || !epollInfo) {
+        stop();
+        throw std::runtime_error("the migration server did not report its port");
+    }
+    m_address = address;
+    m_port = portInfo->port;
+    m_notifier = new QSocketNotifier(epollInfo->epoll_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &MigrationHttpServer::drive);
+}
+
+void MigrationHttpServer::close()
+{
+    if (m_driving) {
+        m_closeRequested = true;
+        return;
+    }
+    stop();
+}
+
+void MigrationHttpServer::stop()
+{
+    if (!m_daemon)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_timer.stop();
+    // The daemon may only stop once no connection is suspended.
+    for (Request *request : std::as_const(m_requests)) {
+        if (request->suspended) {
+            request->suspended = false;
+            MHD_resume_connection(request->connection);
+        }
+    }
+    MHD_Daemon *daemon = std::exchange(m_daemon, nullptr);
+    // Closes every connection; the completion callback frees each request.
+    MHD_stop_daemon(daemon);
+    qDeleteAll(m_requests);
+    m_requests.clear();
+}
+
+void MigrationHttpServer::drive()
+{
+    if (!m_daemon)
+        return;
+    if (m_driving) {
+        m_driveAgain = true;
+        return;
+    }
+    m_driving = true;
+    do {
+        m_driveAgain = false;
+        MHD_run(m_daemon);
+    } while (m_driveAgain && !m_closeRequested);
+    m_driving = false;
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        stop();
+        return;
+    }
+    MHD_UNSIGNED_LONG_LONG timeout = 0;
+    if (MHD_get_timeout(m_daemon, &timeout) == MHD_YES)
+        m_timer.start(int(std::min<MHD_UNSIGNED_LONG_LONG>(timeout, INT_MAX)));
+    else
+        m_timer.stop();
+}
+
+bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, const char *method,
+                                 const char *uploadData, size_t *uploadSize, void **requestState)
+{
+    auto *request = static_cast<Request *>(*requestState);
+    if (!request) {
+        // Headers are in; nothing of the body has been read.
+        request = new Request;
+        request->id = ++m_nextRequestId;
+        request->connection = connection;
+        request->head.method = QByteArray(method);
+        request->head.path = QString::fromUtf8(url);
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &MigrationHttpServerCallbacks::collectQuery,
+                                  &request->head.query);
+        request->head.contentLength = parseContentLength(
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH));
+        m_requests.insert(request->id, request);
+        *requestState = request;
+
+        std::optional<HttpResponse> early;
+        try {
+            early = m_onHead(request->head);
+        } catch (const std::exception &) {
+            early = HttpResponse::jsonError(500, QStringLiteral("Internal server error."));
+        }
+        if (early)
+            return queue(*request, std::move(*early));
+        if (request->head.contentLength && *request->head.contentLength > quint64(m_limits.maxBodyBytes))
+            return queue(*request, HttpResponse::jsonError(413, QStringLiteral("Request body too large.")));
+        return true;
+    }
+
+    if (*uploadSize > 0) {
+        // Counted here, whatever the transfer encoding: chunked bodies announce no length.
+        request->received += *uploadSize;
+        if (!request->tooLarge && request->received > quint64(m_limits.maxBodyBytes)) {
+            request->tooLarge = true;
+            request->body = QByteArray();
+        }
+        if (!request->tooLarge)
+            request->body.append(uploadData, qsizetype(*uploadSize));
+        else if (request->received > 2 * quint64(m_limits.maxBodyBytes))
+            return false; // no end in sight: drop the connection rather than read on
+        *uploadSize = 0;
+        return true;
+    }
+
+    // The whole request has arrived.
+    if (request->tooLarge)
+        return queue(*request, HttpResponse::jsonError(413, QStringLiteral("Request body too large.")));
+    if (request->pending) {
+        HttpResponse response = std::move(*request->pending);
+        request->pending.reset();
+        return queue(*request, std::move(response));
+    }
+    if (!request->dispatched) {
+        request->dispatched = true;
+        request->suspended = true;
+        MHD_suspend_connection(connection);
+        const quint64 id = request->id;
+        QMetaObject::invokeMethod(
+            this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool MigrationHttpServer::queue(Request &request, HttpResponse response)
+{
+    auto *body = new QByteArray(std::move(response.body));
+    // The buffer is shared, not copied; it is freed with the response.
+    MHD_Response *mhdResponse = MHD_create_response_from_buffer_with_free_callback_cls(
+        size_t(body->size()), const_cast<char *>(body->constData()), &MigrationHttpServerCallbacks::freeBody, body);
+    if (!mhdResponse) {
+        delete body;
+        return false;
+    }
+    MHD_add_response_header(mhdResponse, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.constData());
+    MHD_add_response_header(mhdResponse, MHD_HTTP_HEADER_CONNECTION, "close");
+    request.onFinished = std::move(response.onFinished);
+    const MHD_Result queued = MHD_queue_response(request.connection, unsigned(response.status), mhdResponse);
+    MHD_destroy_response(mhdResponse);
+    return queued == MHD_YES;
+}
+
+void MigrationHttpServer::completed(void **requestState)
+{
+    auto *request = static_cast<Request *>(*requestState);
+    if (!request)
+        return;
+    *requestState = nullptr;
+    m_requests.remove(request->id);
+    // Posted to the application rather than to this object, so that the callback may
+    // delete the server.
+    if (request->onFinished && m_daemon)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(request->onFinished), Qt::QueuedConnection);
+    delete request;
+}
+
+void MigrationHttpServer::dispatch(quint64 requestId)
+{
+    Request *request = m_requests.value(requestId);
+    if (!request || !m_daemon)
+        return;
+    // Copies: the handler may close the server, which frees the request.
+    const HttpRequestHead head = request->head;
+    const QByteArray body = std::exchange(request->body, QByteArray());
+    const Reply reply(this, requestId);
+    const bool wasDispatching = std::exchange(m_dispatching, true);
+    try {
+        m_onBody(head, body, reply);
+    } catch (const std::exception &) {
+        reply(HttpResponse::jsonError(500, QStringLiteral("Internal server error.")));
+    }
+    m_dispatching = wasDispatching;
+}
+
+bool MigrationHttpServer::deliver(quint64 requestId, HttpResponse response)
+{
+    Request *request = m_requests.value(requestId);
+    if (!request || !request->suspended || !m_daemon)
+        return false;
+    request->pending = std::move(response);
+    request->suspended = false;
+    MHD_resume_connection(request->connection);
+    drive();
+    return true;
+}
+
+} // namespace tarnu

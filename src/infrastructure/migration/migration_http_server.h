@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+class QSocketNotifier;
+
+namespace tarnu {
+
+// What the server lets a peer take: it faces the local network.
+struct HttpServerLimits
+{
+    qint64 maxBodyBytes = qint64(256) * 1024 * 1024;
+    // Request line and headers must fit in this much memory per connection.
+    quint32 headerBytes = 32 * 1024;
+    quint32 maxConnections = 16;
+    // A connection that sends or reads nothing for this long is closed.
+    quint32 idleTimeoutSeconds = 30;
+};
+
+// A request as known once its headers have arrived, before any body is read.
+struct HttpRequestHead
+{
+    QByteArray method; // as sent, case included
+    QString path;      // without the query
+    QHash<QByteArray, QByteArray> query;
+    std::optional<quint64> contentLength;
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = QByteArrayLiteral("application/json; charset=utf-8");
+    // Runs from the event loop once the request has ended: the response was
+    // delivered whole, or the connection was lost first. Not run when the server is
+    // closed before that.
+    std::function<void()> onFinished;
+
+    // {"error": message}
+    static HttpResponse jsonError(int status, const QString &message);
+};
+
+// A small HTTP/1.1 server over libmicrohttpd, driven from the thread that owns it
+// (the UI thread): the daemon's epoll descriptor is watched by a socket notifier and
+// its time-outs by a timer, so every handler runs on that thread and never races the
+// rest of the app.
+//
+// A request goes through two steps. The head handler sees path, method and query
+// before any body is read and may answer at once (the body is then discarded and the
+// connection closed). Otherwise the body is read, up to the cap whatever the transfer
+// encoding, and handed to the body handler from the event loop, outside the server's
+// own processing; the connection waits, suspended, until the handler replies, now or
+// later. A body over the cap is answered 413 without reaching the handler. Every
+// response closes its connection.
+class MigrationHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Answers one request whose body was handed over; only the first call counts, and
+    // a call after the server or the connection has gone does nothing. True when the
+    // response was handed to the connection (its onFinished will then run).
+    class Reply
+    {
+    public:
+        bool operator()(HttpResponse response) const;
+
+    private:
+        friend class MigrationHttpServer;
+        Reply(MigrationHttpServer *server, quint64 requestId)
+            : m_server(server)
+            , m_requestId(requestId)
+        {}
+        QPointer<MigrationHttpServer> m_server;
+        quint64 m_requestId;
+    };
+
+    using HeadHandler = std::function<std::optional<HttpResponse>(const HttpRequestHead &head)>;
+    using BodyHandler = std::function<void(const HttpRequestHead &head, const QByteArray &body, const Reply &reply)>;
+
+    MigrationHttpServer(const HttpServerLimits &limits, HeadHandler onHead, BodyHandler onBody,
+                        QObject *parent = nullptr);
+    // Stops at once, dropping every open connection.
+    ~MigrationHttpServer() override;
+
+    // Binds and starts listening; throws std::runtime_error when the address cannot be
+    // bound. Port 0 lets the system choose.
+    void listen(const QHostAddress &address, quint16 port = 0);
+    bool isListening() const { return m_daemon != nullptr; }
+    QHostAddress address() const { return m_address; }
+    quint16 port() const { return m_port; }
+    // Stops listening and drops every open connection; safe to call more than once and
+    // from a handler (then it takes effect as soon as the server's own processing ends).
+    void close();
+    // True while the server's own processing or a body handler is on the stack: the
+    // server must then not be deleted directly (deleteLater() is fine).
+    bool isBusy() const { return m_driving || m_dispatching; }
+
+private:
+    struct Request;
+    friend struct MigrationHttpServerCallbacks;
+
+    bool access(MHD_Connection *connection, const char *url, const char *method, const char *uploadData,
+                size_t *uploadSize, void **requestState);
+    void completed(void **requestState);
+    bool queue(Request &request, HttpResponse response);
+    void dispatch(quint64 requestId);
+    bool deliver(quint64 requestId, HttpResponse response);
+    void drive();
+    void stop();
+
+    HttpServerLimits m_limits;
+    HeadHandler m_onHead;
+    BodyHandler m_onBody;
+    MHD_Daemon *m_daemon = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer m_timer;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    QHash<quint64, Request *> m_requests;
+    quint64 m_nextRequestId = 0;
+    bool m_driving = false;
+    bool m_dispatching = false;
+    bool m_driveAgain = false;
+    bool m_closeRequested = false;
+};
+
+} // namespace tarnu
