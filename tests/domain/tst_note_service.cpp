@@ -1,0 +1,562 @@
+#include "core/clock.h"
+#include "database/dao/note_dao.h"
+#include "database/database_helper.h"
+#include "domain/note/note_plain_text.h"
+#include "domain/note/note_service.h"
+#include "support/temp_database.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace tarnu;
+
+namespace {
+
+constexpr qint64 t0 = 1'700'000'000'000LL;
+
+// Sets updated_at directly, so that search order is under the test's control.
+void setNoteUpdatedAt(qint64 noteId, qint64 time)
+{
+    NoteDao::updateNoteFields(noteId, {{QStringLiteral("updated_at"), time}});
+}
+
+NoteRecord noteWith(const QString &title, const QString &content, std::optional<qint64> groupId = std::nullopt)
+{
+    const NoteRecord note = NoteDao::createNote(title, groupId);
+    NoteDao::updateNote(note.id, content);
+    return *NoteDao::getNoteById(note.id);
+}
+
+QList<qint64> idsOf(const QList<GroupWithDepth> &groups)
+{
+    QList<qint64> ids;
+    for (const auto &entry : groups)
+        ids.append(entry.group.id);
+    return ids;
+}
+
+QList<qint64> depthsOf(const QList<GroupWithDepth> &groups)
+{
+    QList<qint64> depths;
+    for (const auto &entry : groups)
+        depths.append(entry.depth);
+    return depths;
+}
+
+} // namespace
+
+class TestNoteService : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDatabase> m_db;
+    std::unique_ptr<ScopedClock> m_clock;
+    qint64 m_now = t0;
+
+    void setNow(qint64 time) { m_now = time; }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<test::TempDatabase>();
+        m_now = t0;
+        m_clock = std::make_unique<ScopedClock>([this] { return m_now; });
+    }
+
+    void cleanup()
+    {
+        m_clock.reset();
+        m_db.reset();
+    }
+
+    // --- Plain text -----------------------------------------------------------
+
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("plain");
+
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("image-dropped") << QStringLiteral("a![cat photo](img/cat.png)b") << QStringLiteral("a b");
+        QTest::newRow("image-empty-description") << QStringLiteral("x ![](a.png) y") << QStringLiteral("x y");
+        QTest::newRow("link-keeps-text") << QStringLiteral("see [the docs](https://example.com/x) now")
+                                         << QStringLiteral("see the docs now");
+        QTest::newRow("link-joins-neighbours") << QStringLiteral("x[ab](u)y") << QStringLiteral("xaby");
+        QTest::newRow("link-without-target-stays") << QStringLiteral("[a]()") << QStringLiteral("[a]()");
+        QTest::newRow("headings") << QStringLiteral("# One\n###### Six\n####### Seven")
+                                  << QStringLiteral("One Six Seven");
+        QTest::newRow("heading-needs-space") << QStringLiteral("#tag") << QStringLiteral("tag");
+        QTest::newRow("bullets") << QStringLiteral("- a\n* b\n  + c") << QStringLiteral("a b c");
+        QTest::newRow("numbered") << QStringLiteral("1. one\n  12. twelve\n3.x") << QStringLiteral("one twelve 3.x");
+        QTest::newRow("quote") << QStringLiteral("> said\n>no space") << QStringLiteral("said no space");
+        QTest::newRow("marks-become-spaces")
+            << QStringLiteral("**bold** _it_ ~~del~~ `code` a-b") << QStringLiteral("bold it del code a b");
+        QTest::newRow("marks-mid-line-kept-as-spaces") << QStringLiteral("a # b > c") << QStringLiteral("a b c");
+        QTest::newRow("whitespace-collapsed") << QStringLiteral("  a \t\n\n b  ") << QStringLiteral("a b");
+        QTest::newRow("ideographic-and-no-break-space")
+            << QStringLiteral("甲\u3000\u3000乙\u00A0丙\uFEFF丁") << QStringLiteral("甲 乙 丙 丁");
+        QTest::newRow("ideographic-space-before-heading") << QStringLiteral("\u3000# 标题") << QStringLiteral("标题");
+        QTest::newRow("line-start-after-cr") << QStringLiteral("a\r# b") << QStringLiteral("a b");
+        QTest::newRow("line-start-after-line-separator")
+            << QStringLiteral("a\u2028- b\u2029> c") << QStringLiteral("a b c");
+        QTest::newRow("next-line-is-not-a-line-start") << QStringLiteral("a\u0085- b") << QStringLiteral("a\u0085 b");
+        QTest::newRow("full-width-digits-are-not-a-list") << QStringLiteral("１. 项") << QStringLiteral("１. 项");
+        QTest::newRow("full-width-space-ends-a-mark") << QStringLiteral("#\u3000标题") << QStringLiteral("标题");
+        QTest::newRow("chinese-text") << QStringLiteral("## 周末计划\n- 去公园跑步")
+                                      << QStringLiteral("周末计划 去公园跑步");
+    }
+
+    void plainText()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, plain);
+        QCOMPARE(NotePlainText::fromMarkdown(markdown), plain);
+    }
+
+    void lowerCasing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+
+        QTest::newRow("ascii") << QStringLiteral("HeLLo") << QStringLiteral("hello");
+        QTest::newRow("chinese-unchanged") << QStringLiteral("周末") << QStringLiteral("周末");
+        QTest::newRow("dotted-capital-i-grows") << QStringLiteral("İ") << QStringLiteral("i\u0307");
+        QTest::newRow("final-sigma") << QStringLiteral("ΟΔΟΣ") << QStringLiteral("οδος");
+        QTest::newRow("sigma-inside-word") << QStringLiteral("ΣΟΣΟ") << QStringLiteral("σοσο");
+        QTest::newRow("sigma-before-space") << QStringLiteral("ΟΔΟΣ ΚΑΙ") << QStringLiteral("οδος και");
+        QTest::newRow("lone-sigma") << QStringLiteral("Σ") << QStringLiteral("σ");
+        QTest::newRow("sigma-before-apostrophe-and-letter") << QStringLiteral("ΑΣ'Α") << QStringLiteral("ασ'α");
+        QTest::newRow("full-width-letters") << QStringLiteral("ＡＢ") << QStringLiteral("ａｂ");
+    }
+
+    void lowerCasing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        QCOMPARE(NotePlainText::toLower(text), lower);
+    }
+
+    void trimming()
+    {
+        QCOMPARE(NotePlainText::trimmed(QStringLiteral("\u3000\u00A0\uFEFF\t a b \n\u2029")), QStringLiteral("a b"));
+        // NEL is no white space to JavaScript, so it stays.
+        QCOMPARE(NotePlainText::trimmed(QStringLiteral("\u0085a")), QStringLiteral("\u0085a"));
+    }
+
+    void snippet_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("queryLength");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("leading");
+        QTest::addColumn<bool>("trailing");
+
+        QTest::newRow("near-start") << 200 << 10 << 3 << 0 << 61 << false << true;
+        QTest::newRow("near-end") << 120 << 100 << 3 << 76 << 120 << true << false;
+        QTest::newRow("middle") << 300 << 150 << 2 << 126 << 200 << true << true;
+        QTest::newRow("whole-text") << 50 << 20 << 4 << 0 << 50 << false << false;
+        QTest::newRow("exactly-24-before") << 100 << 24 << 1 << 0 << 73 << false << true;
+        QTest::newRow("hit-beyond-text") << 10 << 40 << 1 << 10 << 10 << true << false;
+    }
+
+    void snippet()
+    {
+        QFETCH(int, length);
+        QFETCH(int, position);
+        QFETCH(int, queryLength);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, leading);
+        QFETCH(bool, trailing);
+
+        // Letters only, so that trimming keeps the cut exact.
+        QString plain;
+        for (int i = 0; i < length; ++i)
+            plain += QChar(u'a' + i % 26);
+        const QString expected = (leading ? QStringLiteral("...") : QString()) + plain.mid(from, to - from) +
+                                 (trailing ? QStringLiteral("...") : QString());
+        QCOMPARE(NotePlainText::snippetAroundMatch(plain, position, queryLength), expected);
+    }
+
+    void snippetTrimsCutEdges()
+    {
+        // The cut begins at the space at index 1 and ends in "ddd "; both ends are trimmed.
+        const QString plain = QStringLiteral("x") + QStringLiteral(" ").repeated(24) + QStringLiteral("hit");
+        QCOMPARE(NotePlainText::snippetAroundMatch(plain, 25, 3), QStringLiteral("...hit"));
+        QCOMPARE(NotePlainText::snippetAroundMatch(QString(), 0, 1), QString());
+    }
+
+    // --- Search ---------------------------------------------------------------
+
+    void blankQueryReadsNothing_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   \t\n");
+        QTest::newRow("ideographic-and-no-break-spaces") << QStringLiteral("\u3000\u00A0\uFEFF");
+    }
+
+    void blankQueryReadsNothing()
+    {
+        QFETCH(QString, query);
+        DatabaseHelper::close();
+        const int openings = DatabaseHelper::openingCount();
+        NoteService service;
+        QVERIFY(service.searchNotes(query).isEmpty());
+        QVERIFY(!DatabaseHelper::isOpen());
+        QCOMPARE(DatabaseHelper::openingCount(), openings);
+    }
+
+    void searchMatchesTitleAndContentIgnoringCase()
+    {
+        const auto titleOnly = noteWith(QStringLiteral("weekly budget"), QStringLiteral("nothing here"));
+        const auto contentOnly =
+            noteWith(QStringLiteral("Misc"), QStringLiteral("Remember the Budget review on Friday"));
+        const auto neither = noteWith(QStringLiteral("Other"), QStringLiteral("no match"));
+        setNoteUpdatedAt(titleOnly.id, t0 + 2);
+        setNoteUpdatedAt(contentOnly.id, t0 + 1);
+        setNoteUpdatedAt(neither.id, t0 + 3);
+
+        NoteService service;
+        const auto results = service.searchNotes(QStringLiteral("  BUDGET "));
+        QCOMPARE(results.size(), 2);
+        // Most recently updated first.
+        QCOMPARE(results.at(0).note.id, titleOnly.id);
+        QVERIFY(results.at(0).matchedTitle);
+        QCOMPARE(results.at(0).snippet, QStringLiteral("weekly budget"));
+        QCOMPARE(results.at(1).note.id, contentOnly.id);
+        QVERIFY(!results.at(1).matchedTitle);
+        QCOMPARE(results.at(1).snippet, QStringLiteral("Remember the Budget review on Friday"));
+    }
+
+    void titleAndContentHitGivesContentSnippet()
+    {
+        QString content = QStringLiteral("Intro ") + QStringLiteral("x").repeated(40) + QStringLiteral(" travel plans");
+        noteWith(QStringLiteral("Travel"), content);
+        NoteService service;
+        const auto results = service.searchNotes(QStringLiteral("travel"));
+        QCOMPARE(results.size(), 1);
+        QVERIFY(results.first().matchedTitle);
+        // The hit is at 47 in the plain text: the snippet starts at 23.
+        const QString plain = NotePlainText::fromMarkdown(content);
+        QCOMPARE(plain.indexOf(QStringLiteral("travel")), 47);
+        QCOMPARE(results.first().snippet, QStringLiteral("...") + plain.mid(23));
+    }
+
+    void searchLooksAtLinkTextOnly()
+    {
+        noteWith(QStringLiteral("a"), QStringLiteral("see [manual page](https://docs.example/guide)"));
+        noteWith(QStringLiteral("b"), QStringLiteral("![guide picture](pic.png) and text"));
+        NoteService service;
+        QCOMPARE(service.searchNotes(QStringLiteral("manual")).size(), 1);
+        QVERIFY(service.searchNotes(QStringLiteral("guide")).isEmpty());
+        QVERIFY(service.searchNotes(QStringLiteral("docs.example")).isEmpty());
+        QVERIFY(service.searchNotes(QStringLiteral("pic.png")).isEmpty());
+    }
+
+    void searchFindsTwoCharacterChinese()
+    {
+        const auto note = noteWith(QStringLiteral("日记"), QStringLiteral("# 今天\n- 和朋友去**爬山**，很开心"));
+        noteWith(QStringLiteral("购物"), QStringLiteral("买牛奶"));
+        NoteService service;
+        const auto results = service.searchNotes(QStringLiteral("爬山"));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().note.id, note.id);
+        QVERIFY(!results.first().matchedTitle);
+        QCOMPARE(results.first().snippet, QStringLiteral("今天 和朋友去 爬山 ，很开心"));
+        // The full-width space around a query is trimmed like any other.
+        QCOMPARE(service.searchNotes(QStringLiteral("\u3000日记\u3000")).size(), 1);
+    }
+
+    void searchSkipsDeletedNotes()
+    {
+        const auto note = noteWith(QStringLiteral("secret"), QString());
+        NoteDao::deleteNote(note.id);
+        NoteService service;
+        QVERIFY(service.searchNotes(QStringLiteral("secret")).isEmpty());
+    }
+
+    void searchFoldsGreekAndTurkishCase()
+    {
+        noteWith(QStringLiteral("ΟΔΟΣ"), QString());
+        noteWith(QStringLiteral("x"), QStringLiteral("İstanbul trip"));
+        NoteService service;
+        QCOMPARE(service.searchNotes(QStringLiteral("οδος")).size(), 1);
+        QCOMPARE(service.searchNotes(QStringLiteral("ΟΔΟΣ")).size(), 1);
+        // "İ" lowers to two code units, so the hit in the lowered text lies one unit
+        // after the word in the plain text; the cut follows the lowered position.
+        const auto results = service.searchNotes(QStringLiteral("stanbul"));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().snippet, QStringLiteral("İstanbul trip"));
+    }
+
+    // --- Group tree -----------------------------------------------------------
+
+    void treeOrderWithDepths()
+    {
+        const auto early = NoteDao::createGroup(QStringLiteral("early"), std::nullopt);
+        setNow(t0 + 10);
+        const auto pinned = NoteDao::createGroup(QStringLiteral("pinned"), std::nullopt);
+        setNow(t0 + 20);
+        const auto childA = NoteDao::createGroup(QStringLiteral("a"), pinned.id);
+        setNow(t0 + 30);
+        const auto childB = NoteDao::createGroup(QStringLiteral("b"), pinned.id);
+        const auto grandchild = NoteDao::createGroup(QStringLiteral("a1"), childA.id);
+        const auto earlyChild = NoteDao::createGroup(QStringLiteral("e1"), early.id);
+        const auto gone = NoteDao::createGroup(QStringLiteral("gone"), std::nullopt);
+        NoteDao::createGroup(QStringLiteral("under gone"), gone.id);
+        NoteDao::pinGroup(pinned.id, true);
+        NoteDao::deleteGroup(gone.id);
+
+        NoteService service;
+        const auto tree = service.getAllGroupsWithDepth();
+        QCOMPARE(idsOf(tree), (QList<qint64>{pinned.id, childA.id, grandchild.id, childB.id, early.id, earlyChild.id}));
+        QCOMPARE(depthsOf(tree), (QList<qint64>{0, 1, 2, 1, 0, 1}));
+        QCOMPARE(tree.first().group.name, QStringLiteral("pinned"));
+    }
+
+    void moveRefusesCycles_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("itself") << QStringLiteral("self");
+        QTest::newRow("child") << QStringLiteral("child");
+        QTest::newRow("grandchild") << QStringLiteral("grandchild");
+    }
+
+    void moveRefusesCycles()
+    {
+        QFETCH(QString, target);
+        const auto parent = NoteDao::createGroup(QStringLiteral("p"), std::nullopt);
+        const auto group = NoteDao::createGroup(QStringLiteral("g"), parent.id);
+        const auto child = NoteDao::createGroup(QStringLiteral("c"), group.id);
+        const auto grandchild = NoteDao::createGroup(QStringLiteral("gc"), child.id);
+        const qint64 targetId = target == QStringLiteral("self")    ? group.id
+                                : target == QStringLiteral("child") ? child.id
+                                                                    : grandchild.id;
+        setNow(t0 + 100);
+        NoteService service;
+        service.moveGroup(group.id, targetId);
+        const auto stored = NoteDao::getGroupsByIds({group.id}).first();
+        QCOMPARE(stored.parentGroupId, std::optional<qint64>(parent.id));
+        QCOMPARE(stored.updatedAt, t0);
+        QCOMPARE(depthsOf(service.getAllGroupsWithDepth()), (QList<qint64>{0, 1, 2, 3}));
+    }
+
+    void moveToRootAndElsewhere()
+    {
+        const auto a = NoteDao::createGroup(QStringLiteral("a"), std::nullopt);
+        const auto b = NoteDao::createGroup(QStringLiteral("b"), std::nullopt);
+        const auto g = NoteDao::createGroup(QStringLiteral("g"), a.id);
+        NoteService service;
+        setNow(t0 + 5);
+        service.moveGroup(g.id, b.id);
+        QCOMPARE(NoteDao::getGroupsByIds({g.id}).first().parentGroupId, std::optional<qint64>(b.id));
+        setNow(t0 + 6);
+        service.moveGroup(g.id, std::nullopt);
+        const auto stored = NoteDao::getGroupsByIds({g.id}).first();
+        QCOMPARE(stored.parentGroupId, std::nullopt);
+        QCOMPARE(stored.updatedAt, t0 + 6);
+    }
+
+    void moveIntoDeletedGroupIsRefused()
+    {
+        const auto bin = NoteDao::createGroup(QStringLiteral("bin"), std::nullopt);
+        const auto g = NoteDao::createGroup(QStringLiteral("g"), std::nullopt);
+        NoteDao::deleteGroup(bin.id);
+        NoteService service;
+        service.moveGroup(g.id, bin.id);
+        service.moveGroup(g.id, 9999);
+        QCOMPARE(NoteDao::getGroupsByIds({g.id}).first().parentGroupId, std::nullopt);
+        QCOMPARE(idsOf(service.getAllGroupsWithDepth()), QList<qint64>{g.id});
+    }
+
+    void moveRefusesCycleThroughDeletedAncestor()
+    {
+        // a (active) > b (deleted) > c (active, left there by bent data): moving a
+        // under c would close a loop that the active ancestor chain of c cannot see.
+        const auto a = NoteDao::createGroup(QStringLiteral("a"), std::nullopt);
+        const auto b = NoteDao::createGroup(QStringLiteral("b"), a.id);
+        const auto c = NoteDao::createGroup(QStringLiteral("c"), b.id);
+        NoteDao::updateGroupFields(b.id,
+                                   {{QStringLiteral("is_deleted"), qint64(1)}, {QStringLiteral("deleted_at"), t0}});
+        NoteService service;
+        service.moveGroup(a.id, c.id);
+        QCOMPARE(NoteDao::getGroupsByIds({a.id}).first().parentGroupId, std::nullopt);
+    }
+
+    // --- Restore --------------------------------------------------------------
+
+    void restoreNoteTakesFreeTitle()
+    {
+        const auto group = NoteDao::createGroup(QStringLiteral("g"), std::nullopt);
+        NoteDao::createNote(QStringLiteral("Plan"), group.id);
+        NoteDao::createNote(QStringLiteral("Plan(恢复)"), group.id);
+        const auto note = NoteDao::createNote(QStringLiteral("Plan"), group.id);
+        NoteDao::deleteNote(note.id);
+
+        setNow(t0 + 1000);
+        NoteService service;
+        service.restoreNote(note.id);
+        const auto restored = *NoteDao::getNoteById(note.id);
+        QCOMPARE(restored.title, QStringLiteral("Plan(恢复2)"));
+        QCOMPARE(restored.groupId, std::optional<qint64>(group.id));
+        QVERIFY(!restored.isDeleted);
+        QCOMPARE(restored.deletedAt, std::nullopt);
+        QCOMPARE(restored.updatedAt, t0 + 1000);
+        QCOMPARE(NoteDao::getGroupsByIds({group.id}).first().updatedAt, t0 + 1000);
+    }
+
+    void restoreNoteOfDeletedGroupGoesToRoot()
+    {
+        const auto group = NoteDao::createGroup(QStringLiteral("g"), std::nullopt);
+        const auto note = NoteDao::createNote(QStringLiteral("Todo"), group.id);
+        NoteDao::createNote(QStringLiteral("Todo"), std::nullopt);
+        NoteDao::deleteGroup(group.id);
+
+        NoteService service;
+        service.restoreNote(note.id);
+        const auto restored = *NoteDao::getNoteById(note.id);
+        QCOMPARE(restored.groupId, std::nullopt);
+        QCOMPARE(restored.title, QStringLiteral("Todo(恢复)"));
+        QVERIFY(!restored.isDeleted);
+        QVERIFY(NoteDao::getGroupsByIds({group.id}).first().isDeleted);
+    }
+
+    void restoreNoteLeavesActiveAndMissingNotesAlone()
+    {
+        const auto note = NoteDao::createNote(QStringLiteral("Plan"), std::nullopt);
+        setNow(t0 + 50);
+        NoteService service;
+        service.restoreNote(note.id);
+        service.restoreNote(4242);
+        const auto stored = *NoteDao::getNoteById(note.id);
+        QCOMPARE(stored.title, QStringLiteral("Plan"));
+        QCOMPARE(stored.updatedAt, t0);
+    }
+
+    void restoreGroupWithDeletedParentComesBackAtRoot()
+    {
+        const auto parent = NoteDao::createGroup(QStringLiteral("parent"), std::nullopt);
+        const auto group = NoteDao::createGroup(QStringLiteral("g"), parent.id);
+        const auto child = NoteDao::createGroup(QStringLiteral("child"), group.id);
+        const auto note = NoteDao::createNote(QStringLiteral("n"), child.id);
+        NoteDao::deleteGroup(parent.id);
+
+        setNow(t0 + 500);
+        NoteService service;
+        service.restoreGroup(group.id);
+        const auto stored = NoteDao::getGroupsByIds({group.id}).first();
+        QCOMPARE(stored.parentGroupId, std::nullopt);
+        QVERIFY(!stored.isDeleted);
+        QCOMPARE(stored.updatedAt, t0 + 500);
+        const auto storedChild = NoteDao::getGroupsByIds({child.id}).first();
+        QCOMPARE(storedChild.parentGroupId, std::optional<qint64>(group.id));
+        QVERIFY(!storedChild.isDeleted);
+        QVERIFY(!NoteDao::getNoteById(note.id)->isDeleted);
+        QVERIFY(NoteDao::getGroupsByIds({parent.id}).first().isDeleted);
+        QCOMPARE(depthsOf(service.getAllGroupsWithDepth()), (QList<qint64>{0, 1}));
+    }
+
+    void restoreGroupBringsBackEverythingInside()
+    {
+        const auto group = NoteDao::createGroup(QStringLiteral("g"), std::nullopt);
+        const auto sub = NoteDao::createGroup(QStringLiteral("sub"), group.id);
+        const auto early = NoteDao::createNote(QStringLiteral("early"), group.id);
+        const auto inSub = NoteDao::createNote(QStringLiteral("in sub"), sub.id);
+        const auto stays = NoteDao::createNote(QStringLiteral("elsewhere"), std::nullopt);
+        setNow(t0 + 1);
+        NoteDao::deleteNote(early.id);
+        NoteDao::deleteNote(stays.id);
+        setNow(t0 + 2);
+        NoteDao::deleteGroup(sub.id);
+        setNow(t0 + 3);
+        NoteDao::deleteGroup(group.id);
+
+        NoteService service;
+        service.restoreGroup(group.id);
+        QVERIFY(!NoteDao::getNoteById(early.id)->isDeleted);
+        QVERIFY(!NoteDao::getNoteById(inSub.id)->isDeleted);
+        QVERIFY(!NoteDao::getGroupsByIds({sub.id}).first().isDeleted);
+        QVERIFY(NoteDao::getNoteById(stays.id)->isDeleted);
+        const auto deleted = service.getDeletedNotesAndGroups();
+        QVERIFY(deleted.groups.isEmpty());
+        QCOMPARE(deleted.notes.size(), 1);
+    }
+
+    void restoreGroupTakesFreeNames()
+    {
+        const auto parent = NoteDao::createGroup(QStringLiteral("p"), std::nullopt);
+        const auto group = NoteDao::createGroup(QStringLiteral("Work"), parent.id);
+        NoteDao::createGroup(QStringLiteral("Inner"), group.id);
+        NoteDao::deleteGroup(group.id);
+        NoteDao::createGroup(QStringLiteral("Work"), parent.id);
+        NoteDao::createGroup(QStringLiteral("Work(恢复)"), parent.id);
+
+        NoteService service;
+        service.restoreGroup(group.id);
+        const auto stored = NoteDao::getGroupsByIds({group.id}).first();
+        QCOMPARE(stored.name, QStringLiteral("Work(恢复2)"));
+        QCOMPARE(stored.parentGroupId, std::optional<qint64>(parent.id));
+        // The child is checked under its own restored parent, where its name is free.
+        QCOMPARE(NoteDao::getGroups(group.id).first().name, QStringLiteral("Inner"));
+    }
+
+    void restoreActiveGroupKeepsItsName()
+    {
+        const auto group = NoteDao::createGroup(QStringLiteral("Keep"), std::nullopt);
+        const auto sub = NoteDao::createGroup(QStringLiteral("sub"), group.id);
+        NoteDao::deleteGroup(sub.id);
+        NoteService service;
+        service.restoreGroup(group.id);
+        QCOMPARE(NoteDao::getGroupsByIds({group.id}).first().name, QStringLiteral("Keep"));
+        QCOMPARE(NoteDao::getGroupsByIds({sub.id}).first().name, QStringLiteral("sub"));
+        QVERIFY(!NoteDao::getGroupsByIds({sub.id}).first().isDeleted);
+    }
+
+    // --- Recycle bin ----------------------------------------------------------
+
+    void deletedNotesAndGroups()
+    {
+        NoteService service;
+        QVERIFY(service.getDeletedNotesAndGroups().isEmpty());
+
+        const auto g1 = NoteDao::createGroup(QStringLiteral("g1"), std::nullopt);
+        const auto g2 = NoteDao::createGroup(QStringLiteral("g2"), std::nullopt);
+        const auto n1 = NoteDao::createNote(QStringLiteral("n1"), std::nullopt);
+        setNow(t0 + 1);
+        NoteDao::deleteGroup(g1.id);
+        NoteDao::deleteNote(n1.id);
+        setNow(t0 + 2);
+        NoteDao::deleteGroup(g2.id);
+
+        const auto deleted = service.getDeletedNotesAndGroups();
+        QVERIFY(!deleted.isEmpty());
+        QCOMPARE(deleted.groups.size(), 2);
+        QCOMPARE(deleted.groups.first().id, g2.id);
+        QCOMPARE(deleted.notes.size(), 1);
+
+        service.emptyDeletedNotes();
+        QVERIFY(service.getDeletedNotesAndGroups().isEmpty());
+    }
+
+    void createAndUpdateThroughTheService()
+    {
+        NoteService service;
+        const auto group = service.createGroup(QStringLiteral("g"), std::nullopt);
+        const auto note = service.createNote(QStringLiteral("t"), group.id);
+        setNow(t0 + 9);
+        service.updateNote(note.id, QStringLiteral("# body"), QStringLiteral("new title"));
+        const auto stored = *NoteDao::getNoteById(note.id);
+        QCOMPARE(stored.content, QStringLiteral("# body"));
+        QCOMPARE(stored.title, QStringLiteral("new title"));
+        QCOMPARE(stored.groupId, std::optional<qint64>(group.id));
+        QCOMPARE(service.searchNotes(QStringLiteral("BODY")).first().snippet, QStringLiteral("body"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoteService)
+#include "tst_note_service.moc"
