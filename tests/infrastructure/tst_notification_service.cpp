@@ -9,7 +9,10 @@
 #include <QTest>
 
 #include <limits>
+#include <stdexcept>
+
 #include <memory>
+#include <time.h>
 
 using namespace tarnu;
 using tarnu::test::TestNotificationServer;
@@ -428,10 +431,41 @@ private slots:
 
     void olderRecurringBillNotificationsAreOnlyCancelled()
     {
+        QCoro::waitFor(service().init());
+        // What an older version showed for rules 1 and 3.
+        for (const qint64 id : {200001, 200003}) {
+            QCoro::waitFor(desktop().show(NotificationRequest{.key = {NotificationKind::legacyScheduledBill, id},
+                                                              .title = QStringLiteral("old"),
+                                                              .body = QString(),
+                                                              .payload = std::nullopt,
+                                                              .actions = {},
+                                                              .context = {}}));
+        }
+        const uint rule1 = m_server->notifyCalls().at(0).id;
+        const uint rule3 = m_server->notifyCalls().at(1).id;
+        m_server->clearRecords();
+
         QCoro::waitFor(service().rescheduleScheduledBillRules({1, 2}));
-        QVERIFY(desktop().pendingNotificationRequests().isEmpty());
+        QCOMPARE(m_server->closeCalls(), QList<uint>{rule1});
+        QCOMPARE(m_server->openIds(), QList<uint>{rule3});
         QVERIFY(m_server->notifyCalls().isEmpty());
-        QVERIFY(service().isInitialized());
+        QVERIFY(desktop().pendingNotificationRequests().isEmpty());
+    }
+
+    void aFailingTextBuilderEndsTheReschedulingQuietly()
+    {
+        QTest::ignoreMessage(QtDebugMsg, "[Notify] reschedulePlanReminderRules ERROR: no catalogue");
+        QCoro::waitFor(service().reschedulePlanReminderRules(
+            {}, {rule(1, ScheduledBillRepeatMode::daily, 11, 0), rule(2, ScheduledBillRepeatMode::daily, 11, 0)},
+            [](const PlanReminderRule &r) -> QString {
+                if (r.id == 2) {
+                    throw std::runtime_error("no catalogue");
+                }
+                return titleOf(r);
+            },
+            bodyOf));
+        // The rules before the failure keep what was scheduled for them.
+        QCOMPARE(pendingKeys(), (QList<NotificationKey>{{NotificationKind::planReminder, 300001}}));
     }
 
     void timeZoneForTheLocalOffset()
@@ -450,6 +484,37 @@ private slots:
         QCOMPARE(NotificationService::zoneForOffset(345, winter).offsetFromUtc(winter), 345 * 60);
 
         QCOMPARE(service().localLocation().id(), QByteArray("Asia/Shanghai"));
+    }
+
+    void theSchedulingZoneFollowsTheLocalClock_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("fellBack");
+        QTest::newRow("shanghai") << QByteArray("Asia/Shanghai") << QByteArray("Asia/Shanghai") << false;
+        QTest::newRow("tokyo") << QByteArray("Asia/Tokyo") << QByteArray("Asia/Tokyo") << false;
+        // Same offset as Shanghai: the preferred zone wins over the system's own name.
+        QTest::newRow("singapore") << QByteArray("Asia/Singapore") << QByteArray("Asia/Shanghai") << false;
+        QTest::newRow("eight-seventeen") << QByteArray("XST-08:17") << QByteArray("UTC") << true;
+    }
+
+    void theSchedulingZoneFollowsTheLocalClock()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, fellBack);
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", tz);
+        tzset();
+        if (fellBack) {
+            QTest::ignoreMessage(QtDebugMsg, "[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=497");
+        }
+        const QTimeZone chosen = service().localLocation();
+        // Kept for the life of the process, even when the local offset changes.
+        qputenv("TZ", previous);
+        tzset();
+        QCOMPARE(service().localLocation(), chosen);
+        QCOMPARE(chosen.id(), zone);
     }
 };
 
