@@ -1,0 +1,136 @@
+#include "domain/plan/plan_service.h"
+
+#include "core/clock.h"
+#include "database/dao/plan_dao.h"
+#include "database/recycle_bin.h"
+#include "domain/restore_naming.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tarnu {
+
+namespace {
+
+void requireFiniteAmounts(const PlanRecord &plan)
+{
+    const bool finite = std::isfinite(plan.initialAmount) && std::isfinite(plan.contribution) &&
+                        std::isfinite(plan.rate) && std::isfinite(plan.targetAmount) &&
+                        std::isfinite(plan.totalPrincipal) && std::isfinite(plan.totalInterest) &&
+                        std::isfinite(plan.finalAmount);
+    if (!finite)
+        throw std::invalid_argument("A compound-interest plan's amounts must be finite numbers");
+}
+
+QList<PlanRecord> recordsOf(const SqlRows &rows, PlanRecord (*convert)(const SqlRow &))
+{
+    QList<PlanRecord> plans;
+    plans.reserve(rows.size());
+    for (const auto &row : rows)
+        plans.append(convert(row));
+    return plans;
+}
+
+} // namespace
+
+SqlRow PlanService::recordToRow(const PlanRecord &plan)
+{
+    requireFiniteAmounts(plan);
+    // The period rows go through the JSON writer, which refuses non-finite numbers.
+    return plan.toRow();
+}
+
+PlanRecord PlanService::rowToRecord(const SqlRow &row)
+{
+    return PlanRecord::fromRow(row);
+}
+
+QList<PlanRecord> PlanService::loadPlans()
+{
+    if (!m_dirty && m_cache)
+        return QList<PlanRecord>(*m_cache);
+    QList<PlanRecord> plans = recordsOf(PlanDao::loadActivePlans(), &PlanService::rowToRecord);
+    m_cache = plans;
+    m_dirty = false;
+    return plans;
+}
+
+QList<PlanRecord> PlanService::loadDeletedPlans()
+{
+    return recordsOf(PlanDao::loadDeletedPlans(), &PlanService::rowToRecord);
+}
+
+PlanRecord PlanService::addPlan(const PlanRecord &plan)
+{
+    const qint64 id = PlanDao::insert(recordToRow(plan));
+    m_dirty = true;
+    return plan.copyWith(id);
+}
+
+void PlanService::updatePlan(const PlanRecord &plan)
+{
+    SqlRow row = recordToRow(plan);
+    row.remove(QStringLiteral("id"));
+    PlanDao::update(plan.id, row);
+    m_dirty = true;
+}
+
+void PlanService::deletePlan(qint64 id)
+{
+    PlanDao::softDelete(id, Clock::nowMs());
+    m_dirty = true;
+}
+
+void PlanService::togglePin(qint64 id)
+{
+    const auto stored = PlanDao::getPinStatus(id);
+    if (!stored)
+        return;
+    const bool pinnedNow = RecordFields::isNumber(*stored) && stored->toDouble() == 1.0;
+    PlanDao::setPinStatus(id, pinnedNow ? 0 : 1);
+    m_dirty = true;
+}
+
+QString PlanService::resolveRestoredName(const QString &name)
+{
+    return RestoreNaming::resolve(name, [](const QString &candidate) { return PlanDao::activeNameExists(candidate); });
+}
+
+void PlanService::restorePlan(qint64 id)
+{
+    const auto row = PlanDao::getPlanById(id);
+    if (!row)
+        return;
+    const PlanRecord plan = rowToRecord(*row);
+    // An active plan would find its own name taken and be renamed: a second tap on a
+    // stale recycle-bin row must change nothing.
+    if (!plan.isDeleted)
+        return;
+    PlanDao::restorePlan(id, resolveRestoredName(plan.name));
+    m_dirty = true;
+}
+
+void PlanService::permanentlyDeletePlan(qint64 id)
+{
+    PlanDao::permanentlyDelete(id);
+    m_dirty = true;
+}
+
+void PlanService::emptyDeletedPlans()
+{
+    PlanDao::emptyDeleted();
+    m_dirty = true;
+}
+
+void PlanService::markDirty()
+{
+    m_dirty = true;
+}
+
+void PlanService::purgeExpiredDeletedPlans()
+{
+    PlanDao::purgeExpired(RecycleBin::cutoff(Clock::nowMs()));
+    m_dirty = true;
+}
+
+} // namespace tarnu

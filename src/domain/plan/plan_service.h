@@ -1,0 +1,40 @@
+#pragma once
+
+#include "domain/plan/i_plan_service.h"
+
+#include <optional>
+
+namespace tarnu {
+
+// The compound-interest plan service over PlanDao. Each instance keeps its own list:
+// its writes mark it stale, writes through other instances are seen after markDirty.
+// Plans whose amounts are not finite are refused with std::invalid_argument before
+// anything is written (a stored NaN reads back as NULL and would fail every load).
+class PlanService final : public IPlanService
+{
+public:
+    QList<PlanRecord> loadPlans() override;
+    QList<PlanRecord> loadDeletedPlans() override;
+    PlanRecord addPlan(const PlanRecord &plan) override;
+    void updatePlan(const PlanRecord &plan) override;
+    void deletePlan(qint64 id) override;
+    // 0 when the stored value is 1, else 1; a missing plan is left alone.
+    void togglePin(qint64 id) override;
+    // Back under a free name among the active plans; a plan that is not in the recycle
+    // bin is left alone.
+    void restorePlan(qint64 id) override;
+    void permanentlyDeletePlan(qint64 id) override;
+    void emptyDeletedPlans() override;
+    void markDirty() override;
+    void purgeExpiredDeletedPlans() override;
+
+private:
+    static SqlRow recordToRow(const PlanRecord &plan);
+    static PlanRecord rowToRecord(const SqlRow &row);
+    static QString resolveRestoredName(const QString &name);
+
+    std::optional<QList<PlanRecord>> m_cache;
+    bool m_dirty = true;
+};
+
+} // namespace tarnu
