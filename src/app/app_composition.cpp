@@ -7,6 +7,7 @@
 #include "app/startup/app_initializer.h"
 #include "app/startup/cross_client_app_state.h"
 #include "database/sqlite3_loader.h"
+#include "infrastructure/notification/notification_service.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/l10n/text_catalogue.h"
 #include "ui/theme/theme_controller.h"
@@ -31,6 +32,7 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     QList<AppInitializer::Task> tasks{
         // The assistant's set-up: nothing to prepare until the assistant exists.
         []() -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<> { co_await NotificationService::instance().init(); },
         [this]() -> QCoro::Task<> {
             m_theme->load();
             co_return;
@@ -46,7 +48,15 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     m_shell = new AppShellController(m_router, std::move(work), {}, {}, this);
     m_context = new AppContext(m_state, m_router, m_shell, this);
 
-    connect(m_context, &AppContext::shellReady, this, [this] { m_shell->onBuild(m_language->locale()); });
+    connect(m_context, &AppContext::shellReady, this, [this] {
+        // A tap that launched the app was parked until the shell could follow it.
+        auto &notifications = NotificationService::instance();
+        connect(&notifications, &NotificationService::notificationNavigationPayloads, m_shell,
+                &AppShellController::handleNotificationPayload, Qt::UniqueConnection);
+        if (const auto payload = notifications.takePendingNavigationPayload())
+            m_shell->handleNotificationPayload(*payload);
+        m_shell->onBuild(m_language->locale());
+    });
     connect(m_language, &LanguageController::languageChanged, this, [this] { m_shell->onBuild(m_language->locale()); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_shell,
             &AppShellController::onApplicationStateChanged);
