@@ -183,9 +183,19 @@ void MigrationHttpServer::drive()
         return;
     }
     m_driving = true;
+    auto connectionCount = [this] {
+        const MHD_DaemonInfo *info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+        return info ? info->num_connections : 0u;
+    };
     do {
         m_driveAgain = false;
+        const unsigned before = connectionCount();
         MHD_run(m_daemon);
+        // The daemon leaves the listening socket out of its watch list while it is at the
+        // connection limit and takes it back only on its next run: run again when
+        // connections have ended, or waiting peers would wait for ever.
+        if (connectionCount() < before)
+            m_driveAgain = true;
     } while (m_driveAgain && !m_closeRequested);
     m_driving = false;
     if (m_closeRequested) {

@@ -1,0 +1,756 @@
+#include "core/clock.h"
+#include "database/database_helper.h"
+#include "database/sqlite_app_database.h"
+#include "database/sqlite_connection.h"
+#include "infrastructure/migration/data_snapshot_service.h"
+#include "infrastructure/migration/device_migration_service.h"
+#include "infrastructure/scheduled/change_counters.h"
+#include "support/temp_database.h"
+#include "tst_snapshot_rows.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace tarnu;
+using namespace tarnu::test;
+
+Q_DECLARE_METATYPE(DataImportMode)
+
+namespace {
+
+struct HttpResult
+{
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+};
+
+// A real HTTP client on the loopback interface.
+class Client
+{
+public:
+    Client() { m_manager.setProxy(QNetworkProxy::NoProxy); }
+
+    QNetworkReply *start(const QByteArray &method, const QUrl &url, const QByteArray &body = {})
+    {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(20000);
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        return m_manager.sendCustomRequest(request, method, body);
+    }
+
+    static HttpResult finish(QNetworkReply *reply)
+    {
+        const bool finished = QTest::qWaitFor([&] { return reply->isFinished(); }, 30000);
+        HttpResult result;
+        if (finished) {
+            result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result.body = reply->readAll();
+            result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+            result.error = reply->error();
+        }
+        reply->deleteLater();
+        return result;
+    }
+
+    HttpResult send(const QByteArray &method, const QUrl &url, const QByteArray &body = {})
+    {
+        return finish(start(method, url, body));
+    }
+
+private:
+    QNetworkAccessManager m_manager;
+};
+
+struct RawResult
+{
+    QByteArray response;
+    bool closedByServer = false;
+
+    int status() const
+    {
+        if (!response.startsWith("HTTP/1."))
+            return 0;
+        return response.mid(9, 3).toInt();
+    }
+    QByteArray body() const { return response.mid(response.indexOf("\r\n\r\n") + 4); }
+};
+
+// Sends bytes as they are, for requests no well-behaved client would make, and waits
+// until the server closes the connection (or the wait ends).
+class RawConnection
+{
+public:
+    explicit RawConnection(quint16 port)
+    {
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        (void)QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void write(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    RawResult waitForClose(int ms = 10000)
+    {
+        (void)QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, ms);
+        m_received += m_socket.readAll();
+        return {m_received, m_socket.state() == QAbstractSocket::UnconnectedState};
+    }
+    QByteArray received() const { return m_received; }
+    void close() { m_socket.abort(); }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+quint16 portOf(const DeviceMigrationHostSession &session)
+{
+    return quint16(QUrl(session.payload().url).port());
+}
+
+// The session's address on the loopback interface, with the given token.
+QUrl loopbackUrl(const DeviceMigrationHostSession &session, const std::optional<QString> &token,
+                 const QString &path = DeviceMigrationService::path)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(portOf(session));
+    url.setPath(path);
+    if (token) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("token"), *token);
+        url.setQuery(query);
+    }
+    return url;
+}
+
+QByteArray rawTarget(const DeviceMigrationHostSession &session)
+{
+    return "/Tarnu-migration?token=" + session.payload().token.toLatin1();
+}
+
+QByteArray bookSnapshot(const QString &bookName)
+{
+    return snapshotDocument({{QStringLiteral("account_books"), {bookRow(1, bookName)}},
+                             {QStringLiteral("bill_records"), {billRow(1, 1, -1, 12.5)}}})
+        .toJson();
+}
+
+QByteArray errorJson(const QString &message)
+{
+    return OrderedJsonObject{{QStringLiteral("error"), message}}.toJson();
+}
+
+QStringList bookNames(AppDatabase &db)
+{
+    QStringList names;
+    for (const auto &row : db.query(QStringLiteral("account_books"), {.orderBy = QStringLiteral("id")}))
+        names.append(row.value(QStringLiteral("name")).toString());
+    return names;
+}
+
+// Collects every log line while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+struct Callbacks
+{
+    int completed = 0;
+    QStringList errors;
+    std::function<void()> onCompleted()
+    {
+        return [this] { ++completed; };
+    }
+    std::function<void(const QString &)> onError()
+    {
+        return [this](const QString &text) { errors.append(text); };
+    }
+};
+
+} // namespace
+
+class TestMigrationServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDatabase> m_temp;
+    AppDatabase &db() { return m_temp->db(); }
+
+private slots:
+    void init()
+    {
+        DeviceMigrationService::setServerLimits({});
+        m_temp = std::make_unique<TempDatabase>();
+        seedDatabase(db());
+    }
+
+    void cleanup()
+    {
+        DeviceMigrationService::setServerLimits({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_temp.reset();
+    }
+
+    void uploadRequests_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("tokenCase");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+
+        const QByteArray snapshot = bookSnapshot(QStringLiteral("来自手机"));
+        const QString path = DeviceMigrationService::path;
+        const QByteArray invalid = errorJson(QStringLiteral("Invalid migration token."));
+        QTest::newRow("POST") << QByteArray("POST") << path << "correct" << snapshot << 200
+                              << QByteArray(R"({"ok":true})");
+        QTest::newRow("lowercase post") << QByteArray("post") << path << "correct" << snapshot << 200
+                                        << QByteArray(R"({"ok":true})");
+        QTest::newRow("GET with the token") << QByteArray("GET") << path << "correct" << QByteArray() << 403 << invalid;
+        QTest::newRow("PUT with the token") << QByteArray("PUT") << path << "correct" << snapshot << 403 << invalid;
+        QTest::newRow("wrong token") << QByteArray("POST") << path << "wrong" << snapshot << 403 << invalid;
+        QTest::newRow("no token") << QByteArray("POST") << path << "missing" << snapshot << 403 << invalid;
+        QTest::newRow("token and one more character")
+            << QByteArray("POST") << path << "longer" << snapshot << 403 << invalid;
+        QTest::newRow("path in other case")
+            << QByteArray("POST") << QStringLiteral("/tarnu-migration") << "correct" << snapshot << 403 << invalid;
+        QTest::newRow("path with a slash more")
+            << QByteArray("POST") << path + QLatin1Char('/') << "correct" << snapshot << 403 << invalid;
+        QTest::newRow("not a snapshot") << QByteArray("POST") << path << "correct" << QByteArray("{}") << 400
+                                        << errorJson(QStringLiteral("Unsupported snapshot type"));
+        QTest::newRow("version 2") << QByteArray("POST") << path << "correct"
+                                   << QByteArray(R"({"type":"Tarnu_database_snapshot","version":2,"tables":{}})") << 400
+                                   << errorJson(QStringLiteral("Unsupported snapshot version"));
+        QTest::newRow("not JSON") << QByteArray("POST") << path << "correct" << QByteArray("hello") << 400
+                                  << errorJson(QStringLiteral("invalid JSON at offset 0: unexpected character"));
+        QTest::newRow("malformed UTF-8") << QByteArray("POST") << path << "correct"
+                                         << QByteArray("{\"a\":\"\xC0\xAF\"}") << 400
+                                         << errorJson(QStringLiteral("The snapshot is not valid UTF-8 text"));
+        QTest::newRow("empty body") << QByteArray("POST") << path << "correct" << QByteArray() << 400
+                                    << errorJson(QStringLiteral("invalid JSON at offset 0: unexpected end"));
+    }
+
+    void uploadRequests()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, tokenCase);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        const QString token = session.payload().token;
+        std::optional<QString> presented;
+        if (tokenCase == QLatin1String("correct"))
+            presented = token;
+        else if (tokenCase == QLatin1String("wrong"))
+            presented = DeviceMigrationService::newToken();
+        else if (tokenCase == QLatin1String("longer"))
+            presented = token + QLatin1Char('A');
+
+        // Sent raw: a client may not expect an answer before its body is read.
+        RawConnection connection(portOf(session));
+        QUrl target = loopbackUrl(session, presented, path);
+        connection.write(method + ' ' + target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.body(), answer);
+        QVERIFY(result.response.contains("Content-Type: application/json; charset=utf-8\r\n"));
+
+        const QStringList names = bookNames(db());
+        if (status == 200) {
+            QCOMPARE(names, (QStringList{"日常", "来自手机"}));
+            QTRY_COMPARE(callbacks.completed, 1);
+            QTRY_VERIFY(session.isClosed());
+        } else {
+            QCOMPARE(names, QStringList{"日常"});
+            QTest::qWait(20);
+            QCOMPARE(callbacks.completed, 0);
+            QVERIFY(!session.isClosed());
+        }
+        if (status == 400)
+            QCOMPARE(callbacks.errors,
+                     (QStringList{OrderedJsonValue::fromJson(answer).toObject().value("error").toString()}));
+        else
+            QVERIFY(callbacks.errors.isEmpty());
+        session.close();
+    }
+
+    // A failed import leaves the session open and unused; the corrected upload is then
+    // imported, answered, reported once, and the server closes.
+    void failedUploadThenRetry()
+    {
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::overwrite,
+                                                                        callbacks.onCompleted(), callbacks.onError());
+        Client client;
+        const QUrl url = loopbackUrl(session, session.payload().token);
+        const HttpResult failed = client.send("POST", url, R"({"type":"Tarnu_database_snapshot","version":1})");
+        QCOMPARE(failed.status, 400);
+        QCOMPARE(failed.body, errorJson(QStringLiteral("Snapshot tables missing")));
+        QCOMPARE(failed.contentType, QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(callbacks.errors, QStringList{"Snapshot tables missing"});
+        QVERIFY(!session.isClosed());
+
+        const HttpResult accepted = client.send("POST", url, bookSnapshot(QStringLiteral("平板")));
+        QCOMPARE(accepted.status, 200);
+        QCOMPARE(accepted.body, QByteArray(R"({"ok":true})"));
+        QCOMPARE(bookNames(db()), QStringList{"平板"});
+        QTRY_COMPARE(callbacks.completed, 1);
+        QVERIFY(session.isClosed());
+
+        const HttpResult afterwards = client.send("POST", url, bookSnapshot(QStringLiteral("again")));
+        QCOMPARE(afterwards.error, QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(bookNames(db()), QStringList{"平板"});
+        QCOMPARE(callbacks.completed, 1);
+    }
+
+    // The download serves the snapshot taken at the start, to one GET only.
+    void downloadServesTheSnapshotOnce()
+    {
+        ScopedClock clock(qint64(1712345678901));
+        const QByteArray expected = DataSnapshotService().exportSnapshotJson();
+        const auto session = DeviceMigrationService::startDownloadSession();
+        db().insert(QStringLiteral("account_books"), bookRow(2, QStringLiteral("added later")));
+
+        Client client;
+        const QUrl url = loopbackUrl(session, session.payload().token);
+        QCOMPARE(client.send("POST", url, expected).status, 403);
+        QCOMPARE(client.send("GET", loopbackUrl(session, QStringLiteral("nope"))).status, 403);
+        QCOMPARE(client.send("HEAD", url).status, 403);
+        QVERIFY(!session.isClosed());
+
+        const HttpResult served = client.send("GET", url);
+        QCOMPARE(served.status, 200);
+        QCOMPARE(served.contentType, QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(served.body, expected);
+        QTRY_VERIFY(session.isClosed());
+
+        const HttpResult second = client.send("GET", url);
+        QVERIFY(second.status == 410 || second.error == QNetworkReply::ConnectionRefusedError);
+    }
+
+    void lowercaseGetIsServed()
+    {
+        const auto session = DeviceMigrationService::startDownloadSession();
+        Client client;
+        const HttpResult served = client.send("get", loopbackUrl(session, session.payload().token));
+        QCOMPARE(served.status, 200);
+        QVERIFY(served.body.startsWith(R"({"type":"Tarnu_database_snapshot","version":1,)"));
+    }
+
+    void expiry_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<qint64>("afterExpiry");
+        QTest::addColumn<int>("status");
+        QTest::newRow("upload at expiresAt") << true << qint64(0) << 200;
+        QTest::newRow("upload 1 ms later") << true << qint64(1) << 410;
+        QTest::newRow("download at expiresAt") << false << qint64(0) << 200;
+        QTest::newRow("download 1 ms later") << false << qint64(1) << 410;
+        QTest::newRow("download an hour later") << false << qint64(3600000) << 410;
+    }
+
+    // Ten minutes after the start the session stops serving but keeps answering 410;
+    // a wrong token still gets 403 first.
+    void expiry()
+    {
+        QFETCH(bool, upload);
+        QFETCH(qint64, afterExpiry);
+        QFETCH(int, status);
+        qint64 now = 1712345678901;
+        ScopedClock clock([&] { return now; });
+        Callbacks callbacks;
+        const auto session = upload ? DeviceMigrationService::startUploadSession(
+                                          DataImportMode::merge, callbacks.onCompleted(), callbacks.onError())
+                                    : DeviceMigrationService::startDownloadSession();
+        QCOMPARE(session.payload().expiresAt, now + 600000);
+        now = session.payload().expiresAt + afterExpiry;
+
+        Client client;
+        const QByteArray method = upload ? "POST" : "GET";
+        const QByteArray body = upload ? bookSnapshot(QStringLiteral("late")) : QByteArray();
+        QCOMPARE(client.send(method, loopbackUrl(session, QStringLiteral("x")), body).status, 403);
+        const HttpResult result = client.send(method, loopbackUrl(session, session.payload().token), body);
+        QCOMPARE(result.status, status);
+        if (status == 410) {
+            QCOMPARE(result.body, errorJson(QStringLiteral("Migration session expired.")));
+            QVERIFY(!session.isClosed());
+            QCOMPARE(client.send(method, loopbackUrl(session, session.payload().token), body).status, 410);
+            QCOMPARE(bookNames(db()), QStringList{"日常"});
+        }
+    }
+
+    // The body cap holds whatever the transfer encoding; an oversized upload is answered
+    // 413 and the session stays open.
+    void oversizedBodies()
+    {
+        DeviceMigrationService::setServerLimits({.maxBodyBytes = 64 * 1024});
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        const QByteArray head = "POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+
+        // Announced too large: answered before the body is sent.
+        RawConnection announced(portOf(session));
+        announced.write(head + "Content-Length: 100000\r\n\r\n");
+        RawResult result = announced.waitForClose();
+        QCOMPARE(result.status(), 413);
+        QCOMPARE(result.body(), errorJson(QStringLiteral("Request body too large.")));
+
+        // Chunked, no length announced: counted while reading.
+        RawConnection chunked(portOf(session));
+        chunked.write(head + "Transfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk(8192, 'x');
+        for (int i = 0; i < 10; ++i) {
+            chunked.write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+            QTest::qWait(5);
+        }
+        chunked.write("0\r\n\r\n");
+        result = chunked.waitForClose();
+        QCOMPARE(result.status(), 413);
+
+        QVERIFY(callbacks.errors.isEmpty());
+        QVERIFY(!session.isClosed());
+
+        // A chunked upload within the cap is imported.
+        RawConnection fine(portOf(session));
+        const QByteArray snapshot = bookSnapshot(QStringLiteral("分块"));
+        fine.write(head + "Transfer-Encoding: chunked\r\n\r\n");
+        for (qsizetype at = 0; at < snapshot.size(); at += 50) {
+            const QByteArray part = snapshot.mid(at, 50);
+            fine.write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+        }
+        fine.write("0\r\n\r\n");
+        result = fine.waitForClose();
+        QCOMPARE(result.status(), 200);
+        QCOMPARE(bookNames(db()), (QStringList{"日常", "分块"}));
+    }
+
+    // Path, method and token are checked before any body is read.
+    void rejectedBeforeTheBodyIsRead()
+    {
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, {}, {});
+        RawConnection connection(portOf(session));
+        connection.write("POST /Tarnu-migration?token=" + DeviceMigrationService::newToken().toLatin1() +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10000000\r\n\r\n");
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.status(), 403);
+        QVERIFY(!session.isClosed());
+    }
+
+    void oversizedHeaders()
+    {
+        DeviceMigrationService::setServerLimits({.headerBytes = 8 * 1024});
+        const auto session = DeviceMigrationService::startDownloadSession();
+        RawConnection connection(portOf(session));
+        connection.write("GET " + rawTarget(session) +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + QByteArray(16 * 1024, 'a') + "\r\n\r\n");
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QVERIFY2(result.status() == 431 || result.status() == 413 || result.status() == 0,
+                 result.response.left(40).constData());
+        QVERIFY(!session.isClosed());
+        Client client;
+        QCOMPARE(client.send("GET", loopbackUrl(session, session.payload().token)).status, 200);
+    }
+
+    void idleConnectionsAreClosed()
+    {
+        DeviceMigrationService::setServerLimits({.idleTimeoutSeconds = 1});
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, {}, {});
+        RawConnection silent(portOf(session));
+        RawConnection halfway(portOf(session));
+        halfway.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 1");
+        QVERIFY(silent.waitForClose(8000).closedByServer);
+        QVERIFY(halfway.waitForClose(8000).closedByServer);
+        QVERIFY(!session.isClosed());
+    }
+
+    // Connections beyond the limit wait, unserved, while the others hold their places.
+    void connectionLimit()
+    {
+        DeviceMigrationService::setServerLimits({.maxConnections = 2});
+        const auto session = DeviceMigrationService::startDownloadSession();
+        RawConnection first(portOf(session));
+        RawConnection second(portOf(session));
+        QTest::qWait(100);
+        RawConnection third(portOf(session));
+        third.write("GET " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTest::qWait(1000);
+        QVERIFY(third.received().isEmpty());
+        QVERIFY(!session.isClosed());
+
+        first.close();
+        second.close();
+        QCOMPARE(third.waitForClose().status(), 200);
+        QTRY_VERIFY(session.isClosed());
+    }
+
+    // Two uploads at once: one is imported, the other is refused and imports nothing.
+    void concurrentUploads()
+    {
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        Client client;
+        const QUrl url = loopbackUrl(session, session.payload().token);
+        QNetworkReply *a = client.start("POST", url, bookSnapshot(QStringLiteral("A")));
+        QNetworkReply *b = client.start("POST", url, bookSnapshot(QStringLiteral("B")));
+        const HttpResult first = Client::finish(a);
+        const HttpResult second = Client::finish(b);
+        const QList<int> statuses{first.status, second.status};
+        QCOMPARE(statuses.count(200), 1);
+        const HttpResult &other = first.status == 200 ? second : first;
+        QVERIFY2(other.status == 409 || other.status == 410 || other.error == QNetworkReply::ConnectionRefusedError ||
+                     other.error == QNetworkReply::RemoteHostClosedError,
+                 qPrintable(QString::number(other.status)));
+        QCOMPARE(bookNames(db()).size(), 2);
+        QTRY_COMPARE(callbacks.completed, 1);
+    }
+
+    // While an import runs, a second valid upload is answered 409 and imports nothing.
+    void uploadDuringAnImportIsRefused()
+    {
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        RawResult during;
+        // The counters are raised inside the import: the moment to knock again.
+        const auto probe = AccountingEvents::changes().addListener([&] {
+            if (!during.response.isEmpty())
+                return;
+            const QByteArray body = bookSnapshot(QStringLiteral("second"));
+            RawConnection connection(portOf(session));
+            connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            during = connection.waitForClose();
+        });
+        Client client;
+        const HttpResult first =
+            client.send("POST", loopbackUrl(session, session.payload().token), bookSnapshot(QStringLiteral("first")));
+        ChangeCounter::removeListener(probe);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(during.status(), 409);
+        QCOMPARE(during.body(), errorJson(QStringLiteral("Another migration import is in progress.")));
+        QCOMPARE(bookNames(db()), (QStringList{"日常", "first"}));
+        QTRY_COMPARE(callbacks.completed, 1);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<DataImportMode>("mode");
+        QTest::newRow("merge") << DataImportMode::merge;
+        QTest::newRow("overwrite") << DataImportMode::overwrite;
+    }
+
+    // One file serves its data, another fetches it over HTTP and imports it.
+    void roundTrip()
+    {
+        QFETCH(DataImportMode, mode);
+        const QStringList tables = DataSnapshotService::tables();
+        const TableRows source = db().exportTables(tables);
+        const auto session = DeviceMigrationService::startDownloadSession();
+        Client client;
+        const HttpResult fetched = client.send("GET", loopbackUrl(session, session.payload().token));
+        QCOMPARE(fetched.status, 200);
+
+        auto connection = openAppDatabase(m_temp->directory() + QStringLiteral("/other/compound_interest.db"));
+        SqliteAppDatabase other(*connection, true);
+        other.insert(QStringLiteral("account_books"), bookRow(1, QStringLiteral("其他设备")));
+        DataSnapshotService(other).importSnapshotJson(fetched.body, mode);
+
+        const TableRows received = other.exportTables(tables);
+        if (mode == DataImportMode::overwrite) {
+            for (const auto &table : tables)
+                QVERIFY2(received.value(table) == source.value(table), qPrintable(table));
+        } else {
+            QCOMPARE(bookNames(other), (QStringList{"其他设备", "日常"}));
+            for (const auto &table : tables) {
+                if (table == QLatin1String("preferences") || table == QLatin1String("bill_categories"))
+                    QCOMPARE(received.value(table).size(), source.value(table).size());
+                else if (table != QLatin1String("account_books"))
+                    QVERIFY2(received.value(table).size() == source.value(table).size(), qPrintable(table));
+            }
+            QVERIFY(other.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        }
+    }
+
+    // And the other way round: this device receives another file's snapshot by upload.
+    void uploadFromAnotherFile()
+    {
+        auto connection = openAppDatabase(m_temp->directory() + QStringLiteral("/other/compound_interest.db"));
+        SqliteAppDatabase other(*connection, true);
+        other.insert(QStringLiteral("account_books"), bookRow(1, QStringLiteral("笔记本")));
+        other.insert(QStringLiteral("bill_records"), billRow(1, 1, -2, 99.99));
+        const QByteArray snapshot = DataSnapshotService(other).exportSnapshotJson();
+
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::overwrite,
+                                                                        callbacks.onCompleted(), callbacks.onError());
+        Client client;
+        QCOMPARE(client.send("POST", loopbackUrl(session, session.payload().token), snapshot).status, 200);
+        const QStringList tables = DataSnapshotService::tables();
+        const TableRows here = db().exportTables(tables);
+        const TableRows there = other.exportTables(tables);
+        for (const auto &table : tables)
+            QVERIFY2(here.value(table) == there.value(table), qPrintable(table));
+        // What the snapshot does not carry stays.
+        QCOMPARE(db().query(QStringLiteral("training_plans")).size(), 1);
+    }
+
+    // The log names method and path, never the token or a query.
+    void tokenNeverReachesTheLog()
+    {
+        QString token;
+        QStringList lines;
+        {
+            LogCapture capture;
+            Callbacks callbacks;
+            const auto session = DeviceMigrationService::startUploadSession(
+                DataImportMode::merge, callbacks.onCompleted(), callbacks.onError());
+            token = session.payload().token;
+            Client client;
+            client.send("GET", loopbackUrl(session, token));
+            client.send("POST", loopbackUrl(session, token), "{}");
+            client.send("POST", loopbackUrl(session, token), bookSnapshot(QStringLiteral("logged")));
+            QTRY_COMPARE(callbacks.completed, 1);
+            const auto download = DeviceMigrationService::startDownloadSession();
+            client.send("GET", loopbackUrl(download, download.payload().token));
+            QTRY_VERIFY(download.isClosed());
+            lines = capture.lines();
+        }
+        QVERIFY(lines.contains(QStringLiteral("[Migration] Server(upload) received: POST /Tarnu-migration")));
+        QVERIFY(lines.contains(QStringLiteral("[Migration] Server(upload) rejecting: invalid request")));
+        QVERIFY(lines.contains(QStringLiteral("[Migration] Server(upload) error: Unsupported snapshot type")));
+        QVERIFY(lines.contains(QStringLiteral("[Migration] Server(upload) import OK")));
+        QVERIFY(lines.contains(QStringLiteral("[Migration] Server(download) response sent, closing")));
+        for (const auto &line : lines) {
+            QVERIFY2(!line.contains(token), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("token=")) && !line.contains(QLatin1Char('?')), qPrintable(line));
+        }
+    }
+
+    void closeIsSafeTwiceAndStopsServing()
+    {
+        const auto session = DeviceMigrationService::startDownloadSession();
+        const QUrl url = loopbackUrl(session, session.payload().token);
+        session.close();
+        session.close();
+        QVERIFY(session.isClosed());
+        Client client;
+        QCOMPARE(client.send("GET", url).error, QNetworkReply::ConnectionRefusedError);
+    }
+
+    // A session whose screen is already gone closes at once; one whose screen goes later
+    // closes then.
+    void boundToItsScreen()
+    {
+        const auto late = DeviceMigrationService::startDownloadSession();
+        late.bindToScreen(QPointer<QObject>());
+        QVERIFY(late.isClosed());
+
+        auto screen = std::make_unique<QObject>();
+        const auto session = DeviceMigrationService::startDownloadSession();
+        session.bindToScreen(screen.get());
+        QVERIFY(!session.isClosed());
+        const QUrl url = loopbackUrl(session, session.payload().token);
+        screen.reset();
+        QVERIFY(session.isClosed());
+        Client client;
+        QCOMPARE(client.send("GET", url).error, QNetworkReply::ConnectionRefusedError);
+    }
+
+    // Dropping every handle stops the server: nothing keeps listening unowned.
+    void lastHandleStopsTheServer()
+    {
+        QUrl url;
+        {
+            const auto session = DeviceMigrationService::startDownloadSession();
+            url = loopbackUrl(session, session.payload().token);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Client client;
+        QCOMPARE(client.send("GET", url).error, QNetworkReply::ConnectionRefusedError);
+    }
+
+    void downloadStartFailsWhenTheExportFails()
+    {
+        db().execute(QStringLiteral("UPDATE bill_records SET amount = 1e999 WHERE id = 1"));
+        QVERIFY_THROWS_EXCEPTION(SnapshotFormatError, DeviceMigrationService::startDownloadSession());
+    }
+
+    void bindFailureIsReported()
+    {
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::AnyIPv4));
+        MigrationHttpServer server({}, [](const HttpRequestHead &) { return std::nullopt; }, {});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 server.listen(QHostAddress(QHostAddress::AnyIPv4), occupant.serverPort()));
+        QVERIFY(!server.isListening());
+    }
+
+    void payloadDescribesTheRunningServer()
+    {
+        ScopedClock clock(qint64(1712345678901));
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, {}, {});
+        const DeviceMigrationPayload payload = session.payload();
+        QCOMPARE(payload.mode, DeviceMigrationMode::upload);
+        QCOMPARE(payload.expiresAt, qint64(1712345678901 + 600000));
+        QCOMPARE(payload.token.size(), 32);
+        QVERIFY(payload.url.startsWith(QLatin1String("http://")));
+        QVERIFY(payload.url.endsWith(QStringLiteral(":%1/Tarnu-migration").arg(portOf(session))));
+        QVERIFY(portOf(session) > 0);
+        QCOMPARE(session.qrData(), payload.toQrData());
+        QVERIFY(!payload.deviceName.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMigrationServer)
+#include "tst_migration_server.moc"
