@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
 
 namespace tarnu {
 
@@ -84,6 +85,98 @@ std::pair<QString, QVariantList> rangeTotalCondition(const std::optional<QList<q
     where += QStringLiteral(" AND is_expense = ?");
     args.append(flag(isExpense));
     return {where, args};
+}
+
+// Condition of the filtered reads and their groupings.
+std::pair<QString, QVariantList> filteredCondition(const std::optional<QList<qint64>> &bookIds, qint64 start,
+                                                   qint64 end, const std::optional<bool> &isExpense)
+{
+    QString where = QStringLiteral("is_deleted = ?");
+    QVariantList args{active};
+    if (bookIds && !bookIds->isEmpty()) {
+        where += QStringLiteral(" AND account_book_id IN (%1)").arg(placeholders(bookIds->size()));
+        appendIds(args, *bookIds);
+    }
+    if (isExpense) {
+        where += QStringLiteral(" AND is_expense = ?");
+        args.append(flag(*isExpense));
+    }
+    where += QStringLiteral(" AND created_at >= ? AND created_at < ?");
+    args << start << end;
+    return {where, args};
+}
+
+// From `fromMs` on, the local clock runs `offsetMs` ahead of UTC.
+struct OffsetStep
+{
+    qint64 fromMs;
+    qint64 offsetMs;
+};
+
+qint64 localOffsetMs(qint64 atMs)
+{
+    return qint64(QDateTime::fromMSecsSinceEpoch(atMs, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// The local UTC offset over [from, to] as a step function: the offset at `from`, then
+// one step per change. Offsets are read the way local date-times are built elsewhere
+// (Qt::LocalTime); the zone's transitions only say where to look.
+QList<OffsetStep> localOffsetSteps(qint64 from, qint64 to)
+{
+    QList<OffsetStep> steps{{from, localOffsetMs(from)}};
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid() || !zone.hasTransitions())
+        return steps;
+    const auto transitions =
+        zone.transitions(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC), QDateTime::fromMSecsSinceEpoch(to, Qt::UTC));
+    for (const QTimeZone::OffsetData &transition : transitions) {
+        const qint64 at = transition.atUtc.toMSecsSinceEpoch();
+        if (at <= steps.last().fromMs || at > to)
+            continue;
+        const qint64 offset = localOffsetMs(at);
+        if (offset != steps.last().offsetMs)
+            steps.append({at, offset});
+    }
+    return steps;
+}
+
+// Sums per local day of the bills in [start, end) while the offset follows `steps`
+// (at most a few hundred, so the statement stays small).
+QList<DayTotal> localDayTotals(AppDatabase &db, const std::optional<QList<qint64>> &bookIds, qint64 start, qint64 end,
+                               const std::optional<bool> &isExpense, const QList<OffsetStep> &steps)
+{
+    // created_at shifted into local wall-clock milliseconds.
+    QString shifted = QStringLiteral("created_at + ?");
+    QVariantList shiftArgs;
+    if (steps.size() == 1) {
+        shiftArgs.append(steps.first().offsetMs);
+    } else {
+        shifted = QStringLiteral("created_at + CASE");
+        for (qsizetype i = 1; i < steps.size(); ++i) {
+            shifted += QStringLiteral(" WHEN created_at < ? THEN ?");
+            shiftArgs << steps.at(i).fromMs << steps.at(i - 1).offsetMs;
+        }
+        shifted += QStringLiteral(" ELSE ? END");
+        shiftArgs.append(steps.last().offsetMs);
+    }
+    // Days since 1970-01-01, rounded towards minus infinity (SQLite's / truncates).
+    const QString day = QStringLiteral("(local_ms - ((local_ms % 86400000) + 86400000) % 86400000) / 86400000");
+    const auto [where, whereArgs] = filteredCondition(bookIds, start, end, isExpense);
+    const SqlRows rows = db.rawQuery(QStringLiteral("SELECT %1 AS day, TOTAL(amount) AS total FROM (SELECT %2 AS "
+                                                    "local_ms, amount FROM bill_records WHERE %3) GROUP BY day "
+                                                    "ORDER BY day")
+                                         .arg(day, shifted, where),
+                                     shiftArgs + whereArgs);
+    const QDate epochDay(1970, 1, 1);
+    QList<DayTotal> totals;
+    totals.reserve(rows.size());
+    for (const SqlRow &row : rows) {
+        const auto dayIndex = RecordFields::lenientInt(row.value(QStringLiteral("day")));
+        if (!dayIndex)
+            continue; // only a time beyond the calendar gets here
+        totals.append({epochDay.addDays(*dayIndex), numberOrZero(row.value(QStringLiteral("total")), "total")});
+    }
+    return totals;
 }
 
 ExpenseIncomeTotals summarise(AppDatabase &db, qint64 bookId, qint64 start, qint64 end)
@@ -458,18 +551,7 @@ QList<BillRecord> AccountingDao::getBillRecordsFiltered(const std::optional<QLis
 {
     return daoGuard("AccountingDao.getBillRecordsFiltered", [&] {
         auto &db = DatabaseHelper::database();
-        QString where = QStringLiteral("is_deleted = ?");
-        QVariantList args{active};
-        if (accountBookIds && !accountBookIds->isEmpty()) {
-            where += QStringLiteral(" AND account_book_id IN (%1)").arg(placeholders(accountBookIds->size()));
-            appendIds(args, *accountBookIds);
-        }
-        if (isExpense) {
-            where += QStringLiteral(" AND is_expense = ?");
-            args.append(flag(*isExpense));
-        }
-        where += QStringLiteral(" AND created_at >= ? AND created_at < ?");
-        args << start << end;
+        const auto [where, args] = filteredCondition(accountBookIds, start, end, isExpense);
         return toRecords<BillRecord>(
             db.query(billsTable, {.where = where, .whereArgs = args, .orderBy = QStringLiteral("created_at DESC")}));
     });
@@ -678,6 +760,72 @@ ExpenseIncomeTotals AccountingDao::getTodaySummary(qint64 accountBookId) const
         auto &db = DatabaseHelper::database();
         const TimeRange range = todayRange();
         return summarise(db, accountBookId, range.start, range.end);
+    });
+}
+
+// Groupings
+
+QList<CategoryTotal> AccountingDao::getCategoryTotals(const std::optional<QList<qint64>> &accountBookIds, qint64 start,
+                                                      qint64 end, const std::optional<bool> &isExpense) const
+{
+    return daoGuard("AccountingDao.getCategoryTotals", [&] {
+        auto &db = DatabaseHelper::database();
+        const auto [where, args] = filteredCondition(accountBookIds, start, end, isExpense);
+        // TOTAL, unlike SUM, is always a real and cannot overflow on integer amounts.
+        const SqlRows rows =
+            db.rawQuery(QStringLiteral("SELECT category_name, TOTAL(amount) AS total, MAX(created_at) AS latest "
+                                       "FROM bill_records WHERE %1 GROUP BY category_name "
+                                       "ORDER BY latest DESC, category_name ASC")
+                            .arg(where),
+                        args);
+        QList<CategoryTotal> totals;
+        totals.reserve(rows.size());
+        for (const SqlRow &row : rows) {
+            totals.append({row.value(QStringLiteral("category_name")).toString(),
+                           numberOrZero(row.value(QStringLiteral("total")), "total"),
+                           RecordFields::lenientInt(row.value(QStringLiteral("latest"))).value_or(0)});
+        }
+        return totals;
+    });
+}
+
+QList<DayTotal> AccountingDao::getLocalDayTotals(const std::optional<QList<qint64>> &accountBookIds, qint64 start,
+                                                 qint64 end, const std::optional<bool> &isExpense) const
+{
+    return daoGuard("AccountingDao.getLocalDayTotals", [&] {
+        auto &db = DatabaseHelper::database();
+        const auto [where, args] = filteredCondition(accountBookIds, start, end, isExpense);
+        const SqlRows bounds = db.rawQuery(
+            QStringLiteral("SELECT MIN(created_at) AS first, MAX(created_at) AS last FROM bill_records WHERE ") + where,
+            args);
+        const auto first =
+            bounds.isEmpty() ? std::nullopt : RecordFields::lenientInt(bounds.first().value(QStringLiteral("first")));
+        const auto last =
+            bounds.isEmpty() ? std::nullopt : RecordFields::lenientInt(bounds.first().value(QStringLiteral("last")));
+        if (!first || !last)
+            return QList<DayTotal>{};
+
+        // Offsets only change where the zone has a transition; a range with very many
+        // of them (decades in a zone with summer time) is summed in slices.
+        constexpr qsizetype stepsPerQuery = 128;
+        const QList<OffsetStep> steps = localOffsetSteps(*first, *last);
+        QList<DayTotal> totals;
+        for (qsizetype i = 0; i < steps.size(); i += stepsPerQuery) {
+            const QList<OffsetStep> slice = steps.mid(i, stepsPerQuery);
+            const qint64 sliceStart = i == 0 ? start : slice.first().fromMs;
+            const bool lastSlice = i + stepsPerQuery >= steps.size();
+            const qint64 sliceEnd = lastSlice ? end : steps.at(i + stepsPerQuery).fromMs;
+            for (const DayTotal &dayTotal :
+                 localDayTotals(db, accountBookIds, sliceStart, sliceEnd, isExpense, slice)) {
+                // A day cut by a slice boundary shows up at the end of one slice and the
+                // start of the next.
+                if (!totals.isEmpty() && totals.last().day == dayTotal.day)
+                    totals.last().total += dayTotal.total;
+                else
+                    totals.append(dayTotal);
+            }
+        }
+        return totals;
     });
 }
 

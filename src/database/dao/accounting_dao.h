@@ -2,6 +2,7 @@
 
 #include "core/models/accounting_record.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,25 @@ struct TimeRange
     qint64 end = 0;
 
     bool operator==(const TimeRange &other) const = default;
+};
+
+// The sum of the bills that bear one category name, and when the newest was booked.
+struct CategoryTotal
+{
+    QString categoryName;
+    double total = 0.0;
+    qint64 latestCreatedAt = 0;
+
+    bool operator==(const CategoryTotal &other) const = default;
+};
+
+// The sum of the bills booked on one local calendar day.
+struct DayTotal
+{
+    QDate day;
+    double total = 0.0;
+
+    bool operator==(const DayTotal &other) const = default;
 };
 
 // Data access of the bookkeeping tables: account_books, bill_categories and
@@ -109,6 +129,17 @@ public:
     ExpenseIncomeTotals getMonthSummary(qint64 accountBookId, int year, int month) const;
     ExpenseIncomeTotals getSummaryByDateRange(qint64 accountBookId, qint64 start, qint64 end) const;
     ExpenseIncomeTotals getTodaySummary(qint64 accountBookId) const;
+
+    // Groupings of the bills getBillRecordsFiltered selects, summed by SQLite so that
+    // no bill is loaded.
+    // Per stored category name; the name whose newest bill is the newest comes first
+    // (names whose newest bills share a booking time in name order).
+    QList<CategoryTotal> getCategoryTotals(const std::optional<QList<qint64>> &accountBookIds, qint64 start, qint64 end,
+                                           const std::optional<bool> &isExpense) const;
+    // Per local calendar day of booking, earliest first; clock changes of the local
+    // time zone inside the range are honoured.
+    QList<DayTotal> getLocalDayTotals(const std::optional<QList<qint64>> &accountBookIds, qint64 start, qint64 end,
+                                      const std::optional<bool> &isExpense) const;
 };
 
 } // namespace tarnu
