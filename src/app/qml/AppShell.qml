@@ -9,6 +9,8 @@ Rectangle {
     id: shell
     color: Theme.background
 
+    // The root screen of each tab, by index; a tab without one shows the placeholder.
+    readonly property var tabRoots: [null, null, null, null, null, null]
     readonly property var rootTitles: [Tr.navTools, Tr.navPlan, Tr.navAI, Tr.navNotes, Tr.navAccounting,
                                        Tr.navSettings]
 
@@ -49,10 +51,13 @@ Rectangle {
                     sourceComponent: TabStack {
                         branch: tabLoader.index
                         rootPath: AppContext.router.rootPathOf(tabLoader.index)
-                        Component.onCompleted: push(placeholderRoot, {
-                            title: shell.rootTitles[tabLoader.index],
-                            routePath: rootPath
-                        })
+                        Component.onCompleted: {
+                            const root = shell.tabRoots[tabLoader.index];
+                            if (root)
+                                push(root, {routePath: rootPath});
+                            else
+                                push(placeholderRoot, {title: shell.rootTitles[tabLoader.index], routePath: rootPath});
+                        }
                         onLocationChanged: location => AppContext.router.setBranchLocation(branch, location)
                         Connections {
                             target: AppContext.router
