@@ -57,7 +57,12 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
             m_shell->handleNotificationPayload(*payload);
         m_shell->onBuild(m_language->locale());
     });
-    connect(m_language, &LanguageController::languageChanged, this, [this] { m_shell->onBuild(m_language->locale()); });
+    // The app's locale is always the chosen language's, never the system's.
+    QLocale::setDefault(m_language->locale());
+    connect(m_language, &LanguageController::languageChanged, this, [this] {
+        QLocale::setDefault(m_language->locale());
+        m_shell->onBuild(m_language->locale());
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_shell,
             &AppShellController::onApplicationStateChanged);
 }
