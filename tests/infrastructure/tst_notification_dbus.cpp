@@ -52,6 +52,8 @@ class TestNotificationDbus : public QObject
     Q_OBJECT
 
 private:
+    // Made the session bus before anything connects to one.
+    tarnu::test::PrivateSessionBus m_bus;
     std::unique_ptr<TestNotificationServer> m_server;
     std::unique_ptr<LinuxLocalNotifications> m_notifications;
 
@@ -73,7 +75,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<NotificationResponse>(); }
+    void initTestCase()
+    {
+        QVERIFY(m_bus.isValid());
+        qRegisterMetaType<NotificationResponse>();
+    }
 
     void init()
     {

@@ -74,6 +74,8 @@ class TestNotificationService : public QObject
     Q_OBJECT
 
 private:
+    // Made the session bus before anything connects to one.
+    tarnu::test::PrivateSessionBus m_bus;
     std::unique_ptr<TestNotificationServer> m_server;
     std::unique_ptr<NotificationService> m_service;
     qint64 m_now = kMonday10;

@@ -59,6 +59,8 @@ class TestPermissionService : public QObject
     Q_OBJECT
 
 private:
+    // Made the session bus before anything connects to one.
+    tarnu::test::PrivateSessionBus m_bus;
     RecordingPermissions *m_runtime = nullptr;
     std::unique_ptr<AppPermissionService> m_service;
 

@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QFile>
 
 namespace tarnu::test {
 
@@ -18,6 +19,53 @@ QString nextConnectionName()
 }
 
 } // namespace
+
+PrivateSessionBus::PrivateSessionBus()
+{
+    const QString config = _dir.filePath(QStringLiteral("session.conf"));
+    QFile file(config);
+    if (!_dir.isValid() || !file.open(QIODevice::WriteOnly)) {
+        qFatal("cannot write the test bus configuration");
+    }
+    // Nothing is activatable on this bus: a notification server exists only while a test runs one.
+    file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                   .arg(_dir.path())
+                   .toUtf8());
+    file.close();
+    _daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+    if (!_daemon.waitForStarted(10000)) {
+        qFatal("cannot start dbus-daemon");
+    }
+    while (!_daemon.canReadLine()) {
+        if (!_daemon.waitForReadyRead(10000)) {
+            qFatal("dbus-daemon printed no address");
+        }
+    }
+    _address = QString::fromUtf8(_daemon.readLine()).trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", _address.toUtf8());
+}
+
+PrivateSessionBus::~PrivateSessionBus()
+{
+    _daemon.terminate();
+    if (!_daemon.waitForFinished(5000)) {
+        _daemon.kill();
+        _daemon.waitForFinished(5000);
+    }
+}
 
 TestNotificationServer::TestNotificationServer(QStringList capabilities, QObject *parent)
     : QObject(parent)

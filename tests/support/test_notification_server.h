@@ -3,10 +3,33 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 namespace tarnu::test {
+
+// A session bus of this test process alone: a dbus-daemon of its own, made the session bus
+// before anything connects to one. Tests that run side by side would otherwise fight over
+// the one org.freedesktop.Notifications name. Construct it before the first use of the
+// session bus (a member of the test object will do) and keep it for the process's life.
+class PrivateSessionBus
+{
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    PrivateSessionBus(const PrivateSessionBus &) = delete;
+    PrivateSessionBus &operator=(const PrivateSessionBus &) = delete;
+
+    bool isValid() const { return !_address.isEmpty(); }
+    QString address() const { return _address; }
+
+private:
+    QTemporaryDir _dir;
+    QProcess _daemon;
+    QString _address;
+};
 
 // A notification server of our own for tests: owns org.freedesktop.Notifications on the
 // session bus through a connection of its own, records what it is asked and can send the
