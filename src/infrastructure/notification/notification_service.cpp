@@ -125,11 +125,12 @@ QCoro::Task<> NotificationService::runInit()
     _initRunning = true;
     try {
         log(QStringLiteral("[Notify] init: freedesktop notification client registered"));
-        const bool ok = co_await _platform->initialize(LocalNotificationSettings{
+        LocalNotificationSettings settings{
             .appName = AppIdentity::displayName(),
             .applicationId = AppIdentity::applicationId(),
             .activatorId = AppIdentity::activatorId(),
-        });
+        };
+        const bool ok = co_await _platform->initialize(std::move(settings));
         if (!self) {
             co_return;
         }

@@ -54,7 +54,8 @@ public:
     // The process-wide service; lives until the application object goes.
     static NotificationService &instance();
 
-    // Idempotent; a call while one runs waits for that one.
+    // Idempotent; a call while one runs waits for that one. (The service must outlive the
+    // calls that wait: the process-wide one does.)
     QCoro::Task<> init();
 
     // Coroutines take their arguments by value: a caller's temporaries are gone by the time
