@@ -262,6 +262,61 @@ private slots:
         QVERIFY(OrderedJsonValue(1) != OrderedJsonValue(1.0));
         QVERIFY(OrderedJsonValue::fromJson(R"({"a":1,"b":2})") != OrderedJsonValue::fromJson(R"({"b":2,"a":1})"));
     }
+
+    void readerStreamsTokens()
+    {
+        using Token = OrderedJsonReader::Token;
+        const QByteArray text = "[{\"a\":1,\"skip\":{\"x\":[1,{\"y\":null}]},\"b\\u0041\":-2.5,\"c\":\"t\"},true]";
+        OrderedJsonReader r(text);
+        QList<Token> tokens;
+        QStringList keys;
+        for (Token t = r.next(); t != Token::End; t = r.next()) {
+            tokens.append(t);
+            if (t == Token::Key) {
+                keys.append(r.text());
+                if (r.keyIs(QLatin1StringView("skip")))
+                    r.skipValue();
+            }
+        }
+        QCOMPARE(tokens, (QList<Token>{Token::BeginArray, Token::BeginObject, Token::Key, Token::Integer, Token::Key,
+                                       Token::Key, Token::Double, Token::Key, Token::String, Token::EndObject,
+                                       Token::Bool, Token::EndArray}));
+        QCOMPARE(keys, (QStringList{"a", "skip", "bA", "c"}));
+
+        const QByteArray escapedText = "{\"b\\u0041\":1}";
+        OrderedJsonReader escaped(escapedText);
+        escaped.next();
+        QCOMPARE(escaped.next(), Token::Key);
+        QVERIFY(escaped.keyIs(QLatin1StringView("bA")));
+        QVERIFY(!escaped.keyIs(QLatin1StringView("b")));
+
+        OrderedJsonReader trailing("{} x");
+        trailing.next();
+        trailing.next();
+        QVERIFY_THROWS_EXCEPTION(OrderedJsonError, trailing.next());
+    }
+
+    // Imported documents can be large: members are found through an index, and a
+    // repeated key still keeps its first place.
+    void largeObjects()
+    {
+        OrderedJsonWriter w;
+        w.beginObject();
+        for (int i = 0; i < 50000; ++i)
+            w.member(QStringLiteral("k%1").arg(i), i);
+        w.member(u"k7", QStringLiteral("again"));
+        w.endObject();
+        const auto object = OrderedJsonValue::fromJson(w.toJson()).toObject();
+        QCOMPARE(object.size(), 50000);
+        QCOMPARE(object.keys().at(7), QStringLiteral("k7"));
+        QCOMPARE(object.value(QStringLiteral("k7")).toString(), QStringLiteral("again"));
+        QCOMPARE(object.value(QStringLiteral("k49999")).toInteger(), 49999);
+        QVERIFY(!object.contains(QStringLiteral("k50000")));
+        OrderedJsonObject copy = object;
+        QVERIFY(copy.remove(QStringLiteral("k0")));
+        QCOMPARE(copy.value(QStringLiteral("k1")).toInteger(), 1);
+        QCOMPARE(copy.keys().first(), QStringLiteral("k1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOrderedJson)

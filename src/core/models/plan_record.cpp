@@ -1,5 +1,8 @@
 #include "core/models/plan_record.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tarnu {
 
 using namespace RecordFields;
@@ -84,16 +87,56 @@ QString PeriodRecord::listToJsonText(const QList<PeriodRecord> &rows)
 
 QList<PeriodRecord> PeriodRecord::listFromJsonText(const QString &text)
 {
-    const OrderedJsonValue document = parseJsonText(text, "period_records");
-    if (!document.isArray())
-        throw RecordTypeError(QStringLiteral("column period_records: not a JSON array"));
+    // Read token by token: a list of plans holds hundreds of thousands of rows, and
+    // building a document for each would cost more than the reading itself.
+    using Token = OrderedJsonReader::Token;
+    static const std::array<QLatin1StringView, 6> keys{
+        QLatin1StringView("period"),   QLatin1StringView("startBalance"), QLatin1StringView("contribution"),
+        QLatin1StringView("interest"), QLatin1StringView("endBalance"),   QLatin1StringView("totalPrincipal")};
+    const QByteArray utf8 = text.toUtf8();
     QList<PeriodRecord> rows;
-    const OrderedJsonArray elements = document.toArray();
-    rows.reserve(elements.size());
-    for (const auto &element : elements) {
-        if (!element.isObject())
-            throw RecordTypeError(QStringLiteral("column period_records: an element is not an object"));
-        rows.append(fromJson(element.toObject()));
+    try {
+        OrderedJsonReader reader(utf8);
+        if (reader.next() != Token::BeginArray)
+            throw RecordTypeError(QStringLiteral("column period_records: not a JSON array"));
+        for (Token token = reader.next(); token != Token::EndArray; token = reader.next()) {
+            if (token != Token::BeginObject)
+                throw RecordTypeError(QStringLiteral("column period_records: an element is not an object"));
+            PeriodRecord row;
+            double *amounts[] = {nullptr,       &row.startBalance, &row.contribution,
+                                 &row.interest, &row.endBalance,   &row.totalPrincipal};
+            unsigned seen = 0;
+            while (reader.next() == Token::Key) {
+                const auto at =
+                    std::find_if(keys.cbegin(), keys.cend(), [&](QLatin1StringView key) { return reader.keyIs(key); });
+                if (at == keys.cend()) {
+                    reader.skipValue();
+                    continue;
+                }
+                const auto index = std::distance(keys.cbegin(), at);
+                const Token value = reader.next();
+                if (index == 0) {
+                    if (value != Token::Integer)
+                        throw RecordTypeError(QStringLiteral("period row: \"period\" is not an integer"));
+                    row.period = reader.integer();
+                } else {
+                    if (value != Token::Integer && value != Token::Double)
+                        throw RecordTypeError(QStringLiteral("period row: \"%1\" is not a number").arg(keys.at(index)));
+                    *amounts[index] = reader.number();
+                }
+                seen |= 1u << index;
+            }
+            if (seen != 0x3F) {
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    if (!(seen & (1u << i)))
+                        throw RecordTypeError(QStringLiteral("period row without \"%1\"").arg(keys.at(i)));
+                }
+            }
+            rows.append(row);
+        }
+        reader.next(); // throws on trailing text
+    } catch (const OrderedJsonError &error) {
+        throw RecordTypeError(QStringLiteral("column period_records: %1").arg(QString::fromUtf8(error.what())));
     }
     return rows;
 }

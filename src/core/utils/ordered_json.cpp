@@ -22,152 +22,203 @@ void requireFinite(double value)
         throw OrderedJsonError("NaN and infinity have no JSON form");
 }
 
-class Parser
+} // namespace
+
+// --- OrderedJsonReader ------------------------------------------------------
+
+OrderedJsonReader::OrderedJsonReader(QByteArrayView utf8)
+    : m_text(utf8)
 {
-public:
-    explicit Parser(QByteArrayView text)
-        : m_text(text)
-    {}
+    if (m_text.startsWith("\xEF\xBB\xBF"))
+        m_pos = 3;
+}
 
-    OrderedJsonValue parseDocument()
-    {
-        if (m_text.startsWith("\xEF\xBB\xBF"))
-            m_pos = 3;
+void OrderedJsonReader::fail(const char *what) const
+{
+    throw OrderedJsonError(
+        QStringLiteral("invalid JSON at offset %1: %2").arg(m_pos).arg(QLatin1String(what)).toStdString());
+}
+
+void OrderedJsonReader::skipWhitespace()
+{
+    while (!atEnd()) {
+        const char c = m_text.at(m_pos);
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return;
+        ++m_pos;
+    }
+}
+
+OrderedJsonReader::Token OrderedJsonReader::next()
+{
+    if (m_done) {
         skipWhitespace();
-        OrderedJsonValue result = parseValue(0);
-        skipWhitespace();
-        if (m_pos != m_text.size())
+        if (!atEnd())
             fail("unexpected text after the document");
-        return result;
+        return m_token = Token::End;
     }
-
-private:
-    [[noreturn]] void fail(const char *what) const
-    {
-        throw OrderedJsonError(
-            QStringLiteral("invalid JSON at offset %1: %2").arg(m_pos).arg(QLatin1String(what)).toStdString());
+    if (m_stack.isEmpty()) {
+        skipWhitespace();
+        return readValue();
     }
-
-    bool atEnd() const { return m_pos >= m_text.size(); }
-    char peek() const { return atEnd() ? '\0' : m_text.at(m_pos); }
-
-    void skipWhitespace()
-    {
-        while (!atEnd()) {
-            const char c = m_text.at(m_pos);
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-                return;
-            ++m_pos;
-        }
+    Frame &frame = m_stack.last();
+    if (frame.afterKey) {
+        frame.afterKey = false;
+        skipWhitespace();
+        return readValue();
     }
-
-    void expectLiteral(const char *literal)
-    {
-        const QByteArrayView word(literal);
-        if (m_text.sliced(m_pos).startsWith(word))
-            m_pos += word.size();
-        else
-            fail("unknown literal");
+    skipWhitespace();
+    const bool isObject = frame.isObject;
+    if (peek() == (isObject ? '}' : ']')) {
+        ++m_pos;
+        m_stack.removeLast();
+        m_done = m_stack.isEmpty();
+        return m_token = isObject ? Token::EndObject : Token::EndArray;
     }
+    if (!frame.first) {
+        if (peek() != ',')
+            fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
+        ++m_pos;
+        skipWhitespace();
+    }
+    frame.first = false;
+    if (!isObject)
+        return readValue();
+    if (peek() != '"')
+        fail("expected a member name");
+    readString();
+    skipWhitespace();
+    if (peek() != ':')
+        fail("expected ':'");
+    ++m_pos;
+    frame.afterKey = true;
+    return m_token = Token::Key;
+}
 
-    OrderedJsonValue parseValue(int depth)
-    {
-        if (depth > maxDepth)
-            fail("nesting too deep");
-        switch (peek()) {
-        case '{':
-            return parseObject(depth);
-        case '[':
-            return parseArray(depth);
-        case '"':
-            return OrderedJsonValue(parseString());
-        case 't':
-            expectLiteral("true");
-            return OrderedJsonValue(true);
-        case 'f':
-            expectLiteral("false");
-            return OrderedJsonValue(false);
-        case 'n':
-            expectLiteral("null");
-            return OrderedJsonValue();
+void OrderedJsonReader::skipValue()
+{
+    int depth = 0;
+    do {
+        switch (next()) {
+        case Token::BeginObject:
+        case Token::BeginArray:
+            ++depth;
+            break;
+        case Token::EndObject:
+        case Token::EndArray:
+            if (--depth < 0)
+                fail("no value to skip");
+            break;
+        case Token::End:
+            fail("no value to skip");
         default:
-            if (peek() == '-' || (peek() >= '0' && peek() <= '9'))
-                return parseNumber();
-            fail(atEnd() ? "unexpected end" : "unexpected character");
+            break;
         }
+    } while (depth > 0);
+}
+
+QString OrderedJsonReader::text()
+{
+    if (!m_decoded) {
+        m_string = QString::fromLatin1(m_raw);
+        m_decoded = true;
+    }
+    return m_string;
+}
+
+bool OrderedJsonReader::keyIs(QLatin1StringView name) const
+{
+    if (m_decoded)
+        return m_string == name;
+    return m_raw == QByteArrayView(name.data(), name.size());
+}
+
+void OrderedJsonReader::expectLiteral(QByteArrayView literal)
+{
+    if (m_text.sliced(m_pos).startsWith(literal))
+        m_pos += literal.size();
+    else
+        fail("unknown literal");
+}
+
+OrderedJsonReader::Token OrderedJsonReader::readValue()
+{
+    Token token = Token::Null;
+    switch (peek()) {
+    case '{':
+    case '[':
+        // Deeper documents are refused rather than risking the stack of a reader
+        // that recurses on hostile input.
+        if (m_stack.size() >= maxDepth)
+            fail("nesting too deep");
+        m_stack.append(Frame{peek() == '{'});
+        ++m_pos;
+        return m_token = m_stack.last().isObject ? Token::BeginObject : Token::BeginArray;
+    case '"':
+        readString();
+        token = Token::String;
+        break;
+    case 't':
+        expectLiteral("true");
+        m_bool = true;
+        token = Token::Bool;
+        break;
+    case 'f':
+        expectLiteral("false");
+        m_bool = false;
+        token = Token::Bool;
+        break;
+    case 'n':
+        expectLiteral("null");
+        token = Token::Null;
+        break;
+    default:
+        if (peek() == '-' || (peek() >= '0' && peek() <= '9')) {
+            token = readNumber();
+            break;
+        }
+        fail(atEnd() ? "unexpected end" : "unexpected character");
+    }
+    m_done = m_stack.isEmpty();
+    return m_token = token;
+}
+
+void OrderedJsonReader::readString()
+{
+    ++m_pos; // opening quote
+    const qsizetype start = m_pos;
+    bool ascii = true;
+    // Plain ASCII without escapes, the common case, needs no decoding yet.
+    for (;;) {
+        if (atEnd())
+            fail("unterminated string");
+        const auto c = static_cast<unsigned char>(m_text.at(m_pos));
+        if (c == '"' || c == '\\')
+            break;
+        if (c < 0x20)
+            fail("control character in a string");
+        ascii = ascii && c < 0x80;
+        ++m_pos;
+    }
+    if (m_text.at(m_pos) == '"' && ascii) {
+        m_raw = m_text.sliced(start, m_pos - start);
+        m_decoded = false;
+        ++m_pos;
+        return;
     }
 
-    OrderedJsonValue parseObject(int depth)
-    {
-        ++m_pos; // {
-        OrderedJsonObject object;
-        skipWhitespace();
-        if (peek() == '}') {
-            ++m_pos;
-            return OrderedJsonValue(object);
-        }
-        for (;;) {
-            skipWhitespace();
-            if (peek() != '"')
-                fail("expected a member name");
-            const QString key = parseString();
-            skipWhitespace();
-            if (peek() != ':')
-                fail("expected ':'");
-            ++m_pos;
-            skipWhitespace();
-            object.insert(key, parseValue(depth + 1));
-            skipWhitespace();
-            if (peek() == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == '}') {
-                ++m_pos;
-                return OrderedJsonValue(object);
-            }
-            fail("expected ',' or '}'");
-        }
-    }
-
-    OrderedJsonValue parseArray(int depth)
-    {
-        ++m_pos; // [
-        OrderedJsonArray array;
-        skipWhitespace();
-        if (peek() == ']') {
-            ++m_pos;
-            return OrderedJsonValue(array);
-        }
-        for (;;) {
-            skipWhitespace();
-            array.append(parseValue(depth + 1));
-            skipWhitespace();
-            if (peek() == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == ']') {
-                ++m_pos;
-                return OrderedJsonValue(array);
-            }
-            fail("expected ',' or ']'");
-        }
-    }
-
-    void appendUtf8(QString &out, qsizetype from, qsizetype to)
-    {
-        if (from == to)
+    QString out;
+    qsizetype runStart = start;
+    auto flushRun = [&](qsizetype to) {
+        if (to == runStart)
             return;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString part = decoder(m_text.sliced(from, to - from));
+        const QString part = decoder(m_text.sliced(runStart, to - runStart));
         if (decoder.hasError())
             fail("invalid UTF-8 in a string");
         out += part;
-    }
-
-    int hexDigit(char c) const
-    {
+    };
+    auto hexDigit = [this](char c) {
         if (c >= '0' && c <= '9')
             return c - '0';
         if (c >= 'a' && c <= 'f')
@@ -175,153 +226,175 @@ private:
         if (c >= 'A' && c <= 'F')
             return c - 'A' + 10;
         fail("bad \\u escape");
-    }
-
-    QString parseString()
-    {
-        ++m_pos; // opening quote
-        QString out;
-        qsizetype runStart = m_pos;
-        for (;;) {
-            if (atEnd())
-                fail("unterminated string");
-            const auto c = static_cast<unsigned char>(m_text.at(m_pos));
-            if (c == '"') {
-                appendUtf8(out, runStart, m_pos);
-                ++m_pos;
-                return out;
-            }
-            if (c < 0x20)
-                fail("control character in a string");
-            if (c != '\\') {
-                ++m_pos;
-                continue;
-            }
-            appendUtf8(out, runStart, m_pos);
+    };
+    for (;;) {
+        if (atEnd())
+            fail("unterminated string");
+        const auto c = static_cast<unsigned char>(m_text.at(m_pos));
+        if (c == '"') {
+            flushRun(m_pos);
             ++m_pos;
-            if (atEnd())
-                fail("unterminated escape");
-            const char e = m_text.at(m_pos++);
-            switch (e) {
-            case '"':
-                out += u'"';
-                break;
-            case '\\':
-                out += u'\\';
-                break;
-            case '/':
-                out += u'/';
-                break;
-            case 'b':
-                out += u'\b';
-                break;
-            case 'f':
-                out += u'\f';
-                break;
-            case 'n':
-                out += u'\n';
-                break;
-            case 'r':
-                out += u'\r';
-                break;
-            case 't':
-                out += u'\t';
-                break;
-            case 'u': {
-                if (m_pos + 4 > m_text.size())
-                    fail("bad \\u escape");
-                char16_t unit = 0;
-                for (int i = 0; i < 4; ++i)
-                    unit = char16_t(unit * 16 + hexDigit(m_text.at(m_pos + i)));
-                m_pos += 4;
-                // A lone surrogate is kept as it is: the writer emits one for a QString
-                // that holds one, and the text must come back unchanged.
-                out += QChar(unit);
-                break;
-            }
-            default:
-                fail("unknown escape");
-            }
-            runStart = m_pos;
+            break;
         }
+        if (c < 0x20)
+            fail("control character in a string");
+        if (c != '\\') {
+            ++m_pos;
+            continue;
+        }
+        flushRun(m_pos);
+        ++m_pos;
+        if (atEnd())
+            fail("unterminated escape");
+        const char e = m_text.at(m_pos++);
+        switch (e) {
+        case '"':
+            out += u'"';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        case '/':
+            out += u'/';
+            break;
+        case 'b':
+            out += u'\b';
+            break;
+        case 'f':
+            out += u'\f';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'u': {
+            if (m_pos + 4 > m_text.size())
+                fail("bad \\u escape");
+            char16_t unit = 0;
+            for (int i = 0; i < 4; ++i)
+                unit = char16_t(unit * 16 + hexDigit(m_text.at(m_pos + i)));
+            m_pos += 4;
+            // A lone surrogate is kept as it is: the writer emits one for a QString
+            // that holds one, and the text must come back unchanged.
+            out += QChar(unit);
+            break;
+        }
+        default:
+            fail("unknown escape");
+        }
+        runStart = m_pos;
     }
+    m_string = out;
+    m_decoded = true;
+}
 
-    OrderedJsonValue parseNumber()
-    {
-        const qsizetype start = m_pos;
-        auto digits = [this] {
-            const qsizetype from = m_pos;
-            while (!atEnd() && peek() >= '0' && peek() <= '9')
-                ++m_pos;
-            return m_pos - from;
-        };
-        if (peek() == '-')
+OrderedJsonReader::Token OrderedJsonReader::readNumber()
+{
+    const qsizetype start = m_pos;
+    auto digits = [this] {
+        const qsizetype from = m_pos;
+        while (!atEnd() && peek() >= '0' && peek() <= '9')
             ++m_pos;
-        if (peek() == '0') {
-            ++m_pos;
-        } else if (digits() == 0) {
+        return m_pos - from;
+    };
+    if (peek() == '-')
+        ++m_pos;
+    if (peek() == '0')
+        ++m_pos;
+    else if (digits() == 0)
+        fail("bad number");
+    bool integral = true;
+    if (peek() == '.') {
+        integral = false;
+        ++m_pos;
+        if (digits() == 0)
             fail("bad number");
-        }
-        bool integral = true;
-        if (peek() == '.') {
-            integral = false;
-            ++m_pos;
-            if (digits() == 0)
-                fail("bad number");
-        }
-        if (peek() == 'e' || peek() == 'E') {
-            integral = false;
-            ++m_pos;
-            if (peek() == '+' || peek() == '-')
-                ++m_pos;
-            if (digits() == 0)
-                fail("bad number");
-        }
-        const char *first = m_text.data() + start;
-        const char *last = m_text.data() + m_pos;
-        if (integral) {
-            qint64 integer = 0;
-            const auto [ptr, ec] = std::from_chars(first, last, integer);
-            if (ec == std::errc() && ptr == last)
-                return OrderedJsonValue(integer);
-            // Too large for 64 bits: read as a double, as other JSON readers do.
-        }
-        double value = 0;
-        const auto [ptr, ec] = std::from_chars(first, last, value);
-        // Beyond the range of a double (1e400, 1e-400) there is no faithful value.
-        if (ec == std::errc::result_out_of_range)
-            fail("number out of range");
-        if (ec != std::errc() || ptr != last)
-            fail("bad number");
-        return OrderedJsonValue(value);
     }
+    if (peek() == 'e' || peek() == 'E') {
+        integral = false;
+        ++m_pos;
+        if (peek() == '+' || peek() == '-')
+            ++m_pos;
+        if (digits() == 0)
+            fail("bad number");
+    }
+    const char *first = m_text.data() + start;
+    const char *last = m_text.data() + m_pos;
+    if (integral) {
+        const auto [ptr, ec] = std::from_chars(first, last, m_integer);
+        if (ec == std::errc() && ptr == last)
+            return Token::Integer;
+        // Too large for 64 bits: read as a double, as other JSON readers do.
+    }
+    const auto [ptr, ec] = std::from_chars(first, last, m_double);
+    // Beyond the range of a double (1e400, 1e-400) there is no faithful value.
+    if (ec == std::errc::result_out_of_range)
+        fail("number out of range");
+    if (ec != std::errc() || ptr != last)
+        fail("bad number");
+    return Token::Double;
+}
 
-    QByteArrayView m_text;
-    qsizetype m_pos = 0;
-};
+namespace {
+
+OrderedJsonValue buildValue(OrderedJsonReader &reader, OrderedJsonReader::Token token)
+{
+    using Token = OrderedJsonReader::Token;
+    switch (token) {
+    case Token::BeginObject: {
+        OrderedJsonObject object;
+        while (reader.next() == Token::Key) {
+            const QString key = reader.text();
+            object.insert(key, buildValue(reader, reader.next()));
+        }
+        return object;
+    }
+    case Token::BeginArray: {
+        OrderedJsonArray array;
+        for (Token element = reader.next(); element != Token::EndArray; element = reader.next())
+            array.append(buildValue(reader, element));
+        return array;
+    }
+    case Token::Null:
+        return {};
+    case Token::Bool:
+        return reader.boolean();
+    case Token::Integer:
+        return reader.integer();
+    case Token::Double:
+        return reader.number();
+    case Token::String:
+        return reader.text();
+    default:
+        reader.fail("unexpected token");
+    }
+}
 
 } // namespace
 
 // --- OrderedJsonValue -------------------------------------------------------
 
 OrderedJsonValue::OrderedJsonValue(bool value)
-    : OrderedJsonValue(Type::Bool)
-{
-    m_bool = value;
-}
+    : m_type(Type::Bool)
+    , m_value(value)
+{}
 
 OrderedJsonValue::OrderedJsonValue(double value)
-    : OrderedJsonValue(Type::Double)
+    : m_type(Type::Double)
+    , m_value(value)
 {
     requireFinite(value);
-    m_double = value;
 }
 
 OrderedJsonValue::OrderedJsonValue(const QString &value)
-    : OrderedJsonValue(Type::String)
-{
-    m_string = value;
-}
+    : m_type(Type::String)
+    , m_value(value)
+{}
 
 OrderedJsonValue::OrderedJsonValue(QStringView value)
     : OrderedJsonValue(value.toString())
@@ -332,49 +405,47 @@ OrderedJsonValue::OrderedJsonValue(QLatin1StringView value)
 {}
 
 OrderedJsonValue::OrderedJsonValue(const OrderedJsonArray &value)
-    : OrderedJsonValue(Type::Array)
-{
-    m_array = std::make_shared<const OrderedJsonArray>(value);
-}
+    : m_type(Type::Array)
+    , m_value(std::make_shared<const OrderedJsonArray>(value))
+{}
 
 OrderedJsonValue::OrderedJsonValue(const OrderedJsonObject &value)
-    : OrderedJsonValue(Type::Object)
-{
-    m_object = std::make_shared<const OrderedJsonObject>(value);
-}
+    : m_type(Type::Object)
+    , m_value(std::make_shared<const OrderedJsonObject>(value))
+{}
 
 bool OrderedJsonValue::toBool(bool defaultValue) const
 {
-    return isBool() ? m_bool : defaultValue;
+    return isBool() ? std::get<bool>(m_value) : defaultValue;
 }
 
 qint64 OrderedJsonValue::toInteger(qint64 defaultValue) const
 {
-    return isInteger() ? m_integer : defaultValue;
+    return isInteger() ? std::get<qint64>(m_value) : defaultValue;
 }
 
 double OrderedJsonValue::toDouble(double defaultValue) const
 {
     if (isDouble())
-        return m_double;
+        return std::get<double>(m_value);
     if (isInteger())
-        return double(m_integer);
+        return double(std::get<qint64>(m_value));
     return defaultValue;
 }
 
 QString OrderedJsonValue::toString(const QString &defaultValue) const
 {
-    return isString() ? m_string : defaultValue;
+    return isString() ? std::get<QString>(m_value) : defaultValue;
 }
 
 OrderedJsonArray OrderedJsonValue::toArray() const
 {
-    return isArray() ? *m_array : OrderedJsonArray();
+    return isArray() ? *std::get<std::shared_ptr<const OrderedJsonArray>>(m_value) : OrderedJsonArray();
 }
 
 OrderedJsonObject OrderedJsonValue::toObject() const
 {
-    return isObject() ? *m_object : OrderedJsonObject();
+    return isObject() ? *std::get<std::shared_ptr<const OrderedJsonObject>>(m_value) : OrderedJsonObject();
 }
 
 QByteArray OrderedJsonValue::toJson() const
@@ -386,7 +457,10 @@ QByteArray OrderedJsonValue::toJson() const
 
 OrderedJsonValue OrderedJsonValue::fromJson(QByteArrayView utf8)
 {
-    return Parser(utf8).parseDocument();
+    OrderedJsonReader reader(utf8);
+    OrderedJsonValue value = buildValue(reader, reader.next());
+    reader.next(); // throws on trailing text
+    return value;
 }
 
 bool OrderedJsonValue::operator==(const OrderedJsonValue &other) const
@@ -394,22 +468,19 @@ bool OrderedJsonValue::operator==(const OrderedJsonValue &other) const
     if (m_type != other.m_type)
         return false;
     switch (m_type) {
-    case Type::Null:
-        return true;
-    case Type::Bool:
-        return m_bool == other.m_bool;
-    case Type::Integer:
-        return m_integer == other.m_integer;
-    case Type::Double:
-        return m_double == other.m_double;
-    case Type::String:
-        return m_string == other.m_string;
-    case Type::Array:
-        return m_array == other.m_array || *m_array == *other.m_array;
-    case Type::Object:
-        return m_object == other.m_object || *m_object == *other.m_object;
+    case Type::Array: {
+        const auto &a = std::get<std::shared_ptr<const OrderedJsonArray>>(m_value);
+        const auto &b = std::get<std::shared_ptr<const OrderedJsonArray>>(other.m_value);
+        return a == b || *a == *b;
     }
-    return false;
+    case Type::Object: {
+        const auto &a = std::get<std::shared_ptr<const OrderedJsonObject>>(m_value);
+        const auto &b = std::get<std::shared_ptr<const OrderedJsonObject>>(other.m_value);
+        return a == b || *a == *b;
+    }
+    default:
+        return m_value == other.m_value;
+    }
 }
 
 // --- OrderedJsonObject ------------------------------------------------------
@@ -422,13 +493,25 @@ OrderedJsonObject::OrderedJsonObject(std::initializer_list<Member> members)
 
 void OrderedJsonObject::insert(const QString &key, const OrderedJsonValue &value)
 {
-    for (auto &member : m_members) {
-        if (member.first == key) {
-            member.second = value;
-            return;
-        }
+    if (const qsizetype at = indexOf(key); at >= 0) {
+        m_members[at].second = value;
+        return;
     }
     m_members.append({key, value});
+    if (!m_index.isEmpty())
+        m_index.insert(key, m_members.size() - 1);
+    else if (m_members.size() >= indexFrom)
+        rebuildIndex();
+}
+
+void OrderedJsonObject::rebuildIndex()
+{
+    m_index.clear();
+    if (m_members.size() < indexFrom)
+        return;
+    m_index.reserve(m_members.size());
+    for (qsizetype i = 0; i < m_members.size(); ++i)
+        m_index.insert(m_members.at(i).first, i);
 }
 
 bool OrderedJsonObject::remove(const QString &key)
@@ -436,19 +519,28 @@ bool OrderedJsonObject::remove(const QString &key)
     for (qsizetype i = 0; i < m_members.size(); ++i) {
         if (m_members.at(i).first == key) {
             m_members.removeAt(i);
+            rebuildIndex();
             return true;
         }
     }
     return false;
 }
 
+qsizetype OrderedJsonObject::indexOf(const QString &key) const
+{
+    if (!m_index.isEmpty())
+        return m_index.value(key, -1);
+    for (qsizetype i = 0; i < m_members.size(); ++i) {
+        if (m_members.at(i).first == key)
+            return i;
+    }
+    return -1;
+}
+
 const OrderedJsonValue *OrderedJsonObject::find(const QString &key) const
 {
-    for (const auto &member : m_members) {
-        if (member.first == key)
-            return &member.second;
-    }
-    return nullptr;
+    const qsizetype at = indexOf(key);
+    return at >= 0 ? &m_members.at(at).second : nullptr;
 }
 
 OrderedJsonValue OrderedJsonObject::value(const QString &key) const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,9 +11,11 @@
 
 #include <concepts>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 namespace tarnu {
 
@@ -48,9 +51,13 @@ public:
     OrderedJsonValue(bool value);
     template<std::integral T>
     requires(!std::same_as<T, bool>) OrderedJsonValue(T value)
-        : OrderedJsonValue(Type::Integer)
+        : m_type(Type::Integer)
+        , m_value(qint64(value))
     {
-        m_integer = qint64(value);
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(qint64)) {
+            if (value > T(std::numeric_limits<qint64>::max()))
+                throw OrderedJsonError("integer out of range");
+        }
     }
     // NaN and infinity have no JSON form: they throw OrderedJsonError.
     OrderedJsonValue(double value);
@@ -82,24 +89,19 @@ public:
 
     // Compact UTF-8 text.
     QByteArray toJson() const;
-    // Parses one complete document (RFC 8259, UTF-8); throws OrderedJsonError.
+    // Parses one complete document (RFC 8259, UTF-8, at most 512 levels deep);
+    // throws OrderedJsonError.
     static OrderedJsonValue fromJson(QByteArrayView utf8);
 
     // Structural equality; an integer and a double are different values.
     bool operator==(const OrderedJsonValue &other) const;
 
 private:
-    explicit OrderedJsonValue(Type type)
-        : m_type(type)
-    {}
+    using Storage = std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<const OrderedJsonArray>,
+                                 std::shared_ptr<const OrderedJsonObject>>;
 
     Type m_type = Type::Null;
-    bool m_bool = false;
-    qint64 m_integer = 0;
-    double m_double = 0;
-    QString m_string;
-    std::shared_ptr<const OrderedJsonArray> m_array;
-    std::shared_ptr<const OrderedJsonObject> m_object;
+    Storage m_value;
 };
 
 // Members in insertion order; inserting an existing key replaces its value in place.
@@ -129,7 +131,79 @@ public:
     bool operator==(const OrderedJsonObject &other) const = default;
 
 private:
+    // Large objects (imported documents) find their members through an index, so
+    // that reading one stays linear in its size.
+    static constexpr qsizetype indexFrom = 16;
+    qsizetype indexOf(const QString &key) const;
+    void rebuildIndex();
+
     QList<Member> m_members;
+    QHash<QString, qsizetype> m_index;
+};
+
+// Reads a document token by token without building it (large documents, fixed
+// shapes such as period rows). The grammar is the one of OrderedJsonValue::fromJson.
+//
+//   OrderedJsonReader r(text);
+//   if (r.next() != OrderedJsonReader::Token::BeginArray) ...
+//   while (r.next() == OrderedJsonReader::Token::BeginObject)
+//       while (r.next() == OrderedJsonReader::Token::Key)
+//           if (r.keyIs("period")) ... else r.skipValue();
+class OrderedJsonReader
+{
+public:
+    enum class Token { BeginObject, EndObject, BeginArray, EndArray, Key, Null, Bool, Integer, Double, String, End };
+
+    // The text must outlive the reader.
+    explicit OrderedJsonReader(QByteArrayView utf8);
+
+    // The next token; End once the document is complete (trailing text throws).
+    // Malformed input throws OrderedJsonError.
+    Token next();
+    // Skips the value that comes next (after a Key, or an element), containers whole.
+    void skipValue();
+
+    // The current Key or String.
+    QString text();
+    // Whether the current Key or String is exactly this ASCII text (no allocation).
+    bool keyIs(QLatin1StringView name) const;
+    bool boolean() const { return m_bool; }
+    qint64 integer() const { return m_integer; }
+    // The current Integer or Double as a double.
+    double number() const { return m_token == Token::Integer ? double(m_integer) : m_double; }
+    // Byte offset in the text, for messages.
+    qsizetype offset() const { return m_pos; }
+
+    [[noreturn]] void fail(const char *what) const;
+
+private:
+    struct Frame
+    {
+        bool isObject = false;
+        bool first = true;
+        bool afterKey = false;
+    };
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    char peek() const { return atEnd() ? '\0' : m_text.at(m_pos); }
+    void skipWhitespace();
+    Token readValue();
+    void readString();
+    Token readNumber();
+    void expectLiteral(QByteArrayView literal);
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+    QList<Frame> m_stack;
+    bool m_done = false;
+    Token m_token = Token::End;
+    // The current string: raw ASCII bytes until text() is asked for, or decoded.
+    QByteArrayView m_raw;
+    bool m_decoded = false;
+    QString m_string;
+    bool m_bool = false;
+    qint64 m_integer = 0;
+    double m_double = 0;
 };
 
 // Streams one JSON document. Containers are opened and closed explicitly; inside an
