@@ -9,7 +9,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QTimeZone>
+
+#include <algorithm>
 
 namespace tarnu {
 
@@ -119,23 +120,42 @@ qint64 localOffsetMs(qint64 atMs)
 }
 
 // The local UTC offset over [from, to] as a step function: the offset at `from`, then
-// one step per change. Offsets are read the way local date-times are built elsewhere
-// (Qt::LocalTime); the zone's transitions only say where to look.
+// one step per change. Offsets are read the way local date-times are built everywhere
+// else (Qt::LocalTime), by sampling once a day and narrowing each change down to the
+// millisecond; QTimeZone::transitions cannot serve, as it knows no change after 2037.
+// A change undone within the same day is missed; absurdly long spans are sampled more
+// sparsely so that a corrupt time cannot stall the screen.
 QList<OffsetStep> localOffsetSteps(qint64 from, qint64 to)
 {
+    constexpr quint64 day = 86'400'000;
+    constexpr quint64 maxSamples = 50'000;
     QList<OffsetStep> steps{{from, localOffsetMs(from)}};
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    if (!zone.isValid() || !zone.hasTransitions())
+    if (to <= from)
         return steps;
-    const auto transitions =
-        zone.transitions(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC), QDateTime::fromMSecsSinceEpoch(to, Qt::UTC));
-    for (const QTimeZone::OffsetData &transition : transitions) {
-        const qint64 at = transition.atUtc.toMSecsSinceEpoch();
-        if (at <= steps.last().fromMs || at > to)
+    const quint64 span = quint64(to) - quint64(from); // exact even where to - from would overflow
+    const quint64 stride = std::max(day, span / maxSamples);
+
+    qint64 previous = from;
+    qint64 previousOffset = steps.last().offsetMs;
+    while (previous < to) {
+        const qint64 next = quint64(to) - quint64(previous) <= stride ? to : qint64(quint64(previous) + stride);
+        if (localOffsetMs(next) == previousOffset) {
+            previous = next;
             continue;
-        const qint64 offset = localOffsetMs(at);
-        if (offset != steps.last().offsetMs)
-            steps.append({at, offset});
+        }
+        // offset(lo) is the old offset, offset(hi) is not: halve until they touch.
+        qint64 lo = previous;
+        qint64 hi = next;
+        while (hi - lo > 1) {
+            const qint64 middle = lo + (hi - lo) / 2;
+            if (localOffsetMs(middle) == previousOffset)
+                lo = middle;
+            else
+                hi = middle;
+        }
+        steps.append({hi, localOffsetMs(hi)});
+        previous = hi;
+        previousOffset = steps.last().offsetMs;
     }
     return steps;
 }
