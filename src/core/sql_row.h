@@ -20,6 +20,12 @@ class SqlRow
 public:
     SqlRow() = default;
     SqlRow(std::initializer_list<std::pair<QString, QVariant>> entries);
+    // A row from distinct column names and one value each; the rows of one statement
+    // share the one list of names.
+    SqlRow(const QStringList &distinctColumns, QVariantList values)
+        : m_columns(distinctColumns)
+        , m_values(std::move(values))
+    {}
 
     // Sets a column, replacing an existing value in place.
     void insert(const QString &column, const QVariant &value);

@@ -163,6 +163,9 @@ SqlRows SqliteConnection::run(const QString &sql, const QVariantList &args)
     const int columnCount = sqlite3_column_count(stmt.get());
     for (int i = 0; i < columnCount; ++i)
         names.append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
+    // Distinct names (the usual case) are shared by every row; a repeated name keeps
+    // its last value, as insert does.
+    const bool distinctNames = QStringList(names).removeDuplicates() == 0;
 
     for (;;) {
         const int rc = sqlite3_step(stmt.get());
@@ -170,6 +173,14 @@ SqlRows SqliteConnection::run(const QString &sql, const QVariantList &args)
             break;
         if (rc != SQLITE_ROW)
             throwError(sql);
+        if (distinctNames) {
+            QVariantList values;
+            values.reserve(columnCount);
+            for (int i = 0; i < columnCount; ++i)
+                values.append(columnValue(stmt.get(), i));
+            rows.append(SqlRow(names, std::move(values)));
+            continue;
+        }
         SqlRow row;
         for (int i = 0; i < columnCount; ++i)
             row.insert(names.at(i), columnValue(stmt.get(), i));

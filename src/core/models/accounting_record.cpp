@@ -29,14 +29,18 @@ qint64 flagValue(bool flag)
 AccountBook AccountBook::fromJson(const SqlRow &map)
 {
     constexpr const char *record = "AccountBook";
+    thread_local ColumnLookup<7> lookup({QLatin1String("id"), QLatin1String("name"), QLatin1String("description"),
+                                         QLatin1String("created_at"), QLatin1String("updated_at"),
+                                         QLatin1String("is_deleted"), QLatin1String("deleted_at")});
+    const auto v = lookup.of(map);
     AccountBook book;
-    book.id = requireInt(map.value(QStringLiteral("id")), record, "id");
-    book.name = requireText(map.value(QStringLiteral("name")), record, "name");
-    book.description = optionalText(map.value(QStringLiteral("description")), record, "description");
-    book.createdAt = requireInt(map.value(QStringLiteral("created_at")), record, "created_at");
-    book.updatedAt = requireInt(map.value(QStringLiteral("updated_at")), record, "updated_at");
-    book.isDeleted = flagIsOne(map.value(QStringLiteral("is_deleted")));
-    book.deletedAt = optionalInt(map.value(QStringLiteral("deleted_at")), record, "deleted_at");
+    book.id = requireInt(v[0], record, "id");
+    book.name = requireText(v[1], record, "name");
+    book.description = optionalText(v[2], record, "description");
+    book.createdAt = requireInt(v[3], record, "created_at");
+    book.updatedAt = requireInt(v[4], record, "updated_at");
+    book.isDeleted = flagIsOne(v[5]);
+    book.deletedAt = optionalInt(v[6], record, "deleted_at");
     return book;
 }
 
@@ -64,15 +68,20 @@ QVariant AccountBook::deletedAtValue() const
 BillCategory BillCategory::fromJson(const SqlRow &map)
 {
     constexpr const char *record = "BillCategory";
+    thread_local ColumnLookup<8> lookup({QLatin1String("id"), QLatin1String("name"), QLatin1String("icon"),
+                                         QLatin1String("is_expense"), QLatin1String("sort_order"),
+                                         QLatin1String("created_at"), QLatin1String("is_deleted"),
+                                         QLatin1String("deleted_at")});
+    const auto v = lookup.of(map);
     BillCategory category;
-    category.id = requireInt(map.value(QStringLiteral("id")), record, "id");
-    category.name = requireText(map.value(QStringLiteral("name")), record, "name");
-    category.icon = requireText(map.value(QStringLiteral("icon")), record, "icon");
-    category.isExpense = requireFlag(map.value(QStringLiteral("is_expense")), record, "is_expense");
-    category.sortOrder = optionalInt(map.value(QStringLiteral("sort_order")), record, "sort_order").value_or(0);
-    category.createdAt = requireInt(map.value(QStringLiteral("created_at")), record, "created_at");
-    category.isDeleted = flagIsOne(map.value(QStringLiteral("is_deleted")));
-    category.deletedAt = optionalInt(map.value(QStringLiteral("deleted_at")), record, "deleted_at");
+    category.id = requireInt(v[0], record, "id");
+    category.name = requireText(v[1], record, "name");
+    category.icon = requireText(v[2], record, "icon");
+    category.isExpense = requireFlag(v[3], record, "is_expense");
+    category.sortOrder = optionalInt(v[4], record, "sort_order").value_or(0);
+    category.createdAt = requireInt(v[5], record, "created_at");
+    category.isDeleted = flagIsOne(v[6]);
+    category.deletedAt = optionalInt(v[7], record, "deleted_at");
     return category;
 }
 
@@ -96,18 +105,24 @@ QVariant BillCategory::deletedAtValue() const
 BillRecord BillRecord::fromJson(const SqlRow &map)
 {
     constexpr const char *record = "BillRecord";
+    thread_local ColumnLookup<11> lookup(
+        {QLatin1String("id"), QLatin1String("account_book_id"), QLatin1String("category_id"),
+         QLatin1String("category_name"), QLatin1String("category_icon"), QLatin1String("amount"),
+         QLatin1String("is_expense"), QLatin1String("note"), QLatin1String("created_at"), QLatin1String("is_deleted"),
+         QLatin1String("deleted_at")});
+    const auto v = lookup.of(map);
     BillRecord bill;
-    bill.id = requireInt(map.value(QStringLiteral("id")), record, "id");
-    bill.accountBookId = requireInt(map.value(QStringLiteral("account_book_id")), record, "account_book_id");
-    bill.categoryId = requireInt(map.value(QStringLiteral("category_id")), record, "category_id");
-    bill.categoryName = requireText(map.value(QStringLiteral("category_name")), record, "category_name");
-    bill.categoryIcon = requireText(map.value(QStringLiteral("category_icon")), record, "category_icon");
-    bill.amount = requireNumber(map.value(QStringLiteral("amount")), record, "amount");
-    bill.isExpense = requireFlag(map.value(QStringLiteral("is_expense")), record, "is_expense");
-    bill.note = optionalText(map.value(QStringLiteral("note")), record, "note");
-    bill.createdAt = requireInt(map.value(QStringLiteral("created_at")), record, "created_at");
-    bill.isDeleted = flagIsOne(map.value(QStringLiteral("is_deleted")));
-    bill.deletedAt = optionalInt(map.value(QStringLiteral("deleted_at")), record, "deleted_at");
+    bill.id = requireInt(v[0], record, "id");
+    bill.accountBookId = requireInt(v[1], record, "account_book_id");
+    bill.categoryId = requireInt(v[2], record, "category_id");
+    bill.categoryName = requireText(v[3], record, "category_name");
+    bill.categoryIcon = requireText(v[4], record, "category_icon");
+    bill.amount = requireNumber(v[5], record, "amount");
+    bill.isExpense = requireFlag(v[6], record, "is_expense");
+    bill.note = optionalText(v[7], record, "note");
+    bill.createdAt = requireInt(v[8], record, "created_at");
+    bill.isDeleted = flagIsOne(v[9]);
+    bill.deletedAt = optionalInt(v[10], record, "deleted_at");
     return bill;
 }
 

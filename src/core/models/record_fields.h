@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/models/record_type_error.h"
+#include "core/sql_row.h"
 
 #include <QHashFunctions>
 #include <QString>
 #include <QVariant>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 // Readers and helpers shared by the record types: how a value of a row map (SQLite
@@ -47,6 +50,63 @@ template<typename T> QVariant toVariant(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
+
+// Finds a record's columns in row maps by name. The rows of one statement share one
+// list of column names, so a long read resolves the names once for all its rows:
+// the last list seen is kept (which also keeps its address from being reused) and
+// recognised by identity. One instance per record type and thread.
+template<std::size_t N> class ColumnLookup
+{
+public:
+    explicit ColumnLookup(const std::array<QLatin1String, N> &names)
+        : m_names(names)
+    {}
+
+    // The values of the named columns, in the order of the names; a null value where
+    // the row has no such column.
+    class Values
+    {
+    public:
+        const QVariant &operator[](std::size_t k) const
+        {
+            static const QVariant absent;
+            const qsizetype position = m_positions[k];
+            return position < 0 ? absent : m_row.values().at(position);
+        }
+
+    private:
+        friend class ColumnLookup;
+        Values(const SqlRow &row, const std::array<qsizetype, N> &positions)
+            : m_row(row)
+            , m_positions(positions)
+        {}
+        const SqlRow &m_row;
+        const std::array<qsizetype, N> &m_positions;
+    };
+
+    Values of(const SqlRow &row)
+    {
+        const QStringList &columns = row.columns();
+        if (columns.isEmpty() || columns.constData() != m_columns.constData() || columns.size() != m_columns.size()) {
+            m_columns = columns;
+            for (std::size_t k = 0; k < N; ++k) {
+                m_positions[k] = -1;
+                for (qsizetype i = 0; i < columns.size(); ++i) {
+                    if (columns.at(i) == m_names[k]) {
+                        m_positions[k] = i;
+                        break;
+                    }
+                }
+            }
+        }
+        return Values(row, m_positions);
+    }
+
+private:
+    std::array<QLatin1String, N> m_names;
+    QStringList m_columns;
+    std::array<qsizetype, N> m_positions{};
+};
 
 template<typename T> size_t hashOptional(const std::optional<T> &value, size_t seed = 0)
 {
