@@ -32,21 +32,22 @@ OrderedJsonObject HistoryRecord::toJson() const
 HistoryRecord HistoryRecord::fromRow(const SqlRow &row)
 {
     constexpr const char *type = "HistoryRecord";
-    auto v = [&row](const char *column) { return row.value(QLatin1String(column)); };
+    auto v = [&row](const QString &column) { return row.value(column); };
     HistoryRecord r;
-    r.timestamp = requireInt(v("timestamp"), type, "timestamp");
-    r.initialAmount = requireNumber(v("initial_amount"), type, "initial_amount");
-    r.contribution = requireNumber(v("contribution"), type, "contribution");
-    r.rate = requireNumber(v("rate"), type, "rate");
-    r.targetAmount = requireNumber(v("target_amount"), type, "target_amount");
-    r.contributionIsMonthly = planColumns::equalsNumberOne(v("contribution_is_monthly"));
-    r.rateIsMonthly = planColumns::equalsNumberOne(v("rate_is_monthly"));
-    r.targetIsWan = planColumns::equalsNumberOne(v("target_is_wan"));
-    r.periodsNeeded = requireInt(v("periods_needed"), type, "periods_needed");
-    r.totalPrincipal = requireNumber(v("total_principal"), type, "total_principal");
-    r.totalInterest = requireNumber(v("total_interest"), type, "total_interest");
-    r.finalAmount = requireNumber(v("final_amount"), type, "final_amount");
-    r.periodRecords = PeriodRecord::listFromJsonText(requireText(v("period_records"), type, "period_records"));
+    r.timestamp = requireInt(v(QStringLiteral("timestamp")), type, "timestamp");
+    r.initialAmount = requireNumber(v(QStringLiteral("initial_amount")), type, "initial_amount");
+    r.contribution = requireNumber(v(QStringLiteral("contribution")), type, "contribution");
+    r.rate = requireNumber(v(QStringLiteral("rate")), type, "rate");
+    r.targetAmount = requireNumber(v(QStringLiteral("target_amount")), type, "target_amount");
+    r.contributionIsMonthly = planColumns::equalsNumberOne(v(QStringLiteral("contribution_is_monthly")));
+    r.rateIsMonthly = planColumns::equalsNumberOne(v(QStringLiteral("rate_is_monthly")));
+    r.targetIsWan = planColumns::equalsNumberOne(v(QStringLiteral("target_is_wan")));
+    r.periodsNeeded = requireInt(v(QStringLiteral("periods_needed")), type, "periods_needed");
+    r.totalPrincipal = requireNumber(v(QStringLiteral("total_principal")), type, "total_principal");
+    r.totalInterest = requireNumber(v(QStringLiteral("total_interest")), type, "total_interest");
+    r.finalAmount = requireNumber(v(QStringLiteral("final_amount")), type, "final_amount");
+    r.periodRecords =
+        PeriodRecord::listFromJsonText(requireText(v(QStringLiteral("period_records")), type, "period_records"));
     return r;
 }
 

@@ -251,28 +251,29 @@ OrderedJsonObject PlanRecord::toJson() const
 PlanRecord PlanRecord::fromRow(const SqlRow &row)
 {
     constexpr const char *type = "PlanRecord";
-    auto v = [&row](const char *column) { return row.value(QLatin1String(column)); };
+    auto v = [&row](const QString &column) { return row.value(column); };
     PlanRecord r;
-    r.id = requireInt(v("id"), type, "id");
-    r.name = requireText(v("name"), type, "name");
-    r.initialAmount = requireNumber(v("initial_amount"), type, "initial_amount");
-    r.contribution = requireNumber(v("contribution"), type, "contribution");
-    r.rate = requireNumber(v("rate"), type, "rate");
-    r.targetAmount = requireNumber(v("target_amount"), type, "target_amount");
-    r.contributionIsMonthly = planColumns::equalsNumberOne(v("contribution_is_monthly"));
-    r.rateIsMonthly = planColumns::equalsNumberOne(v("rate_is_monthly"));
-    r.targetIsWan = planColumns::equalsNumberOne(v("target_is_wan"));
-    r.periodsNeeded = requireInt(v("periods_needed"), type, "periods_needed");
-    r.totalPrincipal = requireNumber(v("total_principal"), type, "total_principal");
-    r.totalInterest = requireNumber(v("total_interest"), type, "total_interest");
-    r.finalAmount = requireNumber(v("final_amount"), type, "final_amount");
-    r.periodRecords = PeriodRecord::listFromJsonText(requireText(v("period_records"), type, "period_records"));
-    r.completedPeriods =
-        planColumns::completedPeriodsFromJsonText(requireText(v("completed_periods"), type, "completed_periods"));
-    r.createdAt = requireInt(v("created_at"), type, "created_at");
-    r.isPinned = planColumns::equalsNumberOne(v("is_pinned"));
-    r.isDeleted = planColumns::equalsNumberOne(v("is_deleted"));
-    r.deletedAt = optionalInt(v("deleted_at"), type, "deleted_at");
+    r.id = requireInt(v(QStringLiteral("id")), type, "id");
+    r.name = requireText(v(QStringLiteral("name")), type, "name");
+    r.initialAmount = requireNumber(v(QStringLiteral("initial_amount")), type, "initial_amount");
+    r.contribution = requireNumber(v(QStringLiteral("contribution")), type, "contribution");
+    r.rate = requireNumber(v(QStringLiteral("rate")), type, "rate");
+    r.targetAmount = requireNumber(v(QStringLiteral("target_amount")), type, "target_amount");
+    r.contributionIsMonthly = planColumns::equalsNumberOne(v(QStringLiteral("contribution_is_monthly")));
+    r.rateIsMonthly = planColumns::equalsNumberOne(v(QStringLiteral("rate_is_monthly")));
+    r.targetIsWan = planColumns::equalsNumberOne(v(QStringLiteral("target_is_wan")));
+    r.periodsNeeded = requireInt(v(QStringLiteral("periods_needed")), type, "periods_needed");
+    r.totalPrincipal = requireNumber(v(QStringLiteral("total_principal")), type, "total_principal");
+    r.totalInterest = requireNumber(v(QStringLiteral("total_interest")), type, "total_interest");
+    r.finalAmount = requireNumber(v(QStringLiteral("final_amount")), type, "final_amount");
+    r.periodRecords =
+        PeriodRecord::listFromJsonText(requireText(v(QStringLiteral("period_records")), type, "period_records"));
+    r.completedPeriods = planColumns::completedPeriodsFromJsonText(
+        requireText(v(QStringLiteral("completed_periods")), type, "completed_periods"));
+    r.createdAt = requireInt(v(QStringLiteral("created_at")), type, "created_at");
+    r.isPinned = planColumns::equalsNumberOne(v(QStringLiteral("is_pinned")));
+    r.isDeleted = planColumns::equalsNumberOne(v(QStringLiteral("is_deleted")));
+    r.deletedAt = optionalInt(v(QStringLiteral("deleted_at")), type, "deleted_at");
     return r;
 }
 

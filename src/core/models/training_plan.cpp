@@ -112,22 +112,24 @@ TrainingPlan TrainingPlan::copyWith(const Changes &changes) const
 TrainingPlan TrainingPlan::fromJson(const SqlRow &map)
 {
     constexpr const char *type = "TrainingPlan";
-    auto v = [&map](const char *column) { return map.value(QLatin1String(column)); };
+    auto v = [&map](const QString &column) { return map.value(column); };
     TrainingPlan p;
-    p.id = requireInt(v("id"), type, "id");
-    p.name = requireText(v("name"), type, "name");
-    p.icon = optionalText(v("icon"), type, "icon").value_or(defaultIcon);
-    p.color = optionalText(v("color"), type, "color").value_or(defaultColor);
-    p.trainingType = optionalText(v("training_type"), type, "training_type").value_or(defaultTrainingType);
-    p.frequencyType = trainingFrequencyTypeFromName(optionalText(v("frequency_type"), type, "frequency_type"));
-    p.frequencyCount = optionalInt(v("frequency_count"), type, "frequency_count").value_or(1);
-    p.targetDuration = optionalInt(v("target_duration"), type, "target_duration");
-    p.note = optionalText(v("note"), type, "note");
-    p.createdAt = requireInt(v("created_at"), type, "created_at");
-    p.updatedAt = requireInt(v("updated_at"), type, "updated_at");
-    p.isPinned = optionalInt(v("is_pinned"), type, "is_pinned") == 1;
-    p.isDeleted = optionalInt(v("is_deleted"), type, "is_deleted") == 1;
-    p.deletedAt = optionalInt(v("deleted_at"), type, "deleted_at");
+    p.id = requireInt(v(QStringLiteral("id")), type, "id");
+    p.name = requireText(v(QStringLiteral("name")), type, "name");
+    p.icon = optionalText(v(QStringLiteral("icon")), type, "icon").value_or(defaultIcon);
+    p.color = optionalText(v(QStringLiteral("color")), type, "color").value_or(defaultColor);
+    p.trainingType =
+        optionalText(v(QStringLiteral("training_type")), type, "training_type").value_or(defaultTrainingType);
+    p.frequencyType =
+        trainingFrequencyTypeFromName(optionalText(v(QStringLiteral("frequency_type")), type, "frequency_type"));
+    p.frequencyCount = optionalInt(v(QStringLiteral("frequency_count")), type, "frequency_count").value_or(1);
+    p.targetDuration = optionalInt(v(QStringLiteral("target_duration")), type, "target_duration");
+    p.note = optionalText(v(QStringLiteral("note")), type, "note");
+    p.createdAt = requireInt(v(QStringLiteral("created_at")), type, "created_at");
+    p.updatedAt = requireInt(v(QStringLiteral("updated_at")), type, "updated_at");
+    p.isPinned = optionalInt(v(QStringLiteral("is_pinned")), type, "is_pinned") == 1;
+    p.isDeleted = optionalInt(v(QStringLiteral("is_deleted")), type, "is_deleted") == 1;
+    p.deletedAt = optionalInt(v(QStringLiteral("deleted_at")), type, "deleted_at");
     return p;
 }
 
@@ -170,17 +172,17 @@ TrainingSession TrainingSession::copyWith(qint64 newUpdatedAt) const
 TrainingSession TrainingSession::fromJson(const SqlRow &map)
 {
     constexpr const char *type = "TrainingSession";
-    auto v = [&map](const char *column) { return map.value(QLatin1String(column)); };
+    auto v = [&map](const QString &column) { return map.value(column); };
     TrainingSession s;
-    s.id = requireInt(v("id"), type, "id");
-    s.planId = requireInt(v("plan_id"), type, "plan_id");
-    s.sessionDate = requireText(v("session_date"), type, "session_date");
-    s.status = trainingSessionStatusFromName(optionalText(v("status"), type, "status"));
-    s.duration = optionalInt(v("duration"), type, "duration");
-    s.note = optionalText(v("note"), type, "note");
-    s.rating = optionalInt(v("rating"), type, "rating");
-    s.createdAt = requireInt(v("created_at"), type, "created_at");
-    s.updatedAt = requireInt(v("updated_at"), type, "updated_at");
+    s.id = requireInt(v(QStringLiteral("id")), type, "id");
+    s.planId = requireInt(v(QStringLiteral("plan_id")), type, "plan_id");
+    s.sessionDate = requireText(v(QStringLiteral("session_date")), type, "session_date");
+    s.status = trainingSessionStatusFromName(optionalText(v(QStringLiteral("status")), type, "status"));
+    s.duration = optionalInt(v(QStringLiteral("duration")), type, "duration");
+    s.note = optionalText(v(QStringLiteral("note")), type, "note");
+    s.rating = optionalInt(v(QStringLiteral("rating")), type, "rating");
+    s.createdAt = requireInt(v(QStringLiteral("created_at")), type, "created_at");
+    s.updatedAt = requireInt(v(QStringLiteral("updated_at")), type, "updated_at");
     return s;
 }
 

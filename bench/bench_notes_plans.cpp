@@ -1,0 +1,574 @@
+// Reads of the notes, plans and training screens against a heavy user's database,
+// each beside the same SQL run directly through sqlite3 (the floor). See README.md.
+
+#include "core/clock.h"
+#include "core/models/plan_record.h"
+#include "core/utils/compound_interest_calculator.h"
+#include "database/app_database.h"
+#include "database/dao/note_dao.h"
+#include "database/dao/plan_dao.h"
+#include "database/dao/savings_plan_dao.h"
+#include "database/dao/training_plan_dao.h"
+#include "database/database_helper.h"
+#include "domain/note/note_service.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include <time.h>
+
+using namespace tarnu;
+
+namespace {
+
+// The heavy user: 10,000 notes in 200 nested groups, 1,000 compound-interest plans,
+// 1,000 savings plans with 10 entries each, 10 training plans checked in over 5 years.
+constexpr int groupCount = 200;
+constexpr int noteCount = 10'000;
+constexpr int planCount = 1'000;
+constexpr int savingsPlanCount = 1'000;
+constexpr int entriesPerSavingsPlan = 10;
+constexpr int trainingPlanCount = 10;
+constexpr int trainingYears = 5;
+constexpr int lastYear = 2025;
+
+constexpr double frameBudgetMs = 16.0;
+constexpr double floorFactor = 2.0;
+
+QTextStream out(stdout);
+
+qint64 localMs(QDate date)
+{
+    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+qint64 count(AppDatabase &db, const QString &table)
+{
+    return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
+        .first()
+        .value(QStringLiteral("n"))
+        .toLongLong();
+}
+
+QString markdownBody(std::mt19937_64 &random, int index)
+{
+    static const QStringList lines{
+        QStringLiteral("# 周计划"),
+        QStringLiteral("- 复盘上周的账单和预算"),
+        QStringLiteral("- [链接](https://example.com/a)"),
+        QStringLiteral("> 重要：月底前完成"),
+        QStringLiteral("1. 跑步三次"),
+        QStringLiteral("普通的一段文字，记录今天的想法和安排。"),
+        QStringLiteral("**加粗** 与 `代码`"),
+        QStringLiteral("Plain English text for mixed notes."),
+    };
+    std::uniform_int_distribution<int> pick(0, int(lines.size()) - 1);
+    QString body = QStringLiteral("笔记 %1\n").arg(index);
+    for (int i = 0; i < 12; ++i)
+        body += lines.at(pick(random)) + QLatin1Char('\n');
+    return body;
+}
+
+void generate(AppDatabase &db)
+{
+    std::mt19937_64 random(20250611);
+    const qint64 generatedAt = QDateTime::currentMSecsSinceEpoch();
+    const qint64 start = localMs(QDate(lastYear - trainingYears + 1, 1, 1));
+    const qint64 end = localMs(QDate(lastYear + 1, 1, 1));
+    std::uniform_int_distribution<qint64> when(start, end - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+
+    db.transaction([&](AppDatabase &tx) {
+        for (const char *table : {"note_records", "note_groups", "plan_records", "savings_plan_entries",
+                                  "savings_plan_records", "training_sessions", "training_plans"})
+            tx.deleteRows(QLatin1String(table));
+
+        // Groups: 10 at the root, every other one under one of the 30 groups made
+        // just before it, which nests them a dozen levels deep.
+        QList<qint64> groups;
+        for (int i = 0; i < groupCount; ++i) {
+            QVariant parent;
+            if (i >= 10) {
+                std::uniform_int_distribution<int> recent(std::max(0, i - 30), i - 1);
+                parent = groups.at(recent(random));
+            }
+            groups.append(tx.insert(QStringLiteral("note_groups"),
+                                    {{QStringLiteral("name"), QStringLiteral("分组 %1").arg(i + 1)},
+                                     {QStringLiteral("parent_group_id"), parent},
+                                     {QStringLiteral("created_at"), start + i},
+                                     {QStringLiteral("updated_at"), end},
+                                     {QStringLiteral("is_pinned"), i % 17 == 0 ? 1 : 0}}));
+        }
+        // Notes: a tenth at the root, the rest spread over the groups, a few pinned,
+        // two in a hundred in the recycle bin.
+        std::uniform_int_distribution<qsizetype> whichGroup(0, groups.size() - 1);
+        for (int i = 0; i < noteCount; ++i) {
+            const bool deleted = percent(random) < 2;
+            tx.insert(QStringLiteral("note_records"),
+                      {{QStringLiteral("group_id"), percent(random) < 10 ? QVariant() : groups.at(whichGroup(random))},
+                       {QStringLiteral("title"), QStringLiteral("笔记标题 %1").arg(i)},
+                       {QStringLiteral("content"), markdownBody(random, i)},
+                       {QStringLiteral("created_at"), when(random)},
+                       {QStringLiteral("updated_at"), when(random)},
+                       {QStringLiteral("is_pinned"), percent(random) < 3 ? 1 : 0},
+                       {QStringLiteral("is_deleted"), deleted ? 1 : 0},
+                       // Deleted just now, so the opening purge keeps them for the next run.
+                       {QStringLiteral("deleted_at"), deleted ? QVariant(generatedAt) : QVariant()}});
+        }
+
+        // Compound-interest plans with schedules from a few months to 30 years.
+        std::uniform_int_distribution<int> initial(0, 200);
+        std::uniform_int_distribution<int> contribution(1, 50);
+        std::uniform_int_distribution<int> rateTenths(5, 120);
+        std::uniform_int_distribution<int> targetWan(5, 300);
+        int made = 0;
+        while (made < planCount) {
+            const bool rateMonthly = percent(random) < 50;
+            const InvestmentParams params{initial(random) * 1000.0,
+                                          contribution(random) * 100.0,
+                                          rateTenths(random) / (rateMonthly ? 100.0 : 10.0),
+                                          double(targetWan(random)),
+                                          percent(random) < 70,
+                                          rateMonthly,
+                                          true};
+            const auto result = CompoundInterestCalculator::calculate(params);
+            if (!result || result->periodsNeeded > 360)
+                continue;
+            PlanRecord plan;
+            plan.name = QStringLiteral("计划 %1").arg(made + 1);
+            plan.initialAmount = params.initialAmount;
+            plan.contribution = params.contribution;
+            plan.rate = params.rate;
+            plan.targetAmount = params.targetAmount;
+            plan.contributionIsMonthly = params.contributionIsMonthly;
+            plan.rateIsMonthly = params.rateIsMonthly;
+            plan.targetIsWan = params.targetIsWan;
+            plan.periodsNeeded = result->periodsNeeded;
+            plan.totalPrincipal = result->totalPrincipal;
+            plan.totalInterest = result->totalInterest;
+            plan.finalAmount = result->finalAmount;
+            plan.periodRecords = result->periodRecords;
+            for (qint64 p = 1; p <= result->periodsNeeded / 3; ++p)
+                plan.completedPeriods.append(p);
+            plan.createdAt = when(random);
+            plan.isPinned = percent(random) < 3;
+            plan.isDeleted = percent(random) < 2;
+            if (plan.isDeleted)
+                plan.deletedAt = generatedAt;
+            tx.insert(QStringLiteral("plan_records"), plan.toRow());
+            ++made;
+        }
+
+        // Savings plans with their deposits and withdrawals.
+        for (int i = 0; i < savingsPlanCount; ++i) {
+            const qint64 at = when(random);
+            const qint64 plan = tx.insert(QStringLiteral("savings_plan_records"),
+                                          {{QStringLiteral("name"), QStringLiteral("存钱 %1").arg(i + 1)},
+                                           {QStringLiteral("target_amount"), 10000.0 + i},
+                                           {QStringLiteral("created_at"), at},
+                                           {QStringLiteral("updated_at"), at},
+                                           {QStringLiteral("is_pinned"), i % 50 == 0 ? 1 : 0}});
+            for (int e = 0; e < entriesPerSavingsPlan; ++e) {
+                const qint64 entryAt = when(random);
+                tx.insert(QStringLiteral("savings_plan_entries"),
+                          {{QStringLiteral("plan_id"), plan},
+                           {QStringLiteral("entry_type"),
+                            e % 4 == 3 ? QStringLiteral("withdrawal") : QStringLiteral("deposit")},
+                           {QStringLiteral("amount"), 100.0 + e},
+                           {QStringLiteral("note"), e % 2 ? QVariant(QStringLiteral("工资")) : QVariant()},
+                           {QStringLiteral("happened_at"), entryAt},
+                           {QStringLiteral("created_at"), entryAt},
+                           {QStringLiteral("updated_at"), entryAt}});
+            }
+        }
+
+        // Training plans with a check-in on most days of five years.
+        for (int i = 0; i < trainingPlanCount; ++i) {
+            const qint64 plan = tx.insert(QStringLiteral("training_plans"),
+                                          {{QStringLiteral("name"), QStringLiteral("训练 %1").arg(i + 1)},
+                                           {QStringLiteral("frequency_type"), QStringLiteral("daily")},
+                                           {QStringLiteral("target_duration"), 30},
+                                           {QStringLiteral("created_at"), start + i},
+                                           {QStringLiteral("updated_at"), start + i}});
+            for (QDate day(lastYear - trainingYears + 1, 1, 1); day.year() <= lastYear; day = day.addDays(1)) {
+                if (percent(random) >= 80)
+                    continue;
+                const qint64 at = localMs(day) + 20 * 3'600'000LL;
+                tx.insert(QStringLiteral("training_sessions"),
+                          {{QStringLiteral("plan_id"), plan},
+                           {QStringLiteral("session_date"), day.toString(QStringLiteral("yyyy-MM-dd"))},
+                           {QStringLiteral("status"),
+                            percent(random) < 10 ? QStringLiteral("partial") : QStringLiteral("completed")},
+                           {QStringLiteral("duration"), 20 + percent(random) % 40},
+                           {QStringLiteral("rating"), 1 + percent(random) % 5},
+                           {QStringLiteral("created_at"), at},
+                           {QStringLiteral("updated_at"), at}});
+            }
+        }
+    });
+    db.execute(QStringLiteral("ANALYZE"));
+}
+
+// The same statements through sqlite3 itself: every row stepped, every column read.
+class DirectSql
+{
+public:
+    explicit DirectSql(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s directly", qPrintable(path));
+    }
+    ~DirectSql() { sqlite3_close(m_db); }
+    DirectSql(const DirectSql &) = delete;
+    DirectSql &operator=(const DirectSql &) = delete;
+
+    // Returns a checksum so the reads cannot be optimised away; `firstInteger`
+    // receives the first column of each row when it is an integer (ids for walks).
+    double run(const QString &sql, const QVariantList &args = {}, QList<qint64> *firstInteger = nullptr)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+        for (int i = 0; i < args.size(); ++i) {
+            if (args.at(i).typeId() == QMetaType::QString) {
+                const QByteArray value = args.at(i).toString().toUtf8();
+                sqlite3_bind_text(stmt, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(stmt, i + 1, args.at(i).toLongLong());
+            }
+        }
+        double sum = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(stmt);
+            if (firstInteger && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER)
+                firstInteger->append(sqlite3_column_int64(stmt, 0));
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    sum += double(sqlite3_column_int64(stmt, c) & 0xff);
+                    break;
+                case SQLITE_FLOAT:
+                    sum += sqlite3_column_double(stmt, c);
+                    break;
+                case SQLITE_TEXT:
+                    sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 0 : 1);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        return sum;
+    }
+
+    // The walks the screens make, one statement per group, done directly.
+    double childrenTree(const QVariant &parent)
+    {
+        QList<qint64> children;
+        double sum =
+            parent.isNull()
+                ? run(QStringLiteral("SELECT * FROM note_groups WHERE parent_group_id IS NULL AND is_deleted = "
+                                     "? ORDER BY is_pinned DESC, sort_order ASC, created_at ASC"),
+                      {0}, &children)
+                : run(QStringLiteral("SELECT * FROM note_groups WHERE parent_group_id = ? AND is_deleted = ? "
+                                     "ORDER BY is_pinned DESC, sort_order ASC, created_at ASC"),
+                      {parent, 0}, &children);
+        for (const qint64 child : children)
+            sum += childrenTree(child);
+        return sum;
+    }
+
+    double descendants(qint64 group)
+    {
+        QList<qint64> children;
+        double sum = run(QStringLiteral("SELECT id FROM note_groups WHERE parent_group_id = ?"), {group}, &children);
+        for (const qint64 child : children)
+            sum += descendants(child);
+        return sum;
+    }
+
+    double ancestors(qint64 group)
+    {
+        double sum = 0;
+        QVariant current = group;
+        while (!current.isNull()) {
+            QList<qint64> parent;
+            sum += run(QStringLiteral("SELECT parent_group_id, * FROM note_groups WHERE id = ? AND is_deleted = ? "
+                                      "LIMIT 1"),
+                       {current, 0}, &parent);
+            current = parent.isEmpty() ? QVariant() : QVariant(parent.first());
+        }
+        return sum;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+struct Timing
+{
+    double minMs = 0;
+    double medianMs = 0;
+    double p95Ms = 0;
+};
+
+// CPU time of this thread: what the read costs the UI thread, unaffected by other
+// processes competing for the machine.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+Timing measure(int iterations, const std::function<void()> &work)
+{
+    work(); // warm the page cache and the statement paths
+    QList<double> samples;
+    samples.reserve(iterations);
+    for (int i = 0; i < iterations; ++i) {
+        const double start = threadCpuMs();
+        work();
+        samples.append(threadCpuMs() - start);
+    }
+    std::sort(samples.begin(), samples.end());
+    return {samples.first(), samples.at(samples.size() / 2),
+            samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    int iterations = 50;
+    QString directory;
+    bool regenerate = false;
+    bool defaultMalloc = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size())
+            iterations = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
+            directory = args.at(++i);
+        else if (args.at(i) == QLatin1String("--regenerate"))
+            regenerate = true;
+        else if (args.at(i) == QLatin1String("--default-malloc"))
+            defaultMalloc = true;
+        else {
+            out << "usage: bench_notes_plans [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc]\n";
+            return 2;
+        }
+    }
+    // The same allocator settings as the bookkeeping benchmark (see README.md).
+    if (!defaultMalloc) {
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    }
+    out << "Allocator: " << (defaultMalloc ? "glibc defaults" : "heap kept (trim 32 MiB, mmap 8 MiB)") << "\n";
+    QTemporaryDir temporary;
+    if (directory.isEmpty())
+        directory = temporary.path();
+    QDir().mkpath(directory);
+    DatabaseHelper::setDatabasesDirectory(directory);
+    AppDatabase &db = DatabaseHelper::database();
+    // Regenerating sets every row again; the file is reused otherwise (--dir).
+    if (regenerate || count(db, QStringLiteral("note_records")) != noteCount ||
+        count(db, QStringLiteral("plan_records")) != planCount) {
+        QElapsedTimer timer;
+        timer.start();
+        generate(db);
+        out << "Generated " << noteCount << " notes, " << groupCount << " groups, " << planCount << " plans, "
+            << savingsPlanCount << " savings plans and " << count(db, QStringLiteral("training_sessions"))
+            << " training sessions in " << timer.elapsed() << " ms at " << DatabaseHelper::databasePath() << "\n";
+    }
+
+    auto scalar = [&db](const QString &sql) { return db.rawQuery(sql).first().values().first().toLongLong(); };
+    // The fullest group, a root group with the largest subtree, the deepest group.
+    const qint64 fullestGroup = scalar(QStringLiteral(
+        "SELECT group_id FROM note_records WHERE group_id IS NOT NULL AND is_deleted = 0 GROUP BY group_id "
+        "ORDER BY COUNT(*) DESC LIMIT 1"));
+    const qint64 firstRoot =
+        scalar(QStringLiteral("SELECT MIN(id) FROM note_groups WHERE parent_group_id IS NULL AND is_deleted = 0"));
+    qint64 deepestGroup = firstRoot;
+    qsizetype deepest = 0;
+    for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT id FROM note_groups"))) {
+        const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+        const qsizetype depth = NoteDao::getGroupAncestors(id).size();
+        if (depth > deepest) {
+            deepest = depth;
+            deepestGroup = id;
+        }
+    }
+    const qint64 trainingPlan = scalar(QStringLiteral("SELECT MIN(id) FROM training_plans"));
+    const QList<qint64> savingsIds = [&] {
+        QList<qint64> ids;
+        for (const SqlRow &row : SavingsPlanDao::loadActivePlans())
+            ids.append(row.value(QStringLiteral("id")).toLongLong());
+        return ids;
+    }();
+
+    // The reads are taken "today" in the last generated month.
+    ScopedClock clock(localMs(QDate(lastYear, 12, 15)));
+    DirectSql direct(DatabaseHelper::databasePath());
+    NoteService notes;
+
+    struct Case
+    {
+        QString name;
+        std::function<void()> viaDao;
+        std::function<void()> viaSqlite;
+    };
+    volatile double sink = 0;
+    const QString notesOrder = QStringLiteral(" ORDER BY is_pinned DESC, updated_at DESC");
+    const QList<Case> cases{
+        {QStringLiteral("notes of the fullest group"),
+         [&] { sink = sink + double(NoteDao::getNotes(fullestGroup).size()); },
+         [&] {
+             sink =
+                 sink + direct.run(QStringLiteral("SELECT * FROM note_records WHERE group_id = ? AND is_deleted = ?") +
+                                       notesOrder,
+                                   {fullestGroup, 0});
+         }},
+        {QStringLiteral("notes at the root"), [&] { sink = sink + double(NoteDao::getNotes(std::nullopt).size()); },
+         [&] {
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM note_records WHERE group_id IS NULL AND is_deleted = ?") +
+                                   notesOrder,
+                               {0});
+         }},
+        {QStringLiteral("all active notes (search reads)"),
+         [&] { sink = sink + double(NoteDao::getAllActiveNotes().size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM note_records WHERE is_deleted = ? ORDER BY "
+                                                     "updated_at DESC"),
+                                      {0});
+         }},
+        {QStringLiteral("root groups"), [&] { sink = sink + double(NoteDao::getGroups(std::nullopt).size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM note_groups WHERE parent_group_id IS NULL AND "
+                                                     "is_deleted = ? ORDER BY is_pinned DESC, sort_order ASC, "
+                                                     "created_at ASC"),
+                                      {0});
+         }},
+        {QStringLiteral("group tree with depths (%1 queries)").arg(groupCount + 1),
+         [&] { sink = sink + double(notes.getAllGroupsWithDepth().size()); },
+         [&] { sink = sink + direct.childrenTree(QVariant()); }},
+        {QStringLiteral("ancestors of the deepest group (%1)").arg(deepest),
+         [&] { sink = sink + double(NoteDao::getGroupAncestors(deepestGroup).size()); },
+         [&] { sink = sink + direct.ancestors(deepestGroup); }},
+        {QStringLiteral("subtree of a root group"),
+         [&] {
+             QList<qint64> ids{firstRoot};
+             NoteDao::collectDescendantGroupIds(DatabaseHelper::database(), firstRoot, ids, true);
+             sink = sink + double(ids.size());
+         },
+         [&] { sink = sink + direct.descendants(firstRoot); }},
+        {QStringLiteral("active plans (rows)"), [&] { sink = sink + double(PlanDao::loadActivePlans().size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE is_deleted = ? ORDER BY "
+                                                     "is_pinned DESC, created_at DESC"),
+                                      {0});
+         }},
+        {QStringLiteral("active plans as records (schedules parsed)"),
+         [&] {
+             qsizetype periods = 0;
+             for (const SqlRow &row : PlanDao::loadActivePlans())
+                 periods += PlanRecord::fromRow(row).periodRecords.size();
+             sink = sink + double(periods);
+         },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE is_deleted = ? ORDER BY "
+                                                     "is_pinned DESC, created_at DESC"),
+                                      {0});
+         }},
+        {QStringLiteral("savings plans with their entries"),
+         [&] {
+             const SqlRows plans = SavingsPlanDao::loadActivePlans();
+             QList<qint64> ids;
+             ids.reserve(plans.size());
+             for (const SqlRow &row : plans)
+                 ids.append(row.value(QStringLiteral("id")).toLongLong());
+             sink = sink + double(SavingsPlanDao::loadEntriesForPlanIds(ids).size());
+         },
+         [&] {
+             QString placeholders = QStringLiteral("?");
+             QVariantList args{savingsIds.first()};
+             for (qsizetype i = 1; i < savingsIds.size(); ++i) {
+                 placeholders += QStringLiteral(",?");
+                 args.append(savingsIds.at(i));
+             }
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM savings_plan_records WHERE is_deleted = ? ORDER BY "
+                                              "is_pinned DESC, updated_at DESC"),
+                               {0}) +
+                    direct.run(QStringLiteral("SELECT * FROM savings_plan_entries WHERE plan_id IN (%1) ORDER BY "
+                                              "happened_at DESC, created_at DESC")
+                                   .arg(placeholders),
+                               args);
+         }},
+        {QStringLiteral("training plans"), [&] { sink = sink + double(TrainingPlanDao::loadActivePlans().size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM training_plans WHERE is_deleted = ? ORDER BY "
+                                                     "is_pinned DESC, created_at DESC"),
+                                      {0});
+         }},
+        {QStringLiteral("check-ins of a month (calendar)"),
+         [&] { sink = sink + double(TrainingPlanDao::loadSessionsByMonth(trainingPlan, lastYear, 12).size()); },
+         [&] {
+             sink =
+                 sink + direct.run(QStringLiteral("SELECT * FROM training_sessions WHERE plan_id = ? AND "
+                                                  "session_date >= ? AND session_date < ? ORDER BY session_date ASC"),
+                                   {trainingPlan, QStringLiteral("2025-12-01"), QStringLiteral("2026-01-01")});
+         }},
+        {QStringLiteral("all check-ins of a plan (statistics)"),
+         [&] { sink = sink + double(TrainingPlanDao::loadAllSessions(trainingPlan).size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM training_sessions WHERE plan_id = ? ORDER BY "
+                                                     "session_date ASC"),
+                                      {trainingPlan});
+         }},
+    };
+
+    constexpr int nameWidth = 46;
+    out << "\nThread CPU time per read in ms (min / median / p95) over " << iterations << " runs\n"
+        << qSetFieldWidth(nameWidth) << Qt::left << "read" << qSetFieldWidth(0)
+        << "  through the data access      directly in sqlite3       median ratio  verdict\n";
+    bool allPass = true;
+    const auto timing = [](const Timing &t) {
+        return QStringLiteral("%1 / %2 / %3")
+            .arg(t.minMs, 6, 'f', 2)
+            .arg(t.medianMs, 6, 'f', 2)
+            .arg(t.p95Ms, 6, 'f', 2);
+    };
+    for (const Case &c : cases) {
+        const Timing viaDao = measure(iterations, c.viaDao);
+        const Timing viaSqlite = measure(iterations, c.viaSqlite);
+        const double ratio = viaSqlite.medianMs > 0 ? viaDao.medianMs / viaSqlite.medianMs : 0;
+        const bool pass = viaDao.medianMs < frameBudgetMs && ratio <= floorFactor;
+        allPass = allPass && pass;
+        out << qSetFieldWidth(nameWidth) << Qt::left << c.name << qSetFieldWidth(0) << "  " << timing(viaDao) << "     "
+            << timing(viaSqlite) << "  " << QStringLiteral("%1x").arg(ratio, 5, 'f', 2) << "        "
+            << (pass ? "ok" : "OVER") << "\n";
+    }
+    out << "\nTargets: median under " << frameBudgetMs << " ms and within " << floorFactor
+        << "x of the same SQL in sqlite3. " << (allPass ? "All met." : "Some missed.") << "\n";
+    out.flush();
+    DatabaseHelper::close();
+    return allPass ? 0 : 1;
+}
