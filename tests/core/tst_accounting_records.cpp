@@ -245,6 +245,34 @@ private slots:
         QVERIFY(renamed != book);
     }
 
+    void columnsAreFoundWhateverTheirOrder()
+    {
+        const SqlRow forward = billRow();
+        SqlRow backward;
+        for (qsizetype i = forward.size() - 1; i >= 0; --i)
+            backward.insert(forward.columns().at(i), forward.values().at(i));
+        const auto expected = BillRecord::fromJson(forward);
+        QCOMPARE(BillRecord::fromJson(backward), expected);
+        QCOMPARE(BillRecord::fromJson(forward), expected);
+
+        // A row whose columns change between two reads is read afresh.
+        SqlRow changing = billRow();
+        QCOMPARE(BillRecord::fromJson(changing).note, std::optional(QStringLiteral("午饭")));
+        changing.remove("note");
+        QCOMPARE(BillRecord::fromJson(changing).note, std::nullopt);
+        changing.remove("amount");
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, BillRecord::fromJson(changing));
+        changing.insert("amount", 3);
+        QCOMPARE(BillRecord::fromJson(changing).amount, 3.0);
+
+        // Rows that share one list of names (as a statement's rows do) read alike.
+        const QStringList names = forward.columns();
+        QVariantList values = forward.values();
+        values[0] = qint64(77);
+        QCOMPARE(BillRecord::fromJson(SqlRow(names, forward.values())), expected);
+        QCOMPARE(BillRecord::fromJson(SqlRow(names, values)).id, 77);
+    }
+
     void gadgetExposesFieldsByName()
     {
         const auto bill = BillRecord::fromJson(billRow());
