@@ -22,19 +22,24 @@ QVariant flag(bool value)
 NoteRecord NoteRecord::fromJson(const SqlRow &map)
 {
     constexpr const char *type = "NoteRecord";
+    thread_local ColumnLookup<10> lookup(
+        {QLatin1String("id"), QLatin1String("group_id"), QLatin1String("title"), QLatin1String("content"),
+         QLatin1String("content_format"), QLatin1String("created_at"), QLatin1String("updated_at"),
+         QLatin1String("is_pinned"), QLatin1String("is_deleted"), QLatin1String("deleted_at")});
+    const auto v = lookup.of(map);
     NoteRecord record;
-    record.id = requireInt(map.value(QStringLiteral("id")), type, "id");
-    record.groupId = optionalInt(map.value(QStringLiteral("group_id")), type, "group_id");
-    record.title = requireText(map.value(QStringLiteral("title")), type, "title");
-    record.content = optionalText(map.value(QStringLiteral("content")), type, "content").value_or(QString());
+    record.id = requireInt(v[0], type, "id");
+    record.groupId = optionalInt(v[1], type, "group_id");
+    record.title = requireText(v[2], type, "title");
+    record.content = optionalText(v[3], type, "content").value_or(QString());
     // Must be text or NULL; whatever it says, the app knows one format.
-    optionalText(map.value(QStringLiteral("content_format")), type, "content_format");
+    optionalText(v[4], type, "content_format");
     record.contentFormat = markdown;
-    record.createdAt = requireInt(map.value(QStringLiteral("created_at")), type, "created_at");
-    record.updatedAt = requireInt(map.value(QStringLiteral("updated_at")), type, "updated_at");
-    record.isPinned = flagIsOne(map.value(QStringLiteral("is_pinned")), type, "is_pinned");
-    record.isDeleted = flagIsOne(map.value(QStringLiteral("is_deleted")), type, "is_deleted");
-    record.deletedAt = optionalInt(map.value(QStringLiteral("deleted_at")), type, "deleted_at");
+    record.createdAt = requireInt(v[5], type, "created_at");
+    record.updatedAt = requireInt(v[6], type, "updated_at");
+    record.isPinned = flagIsOne(v[7], type, "is_pinned");
+    record.isDeleted = flagIsOne(v[8], type, "is_deleted");
+    record.deletedAt = optionalInt(v[9], type, "deleted_at");
     return record;
 }
 
@@ -63,16 +68,21 @@ size_t qHash(const NoteRecord &r, size_t seed)
 NoteGroup NoteGroup::fromJson(const SqlRow &map)
 {
     constexpr const char *type = "NoteGroup";
+    thread_local ColumnLookup<9> lookup({QLatin1String("id"), QLatin1String("name"), QLatin1String("parent_group_id"),
+                                         QLatin1String("sort_order"), QLatin1String("created_at"),
+                                         QLatin1String("updated_at"), QLatin1String("is_pinned"),
+                                         QLatin1String("is_deleted"), QLatin1String("deleted_at")});
+    const auto v = lookup.of(map);
     NoteGroup group;
-    group.id = requireInt(map.value(QStringLiteral("id")), type, "id");
-    group.name = requireText(map.value(QStringLiteral("name")), type, "name");
-    group.parentGroupId = optionalInt(map.value(QStringLiteral("parent_group_id")), type, "parent_group_id");
-    group.sortIndex = optionalInt(map.value(QStringLiteral("sort_order")), type, "sort_order").value_or(0);
-    group.createdAt = requireInt(map.value(QStringLiteral("created_at")), type, "created_at");
-    group.updatedAt = requireInt(map.value(QStringLiteral("updated_at")), type, "updated_at");
-    group.isPinned = flagIsOne(map.value(QStringLiteral("is_pinned")), type, "is_pinned");
-    group.isDeleted = flagIsOne(map.value(QStringLiteral("is_deleted")), type, "is_deleted");
-    group.deletedAt = optionalInt(map.value(QStringLiteral("deleted_at")), type, "deleted_at");
+    group.id = requireInt(v[0], type, "id");
+    group.name = requireText(v[1], type, "name");
+    group.parentGroupId = optionalInt(v[2], type, "parent_group_id");
+    group.sortIndex = optionalInt(v[3], type, "sort_order").value_or(0);
+    group.createdAt = requireInt(v[4], type, "created_at");
+    group.updatedAt = requireInt(v[5], type, "updated_at");
+    group.isPinned = flagIsOne(v[6], type, "is_pinned");
+    group.isDeleted = flagIsOne(v[7], type, "is_deleted");
+    group.deletedAt = optionalInt(v[8], type, "deleted_at");
     return group;
 }
 

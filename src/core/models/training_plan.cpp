@@ -112,24 +112,28 @@ TrainingPlan TrainingPlan::copyWith(const Changes &changes) const
 TrainingPlan TrainingPlan::fromJson(const SqlRow &map)
 {
     constexpr const char *type = "TrainingPlan";
-    auto v = [&map](const QString &column) { return map.value(column); };
+    thread_local ColumnLookup<14> lookup(
+        {QLatin1String("id"), QLatin1String("name"), QLatin1String("icon"), QLatin1String("color"),
+         QLatin1String("training_type"), QLatin1String("frequency_type"), QLatin1String("frequency_count"),
+         QLatin1String("target_duration"), QLatin1String("note"), QLatin1String("created_at"),
+         QLatin1String("updated_at"), QLatin1String("is_pinned"), QLatin1String("is_deleted"),
+         QLatin1String("deleted_at")});
+    const auto v = lookup.of(map);
     TrainingPlan p;
-    p.id = requireInt(v(QStringLiteral("id")), type, "id");
-    p.name = requireText(v(QStringLiteral("name")), type, "name");
-    p.icon = optionalText(v(QStringLiteral("icon")), type, "icon").value_or(defaultIcon);
-    p.color = optionalText(v(QStringLiteral("color")), type, "color").value_or(defaultColor);
-    p.trainingType =
-        optionalText(v(QStringLiteral("training_type")), type, "training_type").value_or(defaultTrainingType);
-    p.frequencyType =
-        trainingFrequencyTypeFromName(optionalText(v(QStringLiteral("frequency_type")), type, "frequency_type"));
-    p.frequencyCount = optionalInt(v(QStringLiteral("frequency_count")), type, "frequency_count").value_or(1);
-    p.targetDuration = optionalInt(v(QStringLiteral("target_duration")), type, "target_duration");
-    p.note = optionalText(v(QStringLiteral("note")), type, "note");
-    p.createdAt = requireInt(v(QStringLiteral("created_at")), type, "created_at");
-    p.updatedAt = requireInt(v(QStringLiteral("updated_at")), type, "updated_at");
-    p.isPinned = optionalInt(v(QStringLiteral("is_pinned")), type, "is_pinned") == 1;
-    p.isDeleted = optionalInt(v(QStringLiteral("is_deleted")), type, "is_deleted") == 1;
-    p.deletedAt = optionalInt(v(QStringLiteral("deleted_at")), type, "deleted_at");
+    p.id = requireInt(v[0], type, "id");
+    p.name = requireText(v[1], type, "name");
+    p.icon = optionalText(v[2], type, "icon").value_or(defaultIcon);
+    p.color = optionalText(v[3], type, "color").value_or(defaultColor);
+    p.trainingType = optionalText(v[4], type, "training_type").value_or(defaultTrainingType);
+    p.frequencyType = trainingFrequencyTypeFromName(optionalText(v[5], type, "frequency_type"));
+    p.frequencyCount = optionalInt(v[6], type, "frequency_count").value_or(1);
+    p.targetDuration = optionalInt(v[7], type, "target_duration");
+    p.note = optionalText(v[8], type, "note");
+    p.createdAt = requireInt(v[9], type, "created_at");
+    p.updatedAt = requireInt(v[10], type, "updated_at");
+    p.isPinned = optionalInt(v[11], type, "is_pinned") == 1;
+    p.isDeleted = optionalInt(v[12], type, "is_deleted") == 1;
+    p.deletedAt = optionalInt(v[13], type, "deleted_at");
     return p;
 }
 
@@ -172,17 +176,21 @@ TrainingSession TrainingSession::copyWith(qint64 newUpdatedAt) const
 TrainingSession TrainingSession::fromJson(const SqlRow &map)
 {
     constexpr const char *type = "TrainingSession";
-    auto v = [&map](const QString &column) { return map.value(column); };
+    thread_local ColumnLookup<9> lookup({QLatin1String("id"), QLatin1String("plan_id"), QLatin1String("session_date"),
+                                         QLatin1String("status"), QLatin1String("duration"), QLatin1String("note"),
+                                         QLatin1String("rating"), QLatin1String("created_at"),
+                                         QLatin1String("updated_at")});
+    const auto v = lookup.of(map);
     TrainingSession s;
-    s.id = requireInt(v(QStringLiteral("id")), type, "id");
-    s.planId = requireInt(v(QStringLiteral("plan_id")), type, "plan_id");
-    s.sessionDate = requireText(v(QStringLiteral("session_date")), type, "session_date");
-    s.status = trainingSessionStatusFromName(optionalText(v(QStringLiteral("status")), type, "status"));
-    s.duration = optionalInt(v(QStringLiteral("duration")), type, "duration");
-    s.note = optionalText(v(QStringLiteral("note")), type, "note");
-    s.rating = optionalInt(v(QStringLiteral("rating")), type, "rating");
-    s.createdAt = requireInt(v(QStringLiteral("created_at")), type, "created_at");
-    s.updatedAt = requireInt(v(QStringLiteral("updated_at")), type, "updated_at");
+    s.id = requireInt(v[0], type, "id");
+    s.planId = requireInt(v[1], type, "plan_id");
+    s.sessionDate = requireText(v[2], type, "session_date");
+    s.status = trainingSessionStatusFromName(optionalText(v[3], type, "status"));
+    s.duration = optionalInt(v[4], type, "duration");
+    s.note = optionalText(v[5], type, "note");
+    s.rating = optionalInt(v[6], type, "rating");
+    s.createdAt = requireInt(v[7], type, "created_at");
+    s.updatedAt = requireInt(v[8], type, "updated_at");
     return s;
 }
 
