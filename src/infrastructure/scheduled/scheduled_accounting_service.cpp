@@ -1,0 +1,398 @@
+#include "infrastructure/scheduled/scheduled_accounting_service.h"
+
+#include "core/clock.h"
+#include "database/app_database.h"
+#include "database/dao/scheduled_bill_rule_dao.h"
+#include "database/database_error.h"
+#include "database/database_helper.h"
+#include "infrastructure/notification/notification_service.h"
+#include "infrastructure/scheduled/change_counters.h"
+#include "infrastructure/scheduled/scheduled_accounting_launch_channel.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <utility>
+
+namespace tarnu {
+
+namespace {
+
+const QString kRunsTable = QStringLiteral("scheduled_bill_runs");
+const QString kRunWhere = QStringLiteral("rule_id = ? AND due_at = ?");
+
+constexpr int kSqliteConstraint = 19; // SQLITE_CONSTRAINT, the primary code of every constraint failure
+
+QDateTime localTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+}
+
+ScheduledBillRunState runStateIn(AppDatabase &db, qint64 ruleId, qint64 dueAt)
+{
+    const SqlRows rows = db.query(
+        kRunsTable,
+        {.columns = {QStringLiteral("bill_record_id")}, .where = kRunWhere, .whereArgs = {ruleId, dueAt}, .limit = 1});
+    if (rows.isEmpty()) {
+        return ScheduledBillRunState::absent;
+    }
+    return rows.first().value(QStringLiteral("bill_record_id")).isNull() ? ScheduledBillRunState::pending
+                                                                         : ScheduledBillRunState::booked;
+}
+
+void insertPendingRun(AppDatabase &db, qint64 ruleId, qint64 dueAt)
+{
+    db.insert(kRunsTable, {
+                              {QStringLiteral("rule_id"), ruleId},
+                              {QStringLiteral("due_at"), dueAt},
+                              {QStringLiteral("bill_record_id"), QVariant()},
+                              {QStringLiteral("created_at"), Clock::nowMs()},
+                          });
+}
+
+std::optional<ScheduledBillTarget> resolveTargetWith(IAccountingService &accounting, const ScheduledBillRule &rule)
+{
+    const auto book = accounting.getAccountBook(rule.accountBookId);
+    if (!book || book->isDeleted) {
+        return std::nullopt;
+    }
+    const QList<BillCategory> categories = accounting.getAllCategories(rule.isExpense);
+    const auto category = std::find_if(categories.cbegin(), categories.cend(),
+                                       [&](const BillCategory &c) { return c.id == rule.categoryId; });
+    if (category == categories.cend()) {
+        return std::nullopt;
+    }
+    return ScheduledBillTarget{book->name, category->name, category->icon};
+}
+
+void storeDisabled(const ScheduledBillRule &rule)
+{
+    ScheduledBillRuleDao::update(rule.copyWith({.enabled = false, .clearNextDueAt = true}));
+}
+
+// What one pass works with; copied into the pass so that the service object may go while
+// the pass waits on the desktop.
+struct PassContext
+{
+    std::shared_ptr<IAccountingService> accounting;
+    QPointer<NotificationService> notifications;
+    bool processWideNotifications = false;
+    ScheduledAccountingConfirmationTextBuilder builder;
+
+    NotificationService *notificationService() const
+    {
+        return processWideNotifications ? &NotificationService::instance() : notifications.data();
+    }
+};
+
+// Records the run of (rule, due) as pending unless it exists, and announces it unless it
+// is booked. Whether a notification was shown.
+QCoro::Task<bool> queueConfirmation(const PassContext &context, const ScheduledBillRule &rule, qint64 dueAt,
+                                    const ScheduledBillTarget &target)
+{
+    if (!rule.id) {
+        co_return false;
+    }
+    const qint64 ruleId = *rule.id;
+    const bool booked = DatabaseHelper::database().transaction([&](AppDatabase &tx) {
+        const ScheduledBillRunState state = runStateIn(tx, ruleId, dueAt);
+        if (state == ScheduledBillRunState::absent) {
+            insertPendingRun(tx, ruleId, dueAt);
+        }
+        return state == ScheduledBillRunState::booked;
+    });
+    if (booked) {
+        co_return false;
+    }
+    const ScheduledAccountingConfirmationText text =
+        context.builder
+            ? context.builder(rule, target.bookName, target.categoryName)
+            : ScheduledAccountingService::defaultConfirmationText(target.bookName, target.categoryName, rule.amount);
+    NotificationService *notifications = context.notificationService();
+    if (!notifications) {
+        co_return false;
+    }
+    // The notification's "confirm" action is the way back to booking this run.
+    ScheduledAccountingLaunchChannel::instance().attach(*notifications);
+    co_await notifications->showScheduledAccountingConfirmation(ruleId, dueAt, text.title, text.body, text.confirmLabel,
+                                                                text.cancelLabel);
+    co_return true;
+}
+
+// Stores what a pass did to a rule, unless the rule changed while the pass waited on the
+// desktop: a save, a switch or a delete made meanwhile wins over the pass.
+void storeUnlessChanged(const ScheduledBillRule &asRead, const ScheduledBillRule &updated)
+{
+    const auto current = ScheduledBillRuleDao::getById(*asRead.id);
+    if (!current || current->toMap() != asRead.toMap()) {
+        return;
+    }
+    ScheduledBillRuleDao::update(updated);
+}
+
+QCoro::Task<int> runPass(PassContext context)
+{
+    const qint64 now = Clock::nowMs();
+    const QDateTime nowTime = localTime(now);
+    const QList<ScheduledBillRule> rules = ScheduledBillRuleDao::getEnabled();
+    int count = 0;
+    bool waited = false;
+    for (const ScheduledBillRule &listed : rules) {
+        if (!listed.id) {
+            continue;
+        }
+        ScheduledBillRule rule = listed;
+        if (waited) {
+            // The list was read before this pass waited on the desktop: take the rule as it
+            // is now, so that a change made meanwhile is neither undone nor ignored.
+            const auto current = ScheduledBillRuleDao::getById(*listed.id);
+            if (!current || !current->enabled) {
+                continue;
+            }
+            rule = *current;
+        }
+
+        const auto target = resolveTargetWith(*context.accounting, rule);
+        if (!target) {
+            storeDisabled(rule);
+            continue;
+        }
+
+        if (!rule.nextDueAt) {
+            if (const auto next = rule.nextTriggerMsAfter(nowTime)) {
+                ScheduledBillRuleDao::update(rule.copyWith({.nextDueAt = next}));
+            } else if (rule.repeatMode != ScheduledBillRepeatMode::once) {
+                ScheduledBillRuleDao::update(rule.copyWith({.clearNextDueAt = true}));
+            } else {
+                storeDisabled(rule);
+            }
+            continue;
+        }
+
+        std::optional<qint64> due = rule.nextDueAt;
+        std::optional<qint64> generated = rule.lastGeneratedAt;
+        bool enabled = true;
+        int rounds = 0;
+        while (due && *due <= now && rounds < ScheduledAccountingService::maxRoundsPerPass) {
+            waited = true;
+            if (co_await queueConfirmation(context, rule, *due, *target)) {
+                ++count;
+            }
+            ++rounds;
+            generated = due;
+            if (rule.repeatMode == ScheduledBillRepeatMode::once) {
+                due.reset();
+                enabled = false;
+                break;
+            }
+            due = rule.nextTriggerMsAfter(localTime(*due + 1));
+        }
+
+        const ScheduledBillRule updated = rule.copyWith({
+            .enabled = enabled,
+            .lastGeneratedAt = generated,
+            .nextDueAt = due,
+            .clearNextDueAt = !due.has_value(),
+        });
+        if (rounds > 0) {
+            storeUnlessChanged(rule, updated);
+        } else {
+            ScheduledBillRuleDao::update(updated);
+        }
+    }
+    co_return count;
+}
+
+// Books the run of (rule, due) in one transaction; false when it was booked before.
+bool createBillForDue(const ScheduledBillRule &rule, qint64 dueAt, const ScheduledBillTarget &target)
+{
+    if (!rule.id) {
+        return false;
+    }
+    const qint64 ruleId = *rule.id;
+    return DatabaseHelper::database().transaction([&](AppDatabase &tx) {
+        const ScheduledBillRunState state = runStateIn(tx, ruleId, dueAt);
+        if (state == ScheduledBillRunState::booked) {
+            return false;
+        }
+        if (state == ScheduledBillRunState::absent) {
+            try {
+                insertPendingRun(tx, ruleId, dueAt);
+            } catch (const DatabaseError &error) {
+                // Only a row written meanwhile by another writer is expected here; any other
+                // failure is a real one and must not read as "already booked".
+                if ((error.code() & 0xff) != kSqliteConstraint) {
+                    throw;
+                }
+                if (runStateIn(tx, ruleId, dueAt) != ScheduledBillRunState::pending) {
+                    return false;
+                }
+            }
+        }
+        const qint64 billId = tx.insert(QStringLiteral("bill_records"),
+                                        {
+                                            {QStringLiteral("account_book_id"), rule.accountBookId},
+                                            {QStringLiteral("category_id"), rule.categoryId},
+                                            {QStringLiteral("category_name"), target.categoryName},
+                                            {QStringLiteral("category_icon"), target.categoryIcon},
+                                            {QStringLiteral("amount"), rule.amount},
+                                            {QStringLiteral("is_expense"), rule.isExpense ? 1 : 0},
+                                            {QStringLiteral("note"), rule.note ? QVariant(*rule.note) : QVariant()},
+                                            {QStringLiteral("created_at"), dueAt},
+                                            {QStringLiteral("is_deleted"), 0},
+                                            {QStringLiteral("deleted_at"), QVariant()},
+                                        });
+        tx.update(QStringLiteral("account_books"), {{QStringLiteral("updated_at"), Clock::nowMs()}},
+                  QStringLiteral("id = ? AND is_deleted = ?"), {rule.accountBookId, 0});
+        tx.update(kRunsTable, {{QStringLiteral("bill_record_id"), billId}}, kRunWhere, {ruleId, dueAt});
+        return true;
+    });
+}
+
+// Moves the rule past a due time confirmed ahead of the passes; a due time a pass already
+// moved past leaves it alone.
+void advanceAfterConfirmed(const ScheduledBillRule &rule, qint64 dueAt)
+{
+    if (!rule.nextDueAt || dueAt < *rule.nextDueAt) {
+        return;
+    }
+    if (rule.repeatMode == ScheduledBillRepeatMode::once) {
+        ScheduledBillRuleDao::update(
+            rule.copyWith({.enabled = false, .lastGeneratedAt = dueAt, .clearNextDueAt = true}));
+        return;
+    }
+    const auto next = rule.nextTriggerMsAfter(localTime(dueAt + 1));
+    ScheduledBillRuleDao::update(
+        rule.copyWith({.lastGeneratedAt = dueAt, .nextDueAt = next, .clearNextDueAt = !next.has_value()}));
+}
+
+} // namespace
+
+ScheduledAccountingService::ScheduledAccountingService(std::shared_ptr<IAccountingService> accounting,
+                                                       NotificationService *notifications)
+    : _accounting(std::move(accounting))
+    , _notifications(notifications)
+    , _processWideNotifications(notifications == nullptr)
+{}
+
+qint64 ScheduledAccountingService::normalizedWeekdaysMask(ScheduledBillRepeatMode mode,
+                                                          const std::optional<qint64> &weekdaysMask)
+{
+    switch (mode) {
+    case ScheduledBillRepeatMode::once:
+    case ScheduledBillRepeatMode::daily:
+        return 0;
+    case ScheduledBillRepeatMode::singleRestWorkdays:
+        return 63;
+    case ScheduledBillRepeatMode::doubleRestWorkdays:
+        return 31;
+    case ScheduledBillRepeatMode::customWeekly:
+        // Seven weekday bits; a negative mask names no weekday at all.
+        return std::clamp<qint64>(weekdaysMask.value_or(0), 0, 127);
+    }
+    return 0;
+}
+
+ScheduledAccountingConfirmationText
+ScheduledAccountingService::defaultConfirmationText(const QString &bookName, const QString &categoryName, double amount)
+{
+    return {
+        .title = QStringLiteral("定时记账到期"),
+        .body =
+            bookName + QStringLiteral(" · ") + categoryName + QStringLiteral(" · ") + QString::number(amount, 'f', 2),
+        .confirmLabel = QStringLiteral("确认"),
+        .cancelLabel = QStringLiteral("取消"),
+    };
+}
+
+ScheduledBillRule ScheduledAccountingService::saveRule(const ScheduledBillRule &rule)
+{
+    const qint64 now = Clock::nowMs();
+    ScheduledBillRule normalized = rule;
+    normalized.weekdaysMask = normalizedWeekdaysMask(rule.repeatMode, rule.weekdaysMask);
+    // Computed on the mask that is stored, so the first due time falls on the rule's days.
+    const std::optional<qint64> nextDue =
+        rule.enabled ? normalized.nextTriggerMsAfter(localTime(now)) : std::optional<qint64>();
+    const ScheduledBillRule stored = normalized.copyWith({
+        .nextDueAt = nextDue,
+        .clearNextDueAt = !nextDue.has_value(),
+        .updatedAt = now,
+    });
+    if (!stored.id) {
+        const ScheduledBillRule inserted = ScheduledBillRuleDao::insert(stored);
+        ScheduledAccountingEvents::notifyRulesChanged();
+        return inserted;
+    }
+    ScheduledBillRuleDao::update(stored);
+    ScheduledAccountingEvents::notifyRulesChanged();
+    return stored;
+}
+
+void ScheduledAccountingService::updateEnabled(const ScheduledBillRule &rule, bool enabled)
+{
+    const qint64 now = Clock::nowMs();
+    const std::optional<qint64> nextDue = enabled ? rule.nextTriggerMsAfter(localTime(now)) : std::optional<qint64>();
+    ScheduledBillRuleDao::update(rule.copyWith({
+        .enabled = enabled,
+        .nextDueAt = nextDue,
+        .clearNextDueAt = !nextDue.has_value(),
+        .updatedAt = now,
+    }));
+    ScheduledAccountingEvents::notifyRulesChanged();
+}
+
+void ScheduledAccountingService::deleteRule(qint64 id)
+{
+    ScheduledBillRuleDao::deleteById(id);
+    ScheduledAccountingEvents::notifyRulesChanged();
+}
+
+int ScheduledAccountingService::deleteRulesByBookId(qint64 accountBookId)
+{
+    const int deleted = ScheduledBillRuleDao::deleteByBookId(accountBookId);
+    if (deleted > 0) {
+        ScheduledAccountingEvents::notifyRulesChanged();
+    }
+    return deleted;
+}
+
+QCoro::Task<int>
+ScheduledAccountingService::processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder)
+{
+    return runPass(PassContext{
+        .accounting = _accounting,
+        .notifications = _notifications,
+        .processWideNotifications = _processWideNotifications,
+        .builder = std::move(confirmationTextBuilder),
+    });
+}
+
+bool ScheduledAccountingService::confirmPendingRun(qint64 ruleId, qint64 dueAt)
+{
+    const auto rule = ScheduledBillRuleDao::getById(ruleId);
+    if (!rule) {
+        return false;
+    }
+    const auto target = resolveTarget(*rule);
+    if (!target) {
+        return false;
+    }
+    if (!createBillForDue(*rule, dueAt, *target)) {
+        return false;
+    }
+    advanceAfterConfirmed(*rule, dueAt);
+    AccountingEvents::notifyChanged();
+    return true;
+}
+
+std::optional<ScheduledBillTarget> ScheduledAccountingService::resolveTarget(const ScheduledBillRule &rule) const
+{
+    return resolveTargetWith(*_accounting, rule);
+}
+
+ScheduledBillRunState ScheduledAccountingService::runState(qint64 ruleId, qint64 dueAt)
+{
+    return runStateIn(DatabaseHelper::database(), ruleId, dueAt);
+}
+
+} // namespace tarnu

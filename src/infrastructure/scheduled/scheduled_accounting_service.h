@@ -1,0 +1,69 @@
+#pragma once
+
+#include "domain/accounting/i_accounting_service.h"
+#include "infrastructure/scheduled/i_scheduled_accounting_service.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace tarnu {
+
+class NotificationService;
+
+// What a rule books into while it still can: its active book's name and its category's
+// current name and icon.
+struct ScheduledBillTarget
+{
+    QString bookName;
+    QString categoryName;
+    QString categoryIcon;
+
+    friend bool operator==(const ScheduledBillTarget &, const ScheduledBillTarget &) = default;
+};
+
+// Where a run of (rule, due time) stands in `scheduled_bill_runs`.
+enum class ScheduledBillRunState { absent, pending, booked };
+
+// Turns recurring-bill rules into bills in two steps: a pass records each due time that
+// has arrived as a pending run and announces it; confirming a run books the bill at its
+// due time. Holds nothing but its accounting service and the notifications it shows on,
+// so it is cheap to make and safe to drop while a pass is still waiting on the desktop.
+class ScheduledAccountingService final : public IScheduledAccountingService
+{
+public:
+    // Due times of one rule handled in one pass; the rest wait for the next pass.
+    static constexpr int maxRoundsPerPass = 400;
+
+    // Without a notification service the process-wide one shows the confirmations.
+    explicit ScheduledAccountingService(std::shared_ptr<IAccountingService> accounting,
+                                        NotificationService *notifications = nullptr);
+
+    ScheduledBillRule saveRule(const ScheduledBillRule &rule) override;
+    void updateEnabled(const ScheduledBillRule &rule, bool enabled) override;
+    void deleteRule(qint64 id) override;
+    int deleteRulesByBookId(qint64 accountBookId) override;
+    QCoro::Task<int> processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder = {}) override;
+    bool confirmPendingRun(qint64 ruleId, qint64 dueAt) override;
+
+    // The rule's book and category, or none when the book is gone or the category is no
+    // longer among the categories of the rule's kind.
+    std::optional<ScheduledBillTarget> resolveTarget(const ScheduledBillRule &rule) const;
+
+    // Title "定时记账到期", body "<book> · <category> · <amount with two decimals>",
+    // labels "确认" and "取消".
+    static ScheduledAccountingConfirmationText defaultConfirmationText(const QString &bookName,
+                                                                       const QString &categoryName, double amount);
+    // The weekday mask stored for the repeat mode.
+    static qint64 normalizedWeekdaysMask(ScheduledBillRepeatMode mode, const std::optional<qint64> &weekdaysMask);
+
+    static ScheduledBillRunState runState(qint64 ruleId, qint64 dueAt);
+
+private:
+    std::shared_ptr<IAccountingService> _accounting;
+    QPointer<NotificationService> _notifications;
+    bool _processWideNotifications = false;
+};
+
+} // namespace tarnu
