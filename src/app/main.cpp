@@ -8,6 +8,8 @@
 
 #include <exception>
 
+#include <malloc.h>
+
 namespace {
 
 // Errors that escape an event handler are reported and the process goes on.
@@ -33,6 +35,11 @@ public:
 
 int main(int argc, char *argv[])
 {
+    // Large reads (a year of bills) would otherwise hand their memory back to the kernel
+    // after every read and pay the page faults again on the next one.
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+
     TarnuApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnu"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarnu"));
@@ -48,7 +55,7 @@ int main(int argc, char *argv[])
 
     tarnu::AppComposition composition(std::make_shared<tarnu::ShellBackgroundWork>());
     composition.load(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     composition.start();
