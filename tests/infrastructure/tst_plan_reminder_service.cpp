@@ -81,6 +81,13 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+// The values of the five other counters, which reminder rules never touch.
+QList<qint64> otherCounters()
+{
+    return {AccountingEvents::changes().value(), ScheduledAccountingEvents::ruleChanges().value(),
+            PlanEvents::changes().value(), SavingsPlanEvents::changes().value(), NoteEvents::changes().value()};
+}
+
 } // namespace
 
 class TestPlanReminderService : public QObject
@@ -93,7 +100,7 @@ private slots:
         TempDatabase temp;
         PlanReminderService service;
         RuleChangeSpy spy;
-        const int accountingBefore = int(AccountingEvents::changes().value());
+        const QList<qint64> othersBefore = otherCounters();
 
         const PlanReminderRule fresh = rule(PlanReminderTargetType::savings, 3, true, 1'000);
         service.saveRule(fresh);
@@ -111,7 +118,10 @@ private slots:
         service.saveRule(renamed);
         QCOMPARE(spy.count(), 2);
         QCOMPARE(service.getRules(), QList<PlanReminderRule>{renamed});
-        QCOMPARE(int(AccountingEvents::changes().value()), accountingBefore);
+        service.updateEnabled(renamed, false);
+        service.deleteRule(*renamed.id);
+        QCOMPARE(spy.count(), 4);
+        QCOMPARE(otherCounters(), othersBefore);
     }
 
     void enabledRules()
