@@ -629,6 +629,17 @@ private slots:
         QCOMPARE(reread(rule).enabled, false);
     }
 
+    void aServiceMadeWithoutArgumentsBooksThroughItsOwnBookkeeping()
+    {
+        const ScheduledBillRule rule = storedRule(at(3, 2, 8));
+        ScheduledAccountingService own;
+        QCOMPARE(own.resolveTarget(rule), std::optional<ScheduledBillTarget>(ScheduledBillTarget{
+                                              QStringLiteral("日常"), QStringLiteral("餐饮美食"),
+                                              AccountingService().getAllCategories(true).constFirst().icon}));
+        QVERIFY(own.confirmPendingRun(*rule.id, at(3, 2, 8)));
+        QCOMPARE(allBills().size(), 1);
+    }
+
     void confirmingAnUnknownRuleBooksNothing()
     {
         const qint64 before = AccountingEvents::changes().value();

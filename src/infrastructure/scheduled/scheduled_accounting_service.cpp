@@ -5,6 +5,7 @@
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "database/database_error.h"
 #include "database/database_helper.h"
+#include "domain/accounting/accounting_service.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "infrastructure/scheduled/scheduled_accounting_launch_channel.h"
@@ -270,7 +271,7 @@ void advanceAfterConfirmed(const ScheduledBillRule &rule, qint64 dueAt)
 
 ScheduledAccountingService::ScheduledAccountingService(std::shared_ptr<IAccountingService> accounting,
                                                        NotificationService *notifications)
-    : _accounting(std::move(accounting))
+    : _accounting(accounting ? std::move(accounting) : std::make_shared<AccountingService>())
     , _notifications(notifications)
     , _processWideNotifications(notifications == nullptr)
 {}

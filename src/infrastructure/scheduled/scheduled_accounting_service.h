@@ -36,8 +36,9 @@ public:
     // Due times of one rule handled in one pass; the rest wait for the next pass.
     static constexpr int maxRoundsPerPass = 400;
 
-    // Without a notification service the process-wide one shows the confirmations.
-    explicit ScheduledAccountingService(std::shared_ptr<IAccountingService> accounting,
+    // Without an accounting service it makes its own; without a notification service the
+    // process-wide one shows the confirmations.
+    explicit ScheduledAccountingService(std::shared_ptr<IAccountingService> accounting = nullptr,
                                         NotificationService *notifications = nullptr);
 
     ScheduledBillRule saveRule(const ScheduledBillRule &rule) override;
