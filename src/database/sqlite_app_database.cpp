@@ -3,6 +3,7 @@
 #include "database/database_error.h"
 #include "database/sqlite_connection.h"
 
+#include <algorithm>
 #include <ranges>
 
 namespace tarnu {
@@ -114,9 +115,40 @@ void SqliteAppDatabase::replaceRows(AppDatabase &db, const TableRows &rowsByTabl
 {
     for (const auto &table : std::views::reverse(tables))
         db.deleteRows(table);
+    // Consecutive rows with the same known columns share one multi-row statement:
+    // preparing a statement per row costs more than writing it (100,000 rows and up).
+    constexpr qsizetype maxRowsPerStatement = 100;
+    constexpr qsizetype maxValuesPerStatement = 30000; // below SQLite's 32766 bound variables
     for (const auto &table : tables) {
-        for (const auto &row : rowsByTable.value(table))
-            db.insert(table, row, AppConflictAlgorithm::replace);
+        const SqlRows rows = rowsByTable.value(table);
+        qsizetype next = 0;
+        while (next < rows.size()) {
+            const SqlRow first = knownColumns(table, rows.at(next++));
+            if (first.isEmpty()) {
+                db.insert(table, first, AppConflictAlgorithm::replace);
+                continue;
+            }
+            const qsizetype limit = std::clamp(maxValuesPerStatement / first.size(), qsizetype(1), maxRowsPerStatement);
+            QVariantList values = first.values();
+            qsizetype count = 1;
+            for (; count < limit && next < rows.size(); ++count) {
+                const SqlRow row = knownColumns(table, rows.at(next));
+                if (row.columns() != first.columns())
+                    break;
+                values += row.values();
+                ++next;
+            }
+            QStringList names;
+            for (const auto &column : first.columns())
+                names.append(q(column));
+            const QString tuple = QLatin1Char('(') +
+                                  QStringList(first.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                                  QLatin1Char(')');
+            db.rawQuery(
+                QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES %3")
+                    .arg(q(table), names.join(QStringLiteral(", ")), QStringList(count, tuple).join(QLatin1Char(','))),
+                values);
+        }
     }
 }
 
