@@ -622,6 +622,66 @@ private slots:
         QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
     }
 
+    // Rows sharing an id keep only the last, and the note index stays whole: a replaced
+    // row fires no delete trigger, so writing both would leave index entries of a row
+    // that is gone.
+    void repeatedIdsKeepTheLastAndTheIndexWhole_data() { emptyTablesObject_data(); }
+
+    void repeatedIdsKeepTheLastAndTheIndexWhole()
+    {
+        QFETCH(DataImportMode, mode);
+        const OrderedJsonObject document = snapshotDocument({
+            {QStringLiteral("note_records"),
+             {noteRow(7, QStringLiteral("firstdraft"), QVariant()), noteRow(8, QStringLiteral("other"), QVariant()),
+              noteRow(7, QStringLiteral("finalversion"), QVariant())}},
+        });
+        DataSnapshotService().importSnapshot(document, mode);
+        const auto titles =
+            column(ordered(db(), QStringLiteral("note_records"), QStringLiteral("id")), QStringLiteral("title"));
+        QCOMPARE(titles.mid(titles.size() - 2), (QVariantList{"finalversion", "other"}));
+        db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH 'firstdraft'")).size(),
+                 0);
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH 'finalversion'")).size(),
+                 1);
+        // Later edits of the note work on a sound index.
+        db().update(QStringLiteral("note_records"), {{QStringLiteral("title"), QStringLiteral("edited")}},
+                    QStringLiteral("title = 'finalversion'"));
+        db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+    }
+
+    // Many rows, with column sets that change along the way, arrive whole and in order.
+    void manyRowsWithVaryingColumns_data() { emptyTablesObject_data(); }
+
+    void manyRowsWithVaryingColumns()
+    {
+        QFETCH(DataImportMode, mode);
+        SqlRows books;
+        for (int i = 1; i <= 450; ++i) {
+            SqlRow row = bookRow(i, QStringLiteral("book %1").arg(i));
+            if (i % 7 == 0)
+                row.remove(QStringLiteral("description"));
+            if (i % 11 == 0)
+                row.insert(QStringLiteral("not_a_column"), i);
+            if (i > 200 && i <= 300)
+                row.insert(QStringLiteral("description"), QStringLiteral("第 %1 本").arg(i));
+            books.append(row);
+        }
+        const qint64 before = db().query(QStringLiteral("account_books")).size();
+        DataSnapshotService().importSnapshot(snapshotDocument({{QStringLiteral("account_books"), books}}), mode);
+        const SqlRows stored = ordered(db(), QStringLiteral("account_books"), QStringLiteral("id"));
+        const SqlRows added = stored.mid(mode == DataImportMode::merge ? before : 0);
+        QCOMPARE(added.size(), 450);
+        for (int i = 0; i < 450; ++i) {
+            QCOMPARE(added.at(i).value(QStringLiteral("name")).toString(), QStringLiteral("book %1").arg(i + 1));
+            const QVariant description = added.at(i).value(QStringLiteral("description"));
+            if (i + 1 > 200 && i + 1 <= 300)
+                QCOMPARE(description.toString(), QStringLiteral("第 %1 本").arg(i + 1));
+            else
+                QVERIFY(description.isNull());
+        }
+    }
+
     // A merge into a file whose existing rows refer to rows that are gone (an overwrite
     // may have brought such rows) still works and keeps them as they were.
     void mergeKeepsExistingDanglingRows()

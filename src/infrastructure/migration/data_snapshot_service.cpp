@@ -2,11 +2,13 @@
 
 #include "core/clock.h"
 #include "database/database_helper.h"
+#include "database/sqlite_connection.h"
 #include "infrastructure/scheduled/change_counters.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -522,28 +524,137 @@ TableRows DataSnapshotService::mergeTables(const TableRows &existing, const Tabl
     return merged;
 }
 
+namespace {
+
+// Of rows that share one integer id, only the last: it is the one a replacing insert
+// would keep, and writing the others first would leave the note index with entries of
+// rows that are gone (a replaced row fires no delete trigger).
+SqlRows withoutRepeatedIds(const SqlRows &rows)
+{
+    QHash<qint64, qsizetype> lastIndex;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariant id = rows.at(i).value(idColumn);
+        if (id.typeId() == QMetaType::LongLong)
+            lastIndex.insert(id.toLongLong(), i);
+    }
+    if (lastIndex.size() == rows.size())
+        return rows;
+    SqlRows kept;
+    kept.reserve(lastIndex.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariant id = rows.at(i).value(idColumn);
+        if (id.typeId() != QMetaType::LongLong || lastIndex.value(id.toLongLong()) == i)
+            kept.append(rows.at(i));
+    }
+    return kept;
+}
+
+TableRows withoutRepeatedIds(const TableRows &tables)
+{
+    TableRows result;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        result.insert(it.key(), withoutRepeatedIds(it.value()));
+    return result;
+}
+
+// Inserts rows into one of the snapshot tables, many to a statement. Only columns the
+// table has are written, their names quoted; every value is bound.
+void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const QString quotedTable = SqliteConnection::quoteIdentifier(table);
+    QStringList known;
+    for (const auto &info : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quotedTable)))
+        known.append(info.value(QStringLiteral("name")).toString());
+    auto knownPart = [&](const SqlRow &row) {
+        SqlRow kept;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (known.contains(row.columns().at(i)))
+                kept.insert(row.columns().at(i), row.values().at(i));
+        }
+        return kept;
+    };
+    constexpr qsizetype maxRowsPerStatement = 100;
+    constexpr qsizetype maxValuesPerStatement = 30000; // below SQLite's 32766 bound variables
+    qsizetype next = 0;
+    while (next < rows.size()) {
+        const SqlRow first = knownPart(rows.at(next++));
+        if (first.isEmpty()) {
+            tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quotedTable));
+            continue;
+        }
+        const qsizetype limit = std::clamp(maxValuesPerStatement / first.size(), qsizetype(1), maxRowsPerStatement);
+        QVariantList values = first.values();
+        qsizetype count = 1;
+        for (; count < limit && next < rows.size(); ++count) {
+            const SqlRow row = knownPart(rows.at(next));
+            if (row.columns() != first.columns())
+                break;
+            values += row.values();
+            ++next;
+        }
+        QStringList names;
+        for (const auto &column : first.columns())
+            names.append(SqliteConnection::quoteIdentifier(column));
+        const QString tuple =
+            QLatin1Char('(') + QStringList(first.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        tx.rawQuery(
+            QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES %3")
+                .arg(quotedTable, names.join(QStringLiteral(", ")), QStringList(count, tuple).join(QLatin1Char(','))),
+            values);
+    }
+}
+
+// Lets SQLite keep a whole import's pages in memory until the commit (at most 128 MiB,
+// only while it lasts): with the default cache it writes pages out row by row.
+class LargeCacheScope
+{
+public:
+    explicit LargeCacheScope(AppDatabase &db)
+        : m_db(db)
+        , m_previous(db.rawQuery(QStringLiteral("PRAGMA cache_size")).value(0).values().value(0).toLongLong())
+    {
+        m_db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
+    }
+    ~LargeCacheScope()
+    {
+        try {
+            m_db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous));
+        } catch (...) {
+            // Only a cache size; the import's own outcome is what counts.
+        }
+    }
+    LargeCacheScope(const LargeCacheScope &) = delete;
+    LargeCacheScope &operator=(const LargeCacheScope &) = delete;
+
+private:
+    AppDatabase &m_db;
+    qint64 m_previous;
+};
+
+} // namespace
+
 void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
 {
     // Every check runs before the database is touched.
     const TableRows incoming = parseSnapshotTables(snapshot);
     AppDatabase &db = database();
+    const LargeCacheScope cache(db);
     if (mode == DataImportMode::overwrite) {
-        db.replaceTables(incoming, tables());
+        db.replaceTables(withoutRepeatedIds(incoming), tables());
     } else {
         // Read and write in one immediate transaction, so nothing written in between is
-        // lost. Foreign keys are off for its length, as for an overwrite: rows already
-        // stored are put back as they were, whatever they refer to.
-        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-        try {
-            db.transaction([&](AppDatabase &tx) {
-                const TableRows merged = mergeTables(tx.exportTables(tables()), incoming, Clock::nowMs());
-                tx.replaceTables(merged, tables());
-            });
-        } catch (...) {
-            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-            throw;
-        }
-        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // lost. A merge never changes or removes an existing row, so only the added rows
+        // are written; their references all name rows that exist.
+        db.transaction([&](AppDatabase &tx) {
+            const TableRows existing = tx.exportTables(tables());
+            const TableRows merged = mergeTables(existing, incoming, Clock::nowMs());
+            for (const auto &table : tables()) {
+                const SqlRows &all = merged[table];
+                appendRows(tx, table, withoutRepeatedIds(all.mid(existing[table].size())));
+            }
+        });
     }
     AccountingEvents::notifyChanged();
     ScheduledAccountingEvents::notifyRulesChanged();
