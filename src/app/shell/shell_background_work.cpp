@@ -1,20 +1,87 @@
 #include "app/shell/shell_background_work.h"
 
+#include "database/dao/scheduled_bill_rule_dao.h"
+#include "domain/display/display_prefs_service.h"
+#include "infrastructure/notification/notification_service.h"
+#include "infrastructure/plan_reminder/plan_reminder_service.h"
+#include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
+#include "infrastructure/scheduled/scheduled_accounting_service.h"
+#include "ui/l10n/text_catalogue.h"
+
+#include <algorithm>
+
 namespace tarnu {
+
+ShellBackgroundWork::ShellBackgroundWork()
+    : m_scheduledAccounting(std::make_shared<ScheduledAccountingService>())
+{}
+
+ShellBackgroundWork::~ShellBackgroundWork() = default;
 
 QCoro::Task<bool> ShellBackgroundWork::processScheduledAccounting()
 {
-    co_return false;
+    // A copy of the catalogue: a language switch during the pass doesn't change its texts.
+    std::optional<AppLocalizations> texts;
+    if (auto *catalogue = TextCatalogue::instance())
+        texts = catalogue->catalogue();
+
+    ScheduledAccountingConfirmationTextBuilder builder;
+    if (texts) {
+        builder = [texts](const ScheduledBillRule &rule, const QString &bookName, const QString &categoryName) {
+            return ScheduledAccountingConfirmationText{texts->scheduledAccountingNotificationTitle(),
+                                                       texts->scheduledAccountingNotificationBodyResolved(
+                                                           bookName, texts->categoryName(categoryName), rule.amount),
+                                                       texts->confirm(), texts->cancel()};
+        };
+    }
+    auto engine = m_scheduledAccounting;
+    co_await engine->processDueRules(builder);
+
+    const QList<ScheduledBillRule> rules = ScheduledBillRuleDao::getAll();
+    QList<qint64> ids;
+    bool anyEnabled = false;
+    for (const auto &rule : rules) {
+        if (!rule.id)
+            continue;
+        ids.append(*rule.id);
+        anyEnabled = anyEnabled || rule.enabled;
+    }
+    auto &notifications = NotificationService::instance();
+    co_await notifications.rescheduleScheduledBillRules(ids);
+    ScheduledAccountingBackgroundScheduler::initialize();
+    co_return anyEnabled;
 }
 
 QCoro::Task<std::optional<qint64>> ShellBackgroundWork::nextScheduledDueAt()
 {
-    co_return std::nullopt;
+    co_return ScheduledAccountingBackgroundScheduler::nextDueAt();
 }
 
 QCoro::Task<bool> ShellBackgroundWork::rescheduleReminders()
 {
-    co_return false;
+    std::optional<AppLocalizations> texts;
+    if (auto *catalogue = TextCatalogue::instance())
+        texts = catalogue->catalogue();
+
+    auto &notifications = NotificationService::instance();
+    co_await notifications.init();
+    DisplayPrefsService::load();
+
+    PlanReminderService reminders;
+    QList<qint64> ids;
+    for (const auto &rule : reminders.getRules()) {
+        if (rule.id)
+            ids.append(*rule.id);
+    }
+    const QList<PlanReminderRule> enabled = reminders.getEnabledRules();
+    NotificationService::RuleText title = [texts](const PlanReminderRule &rule) {
+        return texts ? texts->planReminderPushTitle(rule.planName) : rule.planName;
+    };
+    NotificationService::RuleText body = [texts](const PlanReminderRule &rule) {
+        return texts ? texts->planReminderPushBody(rule.planName) : rule.planName;
+    };
+    co_await notifications.reschedulePlanReminderRules(ids, enabled, title, body);
+    co_return !enabled.isEmpty();
 }
 
 QCoro::Task<> ShellBackgroundWork::offerNotificationPermission()
