@@ -3,6 +3,7 @@
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "core/error_reporting.h"
+#include "infrastructure/scheduled/change_counters.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -151,6 +152,21 @@ private slots:
         QTRY_VERIFY(!shell->scheduledRunActive());
         QTest::qWait(50);
         QCOMPARE(work->scheduledRuns, 2);
+    }
+
+    void ruleCountersRerunTheirTasks()
+    {
+        ScheduledAccountingEvents::notifyRulesChanged();
+        QTRY_COMPARE(work->scheduledRuns, 1);
+        QCOMPARE(work->reminderRuns, 0);
+        PlanReminderEvents::notifyRulesChanged();
+        QTRY_COMPARE(work->reminderRuns, 1);
+        QCOMPARE(work->scheduledRuns, 1);
+
+        shell.reset(); // a disposed shell listens no more
+        ScheduledAccountingEvents::notifyRulesChanged();
+        QTest::qWait(10);
+        QCOMPARE(work->scheduledRuns, 1);
     }
 
     void failingRunClearsTheRunningFlag()

@@ -5,6 +5,7 @@
 #include "app/shell/i_shell_background_work.h"
 #include "core/clock.h"
 #include "infrastructure/async/fire_and_forget.h"
+#include "infrastructure/scheduled/change_counters.h"
 
 #include <algorithm>
 
@@ -22,6 +23,9 @@ AppShellController::AppShellController(AppRouter *router, std::shared_ptr<IShell
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AppShellController::fireForegroundTimer);
+    // Rule changes rerun their task; the listeners go with this controller.
+    ScheduledAccountingEvents::ruleChanges().addListener(this, [this] { onScheduledRulesChanged(); });
+    PlanReminderEvents::ruleChanges().addListener(this, [this] { onReminderRulesChanged(); });
     if (m_router) {
         m_currentIndex = m_router->currentBranch();
         connect(m_router, &AppRouter::currentBranchChanged, this, &AppShellController::syncIndex);
