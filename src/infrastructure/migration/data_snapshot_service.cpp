@@ -68,19 +68,32 @@ std::optional<QVariant> storableValue(const OrderedJsonValue &value)
     return std::nullopt;
 }
 
-SqlRow parseRow(const QString &table, const OrderedJsonValue &element)
+// Rows of one table nearly always list the same columns: they then share one column
+// list (`columns` holds the previous row's).
+SqlRow parseRow(const QString &table, const OrderedJsonValue &element, QStringList &columns)
 {
     if (!element.isObject())
         throw SnapshotFormatError(QStringLiteral("Invalid row in table ") + table);
     const OrderedJsonObject object = element.toObject();
-    SqlRow row;
-    for (const auto &[column, value] : object.members()) {
+    const auto &members = object.members();
+    bool sameColumns = members.size() == columns.size();
+    QVariantList values;
+    values.reserve(members.size());
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const auto &[column, value] = members.at(i);
         const auto stored = storableValue(value);
         if (!stored)
             throw SnapshotFormatError(QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column));
-        row.insert(column, *stored);
+        values.append(*stored);
+        sameColumns = sameColumns && columns.at(i) == column;
     }
-    return row;
+    if (!sameColumns) {
+        columns.clear();
+        for (const auto &member : members)
+            columns.append(member.first);
+    }
+    // Member names of a JSON object are distinct.
+    return SqlRow(columns, std::move(values));
 }
 
 QString textOf(const QVariant &value)
@@ -416,8 +429,9 @@ TableRows DataSnapshotService::parseSnapshotTables(const OrderedJsonObject &snap
                 throw SnapshotFormatError(QStringLiteral("Invalid rows for table ") + table);
             const OrderedJsonArray elements = member.toArray();
             rows.reserve(elements.size());
+            QStringList columns;
             for (const auto &element : elements)
-                rows.append(parseRow(table, element));
+                rows.append(parseRow(table, element, columns));
         }
         result.insert(table, rows);
     }
