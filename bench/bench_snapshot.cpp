@@ -1,0 +1,364 @@
+// Snapshot export and import (overwrite and merge) of a heavy user's database. See README.md.
+
+#include "database/app_database.h"
+#include "database/database_helper.h"
+#include "database/sqlite_app_database.h"
+#include "database/sqlite_connection.h"
+#include "infrastructure/migration/data_snapshot_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include <time.h>
+
+using namespace tarnu;
+
+namespace {
+
+constexpr double targetMs = 2000.0;
+
+QTextStream out(stdout);
+
+// The heavy user of the bookkeeping benchmark (three books, 100,000 bills over ten
+// years, 60 own categories, 50 rules), plus a full life in the other snapshot tables.
+constexpr int bookCount = 3;
+constexpr int billCount = 100'000;
+constexpr int categoryCount = 60;
+constexpr int ruleCount = 50;
+constexpr int runCount = 2'000;
+constexpr int historyCount = 300;
+constexpr int planCount = 50;
+constexpr int periodCount = 240;
+constexpr int savingsPlanCount = 20;
+constexpr int savingsEntryCount = 2'000;
+constexpr int noteGroupCount = 100;
+constexpr int noteCount = 2'000;
+constexpr int conversationCount = 100;
+constexpr int messageCount = 5'000;
+
+struct Database
+{
+    explicit Database(const QString &path)
+        : connection(openAppDatabase(path))
+        , db(*connection, true)
+    {}
+    std::unique_ptr<SqliteConnection> connection;
+    SqliteAppDatabase db;
+};
+
+QString periodRows()
+{
+    QStringList rows;
+    double balance = 10000.0;
+    for (int p = 1; p <= periodCount; ++p) {
+        const double interest = balance * 0.004;
+        rows.append(QStringLiteral(R"({"period":%1,"startBalance":%2,"contribution":1000.0,"interest":%3,)"
+                                   R"("endBalance":%4,"totalPrincipal":%5})")
+                        .arg(p)
+                        .arg(balance, 0, 'g', 17)
+                        .arg(interest, 0, 'g', 17)
+                        .arg(balance + interest + 1000.0, 0, 'g', 17)
+                        .arg(10000.0 + 1000.0 * p, 0, 'g', 17));
+        balance += interest + 1000.0;
+    }
+    return QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+SqlRow calculation(SqlRow row, const QString &periods)
+{
+    row.insert(QStringLiteral("initial_amount"), 10000.0);
+    row.insert(QStringLiteral("contribution"), 1000.0);
+    row.insert(QStringLiteral("rate"), 4.8);
+    row.insert(QStringLiteral("target_amount"), 0.0);
+    row.insert(QStringLiteral("contribution_is_monthly"), 1);
+    row.insert(QStringLiteral("rate_is_monthly"), 0);
+    row.insert(QStringLiteral("target_is_wan"), 0);
+    row.insert(QStringLiteral("periods_needed"), periodCount);
+    row.insert(QStringLiteral("total_principal"), 250000.0);
+    row.insert(QStringLiteral("total_interest"), 61234.56789);
+    row.insert(QStringLiteral("final_amount"), 311234.56789);
+    row.insert(QStringLiteral("period_records"), periods);
+    return row;
+}
+
+void generate(AppDatabase &db)
+{
+    std::mt19937_64 random(20250101);
+    std::uniform_real_distribution<double> amount(0.5, 3000.0);
+    const qint64 start = 1451577600000; // 2016-01-01
+    const qint64 span = 10LL * 365 * 24 * 3600 * 1000;
+    const QString periods = periodRows();
+    const QString noteText = QStringLiteral("# 标题\n\n") +
+                             QStringLiteral("这是一段笔记内容，包含 **粗体** 和列表。\n- 一\n- 二\n").repeated(20);
+    const QString message = QStringLiteral("帮我记一笔午饭 35 元，顺便看看这个月的餐饮支出。").repeated(10);
+
+    db.transaction([&](AppDatabase &tx) {
+        auto stamp = [&](qint64 i, qint64 count) { return start + span * i / count; };
+        for (int i = 0; i < historyCount; ++i)
+            tx.insert(QStringLiteral("history_records"),
+                      calculation({{QStringLiteral("timestamp"), stamp(i, historyCount)}}, periods));
+        for (int i = 1; i <= planCount; ++i) {
+            SqlRow row = calculation(
+                {{QStringLiteral("id"), i}, {QStringLiteral("name"), QStringLiteral("计划 %1").arg(i)}}, periods);
+            row.insert(QStringLiteral("completed_periods"), QStringLiteral("[1,2,3,4,5,6,7,8,9,10]"));
+            row.insert(QStringLiteral("created_at"), stamp(i, planCount));
+            tx.insert(QStringLiteral("plan_records"), row);
+        }
+        for (int i = 1; i <= savingsPlanCount; ++i)
+            tx.insert(QStringLiteral("savings_plan_records"),
+                      {{QStringLiteral("id"), i},
+                       {QStringLiteral("name"), QStringLiteral("存钱 %1").arg(i)},
+                       {QStringLiteral("target_amount"), 50000.0},
+                       {QStringLiteral("created_at"), start},
+                       {QStringLiteral("updated_at"), start}});
+        for (int i = 1; i <= savingsEntryCount; ++i)
+            tx.insert(QStringLiteral("savings_plan_entries"),
+                      {{QStringLiteral("id"), i},
+                       {QStringLiteral("plan_id"), 1 + i % savingsPlanCount},
+                       {QStringLiteral("entry_type"), QStringLiteral("deposit")},
+                       {QStringLiteral("amount"), amount(random)},
+                       {QStringLiteral("note"), QStringLiteral("工资")},
+                       {QStringLiteral("happened_at"), stamp(i, savingsEntryCount)},
+                       {QStringLiteral("created_at"), stamp(i, savingsEntryCount)},
+                       {QStringLiteral("updated_at"), stamp(i, savingsEntryCount)}});
+        for (int i = 1; i <= 30; ++i)
+            tx.insert(QStringLiteral("plan_reminder_rules"),
+                      {{QStringLiteral("id"), i},
+                       {QStringLiteral("plan_type"), i % 2 ? QStringLiteral("savings") : QStringLiteral("compound")},
+                       {QStringLiteral("plan_id"), 1 + i % savingsPlanCount},
+                       {QStringLiteral("plan_name"), QStringLiteral("计划")},
+                       {QStringLiteral("repeat_mode"), QStringLiteral("daily")},
+                       {QStringLiteral("hour"), 9},
+                       {QStringLiteral("minute"), 0},
+                       {QStringLiteral("created_at"), start},
+                       {QStringLiteral("updated_at"), start}});
+        for (int i = 1; i <= 20; ++i) {
+            tx.insert(QStringLiteral("preferences"), {{QStringLiteral("key"), QStringLiteral("pref.%1").arg(i)},
+                                                      {QStringLiteral("value"), QStringLiteral("value %1").arg(i)},
+                                                      {QStringLiteral("updated_at"), start}});
+            tx.insert(QStringLiteral("reminders"), {{QStringLiteral("id"), i},
+                                                    {QStringLiteral("repeat_mode"), QStringLiteral("monthly")},
+                                                    {QStringLiteral("hour"), 20},
+                                                    {QStringLiteral("minute"), 0},
+                                                    {QStringLiteral("monthly_day"), i},
+                                                    {QStringLiteral("created_at"), start},
+                                                    {QStringLiteral("updated_at"), start}});
+        }
+        for (int i = 1; i <= noteGroupCount; ++i)
+            tx.insert(QStringLiteral("note_groups"),
+                      {{QStringLiteral("id"), i},
+                       {QStringLiteral("name"), QStringLiteral("分组 %1").arg(i)},
+                       {QStringLiteral("parent_group_id"), i > 10 ? QVariant(1 + i % 10) : QVariant()},
+                       {QStringLiteral("created_at"), start},
+                       {QStringLiteral("updated_at"), start}});
+        for (int i = 1; i <= noteCount; ++i)
+            tx.insert(QStringLiteral("note_records"),
+                      {{QStringLiteral("id"), i},
+                       {QStringLiteral("group_id"), i % 5 ? QVariant(1 + i % noteGroupCount) : QVariant()},
+                       {QStringLiteral("title"), QStringLiteral("笔记 %1").arg(i)},
+                       {QStringLiteral("content"), noteText},
+                       {QStringLiteral("created_at"), stamp(i, noteCount)},
+                       {QStringLiteral("updated_at"), stamp(i, noteCount)}});
+        for (int i = 1; i <= bookCount; ++i)
+            tx.insert(QStringLiteral("account_books"), {{QStringLiteral("id"), i},
+                                                        {QStringLiteral("name"), QStringLiteral("账本 %1").arg(i)},
+                                                        {QStringLiteral("created_at"), start},
+                                                        {QStringLiteral("updated_at"), start}});
+        for (int i = 1; i <= categoryCount; ++i)
+            tx.insert(QStringLiteral("bill_categories"), {{QStringLiteral("id"), i},
+                                                          {QStringLiteral("name"), QStringLiteral("分类 %1").arg(i)},
+                                                          {QStringLiteral("icon"), QStringLiteral("restaurant")},
+                                                          {QStringLiteral("is_expense"), i % 4 ? 1 : 0},
+                                                          {QStringLiteral("sort_order"), i},
+                                                          {QStringLiteral("created_at"), start}});
+        for (int i = 1; i <= billCount; ++i) {
+            const qint64 category = i % 3 ? qint64(1 + i % categoryCount) : qint64(-1 - i % 9);
+            tx.insert(QStringLiteral("bill_records"), {{QStringLiteral("id"), i},
+                                                       {QStringLiteral("account_book_id"), 1 + i % bookCount},
+                                                       {QStringLiteral("category_id"), category},
+                                                       {QStringLiteral("category_name"), QStringLiteral("餐饮美食")},
+                                                       {QStringLiteral("category_icon"), QStringLiteral("restaurant")},
+                                                       {QStringLiteral("amount"), amount(random)},
+                                                       {QStringLiteral("is_expense"), 1},
+                                                       {QStringLiteral("note"), QStringLiteral("午饭")},
+                                                       {QStringLiteral("created_at"), stamp(i, billCount)},
+                                                       {QStringLiteral("is_deleted"), i % 50 == 0 ? 1 : 0}});
+        }
+        for (int i = 1; i <= ruleCount; ++i)
+            tx.insert(QStringLiteral("scheduled_bill_rules"), {{QStringLiteral("id"), i},
+                                                               {QStringLiteral("account_book_id"), 1 + i % bookCount},
+                                                               {QStringLiteral("category_id"), 1 + i % categoryCount},
+                                                               {QStringLiteral("amount"), 30.0},
+                                                               {QStringLiteral("repeat_mode"), QStringLiteral("daily")},
+                                                               {QStringLiteral("hour"), 8},
+                                                               {QStringLiteral("minute"), 0},
+                                                               {QStringLiteral("created_at"), start},
+                                                               {QStringLiteral("updated_at"), start}});
+        for (int i = 1; i <= runCount; ++i)
+            tx.insert(QStringLiteral("scheduled_bill_runs"), {{QStringLiteral("rule_id"), 1 + i % ruleCount},
+                                                              {QStringLiteral("due_at"), stamp(i, runCount)},
+                                                              {QStringLiteral("bill_record_id"), i},
+                                                              {QStringLiteral("created_at"), stamp(i, runCount)}});
+        for (int i = 1; i <= conversationCount; ++i)
+            tx.insert(QStringLiteral("ai_conversations"), {{QStringLiteral("id"), i},
+                                                           {QStringLiteral("name"), QStringLiteral("对话 %1").arg(i)},
+                                                           {QStringLiteral("created_at"), start},
+                                                           {QStringLiteral("updated_at"), start}});
+        for (int i = 1; i <= messageCount; ++i)
+            tx.insert(QStringLiteral("ai_messages"),
+                      {{QStringLiteral("id"), i},
+                       {QStringLiteral("conversation_id"), 1 + i % conversationCount},
+                       {QStringLiteral("turn_id"), i / 2},
+                       {QStringLiteral("role"), i % 2 ? QStringLiteral("user") : QStringLiteral("model")},
+                       {QStringLiteral("content"), message},
+                       {QStringLiteral("created_at"), stamp(i, messageCount)}});
+    });
+}
+
+qint64 rowCount(AppDatabase &db)
+{
+    qint64 total = 0;
+    for (const auto &table : DataSnapshotService::tables())
+        total += db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
+                     .first()
+                     .value(QStringLiteral("n"))
+                     .toLongLong();
+    return total;
+}
+
+struct Timing
+{
+    QString name;
+    QList<double> ms;
+    double median() const
+    {
+        QList<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(sorted.size() / 2);
+    }
+    double worst() const { return *std::max_element(ms.cbegin(), ms.cend()); }
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Thread CPU time (user and system) of the work: other processes competing for the
+// machine disturb it less than wall time.
+template<typename Work> double timed(Work &&work)
+{
+    const double start = threadCpuMs();
+    work();
+    return threadCpuMs() - start;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // As in the bookkeeping benchmark: keep freed heap instead of handing it back to the
+    // kernel and faulting it in again on the next repetition (see README.md).
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    int iterations = 3;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size()) {
+            iterations = std::max(1, args.at(++i).toInt());
+        } else {
+            out << "usage: bench_snapshot [--iterations N]\n";
+            return 2;
+        }
+    }
+
+    QTemporaryDir dir;
+    const QString sourcePath = dir.filePath(QStringLiteral("source/compound_interest.db"));
+    {
+        Database source(sourcePath);
+        out << "generating the heavy database..." << Qt::endl;
+        generate(source.db);
+        out << "  " << rowCount(source.db) << " rows in the snapshot tables" << Qt::endl;
+    }
+
+    Database source(sourcePath);
+    DataSnapshotService sourceSnapshots(source.db);
+    Timing exportTiming{QStringLiteral("export (JSON text)"), {}};
+    QByteArray json;
+    for (int i = 0; i < iterations; ++i)
+        exportTiming.ms.append(timed([&] { json = sourceSnapshots.exportSnapshotJson(); }));
+    out << "  snapshot: " << json.size() / (1024 * 1024) << " MiB" << Qt::endl;
+
+    // Overwrite into an empty file: the same work on every repetition.
+    Timing overwriteTiming{QStringLiteral("import by overwrite (into an empty file)"), {}};
+    {
+        Database target(dir.filePath(QStringLiteral("overwrite/compound_interest.db")));
+        DataSnapshotService snapshots(target.db);
+        for (int i = 0; i < iterations; ++i)
+            overwriteTiming.ms.append(timed([&] { snapshots.importSnapshotJson(json, DataImportMode::overwrite); }));
+    }
+
+    // Merge into a copy of the source: every row comes a second time.
+    Timing mergeTiming{QStringLiteral("import by merge (into a copy of the same data)"), {}};
+    for (int i = 0; i < iterations; ++i) {
+        const QString copyPath = dir.filePath(QStringLiteral("merge%1/compound_interest.db").arg(i));
+        QDir().mkpath(QFileInfo(copyPath).absolutePath());
+        QFile::copy(sourcePath, copyPath);
+        Database target(copyPath);
+        DataSnapshotService snapshots(target.db);
+        mergeTiming.ms.append(timed([&] { snapshots.importSnapshotJson(json, DataImportMode::merge); }));
+    }
+
+    // Where an import spends its time, phase by phase (one run each).
+    {
+        OrderedJsonValue document;
+        TableRows incoming;
+        TableRows existing;
+        TableRows merged;
+        Database target(dir.filePath(QStringLiteral("phases/compound_interest.db")));
+        out << Qt::endl << "phases (one run each, ms):" << Qt::endl;
+        out << "  export: read rows     "
+            << timed([&] { existing = source.db.exportTables(DataSnapshotService::tables()); }) << Qt::endl;
+        out << "  export: whole         " << timed([&] { json = sourceSnapshots.exportSnapshotJson(); }) << Qt::endl;
+        out << "  parse JSON            " << timed([&] { document = OrderedJsonValue::fromJson(json); }) << Qt::endl;
+        out << "  check and convert     "
+            << timed([&] { incoming = DataSnapshotService::parseSnapshotTables(document.toObject()); }) << Qt::endl;
+        target.db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
+        out << "  replace (overwrite)   "
+            << timed([&] { target.db.replaceTables(incoming, DataSnapshotService::tables()); }) << Qt::endl;
+        out << "  read existing rows    "
+            << timed([&] { existing = target.db.exportTables(DataSnapshotService::tables()); }) << Qt::endl;
+        out << "  merge in memory       "
+            << timed([&] { merged = DataSnapshotService::mergeTables(existing, incoming, 1700000000000); }) << Qt::endl;
+    }
+
+    bool met = true;
+    out << Qt::endl
+        << QStringLiteral("%1 %2 %3")
+               .arg(QStringLiteral("operation"), -50)
+               .arg(QStringLiteral("median ms"), 10)
+               .arg(QStringLiteral("worst ms"), 10)
+        << Qt::endl;
+    for (const Timing *timing : {&exportTiming, &overwriteTiming, &mergeTiming}) {
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(timing->name, -50)
+                   .arg(timing->median(), 10, 'f', 1)
+                   .arg(timing->worst(), 10, 'f', 1)
+            << Qt::endl;
+        met = met && timing->median() < targetMs;
+    }
+    out << (met ? "every median under 2 s" : "TARGET MISSED: a median is 2 s or more") << Qt::endl;
+    return met ? 0 : 1;
+}
