@@ -1,5 +1,7 @@
 // Snapshot export and import (overwrite and merge) of a heavy user's database. See README.md.
 
+#include "heavy_accounting_database.h"
+
 #include "database/app_database.h"
 #include "database/database_helper.h"
 #include "database/sqlite_app_database.h"
@@ -28,12 +30,9 @@ constexpr double targetMs = 2000.0;
 
 QTextStream out(stdout);
 
-// The heavy user of the bookkeeping benchmark (three books, 100,000 bills over ten
-// years, 60 own categories, 50 rules), plus a full life in the other snapshot tables.
-constexpr int bookCount = 3;
-constexpr int billCount = 100'000;
-constexpr int categoryCount = 60;
-constexpr int ruleCount = 50;
+// The heavy user of the bookkeeping benchmarks (heavy_accounting_database.h: three
+// books, 100,000 bills over ten years, 60 own categories, 50 rules), plus a full life
+// in the other snapshot tables.
 constexpr int runCount = 2'000;
 constexpr int historyCount = 300;
 constexpr int planCount = 50;
@@ -92,6 +91,7 @@ SqlRow calculation(SqlRow row, const QString &periods)
 
 void generate(AppDatabase &db)
 {
+    bench::generate(db);
     std::mt19937_64 random(20250101);
     std::uniform_real_distribution<double> amount(0.5, 3000.0);
     const qint64 start = 1451577600000; // 2016-01-01
@@ -168,43 +168,8 @@ void generate(AppDatabase &db)
                        {QStringLiteral("content"), noteText},
                        {QStringLiteral("created_at"), stamp(i, noteCount)},
                        {QStringLiteral("updated_at"), stamp(i, noteCount)}});
-        for (int i = 1; i <= bookCount; ++i)
-            tx.insert(QStringLiteral("account_books"), {{QStringLiteral("id"), i},
-                                                        {QStringLiteral("name"), QStringLiteral("账本 %1").arg(i)},
-                                                        {QStringLiteral("created_at"), start},
-                                                        {QStringLiteral("updated_at"), start}});
-        for (int i = 1; i <= categoryCount; ++i)
-            tx.insert(QStringLiteral("bill_categories"), {{QStringLiteral("id"), i},
-                                                          {QStringLiteral("name"), QStringLiteral("分类 %1").arg(i)},
-                                                          {QStringLiteral("icon"), QStringLiteral("restaurant")},
-                                                          {QStringLiteral("is_expense"), i % 4 ? 1 : 0},
-                                                          {QStringLiteral("sort_order"), i},
-                                                          {QStringLiteral("created_at"), start}});
-        for (int i = 1; i <= billCount; ++i) {
-            const qint64 category = i % 3 ? qint64(1 + i % categoryCount) : qint64(-1 - i % 9);
-            tx.insert(QStringLiteral("bill_records"), {{QStringLiteral("id"), i},
-                                                       {QStringLiteral("account_book_id"), 1 + i % bookCount},
-                                                       {QStringLiteral("category_id"), category},
-                                                       {QStringLiteral("category_name"), QStringLiteral("餐饮美食")},
-                                                       {QStringLiteral("category_icon"), QStringLiteral("restaurant")},
-                                                       {QStringLiteral("amount"), amount(random)},
-                                                       {QStringLiteral("is_expense"), 1},
-                                                       {QStringLiteral("note"), QStringLiteral("午饭")},
-                                                       {QStringLiteral("created_at"), stamp(i, billCount)},
-                                                       {QStringLiteral("is_deleted"), i % 50 == 0 ? 1 : 0}});
-        }
-        for (int i = 1; i <= ruleCount; ++i)
-            tx.insert(QStringLiteral("scheduled_bill_rules"), {{QStringLiteral("id"), i},
-                                                               {QStringLiteral("account_book_id"), 1 + i % bookCount},
-                                                               {QStringLiteral("category_id"), 1 + i % categoryCount},
-                                                               {QStringLiteral("amount"), 30.0},
-                                                               {QStringLiteral("repeat_mode"), QStringLiteral("daily")},
-                                                               {QStringLiteral("hour"), 8},
-                                                               {QStringLiteral("minute"), 0},
-                                                               {QStringLiteral("created_at"), start},
-                                                               {QStringLiteral("updated_at"), start}});
         for (int i = 1; i <= runCount; ++i)
-            tx.insert(QStringLiteral("scheduled_bill_runs"), {{QStringLiteral("rule_id"), 1 + i % ruleCount},
+            tx.insert(QStringLiteral("scheduled_bill_runs"), {{QStringLiteral("rule_id"), 1 + i % bench::ruleCount},
                                                               {QStringLiteral("due_at"), stamp(i, runCount)},
                                                               {QStringLiteral("bill_record_id"), i},
                                                               {QStringLiteral("created_at"), stamp(i, runCount)}});
