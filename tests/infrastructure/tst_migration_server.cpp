@@ -350,6 +350,31 @@ private slots:
         QCOMPARE(callbacks.completed, 1);
     }
 
+    // A snapshot the database refuses is answered 400 with SQLite's reason, briefly, and
+    // changes nothing.
+    void databaseFailureIsAnsweredBriefly()
+    {
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::overwrite,
+                                                                        callbacks.onCompleted(), callbacks.onError());
+        SqlRows books;
+        for (int i = 1; i <= 150; ++i)
+            books.append(bookRow(i, QStringLiteral("book %1").arg(i)));
+        books.append(bookRow(151, QString()));
+        books.last().remove(QStringLiteral("name"));
+        const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
+        Client client;
+        const HttpResult result = client.send("POST", loopbackUrl(session, session.payload().token), snapshot);
+        QCOMPARE(result.status, 400);
+        const QString error =
+            OrderedJsonValue::fromJson(result.body).toObject().value(QStringLiteral("error")).toString();
+        QVERIFY2(error.startsWith(QLatin1String("NOT NULL constraint failed: account_books.name")), qPrintable(error));
+        QVERIFY(error.size() <= 300);
+        QCOMPARE(callbacks.errors, QStringList{error});
+        QCOMPARE(bookNames(db()), QStringList{"日常"});
+        QVERIFY(!session.isClosed());
+    }
+
     // The download serves the snapshot taken at the start, to one GET only.
     void downloadServesTheSnapshotOnce()
     {

@@ -211,7 +211,11 @@ public:
         } catch (const SnapshotFormatError &error) {
             failure = error.message();
         } catch (const DatabaseError &error) {
+            // The statement SQLite names after its message can be long; the peer and
+            // the screen need the reason, not the statement.
             failure = error.message();
+            if (failure->size() > 300)
+                *failure = failure->left(299) + QChar(0x2026);
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
         }
