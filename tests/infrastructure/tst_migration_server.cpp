@@ -702,6 +702,44 @@ private slots:
         }
     }
 
+    // The screen may close the session from its callbacks, or while an import runs.
+    void closedFromInsideTheExchange()
+    {
+        DeviceMigrationHostSession session;
+        QStringList errors;
+        int completed = 0;
+        session = DeviceMigrationService::startUploadSession(
+            DataImportMode::merge,
+            [&] {
+                ++completed;
+                session.close();
+            },
+            [&](const QString &error) {
+                errors.append(error);
+                session.close();
+            });
+        Client client;
+        const QUrl url = loopbackUrl(session, session.payload().token);
+        const HttpResult failed = client.send("POST", url, "{}");
+        QVERIFY(failed.status == 400 || failed.error != QNetworkReply::NoError);
+        QCOMPARE(errors, QStringList{"Unsupported snapshot type"});
+        QTRY_VERIFY(session.isClosed());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(client.send("POST", url, bookSnapshot(QStringLiteral("late"))).error,
+                 QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(completed, 0);
+
+        // Closed while the import is running: the import stands, the peer hears nothing more.
+        const auto running = DeviceMigrationService::startUploadSession(DataImportMode::merge, {}, {});
+        const auto closer = AccountingEvents::changes().addListener([&] { running.close(); });
+        const HttpResult cut = client.send("POST", loopbackUrl(running, running.payload().token),
+                                           bookSnapshot(QStringLiteral("while closing")));
+        ChangeCounter::removeListener(closer);
+        QVERIFY(cut.error != QNetworkReply::NoError);
+        QVERIFY(running.isClosed());
+        QCOMPARE(bookNames(db()), (QStringList{"日常", "while closing"}));
+    }
+
     void closeIsSafeTwiceAndStopsServing()
     {
         const auto session = DeviceMigrationService::startDownloadSession();
