@@ -5,6 +5,8 @@
 #include "domain/note/note_service.h"
 #include "support/temp_database.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -42,6 +44,46 @@ QList<qint64> depthsOf(const QList<GroupWithDepth> &groups)
     for (const auto &entry : groups)
         depths.append(entry.depth);
     return depths;
+}
+
+// The markdown reduction written the straightforward way, with regular expressions
+// that mean what their JavaScript originals meant: the scanner must agree with it.
+QString referencePlainText(const QString &content)
+{
+    const QString ws =
+        QStringLiteral("[\\t\\n\\x{0B}\\f\\r "
+                       "\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
+    const QString lineStart = QStringLiteral("(?<![^\\n\\r\\x{2028}\\x{2029}])");
+    QString plain = content;
+    plain.replace(QRegularExpression(QStringLiteral("!\\[[^\\]]*\\]\\([^)]+\\)")), QStringLiteral(" "));
+    plain.replace(QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\([^)]+\\)")), QStringLiteral("\\1"));
+    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*#{1,6}") + ws + QStringLiteral("+")), QString());
+    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*[-*+]") + ws + QStringLiteral("+")), QString());
+    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*[0-9]+\\.") + ws + QStringLiteral("+")),
+                  QString());
+    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*>") + ws + QStringLiteral("?")), QString());
+    plain.replace(QRegularExpression(QStringLiteral("[`*_~#>-]")), QStringLiteral(" "));
+    plain.replace(QRegularExpression(ws + QStringLiteral("+")), QStringLiteral(" "));
+    return NotePlainText::trimmed(plain);
+}
+
+// Search as first written: every active note, matched in memory.
+QList<NoteSearchResult> referenceSearch(const QString &query)
+{
+    const QString q = NotePlainText::toLower(NotePlainText::trimmed(query));
+    QList<NoteSearchResult> results;
+    if (q.isEmpty())
+        return results;
+    for (const auto &note : NoteDao::getAllActiveNotes()) {
+        const bool titleHit = NotePlainText::toLower(note.title).contains(q);
+        const QString plain = NotePlainText::fromMarkdown(note.content);
+        const qsizetype position = NotePlainText::toLower(plain).indexOf(q);
+        if (!titleHit && position < 0)
+            continue;
+        results.append({note, position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title,
+                        titleHit});
+    }
+    return results;
 }
 
 } // namespace
@@ -113,6 +155,121 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QString, plain);
         QCOMPARE(NotePlainText::fromMarkdown(markdown), plain);
+    }
+
+    void plainTextAgreesWithTheExpressions()
+    {
+        // Random texts over the characters that matter to the patterns.
+        const QStringList pieces{"!",      "[",      "]",       "(",   ")",      "#",      "##",  "-",      "*",
+                                 "+",      ".",      ">",       "1",   "23",     "a",      "B",   "中",     " ",
+                                 "  ",     "\n",     "\r",      "\t",  "`",      "_",      "~",   "\u3000", "\u00A0",
+                                 "\u2028", "\uFEFF", "\u0085",  "１",  "](",     "![",     "1. ", "# ",     "- ",
+                                 "> ",     "######", "#######", "12.", "[x](y)", "![i](j)"};
+        QRandomGenerator random(20240417);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int count = int(random.bounded(24));
+            for (int i = 0; i < count; ++i)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            const QString expected = referencePlainText(text);
+            if (NotePlainText::fromMarkdown(text) != expected)
+                QFAIL(qPrintable(QStringLiteral("differs for \"%1\": \"%2\" instead of \"%3\"")
+                                     .arg(text, NotePlainText::fromMarkdown(text), expected)));
+        }
+    }
+
+    void narrowingCharactersAreSafe()
+    {
+        // Every character that lower-cases into (or contains) a narrowing character
+        // must be one of its spellings, or a note could be passed over.
+        for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+            if (QChar::isSurrogate(cp))
+                continue;
+            const QString original = QString::fromUcs4(&cp, 1);
+            const QString lowered = NotePlainText::toLower(original);
+            for (const QChar u : lowered) {
+                const QStringList spellings = NotePlainText::spellingsOf(u.unicode());
+                if (!spellings.isEmpty() && !spellings.contains(original))
+                    QFAIL(qPrintable(QStringLiteral("U+%1 lowers into U+%2")
+                                         .arg(quint32(cp), 4, 16, QLatin1Char('0'))
+                                         .arg(u.unicode(), 4, 16, QLatin1Char('0'))));
+            }
+        }
+        QCOMPARE(NotePlainText::necessaryCharacters(QStringLiteral("爬山 ok!")),
+                 (QList<QStringList>{{"爬"}, {"山"}, {"o", "O"}, {"!"}}));
+        QVERIFY(NotePlainText::necessaryCharacters(QStringLiteral("ik οδος \u3000")).isEmpty());
+        QVERIFY(NotePlainText::isNarrowedByWholeText(QStringLiteral("基金收益")));
+        QVERIFY(NotePlainText::isNarrowedByWholeText(QStringLiteral("budget2024.")));
+        QVERIFY(!NotePlainText::isNarrowedByWholeText(QStringLiteral("基金 收益")));
+        QVERIFY(!NotePlainText::isNarrowedByWholeText(QStringLiteral("kelvin")));
+        QVERIFY(!NotePlainText::isNarrowedByWholeText(QString()));
+    }
+
+    void narrowedSearchFindsWhatTheFullScanFinds()
+    {
+        const QStringList contents{
+            QStringLiteral("x[ab](u)y and more"),
+            QStringLiteral("a\n\n  b # c"),
+            QStringLiteral("KELVIN \u212A and İstanbul"),
+            QStringLiteral("## 周末计划\n- 去公园**爬**山"),
+            QStringLiteral("> Quote: Budget 2024.\n1. first"),
+            QStringLiteral("![爬山](p.png) photo only"),
+            QStringLiteral("ΟΔΟΣ Σ mixed"),
+            QStringLiteral("ＡＢＣ full width １２３"),
+            QStringLiteral("300\u212A"),
+            QStringLiteral("\u0130"),
+            QStringLiteral("100%_done a\\b 50%"),
+            QStringLiteral("see [基金](u)收益 now"),
+            QStringLiteral("line\n# 基金\n- 收益"),
+            QString(),
+        };
+        const QStringList titles{QStringLiteral("Budget"), QStringLiteral("爬山记"), QStringLiteral("misc"),
+                                 QStringLiteral("ΣΟΦΙΑ")};
+        for (int i = 0; i < contents.size(); ++i) {
+            const auto note = NoteDao::createNote(titles.at(i % titles.size()), std::nullopt);
+            NoteDao::updateNote(note.id, contents.at(i));
+            setNoteUpdatedAt(note.id, t0 + i);
+        }
+        NoteService service;
+        const QStringList queries{
+            "xab",  "a b",    "b c",         "k",     "kelvin", "i̇stanbul", "stanbul", "爬山", "爬",
+            "周末", "budget", "BUDGET 2024", "2024.", "quote:", "photo",    "οδος",    "σ",    "ａｂｃ",
+            "１２", "first",  "misc",        "#",     "- ",     "ab",       "u",       "(",    "ΣΟΦΙΑ"};
+        for (const QString &query : queries)
+            QCOMPARE(service.searchNotes(query), referenceSearch(query));
+    }
+
+    void narrowingReadsOfTheDatabase()
+    {
+        auto titlesOf = [](const QList<NoteRecord> &notes) {
+            QStringList titles;
+            for (const auto &note : notes)
+                titles.append(note.title);
+            return titles;
+        };
+        const QStringList contents{QStringLiteral("50% off"),     QStringLiteral("50x off"),
+                                   QStringLiteral("Hello World"), QStringLiteral("[链接](u)基金"),
+                                   QStringLiteral("基 金"),       QStringLiteral("[x](u) 金 基"),
+                                   QStringLiteral("a_b"),         QStringLiteral("基金 gone")};
+        for (int i = 0; i < contents.size(); ++i) {
+            const auto note = noteWith(QStringLiteral("n%1").arg(i), contents.at(i));
+            setNoteUpdatedAt(note.id, t0 + 100 - i);
+            if (i == contents.size() - 1)
+                NoteDao::deleteNote(note.id);
+        }
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingText(QStringLiteral("50%"))), QStringList{"n0"});
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingText(QStringLiteral("_"))), QStringList{"n6"});
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingText(QStringLiteral("hello WORLD"))), QStringList{"n2"});
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingText(QStringLiteral("基金"))), QStringList{"n3"});
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingText(QStringLiteral("基金"), QStringLiteral("]("),
+                                                                {{"基"}, {"金"}})),
+                 (QStringList{"n3", "n5"}));
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingEach({{"基"}, {"金"}})), (QStringList{"n3", "n4", "n5"}));
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingEach({{"w", "W"}})), QStringList{"n2"});
+        QCOMPARE(NoteDao::getActiveNotesContainingEach({}).size(), contents.size() - 1);
+        // A title holding every character counts as much as a content that does.
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingEach({{"n"}, {"7"}})), QStringList{});
+        QCOMPARE(titlesOf(NoteDao::getActiveNotesContainingEach({{"n"}, {"6"}})), QStringList{"n6"});
     }
 
     void lowerCasing_data()

@@ -74,6 +74,24 @@ std::optional<qint64> noteGroupId(AppDatabase &db, qint64 noteId)
     return RecordFields::optionalInt(rows.first().value(QStringLiteral("group_id")), "note_records", "group_id");
 }
 
+// "(instr(column, ?) > 0 OR …) AND …": every character in one of its spellings;
+// appends the spellings to args. "1" for no characters.
+QString containsEach(const QString &column, const QList<QStringList> &characters, QVariantList &args)
+{
+    if (characters.isEmpty())
+        return QStringLiteral("1");
+    QStringList terms;
+    for (const auto &spellings : characters) {
+        QStringList any;
+        for (const auto &spelling : spellings) {
+            any.append(QStringLiteral("instr(%1, ?) > 0").arg(column));
+            args.append(spelling);
+        }
+        terms.append(QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
 } // namespace
 
 // --- Notes ------------------------------------------------------------------
@@ -101,6 +119,54 @@ QList<NoteRecord> NoteDao::getAllActiveNotes()
         return toNotes(db.query(notesTable, {.where = QStringLiteral("is_deleted = ?"),
                                              .whereArgs = {active},
                                              .orderBy = QStringLiteral("updated_at DESC")}));
+    });
+}
+
+QList<NoteRecord> NoteDao::getActiveNotesContainingEach(const QList<QStringList> &characters)
+{
+    return daoGuard("NoteDao.getActiveNotesContainingEach", [&] {
+        QVariantList args{active};
+        QString where = QStringLiteral("is_deleted = ?");
+        if (!characters.isEmpty()) {
+            const QString inTitle = containsEach(QStringLiteral("title"), characters, args);
+            const QString inContent = containsEach(QStringLiteral("content"), characters, args);
+            where += QStringLiteral(" AND ((%1) OR (%2))").arg(inTitle, inContent);
+        }
+        return toNotes(DatabaseHelper::database().query(
+            notesTable, {.where = where, .whereArgs = args, .orderBy = QStringLiteral("updated_at DESC")}));
+    });
+}
+
+QList<NoteRecord> NoteDao::getActiveNotesContainingText(const QString &text, const QString &marker,
+                                                        const QList<QStringList> &characters)
+{
+    return daoGuard("NoteDao.getActiveNotesContainingText", [&] {
+        // instr is the faster scan; LIKE is needed only to take ASCII letters in either case.
+        bool hasLetter = false;
+        for (const QChar c : text)
+            hasLetter = hasLetter || (c.unicode() < 0x80 && c.isLetter());
+        QVariantList args{active};
+        QString where;
+        if (hasLetter) {
+            QString escaped = text;
+            escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            const QString pattern = QLatin1Char('%') + escaped + QLatin1Char('%');
+            args << pattern << pattern;
+            where = QStringLiteral("is_deleted = ? AND (title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\'");
+        } else {
+            args << text << text;
+            where = QStringLiteral("is_deleted = ? AND (instr(title, ?) > 0 OR instr(content, ?) > 0");
+        }
+        if (!marker.isEmpty()) {
+            args.append(marker);
+            where += QStringLiteral(" OR (instr(content, ?) > 0 AND %1)")
+                         .arg(containsEach(QStringLiteral("content"), characters, args));
+        }
+        where += QLatin1Char(')');
+        return toNotes(DatabaseHelper::database().query(
+            notesTable, {.where = where, .whereArgs = args, .orderBy = QStringLiteral("updated_at DESC")}));
     });
 }
 

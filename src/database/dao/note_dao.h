@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -32,6 +33,17 @@ public:
     // most recently updated.
     static QList<NoteRecord> getNotes(std::optional<qint64> groupId);
     static QList<NoteRecord> getAllActiveNotes();
+    // The active notes, most recently updated first, whose title holds every one of
+    // the characters or whose content does; each character is given with all its
+    // spellings (for a letter, its lower and upper case), any one of which counts. No
+    // characters: every active note. Narrows a search before its exact match.
+    static QList<NoteRecord> getActiveNotesContainingEach(const QList<QStringList> &characters);
+    // The active notes, most recently updated first, whose title or content contains
+    // the text with ASCII letters in either case (SQLite's LIKE; % and _ match only
+    // themselves), or whose content contains the marker together with every one of
+    // the characters (each in any of its spellings). No marker adds no notes.
+    static QList<NoteRecord> getActiveNotesContainingText(const QString &text, const QString &marker = {},
+                                                          const QList<QStringList> &characters = {});
     // Soft-deleted notes, newest deletion first.
     static QList<NoteRecord> getDeletedNotes();
     // The note when it is active.

@@ -1,6 +1,6 @@
 #include "domain/note/note_plain_text.h"
 
-#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -8,62 +8,207 @@ namespace tarnu {
 
 namespace {
 
-// The searched text keeps JavaScript's regular-expression meaning: \s is spelled out
-// (PCRE's own \s would miss U+3000 and U+00A0 without Unicode properties, and with
-// them would take U+0085 and miss U+FEFF), \d is ASCII only, and a line starts at the
+// JavaScript's white space; most characters leave at the first comparison.
+inline bool whitespace(char16_t c)
+{
+    if (c <= 0x20)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    if (c < 0xA0)
+        return false;
+    switch (c) {
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// The markdown reduction keeps the meaning of the JavaScript regular expressions it
+// was first written with, but scans by hand: every pattern is anchored on one
+// character and has no backtracking that could change its match, so a single pass
+// per pattern finds exactly the matches a global replace would. The expressions were
+//   image    !\[[^\]]*\]\([^)]+\)           -> " "
+//   link     \[([^\]]+)\]\([^)]+\)          -> the link text
+//   heading  ^\s*#{1,6}\s+                -> ""   (^ at every line start)
+//   bullet   ^\s*[-*+]\s+                 -> ""
+//   numbered ^\s*\d+\.\s+                 -> ""
+//   quote    ^\s*>\s?                     -> ""
+// with JavaScript's \s (see isWhitespace), ASCII \d, and a line starting at the
 // beginning of the text or after \n, \r, U+2028 or U+2029.
-#define TARNU_WS                                                                                                       \
-    "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
-#define TARNU_LINE_START "(?<![^\\n\\r\\x{2028}\\x{2029}])"
 
-QRegularExpression compiled(const QString &pattern)
+bool isLineTerminator(char16_t c)
 {
-    QRegularExpression expression(pattern);
-    expression.optimize();
-    return expression;
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
 }
 
-const QRegularExpression &imagePattern()
+bool isAsciiDigit(char16_t c)
 {
-    static const QRegularExpression expression = compiled(QStringLiteral("!\\[[^\\]]*\\]\\([^)]+\\)"));
-    return expression;
+    return c >= u'0' && c <= u'9';
 }
 
-const QRegularExpression &linkPattern()
+// The first occurrence of a character at or after a position that never decreases
+// within one pass, remembered so that a text full of "[" without "]" stays linear.
+class NextOccurrence
 {
-    static const QRegularExpression expression = compiled(QStringLiteral("\\[([^\\]]+)\\]\\([^)]+\\)"));
-    return expression;
+public:
+    NextOccurrence(const QString &text, char16_t c)
+        : m_text(text)
+        , m_char(c)
+    {}
+
+    // -1 when there is none. Positions must not decrease from one call to the next.
+    qsizetype from(qsizetype position)
+    {
+        // None at or after an earlier position means none later either; one found at
+        // or after this position is still the first one from here.
+        if (m_found == -1 || m_found >= position)
+            return m_found;
+        m_found = m_text.indexOf(QChar(m_char), position);
+        return m_found;
+    }
+
+private:
+    const QString &m_text;
+    char16_t m_char;
+    qsizetype m_found = -2; // not searched yet
+};
+
+// Replaces every image "![text](target)" (withText false: by one space) or link
+// "[text](target)" (withText true: by its text, which must not be empty).
+QString replaceBracketed(const QString &text, bool image)
+{
+    const qsizetype length = text.size();
+    const auto *s = reinterpret_cast<const char16_t *>(text.constData());
+    NextOccurrence closeBracket(text, u']');
+    NextOccurrence closeParen(text, u')');
+    QString result;
+    result.reserve(length);
+    qsizetype copiedUpTo = 0;
+    qsizetype i = 0;
+    while (i < length) {
+        const bool starts = image ? (s[i] == u'!' && i + 1 < length && s[i + 1] == u'[') : s[i] == u'[';
+        if (starts) {
+            const qsizetype textStart = image ? i + 2 : i + 1;
+            const qsizetype bracket = closeBracket.from(textStart);
+            const bool textOk = bracket >= 0 && (image || bracket > textStart);
+            if (textOk && bracket + 1 < length && s[bracket + 1] == u'(') {
+                const qsizetype paren = closeParen.from(bracket + 2);
+                if (paren > bracket + 2) {
+                    result.append(QStringView(s + copiedUpTo, i - copiedUpTo));
+                    if (image)
+                        result.append(QLatin1Char(' '));
+                    else
+                        result.append(QStringView(s + textStart, bracket - textStart));
+                    i = paren + 1;
+                    copiedUpTo = i;
+                    continue;
+                }
+            }
+        }
+        ++i;
+    }
+    if (copiedUpTo == 0)
+        return text;
+    result.append(QStringView(s + copiedUpTo, length - copiedUpTo));
+    return result;
 }
 
-const QRegularExpression &headingPattern()
+enum class LineMark { heading, bullet, numbered, quote };
+
+// The end of a line-start mark beginning at i, or -1.
+qsizetype lineMarkEnd(const char16_t *s, qsizetype length, qsizetype i, LineMark mark)
 {
-    static const QRegularExpression expression =
-        compiled(QStringLiteral(TARNU_LINE_START TARNU_WS "*#{1,6}" TARNU_WS "+"));
-    return expression;
+    qsizetype p = i;
+    while (p < length && whitespace(s[p]))
+        ++p;
+    auto spacesFrom = [&](qsizetype q) {
+        while (q < length && whitespace(s[q]))
+            ++q;
+        return q;
+    };
+    switch (mark) {
+    case LineMark::heading: {
+        qsizetype h = p;
+        while (h < length && s[h] == u'#')
+            ++h;
+        const qsizetype hashes = h - p;
+        if (hashes < 1 || hashes > 6 || h >= length || !whitespace(s[h]))
+            return -1;
+        return spacesFrom(h);
+    }
+    case LineMark::bullet:
+        if (p + 1 >= length || (s[p] != u'-' && s[p] != u'*' && s[p] != u'+') || !whitespace(s[p + 1]))
+            return -1;
+        return spacesFrom(p + 1);
+    case LineMark::numbered: {
+        qsizetype d = p;
+        while (d < length && isAsciiDigit(s[d]))
+            ++d;
+        if (d == p || d + 1 >= length || s[d] != u'.' || !whitespace(s[d + 1]))
+            return -1;
+        return spacesFrom(d + 1);
+    }
+    case LineMark::quote:
+        if (p >= length || s[p] != u'>')
+            return -1;
+        return (p + 1 < length && whitespace(s[p + 1])) ? p + 2 : p + 1;
+    }
+    return -1;
 }
 
-const QRegularExpression &bulletPattern()
+// The position after the next line terminator at or after from, or -1.
+qsizetype nextLineStart(const char16_t *s, qsizetype length, qsizetype from, bool onlyLineFeeds)
 {
-    static const QRegularExpression expression =
-        compiled(QStringLiteral(TARNU_LINE_START TARNU_WS "*[-*+]" TARNU_WS "+"));
-    return expression;
+    if (onlyLineFeeds) {
+        const qsizetype found = QStringView(s + from, length - from).indexOf(QLatin1Char('\n'));
+        return found < 0 ? -1 : from + found + 1;
+    }
+    for (qsizetype i = from; i < length; ++i) {
+        if (isLineTerminator(s[i]))
+            return i + 1;
+    }
+    return -1;
 }
 
-const QRegularExpression &numberedPattern()
+// Removes every match of the mark at a line start. onlyLineFeeds: the text ends its
+// lines with \n alone, so line starts can be found with a fast search.
+QString removeLineMarks(const QString &text, LineMark mark, bool onlyLineFeeds)
 {
-    static const QRegularExpression expression =
-        compiled(QStringLiteral(TARNU_LINE_START TARNU_WS "*[0-9]+\\." TARNU_WS "+"));
-    return expression;
+    const qsizetype length = text.size();
+    const auto *s = reinterpret_cast<const char16_t *>(text.constData());
+    QString result;
+    qsizetype copiedUpTo = 0;
+    qsizetype i = 0; // always a line start
+    while (i < length) {
+        const qsizetype end = lineMarkEnd(s, length, i, mark);
+        if (end >= 0) {
+            if (result.isNull())
+                result.reserve(length);
+            result.append(QStringView(s + copiedUpTo, i - copiedUpTo));
+            copiedUpTo = end;
+            // The match ends at a line start only when it took the line's terminator.
+            if (isLineTerminator(s[end - 1])) {
+                i = end;
+                continue;
+            }
+            i = end;
+        }
+        i = nextLineStart(s, length, i, onlyLineFeeds);
+        if (i < 0)
+            break;
+    }
+    if (copiedUpTo == 0)
+        return text;
+    result.append(QStringView(s + copiedUpTo, length - copiedUpTo));
+    return result;
 }
-
-const QRegularExpression &quotePattern()
-{
-    static const QRegularExpression expression = compiled(QStringLiteral(TARNU_LINE_START TARNU_WS "*>" TARNU_WS "?"));
-    return expression;
-}
-
-#undef TARNU_WS
-#undef TARNU_LINE_START
 
 bool isMarkChar(char16_t c)
 {
@@ -180,34 +325,16 @@ bool isFinalSigma(const QString &text, qsizetype index)
 
 bool NotePlainText::isWhitespace(char16_t c)
 {
-    switch (c) {
-    case 0x0009:
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0020:
-    case 0x00A0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
+    return whitespace(c);
 }
 
 QString NotePlainText::trimmed(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isWhitespace(text.at(begin).unicode()))
+    while (begin < end && whitespace(text.at(begin).unicode()))
         ++begin;
-    while (end > begin && isWhitespace(text.at(end - 1).unicode()))
+    while (end > begin && whitespace(text.at(end - 1).unicode()))
         --end;
     if (begin == 0 && end == text.size())
         return text;
@@ -236,38 +363,136 @@ QString NotePlainText::toLower(const QString &text)
 
 QString NotePlainText::fromMarkdown(const QString &content)
 {
+    // Each pass needs a character its pattern cannot match without; most notes lack
+    // several of them, and skipping a pass that cannot match changes nothing. One scan
+    // finds out which passes can; a pass only ever removes characters, so what the
+    // scan did not see cannot turn up later.
+    bool imageStart = false;
+    bool linkJoin = false;
+    bool hash = false;
+    bool bullet = false;
+    bool dot = false;
+    bool quote = false;
+    bool onlyLineFeeds = true;
+    const qsizetype length = content.size();
+    const auto *chars = reinterpret_cast<const char16_t *>(content.constData());
+    for (qsizetype i = 0; i < length; ++i) {
+        switch (chars[i]) {
+        case u'!':
+            imageStart = imageStart || (i + 1 < length && chars[i + 1] == u'[');
+            break;
+        case u']':
+            linkJoin = linkJoin || (i + 1 < length && chars[i + 1] == u'(');
+            break;
+        case u'#':
+            hash = true;
+            break;
+        case u'-':
+        case u'*':
+        case u'+':
+            bullet = true;
+            break;
+        case u'.':
+            dot = true;
+            break;
+        case u'>':
+            quote = true;
+            break;
+        case u'\r':
+        case 0x2028:
+        case 0x2029:
+            onlyLineFeeds = false;
+            break;
+        default:
+            break;
+        }
+    }
+
     QString plain = content;
-    // Each replacement needs a character its pattern cannot match without; most notes
-    // lack several of them, and skipping a pattern that cannot match changes nothing.
-    if (plain.contains(QStringLiteral("![")) && plain.contains(QStringLiteral("](")))
-        plain.replace(imagePattern(), QStringLiteral(" "));
-    if (plain.contains(QStringLiteral("](")))
-        plain.replace(linkPattern(), QStringLiteral("\\1"));
-    if (plain.contains(QLatin1Char('#')))
-        plain.replace(headingPattern(), QString());
-    if (plain.contains(QLatin1Char('-')) || plain.contains(QLatin1Char('*')) || plain.contains(QLatin1Char('+')))
-        plain.replace(bulletPattern(), QString());
-    if (plain.contains(QLatin1Char('.')))
-        plain.replace(numberedPattern(), QString());
-    if (plain.contains(QLatin1Char('>')))
-        plain.replace(quotePattern(), QString());
+    if (linkJoin && imageStart)
+        plain = replaceBracketed(plain, true);
+    if (linkJoin)
+        plain = replaceBracketed(plain, false);
+    if (hash)
+        plain = removeLineMarks(plain, LineMark::heading, onlyLineFeeds);
+    if (bullet)
+        plain = removeLineMarks(plain, LineMark::bullet, onlyLineFeeds);
+    if (dot)
+        plain = removeLineMarks(plain, LineMark::numbered, onlyLineFeeds);
+    if (quote)
+        plain = removeLineMarks(plain, LineMark::quote, onlyLineFeeds);
 
     // Mark characters become spaces and white space runs one space, in one pass.
-    QString collapsed;
-    collapsed.reserve(plain.size());
+    const qsizetype plainLength = plain.size();
+    const auto *in = reinterpret_cast<const char16_t *>(plain.constData());
+    QString collapsed(plainLength, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(collapsed.data());
+    qsizetype written = 0;
     bool pendingSpace = false;
-    for (const QChar c : std::as_const(plain)) {
-        const char16_t u = c.unicode();
-        if (isWhitespace(u) || isMarkChar(u)) {
+    for (qsizetype i = 0; i < plainLength; ++i) {
+        const char16_t c = in[i];
+        if (whitespace(c) || isMarkChar(c)) {
             pendingSpace = true;
             continue;
         }
-        if (pendingSpace && !collapsed.isEmpty())
-            collapsed += QLatin1Char(' ');
+        if (pendingSpace && written > 0)
+            out[written++] = u' ';
         pendingSpace = false;
-        collapsed += c;
+        out[written++] = c;
     }
+    collapsed.truncate(written);
     return collapsed;
+}
+
+QStringList NotePlainText::spellingsOf(char16_t c)
+{
+    if (c >= u'a' && c <= u'z') {
+        // The Kelvin sign lower-cases to k and the dotted capital I to i with a dot.
+        if (c == u'i' || c == u'k')
+            return {};
+        return {QString(QChar(c)), QString(QChar(char16_t(c - u'a' + u'A')))};
+    }
+    if (c > 0x20 && c < 0x7F)
+        return (c >= u'A' && c <= u'Z') ? QStringList() : QStringList{QString(QChar(c))};
+    const bool caseless = (c >= 0x3001 && c <= 0x30FF)    // CJK punctuation, kana
+                          || (c >= 0x3400 && c <= 0x4DBF) // CJK extension A
+                          || (c >= 0x4E00 && c <= 0x9FFF) // CJK unified ideographs
+                          || (c >= 0xAC00 && c <= 0xD7A3) // Hangul syllables
+                          || (c >= 0xF900 && c <= 0xFAFF) // CJK compatibility ideographs
+                          || (c >= 0xFF01 && c <= 0xFF20) // full-width punctuation and digits
+                          || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65);
+    if (caseless)
+        return {QString(QChar(c))};
+    return {};
+}
+
+bool NotePlainText::isNarrowedByWholeText(const QString &loweredQuery)
+{
+    if (loweredQuery.isEmpty())
+        return false;
+    for (const QChar c : loweredQuery) {
+        if (spellingsOf(c.unicode()).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QList<QStringList> NotePlainText::necessaryCharacters(const QString &loweredQuery)
+{
+    constexpr qsizetype maxCharacters = 8;
+    QList<QStringList> characters;
+    QSet<char16_t> seen;
+    for (const QChar c : loweredQuery) {
+        if (characters.size() == maxCharacters)
+            break;
+        if (seen.contains(c.unicode()))
+            continue;
+        seen.insert(c.unicode());
+        QStringList spellings = spellingsOf(c.unicode());
+        if (!spellings.isEmpty())
+            characters.append(std::move(spellings));
+    }
+    return characters;
 }
 
 QString NotePlainText::snippetAroundMatch(const QString &plain, qsizetype matchIndex, qsizetype queryLength)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tarnu {
 
@@ -25,6 +27,22 @@ public:
     // the characters ` * _ ~ # > - turned into spaces, white space runs collapsed to one
     // space, and the ends trimmed.
     static QString fromMarkdown(const QString &content);
+
+    // Characters every note that matches the lower-cased, trimmed query must hold in
+    // its title or in its content, each with all its spellings there: a character
+    // the plain text keeps as it is in the markdown, and that no other character
+    // lower-cases into (Chinese and Japanese script, digits, ASCII letters but i and k
+    // with their capitals). White space and characters with less certain origins are
+    // left out, so the list may be empty. At most eight.
+    static QList<QStringList> necessaryCharacters(const QString &loweredQuery);
+    // Whether every note that matches the query holds it whole in its title or its
+    // markdown, ignoring the case of ASCII letters, unless the markdown has a link:
+    // true for a query without white space made of such characters only. Link text
+    // joins its neighbours in the plain text ("x[ab](u)y" reads "xaby"); nothing else
+    // joins two characters that were apart.
+    static bool isNarrowedByWholeText(const QString &loweredQuery);
+    // The spellings of one such character, or none when it cannot serve.
+    static QStringList spellingsOf(char16_t c);
 
     // Up to 24 code units before the hit and 48 after its end, trimmed, with "..."
     // where text was cut off; "" for an empty text.

@@ -96,8 +96,18 @@ QList<NoteSearchResult> NoteService::searchNotes(const QString &query)
     if (q.isEmpty())
         return {};
 
+    // Every active note, most recently updated first, is matched below; notes that
+    // cannot match are left in the database, which tells them apart far faster than
+    // loading and reducing them here would: those without the whole query (when the
+    // query allows it, see isNarrowedByWholeText) or else without one of the
+    // characters every hit must hold. Link text joins its neighbours, so a note with
+    // a link needs only the characters.
+    const QList<QStringList> characters = NotePlainText::necessaryCharacters(q);
+    const QList<NoteRecord> notes = NotePlainText::isNarrowedByWholeText(q)
+                                        ? NoteDao::getActiveNotesContainingText(q, QStringLiteral("]("), characters)
+                                        : NoteDao::getActiveNotesContainingEach(characters);
+
     QList<NoteSearchResult> results;
-    const QList<NoteRecord> notes = NoteDao::getAllActiveNotes();
     for (const auto &note : notes) {
         const bool titleHit = NotePlainText::toLower(note.title).contains(q);
         const QString plain = NotePlainText::fromMarkdown(note.content);
