@@ -2,6 +2,7 @@
 // by date key) against a heavy user's database, each beside the same SQL run directly
 // through sqlite3 (the floor). See README.md.
 
+#include "bench_support.h"
 #include "core/clock.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
@@ -11,15 +12,9 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <malloc.h>
-
-#include <algorithm>
-#include <functional>
 
 using namespace tarnu;
 using namespace tarnu::bench;
@@ -33,47 +28,22 @@ QTextStream out(stdout);
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    int iterations = 50;
-    QString directory;
-    bool regenerate = false;
-    bool defaultMalloc = false;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size())
-            iterations = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
-            directory = args.at(++i);
-        else if (args.at(i) == QLatin1String("--regenerate"))
-            regenerate = true;
-        else if (args.at(i) == QLatin1String("--default-malloc"))
-            defaultMalloc = true;
-        else {
-            out << "usage: bench_accounting_stats [--iterations N] [--dir FOLDER] [--regenerate] "
-                   "[--default-malloc]\n";
-            return 2;
-        }
-    }
+    const std::optional<Options> options = parseOptions(app.arguments(), "bench_accounting_stats", out);
+    if (!options)
+        return 2;
+    const int iterations = options->iterations;
     // The same allocator settings as bench_accounting (see README.md).
-    if (!defaultMalloc) {
-        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
-    }
+    applyAllocatorSettings(options->defaultMalloc);
     QTemporaryDir temporary;
-    if (directory.isEmpty())
-        directory = temporary.path();
-    QDir().mkpath(directory);
-    DatabaseHelper::setDatabasesDirectory(directory);
-    AppDatabase &db = DatabaseHelper::database();
-    if (regenerate || count(db, QStringLiteral("bill_records")) != billCount) {
+    AppDatabase &db = openDatabase(*options, temporary);
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != billCount) {
         QElapsedTimer timer;
         timer.start();
         generate(db);
         out << "Generated " << billCount << " bills in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
-    QList<qint64> allBooks;
-    for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT id FROM account_books ORDER BY id")))
-        allBooks.append(row.value(QStringLiteral("id")).toLongLong());
+    const QList<qint64> allBooks = bookIds(db);
 
     ScopedClock clock(localMs(QDate(lastYear, 12, 29)));
     AccountingService service;
@@ -101,14 +71,8 @@ int main(int argc, char *argv[])
     };
     const qint64 offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(periods.first().start).offsetFromUtc()) * 1000;
 
-    struct Case
-    {
-        QString name;
-        std::function<void()> viaService;
-        std::function<void()> viaSqlite;
-    };
     volatile double sink = 0;
-    QList<Case> cases;
+    QList<Comparison> cases;
     for (const Period &period : periods) {
         cases.append({QStringLiteral("%1 of expenses by category").arg(QLatin1String(period.name)),
                       [&, period] {
@@ -147,28 +111,9 @@ int main(int argc, char *argv[])
                       }});
     }
 
-    out << "\nThread CPU time per read in ms (min / median / p95) over " << iterations << " runs\n"
-        << qSetFieldWidth(36) << Qt::left << "read" << qSetFieldWidth(0)
-        << "  through AccountingService   directly in sqlite3       median ratio  verdict\n";
-    bool allPass = true;
-    const auto timing = [](const Timing &t) {
-        return QStringLiteral("%1 / %2 / %3")
-            .arg(t.minMs, 6, 'f', 2)
-            .arg(t.medianMs, 6, 'f', 2)
-            .arg(t.p95Ms, 6, 'f', 2);
-    };
-    for (const Case &c : cases) {
-        const Timing viaService = measure(iterations, c.viaService);
-        const Timing viaSqlite = measure(iterations, c.viaSqlite);
-        const double ratio = viaSqlite.medianMs > 0 ? viaService.medianMs / viaSqlite.medianMs : 0;
-        const bool pass = viaService.medianMs < frameBudgetMs && ratio <= floorFactor;
-        allPass = allPass && pass;
-        out << qSetFieldWidth(36) << Qt::left << c.name << qSetFieldWidth(0) << "    " << timing(viaService) << "    "
-            << timing(viaSqlite) << "  " << QStringLiteral("%1x").arg(ratio, 5, 'f', 2) << "        "
-            << (pass ? "ok" : "OVER") << "\n";
-    }
-    out << "\nTargets: median under " << frameBudgetMs << " ms and within " << floorFactor
-        << "x of the same SQL in sqlite3. " << (allPass ? "All met." : "Some missed.") << "\n";
+    const bool allPass = reportComparisons(
+        out, iterations, cases,
+        {36, "  through AccountingService   directly in sqlite3       median ratio  verdict", "    ", "    "});
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

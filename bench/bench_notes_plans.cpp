@@ -1,6 +1,7 @@
 // Reads of the notes, plans and training screens against a heavy user's database,
 // each beside the same SQL run directly through sqlite3 (the floor). See README.md.
 
+#include "bench_support.h"
 #include "core/clock.h"
 #include "core/models/plan_record.h"
 #include "core/utils/compound_interest_calculator.h"
@@ -20,17 +21,11 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sqlite3.h>
-
-#include <malloc.h>
-
 #include <algorithm>
-#include <functional>
 #include <random>
 
-#include <time.h>
-
 using namespace tarnu;
+using namespace tarnu::bench;
 
 namespace {
 
@@ -45,23 +40,7 @@ constexpr int trainingPlanCount = 10;
 constexpr int trainingYears = 5;
 constexpr int lastYear = 2025;
 
-constexpr double frameBudgetMs = 16.0;
-constexpr double floorFactor = 2.0;
-
 QTextStream out(stdout);
-
-qint64 localMs(QDate date)
-{
-    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
-}
-
-qint64 count(AppDatabase &db, const QString &table)
-{
-    return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
-        .first()
-        .value(QStringLiteral("n"))
-        .toLongLong();
-}
 
 QString markdownBody(std::mt19937_64 &random, int index)
 {
@@ -222,133 +201,44 @@ void generate(AppDatabase &db)
     db.execute(QStringLiteral("ANALYZE"));
 }
 
-// The same statements through sqlite3 itself: every row stepped, every column read.
-class DirectSql
+// The walks the screens make, one statement per group, done directly.
+double childrenTree(DirectSql &direct, const QVariant &parent)
 {
-public:
-    explicit DirectSql(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s directly", qPrintable(path));
-    }
-    ~DirectSql() { sqlite3_close(m_db); }
-    DirectSql(const DirectSql &) = delete;
-    DirectSql &operator=(const DirectSql &) = delete;
-
-    // Returns a checksum so the reads cannot be optimised away; `firstInteger`
-    // receives the first column of each row when it is an integer (ids for walks).
-    double run(const QString &sql, const QVariantList &args = {}, QList<qint64> *firstInteger = nullptr)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
-        for (int i = 0; i < args.size(); ++i) {
-            if (args.at(i).typeId() == QMetaType::QString) {
-                const QByteArray value = args.at(i).toString().toUtf8();
-                sqlite3_bind_text(stmt, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(stmt, i + 1, args.at(i).toLongLong());
-            }
-        }
-        double sum = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(stmt);
-            if (firstInteger && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER)
-                firstInteger->append(sqlite3_column_int64(stmt, 0));
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    sum += double(sqlite3_column_int64(stmt, c) & 0xff);
-                    break;
-                case SQLITE_FLOAT:
-                    sum += sqlite3_column_double(stmt, c);
-                    break;
-                case SQLITE_TEXT:
-                    sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 0 : 1);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
-        return sum;
-    }
-
-    // The walks the screens make, one statement per group, done directly.
-    double childrenTree(const QVariant &parent)
-    {
-        QList<qint64> children;
-        double sum =
-            parent.isNull()
-                ? run(QStringLiteral("SELECT * FROM note_groups WHERE parent_group_id IS NULL AND is_deleted = "
-                                     "? ORDER BY is_pinned DESC, sort_order ASC, created_at ASC"),
-                      {0}, &children)
-                : run(QStringLiteral("SELECT * FROM note_groups WHERE parent_group_id = ? AND is_deleted = ? "
-                                     "ORDER BY is_pinned DESC, sort_order ASC, created_at ASC"),
-                      {parent, 0}, &children);
-        for (const qint64 child : children)
-            sum += childrenTree(child);
-        return sum;
-    }
-
-    double descendants(qint64 group)
-    {
-        QList<qint64> children;
-        double sum = run(QStringLiteral("SELECT id FROM note_groups WHERE parent_group_id = ?"), {group}, &children);
-        for (const qint64 child : children)
-            sum += descendants(child);
-        return sum;
-    }
-
-    double ancestors(qint64 group)
-    {
-        double sum = 0;
-        QVariant current = group;
-        while (!current.isNull()) {
-            QList<qint64> parent;
-            sum += run(QStringLiteral("SELECT parent_group_id, * FROM note_groups WHERE id = ? AND is_deleted = ? "
-                                      "LIMIT 1"),
-                       {current, 0}, &parent);
-            current = parent.isEmpty() ? QVariant() : QVariant(parent.first());
-        }
-        return sum;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-struct Timing
-{
-    double minMs = 0;
-    double medianMs = 0;
-    double p95Ms = 0;
-};
-
-// CPU time of this thread: what the read costs the UI thread, unaffected by other
-// processes competing for the machine.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    QList<qint64> children;
+    double sum = parent.isNull()
+                     ? direct.run(QStringLiteral("SELECT * FROM note_groups WHERE parent_group_id IS NULL AND "
+                                                 "is_deleted = ? ORDER BY is_pinned DESC, sort_order ASC, created_at "
+                                                 "ASC"),
+                                  {0}, &children)
+                     : direct.run(QStringLiteral("SELECT * FROM note_groups WHERE parent_group_id = ? AND is_deleted "
+                                                 "= ? ORDER BY is_pinned DESC, sort_order ASC, created_at ASC"),
+                                  {parent, 0}, &children);
+    for (const qint64 child : children)
+        sum += childrenTree(direct, child);
+    return sum;
 }
 
-Timing measure(int iterations, const std::function<void()> &work)
+double descendants(DirectSql &direct, qint64 group)
 {
-    work(); // warm the page cache and the statement paths
-    QList<double> samples;
-    samples.reserve(iterations);
-    for (int i = 0; i < iterations; ++i) {
-        const double start = threadCpuMs();
-        work();
-        samples.append(threadCpuMs() - start);
+    QList<qint64> children;
+    double sum = direct.run(QStringLiteral("SELECT id FROM note_groups WHERE parent_group_id = ?"), {group}, &children);
+    for (const qint64 child : children)
+        sum += descendants(direct, child);
+    return sum;
+}
+
+double ancestors(DirectSql &direct, qint64 group)
+{
+    double sum = 0;
+    QVariant current = group;
+    while (!current.isNull()) {
+        QList<qint64> parent;
+        sum += direct.run(QStringLiteral("SELECT parent_group_id, * FROM note_groups WHERE id = ? AND is_deleted = "
+                                         "? LIMIT 1"),
+                          {current, 0}, &parent);
+        current = parent.isEmpty() ? QVariant() : QVariant(parent.first());
     }
-    std::sort(samples.begin(), samples.end());
-    return {samples.first(), samples.at(samples.size() / 2),
-            samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+    return sum;
 }
 
 } // namespace
@@ -356,39 +246,17 @@ Timing measure(int iterations, const std::function<void()> &work)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    int iterations = 50;
-    QString directory;
-    bool regenerate = false;
-    bool defaultMalloc = false;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size())
-            iterations = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
-            directory = args.at(++i);
-        else if (args.at(i) == QLatin1String("--regenerate"))
-            regenerate = true;
-        else if (args.at(i) == QLatin1String("--default-malloc"))
-            defaultMalloc = true;
-        else {
-            out << "usage: bench_notes_plans [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc]\n";
-            return 2;
-        }
-    }
+    const std::optional<Options> options = parseOptions(app.arguments(), "bench_notes_plans", out);
+    if (!options)
+        return 2;
+    const int iterations = options->iterations;
     // The same allocator settings as the bookkeeping benchmark (see README.md).
-    if (!defaultMalloc) {
-        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
-    }
-    out << "Allocator: " << (defaultMalloc ? "glibc defaults" : "heap kept (trim 32 MiB, mmap 8 MiB)") << "\n";
+    applyAllocatorSettings(options->defaultMalloc);
+    out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
     QTemporaryDir temporary;
-    if (directory.isEmpty())
-        directory = temporary.path();
-    QDir().mkpath(directory);
-    DatabaseHelper::setDatabasesDirectory(directory);
-    AppDatabase &db = DatabaseHelper::database();
+    AppDatabase &db = openDatabase(*options, temporary);
     // Regenerating sets every row again; the file is reused otherwise (--dir).
-    if (regenerate || count(db, QStringLiteral("note_records")) != noteCount ||
+    if (options->regenerate || count(db, QStringLiteral("note_records")) != noteCount ||
         count(db, QStringLiteral("plan_records")) != planCount) {
         QElapsedTimer timer;
         timer.start();
@@ -428,15 +296,9 @@ int main(int argc, char *argv[])
     DirectSql direct(DatabaseHelper::databasePath());
     NoteService notes;
 
-    struct Case
-    {
-        QString name;
-        std::function<void()> viaDao;
-        std::function<void()> viaSqlite;
-    };
     volatile double sink = 0;
     const QString notesOrder = QStringLiteral(" ORDER BY is_pinned DESC, updated_at DESC");
-    const QList<Case> cases{
+    const QList<Comparison> cases{
         {QStringLiteral("notes of the fullest group"),
          [&] { sink = sink + double(NoteDao::getNotes(fullestGroup).size()); },
          [&] {
@@ -468,17 +330,17 @@ int main(int argc, char *argv[])
          }},
         {QStringLiteral("group tree with depths (%1 queries)").arg(groupCount + 1),
          [&] { sink = sink + double(notes.getAllGroupsWithDepth().size()); },
-         [&] { sink = sink + direct.childrenTree(QVariant()); }},
+         [&] { sink = sink + childrenTree(direct, QVariant()); }},
         {QStringLiteral("ancestors of the deepest group (%1)").arg(deepest),
          [&] { sink = sink + double(NoteDao::getGroupAncestors(deepestGroup).size()); },
-         [&] { sink = sink + direct.ancestors(deepestGroup); }},
+         [&] { sink = sink + ancestors(direct, deepestGroup); }},
         {QStringLiteral("subtree of a root group"),
          [&] {
              QList<qint64> ids{firstRoot};
              NoteDao::collectDescendantGroupIds(DatabaseHelper::database(), firstRoot, ids, true);
              sink = sink + double(ids.size());
          },
-         [&] { sink = sink + direct.descendants(firstRoot); }},
+         [&] { sink = sink + descendants(direct, firstRoot); }},
         {QStringLiteral("active plans (rows)"), [&] { sink = sink + double(PlanDao::loadActivePlans().size()); },
          [&] {
              sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE is_deleted = ? ORDER BY "
@@ -545,29 +407,9 @@ int main(int argc, char *argv[])
          }},
     };
 
-    constexpr int nameWidth = 46;
-    out << "\nThread CPU time per read in ms (min / median / p95) over " << iterations << " runs\n"
-        << qSetFieldWidth(nameWidth) << Qt::left << "read" << qSetFieldWidth(0)
-        << "  through the data access      directly in sqlite3       median ratio  verdict\n";
-    bool allPass = true;
-    const auto timing = [](const Timing &t) {
-        return QStringLiteral("%1 / %2 / %3")
-            .arg(t.minMs, 6, 'f', 2)
-            .arg(t.medianMs, 6, 'f', 2)
-            .arg(t.p95Ms, 6, 'f', 2);
-    };
-    for (const Case &c : cases) {
-        const Timing viaDao = measure(iterations, c.viaDao);
-        const Timing viaSqlite = measure(iterations, c.viaSqlite);
-        const double ratio = viaSqlite.medianMs > 0 ? viaDao.medianMs / viaSqlite.medianMs : 0;
-        const bool pass = viaDao.medianMs < frameBudgetMs && ratio <= floorFactor;
-        allPass = allPass && pass;
-        out << qSetFieldWidth(nameWidth) << Qt::left << c.name << qSetFieldWidth(0) << "  " << timing(viaDao) << "     "
-            << timing(viaSqlite) << "  " << QStringLiteral("%1x").arg(ratio, 5, 'f', 2) << "        "
-            << (pass ? "ok" : "OVER") << "\n";
-    }
-    out << "\nTargets: median under " << frameBudgetMs << " ms and within " << floorFactor
-        << "x of the same SQL in sqlite3. " << (allPass ? "All met." : "Some missed.") << "\n";
+    const bool allPass = reportComparisons(
+        out, iterations, cases,
+        {46, "  through the data access      directly in sqlite3       median ratio  verdict", "  ", "     "});
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The database of a heavy bookkeeping user and the timing helpers that the
-// bookkeeping benchmarks share. See README.md.
+// The database of a heavy bookkeeping user, shared by the bookkeeping benchmarks.
+// See README.md.
 
-#include "core/clock.h"
+#include "bench_support.h"
 #include "database/app_database.h"
 
 #include <QDate>
@@ -12,13 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <functional>
 #include <random>
-
-#include <time.h>
 
 namespace tarnu::bench {
 
@@ -29,22 +23,6 @@ constexpr int billCount = 100'000;
 constexpr int customCategoryCount = 60;
 constexpr int ruleCount = 50;
 constexpr int lastYear = 2025;
-
-constexpr double frameBudgetMs = 16.0;
-constexpr double floorFactor = 2.0;
-
-inline qint64 localMs(QDate date)
-{
-    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
-}
-
-inline qint64 count(AppDatabase &db, const QString &table)
-{
-    return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
-        .first()
-        .value(QStringLiteral("n"))
-        .toLongLong();
-}
 
 inline void generate(AppDatabase &db)
 {
@@ -135,84 +113,13 @@ inline void generate(AppDatabase &db)
     db.execute(QStringLiteral("ANALYZE"));
 }
 
-// The same statement through sqlite3 itself: every row stepped, every column read.
-class DirectSql
+// Every account book, oldest first.
+inline QList<qint64> bookIds(AppDatabase &db)
 {
-public:
-    explicit DirectSql(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s directly", qPrintable(path));
-    }
-    ~DirectSql() { sqlite3_close(m_db); }
-    DirectSql(const DirectSql &) = delete;
-    DirectSql &operator=(const DirectSql &) = delete;
-
-    // Returns a checksum so the reads cannot be optimised away.
-    double run(const QString &sql, const QList<qint64> &args)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
-        for (int i = 0; i < args.size(); ++i)
-            sqlite3_bind_int64(stmt, i + 1, args.at(i));
-        double sum = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(stmt);
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    sum += double(sqlite3_column_int64(stmt, c) & 0xff);
-                    break;
-                case SQLITE_FLOAT:
-                    sum += sqlite3_column_double(stmt, c);
-                    break;
-                case SQLITE_TEXT:
-                    sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 0 : 1);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
-        return sum;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-struct Timing
-{
-    double minMs = 0;
-    double medianMs = 0;
-    double p95Ms = 0;
-};
-
-// CPU time of this thread: what the read costs the UI thread, unaffected by other
-// processes competing for the machine.
-inline double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-inline Timing measure(int iterations, const std::function<void()> &work)
-{
-    work(); // warm the page cache and the statement paths
-    QList<double> samples;
-    samples.reserve(iterations);
-    for (int i = 0; i < iterations; ++i) {
-        const double start = threadCpuMs();
-        work();
-        samples.append(threadCpuMs() - start);
-    }
-    std::sort(samples.begin(), samples.end());
-    return {samples.first(), samples.at(samples.size() / 2),
-            samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+    QList<qint64> books;
+    for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT id FROM account_books ORDER BY id")))
+        books.append(row.value(QStringLiteral("id")).toLongLong());
+    return books;
 }
 
 } // namespace tarnu::bench

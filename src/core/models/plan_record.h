@@ -12,6 +12,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 
 namespace tarnu {
@@ -136,9 +139,58 @@ QList<qint64> completedPeriodsFromJsonText(const QString &text);
 // A flag column of a stored calculation: true exactly when it holds the number 1,
 // whatever else it holds.
 bool equalsNumberOne(const QVariant &value);
-// The eleven calculation columns from initial_amount to period_records, in row order.
+// The twelve calculation columns from initial_amount to period_records, in row order.
 void writeCalculation(SqlRow &row, const InvestmentParams &params, qint64 periodsNeeded, double totalPrincipal,
                       double totalInterest, double finalAmount, const QList<PeriodRecord> &periodRecords);
+
+constexpr std::size_t calculationColumnCount = 12;
+
+// The names to look up for a record stored with the calculation columns: its own
+// columns before them, the twelve, then its own columns after them.
+template<std::size_t Before, std::size_t After>
+std::array<QLatin1String, Before + calculationColumnCount + After>
+columnsAroundCalculation(const std::array<QLatin1String, Before> &before, const std::array<QLatin1String, After> &after)
+{
+    const std::array<QLatin1String, calculationColumnCount> calculation{QLatin1String("initial_amount"),
+                                                                        QLatin1String("contribution"),
+                                                                        QLatin1String("rate"),
+                                                                        QLatin1String("target_amount"),
+                                                                        QLatin1String("contribution_is_monthly"),
+                                                                        QLatin1String("rate_is_monthly"),
+                                                                        QLatin1String("target_is_wan"),
+                                                                        QLatin1String("periods_needed"),
+                                                                        QLatin1String("total_principal"),
+                                                                        QLatin1String("total_interest"),
+                                                                        QLatin1String("final_amount"),
+                                                                        QLatin1String("period_records")};
+    std::array<QLatin1String, Before + calculationColumnCount + After> names{};
+    std::copy(before.begin(), before.end(), names.begin());
+    std::copy(calculation.begin(), calculation.end(), names.begin() + Before);
+    std::copy(after.begin(), after.end(), names.begin() + Before + calculationColumnCount);
+    return names;
+}
+
+// Reads the twelve calculation columns strictly, from `v[first]` on (as laid out by
+// columnsAroundCalculation), into the record's members of the same names: the
+// amounts numbers, periods_needed an integer, a flag set exactly by the number 1,
+// period_records a JSON array of rows. Throws RecordTypeError naming `type`.
+template<typename Record, typename Values>
+void readCalculation(Record &r, const Values &v, std::size_t first, const char *type)
+{
+    using namespace RecordFields;
+    r.initialAmount = requireNumber(v[first], type, "initial_amount");
+    r.contribution = requireNumber(v[first + 1], type, "contribution");
+    r.rate = requireNumber(v[first + 2], type, "rate");
+    r.targetAmount = requireNumber(v[first + 3], type, "target_amount");
+    r.contributionIsMonthly = equalsNumberOne(v[first + 4]);
+    r.rateIsMonthly = equalsNumberOne(v[first + 5]);
+    r.targetIsWan = equalsNumberOne(v[first + 6]);
+    r.periodsNeeded = requireInt(v[first + 7], type, "periods_needed");
+    r.totalPrincipal = requireNumber(v[first + 8], type, "total_principal");
+    r.totalInterest = requireNumber(v[first + 9], type, "total_interest");
+    r.finalAmount = requireNumber(v[first + 10], type, "final_amount");
+    r.periodRecords = PeriodRecord::listFromJsonText(requireText(v[first + 11], type, "period_records"));
+}
 } // namespace planColumns
 
 } // namespace tarnu

@@ -31,14 +31,6 @@ std::optional<QString> textForm(const QVariant &value)
     return value.toString();
 }
 
-std::optional<int> intValue32(const QVariant &value)
-{
-    const auto wide = PlanReminderRule::intValue(value);
-    if (!wide || *wide < std::numeric_limits<int>::min() || *wide > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(*wide);
-}
-
 } // namespace
 
 PlanReminderTargetType PlanReminderTargetTypeX::fromName(const std::optional<QString> &name)
@@ -96,8 +88,8 @@ PlanReminderRule PlanReminderRule::fromMap(const SqlRow &map)
     rule.planId = intValue(map.value(QStringLiteral("plan_id"))).value_or(0);
     rule.planName = textForm(map.value(QStringLiteral("plan_name"))).value_or(QString());
     rule.repeatMode = ScheduledBillRepeatModeX::fromName(textForm(map.value(QStringLiteral("repeat_mode"))));
-    rule.hour = intValue32(map.value(QStringLiteral("hour"))).value_or(8);
-    rule.minute = intValue32(map.value(QStringLiteral("minute"))).value_or(0);
+    rule.hour = lenientInt32(map.value(QStringLiteral("hour"))).value_or(8);
+    rule.minute = lenientInt32(map.value(QStringLiteral("minute"))).value_or(0);
     rule.onceAtMs = intValue(map.value(QStringLiteral("once_at_ms")));
     rule.weekdaysMask = intValue(map.value(QStringLiteral("weekdays_mask")));
     rule.enabled = boolValue(map.value(QStringLiteral("enabled")));
@@ -115,12 +107,7 @@ SqlRow PlanReminderRule::toMap() const
     map.insert(QStringLiteral("plan_type"), PlanReminderTargetTypeX::name(targetType));
     map.insert(QStringLiteral("plan_id"), planId);
     map.insert(QStringLiteral("plan_name"), planName);
-    map.insert(QStringLiteral("repeat_mode"), ScheduledBillRepeatModeX::storedName(repeatMode));
-    map.insert(QStringLiteral("hour"), hour);
-    map.insert(QStringLiteral("minute"), minute);
-    map.insert(QStringLiteral("once_at_ms"), RecordFields::toVariant(onceAtMs));
-    map.insert(QStringLiteral("weekdays_mask"), RecordFields::toVariant(weekdaysMask));
-    map.insert(QStringLiteral("enabled"), qint64(enabled ? 1 : 0));
+    writeRepeatColumns(map, repeatMode, hour, minute, onceAtMs, weekdaysMask, enabled);
     map.insert(QStringLiteral("next_due_at"), RecordFields::toVariant(nextDueAt));
     map.insert(QStringLiteral("created_at"), createdAt);
     map.insert(QStringLiteral("updated_at"), updatedAt);
@@ -147,30 +134,7 @@ std::optional<QDateTime> PlanReminderRule::nextTriggerAfter() const
 
 std::optional<qint64> PlanReminderRule::nextTriggerMsAfter() const
 {
-    const auto trigger = nextTriggerAfter();
-    if (!trigger)
-        return std::nullopt;
-    return trigger->toMSecsSinceEpoch();
-}
-
-QVariant PlanReminderRule::idValue() const
-{
-    return RecordFields::toVariant(id);
-}
-
-QVariant PlanReminderRule::onceAtMsValue() const
-{
-    return RecordFields::toVariant(onceAtMs);
-}
-
-QVariant PlanReminderRule::weekdaysMaskValue() const
-{
-    return RecordFields::toVariant(weekdaysMask);
-}
-
-QVariant PlanReminderRule::nextDueAtValue() const
-{
-    return RecordFields::toVariant(nextDueAt);
+    return repeatTriggerMs(nextTriggerAfter());
 }
 
 size_t qHash(const PlanReminderRule &rule, size_t seed)

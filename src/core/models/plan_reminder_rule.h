@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/record_fields.h"
 #include "core/models/scheduled_bill_rule.h"
 #include "core/sql_row.h"
 
@@ -88,10 +89,10 @@ public:
     std::optional<QDateTime> nextTriggerAfter() const;
     std::optional<qint64> nextTriggerMsAfter() const;
 
-    QVariant idValue() const;
-    QVariant onceAtMsValue() const;
-    QVariant weekdaysMaskValue() const;
-    QVariant nextDueAtValue() const;
+    QVariant idValue() const { return RecordFields::toVariant(id); }
+    QVariant onceAtMsValue() const { return RecordFields::toVariant(onceAtMs); }
+    QVariant weekdaysMaskValue() const { return RecordFields::toVariant(weekdaysMask); }
+    QVariant nextDueAtValue() const { return RecordFields::toVariant(nextDueAt); }
 
     bool operator==(const PlanReminderRule &other) const = default;
 };

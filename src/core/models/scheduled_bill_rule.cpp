@@ -188,6 +188,24 @@ std::optional<QDateTime> nextRepeatTriggerAfter(ScheduledBillRepeatMode mode, in
     return QDateTime::fromMSecsSinceEpoch(*result, Qt::LocalTime);
 }
 
+std::optional<qint64> repeatTriggerMs(const std::optional<QDateTime> &trigger)
+{
+    if (!trigger)
+        return std::nullopt;
+    return trigger->toMSecsSinceEpoch();
+}
+
+void writeRepeatColumns(SqlRow &map, ScheduledBillRepeatMode mode, int hour, int minute,
+                        const std::optional<qint64> &onceAtMs, const std::optional<qint64> &weekdaysMask, bool enabled)
+{
+    map.insert(QStringLiteral("repeat_mode"), ScheduledBillRepeatModeX::storedName(mode));
+    map.insert(QStringLiteral("hour"), hour);
+    map.insert(QStringLiteral("minute"), minute);
+    map.insert(QStringLiteral("once_at_ms"), RecordFields::toVariant(onceAtMs));
+    map.insert(QStringLiteral("weekdays_mask"), RecordFields::toVariant(weekdaysMask));
+    map.insert(QStringLiteral("enabled"), qint64(enabled ? 1 : 0));
+}
+
 ScheduledBillRule ScheduledBillRule::fromMap(const SqlRow &map)
 {
     constexpr const char *record = "ScheduledBillRule";
@@ -232,12 +250,7 @@ SqlRow ScheduledBillRule::toMap() const
     map.insert(QStringLiteral("amount"), amount);
     map.insert(QStringLiteral("is_expense"), qint64(isExpense ? 1 : 0));
     map.insert(QStringLiteral("note"), RecordFields::toVariant(note));
-    map.insert(QStringLiteral("repeat_mode"), ScheduledBillRepeatModeX::storedName(repeatMode));
-    map.insert(QStringLiteral("hour"), hour);
-    map.insert(QStringLiteral("minute"), minute);
-    map.insert(QStringLiteral("once_at_ms"), RecordFields::toVariant(onceAtMs));
-    map.insert(QStringLiteral("weekdays_mask"), RecordFields::toVariant(weekdaysMask));
-    map.insert(QStringLiteral("enabled"), qint64(enabled ? 1 : 0));
+    writeRepeatColumns(map, repeatMode, hour, minute, onceAtMs, weekdaysMask, enabled);
     map.insert(QStringLiteral("last_generated_at"), RecordFields::toVariant(lastGeneratedAt));
     map.insert(QStringLiteral("next_due_at"), RecordFields::toVariant(nextDueAt));
     map.insert(QStringLiteral("created_at"), createdAt);
@@ -272,40 +285,7 @@ std::optional<QDateTime> ScheduledBillRule::nextTriggerAfter(const std::optional
 
 std::optional<qint64> ScheduledBillRule::nextTriggerMsAfter(const std::optional<QDateTime> &from) const
 {
-    const auto trigger = nextTriggerAfter(from);
-    if (!trigger)
-        return std::nullopt;
-    return trigger->toMSecsSinceEpoch();
-}
-
-QVariant ScheduledBillRule::idValue() const
-{
-    return RecordFields::toVariant(id);
-}
-
-QVariant ScheduledBillRule::noteValue() const
-{
-    return RecordFields::toVariant(note);
-}
-
-QVariant ScheduledBillRule::onceAtMsValue() const
-{
-    return RecordFields::toVariant(onceAtMs);
-}
-
-QVariant ScheduledBillRule::weekdaysMaskValue() const
-{
-    return RecordFields::toVariant(weekdaysMask);
-}
-
-QVariant ScheduledBillRule::lastGeneratedAtValue() const
-{
-    return RecordFields::toVariant(lastGeneratedAt);
-}
-
-QVariant ScheduledBillRule::nextDueAtValue() const
-{
-    return RecordFields::toVariant(nextDueAt);
+    return repeatTriggerMs(nextTriggerAfter(from));
 }
 
 size_t qHash(const ScheduledBillRule &rule, size_t seed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/record_fields.h"
 #include "core/sql_row.h"
 
 #include <QDateTime>
@@ -56,6 +57,14 @@ std::optional<QDateTime> nextRepeatTriggerAfter(ScheduledBillRepeatMode mode, in
 // The weekday mask a repeat mode searches: Monday to Saturday, Monday to Friday,
 // the rule's own mask (0 when none) or, for once and daily, none.
 std::optional<qint64> repeatModeWeekdaysMask(ScheduledBillRepeatMode mode, const std::optional<qint64> &weekdaysMask);
+
+// A trigger as milliseconds since the epoch; none stays none.
+std::optional<qint64> repeatTriggerMs(const std::optional<QDateTime> &trigger);
+
+// The repeat set-up as both rule tables store it: repeat_mode, hour, minute,
+// once_at_ms, weekdays_mask (NULL when none) and enabled (0 or 1), in row order.
+void writeRepeatColumns(SqlRow &map, ScheduledBillRepeatMode mode, int hour, int minute,
+                        const std::optional<qint64> &onceAtMs, const std::optional<qint64> &weekdaysMask, bool enabled);
 
 // One recurring bill: what to book and when it repeats; a row of
 // `scheduled_bill_rules`.
@@ -122,12 +131,12 @@ public:
     std::optional<QDateTime> nextTriggerAfter(const std::optional<QDateTime> &from = std::nullopt) const;
     std::optional<qint64> nextTriggerMsAfter(const std::optional<QDateTime> &from = std::nullopt) const;
 
-    QVariant idValue() const;
-    QVariant noteValue() const;
-    QVariant onceAtMsValue() const;
-    QVariant weekdaysMaskValue() const;
-    QVariant lastGeneratedAtValue() const;
-    QVariant nextDueAtValue() const;
+    QVariant idValue() const { return RecordFields::toVariant(id); }
+    QVariant noteValue() const { return RecordFields::toVariant(note); }
+    QVariant onceAtMsValue() const { return RecordFields::toVariant(onceAtMs); }
+    QVariant weekdaysMaskValue() const { return RecordFields::toVariant(weekdaysMask); }
+    QVariant lastGeneratedAtValue() const { return RecordFields::toVariant(lastGeneratedAt); }
+    QVariant nextDueAtValue() const { return RecordFields::toVariant(nextDueAt); }
 
     bool operator==(const ScheduledBillRule &other) const = default;
 };

@@ -1,0 +1,259 @@
+#pragma once
+
+// What the database benchmarks share: their command line, the allocator settings,
+// the database they open, thread CPU timing, the same SQL straight through sqlite3
+// (the floor) and the table that sets one beside the other. See README.md.
+
+#include "database/app_database.h"
+#include "database/database_helper.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QVariant>
+#include <QVariantList>
+
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include <time.h>
+
+namespace tarnu::bench {
+
+// A read passes when its median fits in one frame and stays within this factor of
+// the same SQL in sqlite3.
+constexpr double frameBudgetMs = 16.0;
+constexpr double floorFactor = 2.0;
+
+inline qint64 localMs(QDate date)
+{
+    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+inline qint64 count(AppDatabase &db, const QString &table)
+{
+    return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
+        .first()
+        .value(QStringLiteral("n"))
+        .toLongLong();
+}
+
+// --- command line and set-up -------------------------------------------------
+
+struct Options
+{
+    int iterations = 50;
+    QString directory;
+    bool regenerate = false;
+    bool defaultMalloc = false;
+};
+
+// [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc]; none (after
+// printing the usage of `program` to `out`) for anything else.
+inline std::optional<Options> parseOptions(const QStringList &args, const char *program, QTextStream &out,
+                                           int defaultIterations = 50)
+{
+    Options options;
+    options.iterations = defaultIterations;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size())
+            options.iterations = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
+            options.directory = args.at(++i);
+        else if (args.at(i) == QLatin1String("--regenerate"))
+            options.regenerate = true;
+        else if (args.at(i) == QLatin1String("--default-malloc"))
+            options.defaultMalloc = true;
+        else {
+            out << "usage: " << program << " [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc]\n";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// glibc hands freed heap back to the kernel after every large read and maps big
+// arrays afresh, so each read pays its page faults again; keeping the heap makes
+// repeated reads cost what the work costs (see README.md).
+inline void applyAllocatorSettings(bool defaultMalloc)
+{
+    if (!defaultMalloc) {
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    }
+}
+
+inline const char *allocatorDescription(bool defaultMalloc)
+{
+    return defaultMalloc ? "glibc defaults" : "heap kept (trim 32 MiB, mmap 8 MiB)";
+}
+
+// The app's database in the folder of --dir, or in `temporary` when none was given.
+inline AppDatabase &openDatabase(const Options &options, const QTemporaryDir &temporary)
+{
+    const QString directory = options.directory.isEmpty() ? temporary.path() : options.directory;
+    QDir().mkpath(directory);
+    DatabaseHelper::setDatabasesDirectory(directory);
+    return DatabaseHelper::database();
+}
+
+// --- timing ------------------------------------------------------------------
+
+struct Timing
+{
+    double minMs = 0;
+    double medianMs = 0;
+    double p95Ms = 0;
+};
+
+// CPU time of this thread: what the read costs the UI thread, unaffected by other
+// processes competing for the machine.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+inline Timing measure(int iterations, const std::function<void()> &work)
+{
+    work(); // warm the page cache and the statement paths
+    QList<double> samples;
+    samples.reserve(iterations);
+    for (int i = 0; i < iterations; ++i) {
+        const double start = threadCpuMs();
+        work();
+        samples.append(threadCpuMs() - start);
+    }
+    std::sort(samples.begin(), samples.end());
+    return {samples.first(), samples.at(samples.size() / 2),
+            samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+}
+
+// "min / median / p95", each right-aligned in six places.
+inline QString timingText(const Timing &t)
+{
+    return QStringLiteral("%1 / %2 / %3").arg(t.minMs, 6, 'f', 2).arg(t.medianMs, 6, 'f', 2).arg(t.p95Ms, 6, 'f', 2);
+}
+
+// --- the floor ---------------------------------------------------------------
+
+// The same statements through sqlite3 itself: every row stepped, every column read.
+class DirectSql
+{
+public:
+    explicit DirectSql(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s directly", qPrintable(path));
+    }
+    ~DirectSql() { sqlite3_close(m_db); }
+    DirectSql(const DirectSql &) = delete;
+    DirectSql &operator=(const DirectSql &) = delete;
+
+    // Returns a checksum so the reads cannot be optimised away; `firstInteger`
+    // receives the first column of each row when it is an integer (ids for walks).
+    // The arguments are a QVariantList (texts bound as text, the rest as integers)
+    // or a QList<qint64>.
+    template<typename Args = QVariantList>
+    double run(const QString &sql, const Args &args = {}, QList<qint64> *firstInteger = nullptr)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+        for (int i = 0; i < int(args.size()); ++i)
+            bind(stmt, i + 1, args.at(i));
+        double sum = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(stmt);
+            if (firstInteger && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER)
+                firstInteger->append(sqlite3_column_int64(stmt, 0));
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    sum += double(sqlite3_column_int64(stmt, c) & 0xff);
+                    break;
+                case SQLITE_FLOAT:
+                    sum += sqlite3_column_double(stmt, c);
+                    break;
+                case SQLITE_TEXT:
+                    sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 0 : 1);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        return sum;
+    }
+
+private:
+    static void bind(sqlite3_stmt *stmt, int index, qint64 value) { sqlite3_bind_int64(stmt, index, value); }
+    static void bind(sqlite3_stmt *stmt, int index, const QVariant &value)
+    {
+        if (value.typeId() == QMetaType::QString) {
+            const QByteArray utf8 = value.toString().toUtf8();
+            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, index, value.toLongLong());
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+};
+
+// --- the table ---------------------------------------------------------------
+
+// One read, through the app's code and as the same SQL in sqlite3.
+struct Comparison
+{
+    QString name;
+    std::function<void()> viaApp;
+    std::function<void()> viaSqlite;
+};
+
+// How the table is laid out: the width of the read's name, the titles after it and
+// the gaps before each of the two timings.
+struct ComparisonLayout
+{
+    int nameWidth = 44;
+    const char *titles = "";
+    const char *beforeApp = "  ";
+    const char *beforeSqlite = "  ";
+};
+
+// Times every read both ways and prints a row for each and the targets; true when
+// every read meets them.
+inline bool reportComparisons(QTextStream &out, int iterations, const QList<Comparison> &reads,
+                              const ComparisonLayout &layout)
+{
+    out << "\nThread CPU time per read in ms (min / median / p95) over " << iterations << " runs\n"
+        << qSetFieldWidth(layout.nameWidth) << Qt::left << "read" << qSetFieldWidth(0) << layout.titles << "\n";
+    bool allPass = true;
+    for (const Comparison &read : reads) {
+        const Timing viaApp = measure(iterations, read.viaApp);
+        const Timing viaSqlite = measure(iterations, read.viaSqlite);
+        const double ratio = viaSqlite.medianMs > 0 ? viaApp.medianMs / viaSqlite.medianMs : 0;
+        const bool pass = viaApp.medianMs < frameBudgetMs && ratio <= floorFactor;
+        allPass = allPass && pass;
+        out << qSetFieldWidth(layout.nameWidth) << Qt::left << read.name << qSetFieldWidth(0) << layout.beforeApp
+            << timingText(viaApp) << layout.beforeSqlite << timingText(viaSqlite) << "  "
+            << QStringLiteral("%1x").arg(ratio, 5, 'f', 2) << "        " << (pass ? "ok" : "OVER") << "\n";
+    }
+    out << "\nTargets: median under " << frameBudgetMs << " ms and within " << floorFactor
+        << "x of the same SQL in sqlite3. " << (allPass ? "All met." : "Some missed.") << "\n";
+    return allPass;
+}
+
+} // namespace tarnu::bench
