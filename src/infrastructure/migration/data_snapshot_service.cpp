@@ -581,42 +581,62 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
     QStringList known;
     for (const auto &info : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quotedTable)))
         known.append(info.value(QStringLiteral("name")).toString());
-    auto knownPart = [&](const SqlRow &row) {
-        SqlRow kept;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (known.contains(row.columns().at(i)))
-                kept.insert(row.columns().at(i), row.values().at(i));
-        }
-        return kept;
+
+    // Which of a row's columns are written; worked out once per column list, which the
+    // rows of a table nearly always share.
+    struct Layout
+    {
+        QStringList rowColumns;
+        QList<qsizetype> kept;
+        QStringList names;
     };
+    Layout layout;
+    bool hasLayout = false;
+    auto layoutOf = [&](const SqlRow &row) -> const Layout & {
+        if (!hasLayout || row.columns() != layout.rowColumns) {
+            layout = {row.columns(), {}, {}};
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                if (known.contains(row.columns().at(i))) {
+                    layout.kept.append(i);
+                    layout.names.append(row.columns().at(i));
+                }
+            }
+            hasLayout = true;
+        }
+        return layout;
+    };
+
     constexpr qsizetype maxRowsPerStatement = 100;
     constexpr qsizetype maxValuesPerStatement = 30000; // below SQLite's 32766 bound variables
     qsizetype next = 0;
     while (next < rows.size()) {
-        const SqlRow first = knownPart(rows.at(next++));
-        if (first.isEmpty()) {
+        const QStringList names = layoutOf(rows.at(next)).names;
+        if (names.isEmpty()) {
             tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quotedTable));
+            ++next;
             continue;
         }
-        const qsizetype limit = std::clamp(maxValuesPerStatement / first.size(), qsizetype(1), maxRowsPerStatement);
-        QVariantList values = first.values();
-        qsizetype count = 1;
-        for (; count < limit && next < rows.size(); ++count) {
-            const SqlRow row = knownPart(rows.at(next));
-            if (row.columns() != first.columns())
+        const qsizetype limit = std::clamp(maxValuesPerStatement / names.size(), qsizetype(1), maxRowsPerStatement);
+        QVariantList values;
+        values.reserve(limit * names.size());
+        qsizetype count = 0;
+        for (; count < limit && next < rows.size(); ++count, ++next) {
+            const SqlRow &row = rows.at(next);
+            const Layout &rowLayout = layoutOf(row);
+            if (rowLayout.names != names)
                 break;
-            values += row.values();
-            ++next;
+            for (const qsizetype index : rowLayout.kept)
+                values.append(row.values().at(index));
         }
-        QStringList names;
-        for (const auto &column : first.columns())
-            names.append(SqliteConnection::quoteIdentifier(column));
+        QStringList quotedNames;
+        for (const auto &name : names)
+            quotedNames.append(SqliteConnection::quoteIdentifier(name));
         const QString tuple =
-            QLatin1Char('(') + QStringList(first.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        tx.rawQuery(
-            QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES %3")
-                .arg(quotedTable, names.join(QStringLiteral(", ")), QStringList(count, tuple).join(QLatin1Char(','))),
-            values);
+            QLatin1Char('(') + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES %3")
+                        .arg(quotedTable, quotedNames.join(QStringLiteral(", ")),
+                             QStringList(count, tuple).join(QLatin1Char(','))),
+                    values);
     }
 }
 
