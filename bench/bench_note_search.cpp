@@ -267,7 +267,7 @@ int main(int argc, char *argv[])
         cases.append({QStringLiteral("search \"%1\" (%2 hits)").arg(query).arg(service.searchNotes(query).size()),
                       [&service, &sink, query] { sink = sink + service.searchNotes(query).size(); }, true});
     }
-    cases.append({QStringLiteral("part: candidates of \"基金收益\""),
+    cases.append({QStringLiteral("part: narrowing read, \"基金收益\""),
                   [&sink] {
                       const QString q = QStringLiteral("基金收益");
                       sink = sink + NoteDao::getActiveNotesContainingText(q, QStringLiteral("]("),
@@ -275,7 +275,7 @@ int main(int argc, char *argv[])
                                         .size();
                   },
                   false});
-    cases.append({QStringLiteral("part: candidates of \"zzqx\""),
+    cases.append({QStringLiteral("part: narrowing read, \"zzqx\""),
                   [&sink] {
                       const QString q = QStringLiteral("zzqx");
                       sink = sink + NoteDao::getActiveNotesContainingText(q, QStringLiteral("]("),
