@@ -266,8 +266,9 @@ int main(int argc, char *argv[])
         exportTiming.ms.append(timed([&] { json = sourceSnapshots.exportSnapshotJson(); }));
     out << "  snapshot: " << json.size() / (1024 * 1024) << " MiB" << Qt::endl;
 
-    // Overwrite into an empty file: the same work on every repetition.
-    Timing overwriteTiming{QStringLiteral("import by overwrite (into an empty file)"), {}};
+    // Overwrite one file again and again: from the second run on it replaces the rows of
+    // the first.
+    Timing overwriteTiming{QStringLiteral("import by overwrite (over the same data)"), {}};
     {
         Database target(dir.filePath(QStringLiteral("overwrite/compound_interest.db")));
         DataSnapshotService snapshots(target.db);
