@@ -684,6 +684,7 @@ private slots:
             Client client;
             client.send("GET", loopbackUrl(session, token));
             client.send("POST", loopbackUrl(session, token), "{}");
+            client.send("POST", loopbackUrl(session, token, QStringLiteral("/x\n[Migration] forged")), "{}");
             client.send("POST", loopbackUrl(session, token), bookSnapshot(QStringLiteral("logged")));
             QTRY_COMPARE(callbacks.completed, 1);
             const auto download = DeviceMigrationService::startDownloadSession();
@@ -696,9 +697,12 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("[Migration] Server(upload) error: Unsupported snapshot type")));
         QVERIFY(lines.contains(QStringLiteral("[Migration] Server(upload) import OK")));
         QVERIFY(lines.contains(QStringLiteral("[Migration] Server(download) response sent, closing")));
+        // A path with a line break cannot forge a log line.
+        QVERIFY(lines.contains(QStringLiteral("[Migration] Server(upload) received: POST /x?[Migration] forged")));
         for (const auto &line : lines) {
             QVERIFY2(!line.contains(token), qPrintable(line));
-            QVERIFY2(!line.contains(QLatin1String("token=")) && !line.contains(QLatin1Char('?')), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("token=")) && !line.contains(QLatin1String("?token")),
+                     qPrintable(line));
         }
     }
 

@@ -29,6 +29,19 @@ QString listText(const QStringList &items)
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// What a peer sent, fit for one log line: no control characters (no forged lines), not
+// too long.
+QString loggable(QString text)
+{
+    if (text.size() > 200)
+        text = text.left(199) + QChar(0x2026);
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 QString urlFor(const QString &address, quint16 port)
 {
     return QStringLiteral("http://%1:%2%3").arg(address).arg(port).arg(DeviceMigrationService::path);
@@ -153,7 +166,8 @@ public:
     // Path, method and token before any body is read; the query with the token is never logged.
     std::optional<HttpResponse> onHead(const HttpRequestHead &head)
     {
-        log(QStringLiteral("%1 received: %2 %3").arg(tag(), QString::fromLatin1(head.method), head.path));
+        log(QStringLiteral("%1 received: %2 %3")
+                .arg(tag(), loggable(QString::fromLatin1(head.method)), loggable(head.path)));
         if (!isValid(head)) {
             log(tag() + QStringLiteral(" rejecting: invalid request"));
             return HttpResponse::jsonError(403, QStringLiteral("Invalid migration token."));
