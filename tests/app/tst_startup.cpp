@@ -33,9 +33,11 @@ AppInitializer::Task failing(const char *message, int *calls = nullptr)
     };
 }
 
+// Outlasts every time limit the tests use; the tests wait for it before they end.
+constexpr auto neverMs = 300ms;
 AppInitializer::Task never()
 {
-    return []() -> QCoro::Task<> { co_await QCoro::sleepFor(1h); };
+    return []() -> QCoro::Task<> { co_await QCoro::sleepFor(neverMs); };
 }
 
 } // namespace
@@ -73,6 +75,7 @@ private slots:
         QTRY_VERIFY(state.ready());
         QVERIFY(!state.failed());
         QVERIFY(StartupLog::isEmpty());
+        QTest::qWait(int(neverMs.count()) + 50); // the unfinished task ends on its own
     }
 
     void threeFailuresShowTheErrorPage()

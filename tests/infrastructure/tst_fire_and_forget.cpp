@@ -10,6 +10,25 @@
 using namespace std::chrono_literals;
 using namespace tarnu;
 
+namespace {
+
+// Coroutine state lives in parameters: a capturing lambda would be gone after its first wait.
+QCoro::Task<> failLater(bool *resumed)
+{
+    co_await QCoro::sleepFor(5ms);
+    *resumed = true;
+    throw std::runtime_error("disk full");
+}
+
+QCoro::Task<int> succeedLater(bool *done)
+{
+    co_await QCoro::sleepFor(1ms);
+    *done = true;
+    co_return 1;
+}
+
+} // namespace
+
 class TestFireAndForget : public QObject
 {
     Q_OBJECT
@@ -20,13 +39,7 @@ private slots:
     void failureReachesTheErrorHook()
     {
         bool resumed = false;
-        fireAndForget(
-            [&]() -> QCoro::Task<> {
-                co_await QCoro::sleepFor(5ms);
-                resumed = true;
-                throw std::runtime_error("disk full");
-            }(),
-            "reload");
+        fireAndForget(failLater(&resumed), "reload");
         QVERIFY(StartupLog::isEmpty()); // nothing reported before the task resumes
         QTRY_VERIFY(resumed);
         QTRY_COMPARE(StartupLog::text(), QStringLiteral("reload: disk full\n"));
@@ -35,11 +48,7 @@ private slots:
     void successReportsNothing()
     {
         bool done = false;
-        fireAndForget([&]() -> QCoro::Task<int> {
-            co_await QCoro::sleepFor(1ms);
-            done = true;
-            co_return 1;
-        }());
+        fireAndForget(succeedLater(&done));
         QTRY_VERIFY(done);
         QVERIFY(StartupLog::isEmpty());
     }
