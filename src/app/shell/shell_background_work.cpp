@@ -1,5 +1,7 @@
 #include "app/shell/shell_background_work.h"
 
+#include "app/permission_flows/notification_permission_flow.h"
+
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "domain/display/display_prefs_service.h"
 #include "infrastructure/notification/notification_service.h"
@@ -86,12 +88,15 @@ QCoro::Task<bool> ShellBackgroundWork::rescheduleReminders()
 
 QCoro::Task<> ShellBackgroundWork::offerNotificationPermission()
 {
-    co_return;
+    // At launch no explanation is shown, so the shell needs no screen of its own here.
+    HeadlessPromptContext context;
+    co_await NotificationPermissionFlow::ensure(context, NotificationPermissionPromptReason::appLaunch);
 }
 
 QCoro::Task<> ShellBackgroundWork::offerAutoStartPermission()
 {
-    co_return;
+    HeadlessPromptContext context;
+    co_await AutoStartPermissionFlow::ensure(context, AutoStartPromptReason::appLaunch);
 }
 
 } // namespace tarnu
