@@ -1,0 +1,96 @@
+#pragma once
+
+#include "infrastructure/migration/device_migration_service.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tarnu {
+
+// The host screen of a device-to-device migration: starts the session once, holds it
+// while the screen is shown and closes it when the screen goes. Mode "download" sends
+// this device's data; "upload" receives, imported with `importMode` ("merge" or
+// "overwrite").
+class MigrationHostPageModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(QString importMode READ importMode WRITE setImportMode NOTIFY importModeChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString qrData READ qrData NOTIFY stateChanged)
+    Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
+    Q_PROPERTY(bool completed READ completed NOTIFY completedChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
+
+public:
+    enum State { Starting, Failed, Running };
+    Q_ENUM(State)
+
+    using Starter = std::function<DeviceMigrationHostSession(MigrationHostPageModel *screen)>;
+
+    explicit MigrationHostPageModel(QObject *parent = nullptr);
+    // Leaving the screen closes the session it started.
+    ~MigrationHostPageModel() override;
+
+    QString mode() const;
+    void setMode(const QString &mode);
+    QString importMode() const;
+    void setImportMode(const QString &mode);
+    DeviceMigrationMode migrationMode() const { return m_mode; }
+    DataImportMode dataImportMode() const { return m_importMode; }
+
+    State state() const { return m_state; }
+    QString qrData() const { return m_session.isValid() ? m_session.qrData() : QString(); }
+    // The failed start's error text ("" when it had none).
+    QString failure() const { return m_failure; }
+    bool completed() const { return m_completed; }
+    bool hasError() const { return m_hasError; }
+    QString errorText() const { return m_errorText; }
+    const DeviceMigrationHostSession &session() const { return m_session; }
+
+    // Starts the session once, from the event loop (the screen shows its progress
+    // first). Later calls do nothing.
+    Q_INVOKABLE void start();
+
+    // Hands a started session to its screen; a screen that is gone by then gets none,
+    // and the session is closed at once.
+    static void attachSession(const QPointer<MigrationHostPageModel> &screen,
+                              const DeviceMigrationHostSession &session);
+
+    // How sessions are started; the migration service unless set (tests).
+    static void setStarter(Starter starter);
+
+    // The upload session's callbacks: the import succeeded / failed with this text.
+    void handleUploadCompleted();
+    void handleUploadError(const QString &text);
+
+signals:
+    void modeChanged();
+    void importModeChanged();
+    void stateChanged();
+    void completedChanged();
+    void errorChanged();
+    // An upload was imported: the snack bar's moment.
+    void uploadSucceeded();
+
+private:
+    void runStart();
+
+    DeviceMigrationMode m_mode = DeviceMigrationMode::download;
+    DataImportMode m_importMode = DataImportMode::overwrite;
+    State m_state = Starting;
+    DeviceMigrationHostSession m_session;
+    QString m_failure;
+    bool m_started = false;
+    bool m_completed = false;
+    bool m_hasError = false;
+    QString m_errorText;
+};
+
+} // namespace tarnu
