@@ -1,0 +1,174 @@
+#include "app/app_composition.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/clock.h"
+#include "database/dao/note_dao.h"
+#include "domain/accounting/accounting_service.h"
+#include "domain/note/note_service.h"
+#include "domain/plan/plan_service.h"
+#include "domain/savings/savings_plan_service.h"
+#include "support/temp_database.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+class IdleWork : public IShellBackgroundWork
+{
+public:
+    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
+    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
+    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
+    QCoro::Task<> offerNotificationPermission() override { co_return; }
+    QCoro::Task<> offerAutoStartPermission() override { co_return; }
+};
+
+QStringList screenMessages;
+
+const QStringList ownFiles{
+    QStringLiteral("RecycleBin"), QStringLiteral("SystemPermissions"), QStringLiteral("NotificationPermissionDialog"),
+    QStringLiteral("Migration"),  QStringLiteral("ImportModeDialog"),  QStringLiteral("DeviceMigrationRolePage")};
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    for (const auto &name : ownFiles) {
+        if (message.contains(name)) {
+            screenMessages.append(message);
+            return;
+        }
+    }
+}
+
+QQuickItem *findStack(QQuickItem *item, int branch)
+{
+    if (!item)
+        return nullptr;
+    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
+        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
+        return item;
+    for (auto *child : item->childItems()) {
+        if (auto *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+void fillRecycleBin()
+{
+    PlanService plans;
+    PlanRecord plan;
+    plan.name = QStringLiteral("十年复利计划");
+    plan.periodsNeeded = 120;
+    plan.completedPeriods = {1, 2, 3, 4};
+    plans.deletePlan(plans.addPlan(plan).id);
+    SavingsPlanService savings;
+    savings.deletePlan(savings.createPlan(QStringLiteral("旅行基金"), 20000).id);
+    NoteService notes;
+    const auto group = notes.createGroup(QStringLiteral("工作"), std::nullopt);
+    const auto child = notes.createGroup(QStringLiteral("周报"), group.id);
+    NoteDao::deleteGroup(child.id);
+    const auto note = notes.createNote(QStringLiteral("<b>不是标记</b> 读书笔记"), std::nullopt);
+    NoteDao::deleteNote(note.id);
+    AccountingService accounting;
+    const auto book = accounting.createAccountBook(QStringLiteral("家庭账本"));
+    const auto bill = accounting.createBillRecord(book.id, -1, QStringLiteral("餐饮"), QStringLiteral("🍚"), 12.5, true,
+                                                  QStringLiteral("午饭"));
+    accounting.deleteBillRecord(bill.id, book.id);
+    accounting.deleteCategory(accounting.createCategory(true, QStringLiteral("咖啡")).id);
+}
+
+} // namespace
+
+// Opens each of the screens in the settings tab of the real window: no QML warning of
+// theirs may appear. With SCREENSHOT_DIR set, pictures in a light and a dark theme.
+class TestMigrationScreensWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    void screensLoadInTheWindow()
+    {
+        test::TempDatabase temp;
+        fillRecycleBin();
+        screenMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            auto work = std::make_shared<IdleWork>();
+            QQmlApplicationEngine engine;
+            AppComposition composition(work);
+            composition.load(engine);
+            engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            QVERIFY(window);
+            window->resize(1100, 760);
+            composition.start();
+            QTRY_VERIFY(composition.state()->ready());
+            const int settingsTab = 5;
+            composition.shell()->selectTab(settingsTab);
+            QQuickItem *stack = nullptr;
+            QTRY_VERIFY((stack = findStack(window->contentItem(), settingsTab)) != nullptr);
+
+            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+            const QStringList modes = composition.theme()->modeNames();
+            QStringList themes{modes.first()};
+            for (const auto &mode : modes) {
+                if (mode.contains(QStringLiteral("dark"), Qt::CaseInsensitive)) {
+                    themes << mode;
+                    break;
+                }
+            }
+
+            const QList<std::pair<QString, QVariantMap>> screens{
+                {QStringLiteral("RecycleBinPage"), {}},
+                {QStringLiteral("SystemPermissionsPage"), {}},
+                {QStringLiteral("DataMigrationPage"), {}},
+                {QStringLiteral("DeviceMigrationRolePage"), {}},
+                {QStringLiteral("MigrationQrHostPage"),
+                 {{QStringLiteral("mode"), QStringLiteral("download")},
+                  {QStringLiteral("importMode"), QStringLiteral("overwrite")}}},
+                {QStringLiteral("MigrationQrHostPage"),
+                 {{QStringLiteral("mode"), QStringLiteral("upload")},
+                  {QStringLiteral("importMode"), QStringLiteral("merge")}}},
+            };
+            int index = 0;
+            for (const auto &[name, properties] : screens) {
+                QVariant ignored;
+                QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                                  Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(name)),
+                                                  Q_ARG(QVariant, properties)));
+                QTest::qWait(600);
+                for (const auto &mode : themes) {
+                    composition.theme()->setThemeByName(mode);
+                    QTest::qWait(ThemeController::animationMs + 80);
+                    if (!dir.isEmpty()) {
+                        QDir().mkpath(dir);
+                        const QString file = QStringLiteral("%1_%2_%3.png").arg(index).arg(name, mode);
+                        QVERIFY(window->grabWindow().save(QDir(dir).filePath(file)));
+                    }
+                }
+                QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
+                QTest::qWait(400);
+                ++index;
+            }
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestMigrationScreensWindow)
+#include "tst_migration_screens_window.moc"
