@@ -150,7 +150,7 @@ private slots:
                 QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                                                   Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(name)),
                                                   Q_ARG(QVariant, properties)));
-                QTest::qWait(600);
+                QTest::qWait(1000);
                 for (const auto &mode : themes) {
                     composition.theme()->setThemeByName(mode);
                     QTest::qWait(ThemeController::animationMs + 80);
