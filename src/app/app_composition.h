@@ -13,8 +13,11 @@ class AppInitializer;
 class AppRouter;
 class AppShellController;
 class CrossClientAppState;
+class DisplayPrefs;
+class DisplayPrefsScope;
 class IShellBackgroundWork;
 class LanguageController;
+class SnackBarController;
 class TextCatalogue;
 class ThemeController;
 
@@ -40,10 +43,15 @@ public:
     ThemeController *theme() const { return m_theme; }
     LanguageController *language() const { return m_language; }
 
+    DisplayPrefs *displayPrefs() const { return m_displayPrefs; }
+
 private:
     ThemeController *m_theme = nullptr;
     LanguageController *m_language = nullptr;
     TextCatalogue *m_catalogue = nullptr;
+    DisplayPrefs *m_displayPrefs = nullptr;
+    DisplayPrefsScope *m_displayScope = nullptr;
+    SnackBarController *m_snackBar = nullptr;
     AppInitializer *m_initializer = nullptr;
     CrossClientAppState *m_state = nullptr;
     AppRouter *m_router = nullptr;

@@ -4,7 +4,18 @@
 #include "app/shell/app_shell_controller.h"
 #include "app/startup/cross_client_app_state.h"
 
+#include <QJSEngine>
+#include <QQmlEngine>
+
 namespace tarnu {
+
+namespace {
+QPointer<AppContext> &processInstance()
+{
+    static QPointer<AppContext> context;
+    return context;
+}
+} // namespace
 
 AppContext::AppContext(CrossClientAppState *state, AppRouter *router, AppShellController *shell, QObject *parent)
     : QObject(parent)
@@ -24,6 +35,25 @@ void AppContext::setTextScale(double scale)
 void AppContext::shellShown()
 {
     emit shellReady();
+}
+
+AppContext *AppContext::instance()
+{
+    return processInstance();
+}
+
+void AppContext::setInstance(AppContext *context)
+{
+    processInstance() = context;
+}
+
+AppContext *AppContext::create(QQmlEngine *, QJSEngine *)
+{
+    AppContext *context = instance();
+    Q_ASSERT_X(context, "AppContext::create", "the composition sets the context before QML loads");
+    if (context)
+        QJSEngine::setObjectOwnership(context, QJSEngine::CppOwnership);
+    return context;
 }
 
 } // namespace tarnu

@@ -5,14 +5,22 @@
 #include "app/startup/cross_client_app_state.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace tarnu {
 
 // What the app's QML reaches of the running application; in QML the singleton
-// `AppContext`. Owned by main(); registered as a singleton instance.
+// `AppContext` of the module Tarnu.App. Owned by the composition, which makes it the
+// process-wide instance the engine hands out.
 class AppContext : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppContext)
+    QML_SINGLETON
     Q_PROPERTY(tarnu::CrossClientAppState *state READ state CONSTANT)
     Q_PROPERTY(tarnu::AppRouter *router READ router CONSTANT)
     Q_PROPERTY(tarnu::AppShellController *shell READ shell CONSTANT)
@@ -29,6 +37,11 @@ public:
 
     // The shell's first frame: the background tasks start from here.
     Q_INVOKABLE void shellShown();
+
+    static AppContext *instance();
+    static void setInstance(AppContext *context);
+    // The engine's singleton: the process-wide instance, which must be set first.
+    static AppContext *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
 Q_SIGNALS:
     void textScaleChanged();

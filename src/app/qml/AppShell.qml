@@ -10,7 +10,7 @@ Rectangle {
     color: Theme.background
 
     // The root screen of each tab, by index; a tab without one shows the placeholder.
-    readonly property var tabRoots: [null, null, null, null, null, null]
+    readonly property var tabRoots: [null, null, null, null, null, settingsRoot]
     readonly property var rootTitles: [Tr.navTools, Tr.navPlan, Tr.navAI, Tr.navNotes, Tr.navAccounting,
                                        Tr.navSettings]
 
@@ -18,6 +18,10 @@ Rectangle {
     Component {
         id: placeholderRoot
         PlaceholderPage {}
+    }
+    Component {
+        id: settingsRoot
+        SettingsPage {}
     }
 
     RowLayout {

@@ -20,6 +20,11 @@ ApplicationWindow {
                        : AppContext.state.ready ? shell : launching
     }
 
+    // The short messages of every screen, above the content.
+    SnackBarHost {
+        anchors.fill: parent
+    }
+
     Component {
         id: launching
         LaunchPlaceholder {}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QJSValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarnu {
+
+// The short messages at the bottom of the window; in QML the singleton `SnackBar`,
+// drawn by the one `SnackBarHost` of the window. Messages show one at a time in the
+// order they were asked for, each for its duration (4 s unless told), with a short
+// pause between two so the host can animate the change.
+class SnackBarController : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SnackBar)
+    QML_SINGLETON
+    Q_PROPERTY(QString message READ message NOTIFY currentChanged)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY currentChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
+
+public:
+    static constexpr int defaultDurationMs = 4000;
+    // The pause between one message leaving and the next arriving.
+    static constexpr int changeoverMs = 250;
+
+    explicit SnackBarController(QObject *parent = nullptr);
+
+    QString message() const { return m_current.text; }
+    QString actionLabel() const { return m_current.actionLabel; }
+    bool shown() const { return m_shown; }
+    int pendingCount() const { return int(m_queue.size()); }
+
+    // Queues a message; an optional action button runs `onAction` and hides the
+    // message. Blank messages are not shown. Answers the message's id (0 when dropped).
+    Q_INVOKABLE int show(const QString &text, int durationMs = defaultDurationMs, const QString &actionLabel = QString(),
+                         const QJSValue &onAction = QJSValue());
+    // The shown message goes now; the next one follows after the changeover.
+    Q_INVOKABLE void dismiss();
+    // The action button of the shown message was pressed.
+    Q_INVOKABLE void triggerAction();
+    // Drops the shown and every waiting message (a window closing).
+    Q_INVOKABLE void clear();
+
+    static SnackBarController *instance();
+    static void setInstance(SnackBarController *controller);
+    static SnackBarController *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+signals:
+    void currentChanged();
+    void shownChanged();
+    void pendingCountChanged();
+    // A message's action button was pressed (C++ callers listen by id).
+    void actionTriggered(int id);
+
+private:
+    struct Entry
+    {
+        int id = 0;
+        QString text;
+        int durationMs = defaultDurationMs;
+        QString actionLabel;
+        QJSValue onAction;
+    };
+
+    void showNext();
+    void setShown(bool shown);
+
+    QList<Entry> m_queue;
+    Entry m_current;
+    bool m_shown = false;
+    int m_nextId = 1;
+    QTimer m_durationTimer;
+    QTimer m_changeoverTimer;
+};
+
+} // namespace tarnu

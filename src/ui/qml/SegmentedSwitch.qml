@@ -1,0 +1,96 @@
+import QtQuick
+import Tarnu.Ui
+
+// A rounded switch of two or more parts: a raised thumb lies under the current part
+// and slides to another in 180 ms, easing out. The current part's label is bold in the
+// primary colour, the others' in the text colour at 55 %. A tap reports `activated`;
+// the owner sets `currentIndex`.
+Item {
+    id: control
+
+    // Labels, or objects {label, icon}.
+    property var model: []
+    property int currentIndex: 0
+    property real maximumWidth: 260
+    property real fontSize: 14
+    readonly property int count: model ? model.length : 0
+    readonly property real segmentWidth: count > 0 ? (width - 2 * inset) / count : 0
+    readonly property real inset: 3
+    signal activated(int index)
+
+    implicitWidth: maximumWidth
+    implicitHeight: 38
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Theme.dark ? Qt.darker(Theme.surface, 1.25) : Qt.alpha(Theme.shadowDark, 0.35)
+        border.width: 1
+        border.color: Qt.alpha(Theme.shadowDark, Theme.dark ? 0.9 : 0.45)
+    }
+
+    DropShadow {
+        anchors.fill: thumb
+        anchors.margins: -margin
+        cornerRadius: thumb.radius
+        blurRadius: 6
+        offsetY: 1
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.10)
+        visible: control.count > 0 && control.currentIndex >= 0
+    }
+    Rectangle {
+        id: thumb
+        visible: control.count > 0 && control.currentIndex >= 0
+        x: control.inset + control.segmentWidth * Math.max(0, control.currentIndex)
+        y: control.inset
+        width: control.segmentWidth
+        height: control.height - 2 * control.inset
+        radius: height / 2
+        color: Theme.surface
+        Behavior on x { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    }
+
+    Row {
+        x: control.inset
+        y: control.inset
+        Repeater {
+            model: control.model
+            delegate: Item {
+                id: part
+                required property var modelData
+                required property int index
+                readonly property bool current: index === control.currentIndex
+                readonly property string label: typeof modelData === "string" ? modelData : (modelData.label || "")
+                readonly property string icon: typeof modelData === "string" ? "" : (modelData.icon || "")
+                width: control.segmentWidth
+                height: control.height - 2 * control.inset
+
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Icon {
+                        visible: part.icon.length > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: part.icon
+                        size: 17
+                        color: part.current ? Theme.primary : Qt.alpha(Theme.text, 0.55)
+                    }
+                    AppText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: part.label
+                        size: control.fontSize
+                        font.weight: part.current ? Font.Bold : Font.Normal
+                        color: part.current ? Theme.primary : Qt.alpha(Theme.text, 0.55)
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, part.width - 16 - (part.icon.length > 0 ? 23 : 0))
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: control.activated(part.index)
+                }
+            }
+        }
+    }
+}

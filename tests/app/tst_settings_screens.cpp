@@ -1,0 +1,223 @@
+#include "app/app_composition.h"
+#include "app/app_context.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/error_reporting.h"
+#include "core/models/display_prefs.h"
+#include "domain/display/display_prefs_service.h"
+#include "support/temp_database.h"
+#include "ui/controls/snack_bar_controller.h"
+#include "ui/l10n/language_controller.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+class IdleWork : public IShellBackgroundWork
+{
+public:
+    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
+    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
+    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
+    QCoro::Task<> offerNotificationPermission() override { co_return; }
+    QCoro::Task<> offerAutoStartPermission() override { co_return; }
+};
+
+QStringList qmlMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        qmlMessages.append(message);
+}
+
+// The settings tab's stack (the TabStack of branch 5).
+QQuickItem *findStack(QQuickItem *item, int branch)
+{
+    if (item->inherits("QQuickStackView") && item->property("branch").toInt() == branch)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *settingsStack(QQuickWindow *window)
+{
+    return findStack(window->contentItem(), 5);
+}
+
+QVariant evaluate(QObject *scope, const QString &script)
+{
+    QQmlExpression expression(qmlContext(scope), scope, script);
+    const QVariant value = expression.evaluate();
+    if (expression.hasError())
+        qWarning().noquote() << expression.error().toString();
+    return value;
+}
+
+} // namespace
+
+// The settings tab and its screens in a real window, offscreen: every screen opens
+// without a QML warning, the display choices reach the whole window, and with
+// SCREENSHOT_DIR set every screen is pictured in every theme and font size.
+class TestSettingsScreens : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Screen
+    {
+        QString name;
+        QString url;
+        QVariantMap properties;
+    };
+
+    static QList<Screen> screens()
+    {
+        const QString root = QStringLiteral("qrc:/Tarnu/App/");
+        return {
+            {QStringLiteral("settings"), QString(), {}},
+            {QStringLiteral("display"), root + QStringLiteral("DisplaySettingsPage.qml"), {}},
+            {QStringLiteral("theme"), root + QStringLiteral("ThemePickerPage.qml"), {}},
+            {QStringLiteral("language"), root + QStringLiteral("LanguagePage.qml"), {}},
+            {QStringLiteral("font_size"), root + QStringLiteral("FontSizePage.qml"), {}},
+            {QStringLiteral("help"), root + QStringLiteral("HelpFeedbackPage.qml"), {}},
+            {QStringLiteral("user_agreement"), root + QStringLiteral("UserAgreementPage.qml"), {}},
+            {QStringLiteral("privacy_policy"), root + QStringLiteral("PrivacyPolicyPage.qml"), {}},
+            {QStringLiteral("placeholder"),
+             root + QStringLiteral("PlaceholderPage.qml"),
+             {{QStringLiteral("title"), QStringLiteral("隐私设置")}}},
+        };
+    }
+
+    QTemporaryDir m_config;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // The start-up switch reads and writes the autostart folder: keep it in here.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    }
+
+    void everyScreenInEveryThemeAndFontSize()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QDir().mkpath(dir);
+
+        {
+            QQmlApplicationEngine engine;
+            AppComposition composition(std::make_shared<IdleWork>());
+            composition.load(engine);
+            engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            QVERIFY(window);
+            composition.start();
+            QTRY_VERIFY(composition.state()->ready());
+
+            composition.shell()->selectTab(5);
+            QTRY_VERIFY(settingsStack(window));
+            QQuickItem *stack = settingsStack(window);
+            QTRY_VERIFY(stack->property("currentItem").value<QQuickItem *>());
+
+            const QStringList levels{QStringLiteral("small"), QStringLiteral("standard"), QStringLiteral("large")};
+            const QStringList modes = composition.theme()->modeNames();
+            for (const Screen &screen : screens()) {
+                if (!screen.url.isEmpty()) {
+                    QMetaObject::invokeMethod(stack, "pushPage", Q_ARG(QVariant, screen.url),
+                                              Q_ARG(QVariant, screen.properties));
+                    QTRY_COMPARE(stack->property("busy").toBool(), false);
+                }
+                QTest::qWait(50);
+                if (dir.isEmpty())
+                    continue;
+                for (const QString &level : levels) {
+                    composition.displayPrefs()->setFontSize(FontSizeLevelX::fromName(level));
+                    for (const QString &mode : modes) {
+                        composition.theme()->setThemeByName(mode);
+                        QTRY_VERIFY(!composition.theme()->isAnimating());
+                        QTest::qWait(60);
+                        const QString file =
+                            QDir(dir).filePath(QStringLiteral("settings_%1_%2_%3.png").arg(screen.name, mode, level));
+                        QVERIFY(window->grabWindow().save(file));
+                    }
+                }
+                composition.displayPrefs()->setFontSize(FontSizeLevel::standard);
+                composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
+                QTest::qWait(ThemeController::animationMs + 60);
+            }
+
+            // The dialogs of the settings screen and of the toolkit, over the last screen.
+            QMetaObject::invokeMethod(stack, "popToRoot");
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+            auto *root = stack->property("currentItem").value<QQuickItem *>();
+            QVERIFY(root);
+            const QList<std::pair<QString, QString>> dialogs{
+                // {QStringLiteral("about"), QStringLiteral("openAbout()")},
+                {QStringLiteral("input"),
+                 QStringLiteral("Dialogs.input(parent, {title: '新建账本', hint: '账本名称', emptyError: '请输入名称', "
+                                "initialValue: ''})")},
+                {QStringLiteral("confirm"),
+                 QStringLiteral("Dialogs.confirm(parent, {title: '删除账本', message: '删除后可在回收箱中恢复。', "
+                                "destructive: true})")},
+                {QStringLiteral("date"),
+                 QStringLiteral("Dialogs.pickDate(parent, {initialDate: '2025-03-12', firstDate: '2025-03-05', "
+                                "lastDate: '2026-12-31'})")},
+                {QStringLiteral("time"), QStringLiteral("Dialogs.pickTime(parent, {hour: 25, minute: 30})")},
+            };
+            for (const auto &[name, script] : dialogs) {
+                evaluate(root, script);
+                QTest::qWait(350);
+                if (!dir.isEmpty()) {
+                    for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
+                        composition.theme()->setThemeByName(mode);
+                        QTRY_VERIFY(!composition.theme()->isAnimating());
+                        QTest::qWait(60);
+                        QVERIFY(window->grabWindow().save(
+                            QDir(dir).filePath(QStringLiteral("dialog_%1_%2.png").arg(name, mode))));
+                    }
+                }
+                QTest::keyClick(window, Qt::Key_Escape);
+                QTest::qWait(400);
+            }
+            composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
+            QTRY_VERIFY(!composition.theme()->isAnimating());
+
+            // A snack bar over the window.
+            SnackBarController::instance()->show(QStringLiteral("设置开机自启动失败，请稍后重试"));
+            QVERIFY(SnackBarController::instance()->shown());
+            QTest::qWait(600);
+            if (!dir.isEmpty())
+                QVERIFY(window->grabWindow().save(QDir(dir).filePath(QStringLiteral("snack_bar.png"))));
+        }
+
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+        QVERIFY2(StartupLog::isEmpty(), qPrintable(StartupLog::text()));
+    }
+};
+
+QTEST_MAIN(TestSettingsScreens)
+#include "tst_settings_screens.moc"

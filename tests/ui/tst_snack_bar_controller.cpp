@@ -1,0 +1,100 @@
+#include "ui/controls/snack_bar_controller.h"
+
+#include <QJSEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+
+using namespace tarnu;
+
+// The snack bar queue: one message at a time, in order, each for its duration.
+class TestSnackBarController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messagesShowOneAtATimeInOrder()
+    {
+        SnackBarController bar;
+        QSignalSpy shown(&bar, &SnackBarController::shownChanged);
+        QVERIFY(bar.show(QStringLiteral("one"), 500) > 0);
+        QVERIFY(bar.show(QStringLiteral("two"), 500) > 0);
+        QVERIFY(bar.shown());
+        QCOMPARE(bar.message(), QStringLiteral("one"));
+        QCOMPARE(bar.pendingCount(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.shown(), 1500);
+        QCOMPARE(bar.message(), QStringLiteral("one")); // leaving, still drawn
+        QTRY_VERIFY_WITH_TIMEOUT(bar.shown(), 1500);
+        QCOMPARE(bar.message(), QStringLiteral("two"));
+        QCOMPARE(bar.pendingCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.shown(), 1500);
+    }
+
+    void theSameMessageTwiceShowsTwice()
+    {
+        SnackBarController bar;
+        bar.show(QStringLiteral("copied"), 500);
+        bar.show(QStringLiteral("copied"), 500);
+        QSignalSpy current(&bar, &SnackBarController::currentChanged);
+        bar.dismiss();
+        QTRY_COMPARE(current.size(), 1);
+        QVERIFY(bar.shown());
+        QCOMPARE(bar.message(), QStringLiteral("copied"));
+    }
+
+    void blankMessagesAreNotShown()
+    {
+        SnackBarController bar;
+        QCOMPARE(bar.show(QStringLiteral("  ")), 0);
+        QCOMPARE(bar.show(QString()), 0);
+        QVERIFY(!bar.shown());
+        QCOMPARE(bar.pendingCount(), 0);
+    }
+
+    void durationStaysWithinWhatATimerCanWait()
+    {
+        SnackBarController bar;
+        bar.show(QStringLiteral("long"), std::numeric_limits<int>::max());
+        QVERIFY(bar.shown());
+        bar.show(QStringLiteral("short"), -5);
+        bar.dismiss();
+        QTRY_COMPARE(bar.message(), QStringLiteral("short"));
+        // Clamped to half a second, not zero.
+        QTest::qWait(200);
+        QVERIFY(bar.shown());
+    }
+
+    void actionRunsItsCallbackOnceAndHides()
+    {
+        QJSEngine engine;
+        engine.evaluate(QStringLiteral("var runs = 0;"));
+        const QJSValue callback = engine.evaluate(QStringLiteral("(function () { runs += 1; })"));
+        SnackBarController bar;
+        QSignalSpy triggered(&bar, &SnackBarController::actionTriggered);
+        const int id = bar.show(QStringLiteral("deleted"), 4000, QStringLiteral("undo"), callback);
+        QCOMPARE(bar.actionLabel(), QStringLiteral("undo"));
+        bar.triggerAction();
+        bar.triggerAction(); // already hidden
+        QCOMPARE(engine.evaluate(QStringLiteral("runs")).toInt(), 1);
+        QCOMPARE(triggered.size(), 1);
+        QCOMPARE(triggered.first().first().toInt(), id);
+        QVERIFY(!bar.shown());
+    }
+
+    void clearDropsEverything()
+    {
+        SnackBarController bar;
+        bar.show(QStringLiteral("a"));
+        bar.show(QStringLiteral("b"));
+        bar.clear();
+        QVERIFY(!bar.shown());
+        QCOMPARE(bar.pendingCount(), 0);
+        QTest::qWait(SnackBarController::changeoverMs + 50);
+        QVERIFY(!bar.shown());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSnackBarController)
+#include "tst_snack_bar_controller.moc"
