@@ -10,10 +10,10 @@
 #include "database/sqlite3_loader.h"
 #include "domain/display/display_prefs_service.h"
 #include "infrastructure/notification/notification_service.h"
-#include "ui/l10n/language_controller.h"
-#include "ui/l10n/text_catalogue.h"
 #include "ui/controls/display_prefs_scope.h"
 #include "ui/controls/snack_bar_controller.h"
+#include "ui/l10n/language_controller.h"
+#include "ui/l10n/text_catalogue.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/ui_module.h"
 

@@ -224,7 +224,8 @@ private slots:
         QVERIFY(qFuzzyCompare(page.previewBodySize(), 16.1));
         QCOMPARE(display.scope.textScale(), 1.15);
         QCOMPARE(rescaled.size(), 1);
-        QCOMPARE(PreferencesDao::getString(DisplayPrefsService::fontSizeKey), std::optional<QString>(QStringLiteral("large")));
+        QCOMPARE(PreferencesDao::getString(DisplayPrefsService::fontSizeKey),
+                 std::optional<QString>(QStringLiteral("large")));
 
         // Coming back, the display screen's entry shows the new level.
         displayScreen.fontSizePageClosed();

@@ -175,7 +175,7 @@ private slots:
             auto *root = stack->property("currentItem").value<QQuickItem *>();
             QVERIFY(root);
             const QList<std::pair<QString, QString>> dialogs{
-                // {QStringLiteral("about"), QStringLiteral("openAbout()")},
+                {QStringLiteral("about"), QStringLiteral("openAbout()")},
                 {QStringLiteral("input"),
                  QStringLiteral("Dialogs.input(parent, {title: '新建账本', hint: '账本名称', emptyError: '请输入名称', "
                                 "initialValue: ''})")},

@@ -223,7 +223,7 @@ private slots:
         SlidableListItemState state;
         state.setActionCount(2);
         QVERIFY(!state.handleContentTap()); // closed: the content takes the tap
-        QVERIFY(!state.handleActionTap()); // closed: the buttons take none
+        QVERIFY(!state.handleActionTap());  // closed: the buttons take none
         state.open();
         QVERIFY(state.handleContentTap()); // open: the tap only closes
         QVERIFY(!state.isOpen());

@@ -182,7 +182,10 @@ QString DatePickerModel::dayTitle(const QDate &date, const QString &localeName)
         return {};
     const QLocale locale(localeName);
     if (locale.language() == QLocale::Chinese)
-        return QStringLiteral("%1月%2日 %3").arg(date.month()).arg(date.day()).arg(locale.dayName(date.dayOfWeek(), QLocale::ShortFormat));
+        return QStringLiteral("%1月%2日 %3")
+            .arg(date.month())
+            .arg(date.day())
+            .arg(locale.dayName(date.dayOfWeek(), QLocale::ShortFormat));
     return locale.toString(date, QStringLiteral("ddd, MMM d"));
 }
 

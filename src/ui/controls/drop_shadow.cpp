@@ -149,7 +149,8 @@ void DropShadow::paint(QPainter *painter)
     const QSizeF cast(width() - 2 * m, height() - 2 * m);
     if (cast.isEmpty() || m_color.alpha() == 0)
         return;
-    painter->drawImage(QPointF(0, 0), render(cast, m_cornerRadius, m_blurRadius, QPointF(m_offsetX, m_offsetY), m_color));
+    painter->drawImage(QPointF(0, 0),
+                       render(cast, m_cornerRadius, m_blurRadius, QPointF(m_offsetX, m_offsetY), m_color));
 }
 
 } // namespace tarnu

@@ -26,8 +26,7 @@ SnackBarController::SnackBarController(QObject *parent)
     connect(&m_changeoverTimer, &QTimer::timeout, this, &SnackBarController::showNext);
 }
 
-int SnackBarController::show(const QString &text, int durationMs, const QString &actionLabel,
-                             const QJSValue &onAction)
+int SnackBarController::show(const QString &text, int durationMs, const QString &actionLabel, const QJSValue &onAction)
 {
     if (text.trimmed().isEmpty())
         return 0;

@@ -40,8 +40,8 @@ public:
 
     // Queues a message; an optional action button runs `onAction` and hides the
     // message. Blank messages are not shown. Answers the message's id (0 when dropped).
-    Q_INVOKABLE int show(const QString &text, int durationMs = defaultDurationMs, const QString &actionLabel = QString(),
-                         const QJSValue &onAction = QJSValue());
+    Q_INVOKABLE int show(const QString &text, int durationMs = defaultDurationMs,
+                         const QString &actionLabel = QString(), const QJSValue &onAction = QJSValue());
     // The shown message goes now; the next one follows after the changeover.
     Q_INVOKABLE void dismiss();
     // The action button of the shown message was pressed.

@@ -30,13 +30,11 @@ AppDialog {
                 offsetY: 3
                 color: Qt.alpha(Theme.primary, 0.25)
             }
-            Image {
+            RoundedImage {
                 id: appIcon
                 anchors.fill: parent
                 source: "qrc:/assets/icon.png"
-                sourceSize: Qt.size(120, 120)
-                fillMode: Image.PreserveAspectCrop
-                smooth: true
+                radius: 18
             }
         }
         AppText {

@@ -113,8 +113,9 @@ QVariantList LanguagePageModel::options() const
 bool LanguagePageModel::flagsDrawable()
 {
     const QStringList families = QFontDatabase::families();
-    return std::any_of(families.cbegin(), families.cend(),
-                       [](const QString &family) { return family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive); });
+    return std::any_of(families.cbegin(), families.cend(), [](const QString &family) {
+        return family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive);
+    });
 }
 
 void LanguagePageModel::select(const QString &language)

@@ -68,9 +68,9 @@ QList<SettingsEntry> SettingsPageModel::entries()
                                   QStringLiteral("rocket_launch"), QStringLiteral("#3F51B5"), QStringLiteral("switch"));
     startup.chevron = false;
     list << startup;
-    SettingsEntry notifications = entry(QStringLiteral("notifications"), 0, QStringLiteral("planNotifications"),
-                                        QStringLiteral("notifications"), QStringLiteral("primary"), push,
-                                        QStringLiteral("NotificationPage"));
+    SettingsEntry notifications =
+        entry(QStringLiteral("notifications"), 0, QStringLiteral("planNotifications"), QStringLiteral("notifications"),
+              QStringLiteral("primary"), push, QStringLiteral("NotificationPage"));
     notifications.titleFallbackKey = QStringLiteral("notifications");
     list << notifications;
     list << entry(QStringLiteral("categories"), 0, QStringLiteral("accountingCategorySettings"),
@@ -79,9 +79,9 @@ QList<SettingsEntry> SettingsPageModel::entries()
     list << entry(QStringLiteral("recurringBills"), 0, QStringLiteral("scheduledAccounting"),
                   QStringLiteral("event_repeat"), QStringLiteral("#2196F3"), push,
                   QStringLiteral("ScheduledAccountingPage"));
-    SettingsEntry recycleBin = entry(QStringLiteral("recycleBin"), 0, QStringLiteral("recycleBin"),
-                                     QStringLiteral("inventory_2"), QStringLiteral("#F44336"), push,
-                                     QStringLiteral("RecycleBinPage"));
+    SettingsEntry recycleBin =
+        entry(QStringLiteral("recycleBin"), 0, QStringLiteral("recycleBin"), QStringLiteral("inventory_2"),
+              QStringLiteral("#F44336"), push, QStringLiteral("RecycleBinPage"));
     recycleBin.tintOpacity = 0.12;
     list << recycleBin;
 
@@ -145,30 +145,30 @@ void SettingsPageModel::setStartupEnabled(bool value)
     // The change runs from the event loop, so the busy switch shows first and any
     // input queued meanwhile finds it busy. It is made even if the screen goes; only
     // the answer is dropped then.
-    QTimer::singleShot(0, QCoreApplication::instance(), [self = QPointer<SettingsPageModel>(this),
-                                                         startup = m_startup, value] {
-        bool succeeded = false;
-        try {
-            if (startup) {
-                startup->setEnabled(value);
-                succeeded = true;
+    QTimer::singleShot(
+        0, QCoreApplication::instance(), [self = QPointer<SettingsPageModel>(this), startup = m_startup, value] {
+            bool succeeded = false;
+            try {
+                if (startup) {
+                    startup->setEnabled(value);
+                    succeeded = true;
+                }
+            } catch (const std::exception &error) {
+                qDebug().noquote() << "[SettingsPage] Could not change the start-up registration:" << error.what();
             }
-        } catch (const std::exception &error) {
-            qDebug().noquote() << "[SettingsPage] Could not change the start-up registration:" << error.what();
-        }
-        if (!self)
-            return;
-        if (succeeded) {
-            if (self->m_startupEnabled != value) {
-                self->m_startupEnabled = value;
-                emit self->startupEnabledChanged();
+            if (!self)
+                return;
+            if (succeeded) {
+                if (self->m_startupEnabled != value) {
+                    self->m_startupEnabled = value;
+                    emit self->startupEnabledChanged();
+                }
+            } else {
+                emit self->startupChangeFailed();
             }
-        } else {
-            emit self->startupChangeFailed();
-        }
-        self->setBusy(false);
-        emit self->startupChangeFinished();
-    });
+            self->setBusy(false);
+            emit self->startupChangeFinished();
+        });
 }
 
 void SettingsPageModel::toggleStartup()
