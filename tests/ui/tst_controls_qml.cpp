@@ -40,7 +40,9 @@ ApplicationWindow {
     property var answers: []
     property int contentTaps: 0
     property int deleteRuns: 0
+    property int refreshes: 0
     property alias row: row
+    property alias refreshList: refreshList
 
     function ask(kind, options) {
         const pending = kind === "input" ? Dialogs.input(window.contentItem, options)
@@ -70,7 +72,14 @@ ApplicationWindow {
         SegmentedSwitch { model: ["One", "Two"] }
         AppSwitch {}
         AppTextField {}
-        PullToRefreshList { width: 200; height: 100; model: 3; delegate: AppText { text: modelData } }
+        PullToRefreshList {
+            id: refreshList
+            width: 300
+            height: 240
+            model: 3
+            delegate: AppText { text: "Row " + modelData }
+            onRefreshRequested: window.refreshes++
+        }
     }
     SnackBarHost { anchors.fill: parent }
 }
@@ -241,6 +250,34 @@ private slots:
         QVERIFY(sheet);
         QMetaObject::invokeMethod(sheet, "confirm");
         QTRY_COMPARE(answers(), QStringList{QStringLiteral("{\"hour\":1,\"minute\":30}")});
+    }
+
+    void pullingTheListDownPastTheThresholdRefreshes()
+    {
+        auto *list = m_window->property("refreshList").value<QQuickItem *>();
+        QVERIFY(list);
+        const auto pull = [&](int distance) {
+            const QPoint start = list->mapToScene(QPointF(150, 40)).toPoint();
+            QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+            for (int dy = 10; dy <= distance; dy += 10)
+                QTest::mouseMove(m_window, start + QPoint(0, dy), 16);
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, distance), 16);
+        };
+        // A short pull (the list, though shorter than its view, can always be pulled).
+        pull(40);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QCOMPARE(m_window->property("refreshes").toInt(), 0);
+        // A long one.
+        pull(260);
+        QTRY_COMPARE(m_window->property("refreshes").toInt(), 1);
+        QVERIFY(list->property("refreshing").toBool());
+        QTRY_VERIFY(!list->property("moving").toBool());
+        // No second refresh while one is going on.
+        pull(260);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QCOMPARE(m_window->property("refreshes").toInt(), 1);
+        QMetaObject::invokeMethod(list, "finishRefresh");
+        QVERIFY(!list->property("refreshing").toBool());
     }
 
     void swipeableRowOpensAndClosesUnderThePointer()

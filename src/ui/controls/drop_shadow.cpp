@@ -117,30 +117,42 @@ qreal DropShadow::margin() const
     return marginFor(m_blurRadius, m_offsetX, m_offsetY);
 }
 
-QImage DropShadow::render(const QSizeF &size, qreal cornerRadius, qreal blurRadius, const QPointF &offset,
-                          const QColor &color)
+QImage DropShadow::mask(const QSizeF &size, qreal cornerRadius, qreal blurRadius, const QPointF &offset)
 {
     const qreal margin = marginFor(blurRadius, offset.x(), offset.y());
     const QSize imageSize(static_cast<int>(std::ceil(size.width() + 2 * margin)),
                           static_cast<int>(std::ceil(size.height() + 2 * margin)));
     if (imageSize.isEmpty())
         return {};
-    QImage mask(imageSize, QImage::Format_Alpha8);
-    mask.fill(0);
+    QImage alpha(imageSize, QImage::Format_Alpha8);
+    alpha.fill(0);
     {
-        QPainter painter(&mask);
+        QPainter painter(&alpha);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(margin, margin) + offset, size), cornerRadius, cornerRadius);
         painter.fillPath(path, Qt::black);
     }
-    blur(mask, blurRadius);
-    QImage result(imageSize, QImage::Format_ARGB32_Premultiplied);
+    blur(alpha, blurRadius);
+    return alpha;
+}
+
+QImage DropShadow::colour(const QImage &mask, const QColor &color)
+{
+    if (mask.isNull())
+        return {};
+    QImage result(mask.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(color);
     QPainter painter(&result);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(0, 0, mask);
     return result;
+}
+
+QImage DropShadow::render(const QSizeF &size, qreal cornerRadius, qreal blurRadius, const QPointF &offset,
+                          const QColor &color)
+{
+    return colour(mask(size, cornerRadius, blurRadius, offset), color);
 }
 
 void DropShadow::paint(QPainter *painter)
@@ -149,8 +161,16 @@ void DropShadow::paint(QPainter *painter)
     const QSizeF cast(width() - 2 * m, height() - 2 * m);
     if (cast.isEmpty() || m_color.alpha() == 0)
         return;
-    painter->drawImage(QPointF(0, 0),
-                       render(cast, m_cornerRadius, m_blurRadius, QPointF(m_offsetX, m_offsetY), m_color));
+    const QPointF offset(m_offsetX, m_offsetY);
+    if (m_mask.isNull() || m_maskSize != cast || m_maskRadius != m_cornerRadius || m_maskBlur != m_blurRadius ||
+        m_maskOffset != offset) {
+        m_mask = mask(cast, m_cornerRadius, m_blurRadius, offset);
+        m_maskSize = cast;
+        m_maskRadius = m_cornerRadius;
+        m_maskBlur = m_blurRadius;
+        m_maskOffset = offset;
+    }
+    painter->drawImage(QPointF(0, 0), colour(m_mask, m_color));
 }
 
 } // namespace tarnu

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -42,6 +43,10 @@ public:
     // The shadow of a rectangle of `size`, in an image `margin()` larger on every side.
     static QImage render(const QSizeF &size, qreal cornerRadius, qreal blurRadius, const QPointF &offset,
                          const QColor &color);
+    // Its blurred shape as an alpha mask.
+    static QImage mask(const QSizeF &size, qreal cornerRadius, qreal blurRadius, const QPointF &offset);
+    // A mask filled with a colour.
+    static QImage colour(const QImage &mask, const QColor &color);
 
     void paint(QPainter *painter) override;
 
@@ -49,6 +54,14 @@ signals:
     void changed();
 
 private:
+    // The blurred shape depends on the geometry only; colours change far more often
+    // (every frame of a theme animation), so the shape is kept.
+    QImage m_mask;
+    QSizeF m_maskSize;
+    qreal m_maskRadius = -1;
+    qreal m_maskBlur = -1;
+    QPointF m_maskOffset;
+
     QColor m_color = QColor(0, 0, 0, 40);
     qreal m_cornerRadius = 0;
     qreal m_blurRadius = 12;
