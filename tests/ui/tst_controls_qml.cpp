@@ -1,5 +1,6 @@
 #include "ui/controls/icon_font.h"
 #include "ui/controls/slidable_list_item_state.h"
+#include "ui/controls/snack_bar_controller.h"
 #include "ui/ui_module.h"
 
 #include <QDirIterator>
@@ -250,6 +251,18 @@ private slots:
         QVERIFY(sheet);
         QMetaObject::invokeMethod(sheet, "confirm");
         QTRY_COMPARE(answers(), QStringList{QStringLiteral("{\"hour\":1,\"minute\":30}")});
+    }
+
+    void snackBarShowsAtTheBottom()
+    {
+        QVERIFY(SnackBarController::instance());
+        SnackBarController::instance()->show(QStringLiteral("Copied"), 2000);
+        QTest::qWait(600);
+        const QImage shot = m_window->grabWindow();
+        // The dark bar stands 24 px above the bottom edge, centred.
+        const QColor bar = shot.pixelColor(shot.width() / 2 - 200, shot.height() - 24 - 10);
+        QVERIFY2(bar.lightness() < 100, qPrintable(bar.name()));
+        SnackBarController::instance()->clear();
     }
 
     void pullingTheListDownPastTheThresholdRefreshes()

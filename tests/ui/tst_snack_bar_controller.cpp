@@ -16,7 +16,7 @@ class TestSnackBarController : public QObject
 private slots:
     void messagesShowOneAtATimeInOrder()
     {
-        SnackBarController bar;
+        SnackBarController bar(nullptr);
         QSignalSpy shown(&bar, &SnackBarController::shownChanged);
         QVERIFY(bar.show(QStringLiteral("one"), 500) > 0);
         QVERIFY(bar.show(QStringLiteral("two"), 500) > 0);
@@ -34,7 +34,7 @@ private slots:
 
     void theSameMessageTwiceShowsTwice()
     {
-        SnackBarController bar;
+        SnackBarController bar(nullptr);
         bar.show(QStringLiteral("copied"), 500);
         bar.show(QStringLiteral("copied"), 500);
         QSignalSpy current(&bar, &SnackBarController::currentChanged);
@@ -46,7 +46,7 @@ private slots:
 
     void blankMessagesAreNotShown()
     {
-        SnackBarController bar;
+        SnackBarController bar(nullptr);
         QCOMPARE(bar.show(QStringLiteral("  ")), 0);
         QCOMPARE(bar.show(QString()), 0);
         QVERIFY(!bar.shown());
@@ -55,7 +55,7 @@ private slots:
 
     void durationStaysWithinWhatATimerCanWait()
     {
-        SnackBarController bar;
+        SnackBarController bar(nullptr);
         bar.show(QStringLiteral("long"), std::numeric_limits<int>::max());
         QVERIFY(bar.shown());
         bar.show(QStringLiteral("short"), -5);
@@ -71,7 +71,7 @@ private slots:
         QJSEngine engine;
         engine.evaluate(QStringLiteral("var runs = 0;"));
         const QJSValue callback = engine.evaluate(QStringLiteral("(function () { runs += 1; })"));
-        SnackBarController bar;
+        SnackBarController bar(nullptr);
         QSignalSpy triggered(&bar, &SnackBarController::actionTriggered);
         const int id = bar.show(QStringLiteral("deleted"), 4000, QStringLiteral("undo"), callback);
         QCOMPARE(bar.actionLabel(), QStringLiteral("undo"));
@@ -85,7 +85,7 @@ private slots:
 
     void clearDropsEverything()
     {
-        SnackBarController bar;
+        SnackBarController bar(nullptr);
         bar.show(QStringLiteral("a"));
         bar.show(QStringLiteral("b"));
         bar.clear();

@@ -31,7 +31,9 @@ public:
     // The pause between one message leaving and the next arriving.
     static constexpr int changeoverMs = 250;
 
-    explicit SnackBarController(QObject *parent = nullptr);
+    // No default: QML must build the singleton through create(), so that it is the
+    // process-wide instance.
+    explicit SnackBarController(QObject *parent);
 
     QString message() const { return m_current.text; }
     QString actionLabel() const { return m_current.actionLabel; }
