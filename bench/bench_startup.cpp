@@ -110,7 +110,7 @@ int measure(int argc, char *argv[], const QString &directory)
     QQmlApplicationEngine engine;
     AppComposition composition(std::make_shared<ShellBackgroundWork>());
     composition.load(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 2;
