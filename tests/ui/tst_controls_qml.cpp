@@ -328,6 +328,14 @@ private slots:
         QTest::mouseClick(m_window, Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() - 30, 36)).toPoint());
         QCOMPARE(m_window->property("deleteRuns").toInt(), 1);
         QVERIFY(!state->isOpen());
+
+        // A right click opens the panel and another closes it.
+        QTRY_COMPARE(state->offset(), 0.0);
+        QTest::mouseClick(m_window, Qt::RightButton, {}, row->mapToScene(QPointF(300, 36)).toPoint());
+        QVERIFY(state->isOpen());
+        QTest::mouseClick(m_window, Qt::RightButton, {}, row->mapToScene(QPointF(300, 36)).toPoint());
+        QVERIFY(!state->isOpen());
+        QCOMPARE(m_window->property("contentTaps").toInt(), 1);
     }
 };
 

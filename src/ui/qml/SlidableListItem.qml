@@ -6,7 +6,8 @@ import Tarnu.Ui
 // opens or closes by its direction, a slower one by whether the row is past half the
 // panel. While open the content takes no taps: a tap on it closes the row. A button
 // tap first closes the row, then runs the action once. A row without actions never
-// moves. Put the row's content inside; its height is the content's.
+// moves. A right click opens and closes the panel as well. Put the row's content
+// inside; its height is the content's.
 Item {
     id: row
 
@@ -123,6 +124,13 @@ Item {
         enabled: slide.isOpen
         visible: slide.isOpen
         onClicked: slide.handleContentTap()
+    }
+
+    // With a mouse, a right click opens (or closes) the panel too.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: row.actions.length > 0
+        onTapped: slide.isOpen ? slide.close() : slide.open()
     }
 
     DragHandler {
