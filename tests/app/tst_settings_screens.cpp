@@ -1,5 +1,6 @@
 #include "app/app_composition.h"
 #include "app/app_context.h"
+#include "app/pages/settings/settings_page_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
@@ -204,6 +205,70 @@ private slots:
             }
             composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
             QTRY_VERIFY(!composition.theme()->isAnimating());
+
+            // Every entry of the settings screen opens its screen, or the placeholder
+            // titled like the entry while that screen is not offered yet. Screens of
+            // other families log what they log; only ours are held to no warnings.
+            qInstallMessageHandler(previous);
+            const QVariantList cards = root->property("settingsModel").value<QObject *>()->property("cards").toList();
+            for (int card = 0; card < cards.size(); ++card) {
+                const QVariantList entries = cards.at(card).toList();
+                for (int index = 0; index < entries.size(); ++index) {
+                    const QVariantMap entry = entries.at(index).toMap();
+                    const QString action = entry.value(QStringLiteral("action")).toString();
+                    if (action != QLatin1String("push") && action != QLatin1String("placeholder"))
+                        continue;
+                    evaluate(root, QStringLiteral("openEntry(settingsModel.cards[%1][%2])").arg(card).arg(index));
+                    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+                    QTRY_COMPARE(stack->property("busy").toBool(), false);
+                    auto *opened = stack->property("currentItem").value<QQuickItem *>();
+                    QVERIFY(opened);
+                    const QString screen = entry.value(QStringLiteral("screen")).toString();
+                    const bool offered =
+                        action == QLatin1String("push") && !SettingsPageModel::screenUrl(screen).isEmpty();
+                    QVERIFY2(QByteArray(opened->metaObject()->className())
+                                 .startsWith((offered ? screen : QStringLiteral("PlaceholderPage")).toUtf8()),
+                             qPrintable(screen + QStringLiteral(" opened ") +
+                                        QString::fromUtf8(opened->metaObject()->className())));
+                    if (!offered) {
+                        const QString title =
+                            entry.value(QStringLiteral("fixedTitle")).toString().isEmpty()
+                                ? evaluate(root,
+                                           QStringLiteral("titleOf(settingsModel.cards[%1][%2])").arg(card).arg(index))
+                                      .toString()
+                                : entry.value(QStringLiteral("fixedTitle")).toString();
+                        QCOMPARE(opened->property("title").toString(), title);
+                        QVERIFY(!title.isEmpty());
+                    }
+                    QMetaObject::invokeMethod(stack, "popToRoot");
+                    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+                }
+            }
+            qInstallMessageHandler(collectMessages);
+
+            // The font size chosen on its screen rescales the whole window at once and
+            // shows on the display screen after coming back.
+            evaluate(root, QStringLiteral("openEntry(settingsModel.cards[0][0])"));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            auto *displayPage = stack->property("currentItem").value<QQuickItem *>();
+            QObject *displayModel = displayPage->property("displayModel").value<QObject *>();
+            QCOMPARE(displayModel->property("fontSize").toString(), QStringLiteral("standard"));
+            evaluate(displayPage, QStringLiteral("push('FontSizePage').then(() => displayModel.fontSizePageClosed())"));
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            auto *fontPage = stack->property("currentItem").value<QQuickItem *>();
+            QMetaObject::invokeMethod(fontPage->property("fontSizeModel").value<QObject *>(), "select",
+                                      Q_ARG(QString, QStringLiteral("large")));
+            QCOMPARE(composition.context()->textScale(), 1.15);
+            QCOMPARE(composition.displayPrefs()->fontSize(), FontSizeLevel::large);
+            QCOMPARE(stack->property("depth").toInt(), 3); // the screen stays
+            QMetaObject::invokeMethod(fontPage, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(displayModel->property("fontSize").toString(), QStringLiteral("large"));
+            QMetaObject::invokeMethod(stack, "popToRoot");
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+            composition.displayPrefs()->setFontSize(FontSizeLevel::standard);
 
             // A snack bar over the window.
             SnackBarController::instance()->show(QStringLiteral("设置开机自启动失败，请稍后重试"));

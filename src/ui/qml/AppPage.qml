@@ -12,6 +12,8 @@ Page {
     property var result
     property color appBarColor: Theme.surface
     property bool appBarVisible: true
+    // The stack the screen is on (a tab's TabStack), or null.
+    readonly property Item stack: StackView.view
     readonly property bool canGoBack: StackView.view !== null && StackView.index > 0
     property alias appBar: bar
     // Action buttons at the right of the app bar.
@@ -21,9 +23,8 @@ Page {
     function close(value) {
         if (value !== undefined)
             page.result = value;
-        const view = page.StackView.view;
-        if (view && view.currentItem === page)
-            view.pop();
+        if (page.stack && page.stack.currentItem === page)
+            page.stack.pop();
     }
 
     background: Rectangle { color: Theme.background }

@@ -11,13 +11,14 @@ AppPage {
     title: Tr.displaySettingsTitle
     routePath: "/settings/display"
     appBarColor: Theme.surface
+    readonly property alias displayModel: display
 
     DisplaySettingsModel {
         id: display
     }
 
     function push(screen) {
-        const stack = page.StackView.view;
+        const stack = page.stack;
         return stack ? stack.pushPage(Qt.resolvedUrl(screen + ".qml"), {}) : null;
     }
 

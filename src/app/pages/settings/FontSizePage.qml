@@ -10,6 +10,7 @@ AppPage {
     title: Tr.fontSizeTitle
     routePath: "/settings/display/font-size"
     appBarColor: Theme.surface
+    readonly property alias fontSizeModel: fontSize
 
     FontSizePageModel {
         id: fontSize

@@ -11,6 +11,7 @@ AppPage {
 
     title: Tr.settingsTitle
     routePath: "/settings"
+    readonly property alias settingsModel: settings
 
     SettingsPageModel {
         id: settings
@@ -29,13 +30,13 @@ AppPage {
         aboutDialog.open();
     }
     function openEntry(entry) {
-        const stack = page.StackView.view;
+        const stack = page.stack;
         if (entry.action === "switch") {
             settings.toggleStartup();
         } else if (entry.action === "about") {
             page.openAbout();
         } else if (stack) {
-            const url = entry.action === "push" ? SettingsPageModel.screenUrl(entry.screen) : "";
+            const url = entry.action === "push" ? settings.screenUrl(entry.screen) : "";
             if (url.length > 0)
                 stack.pushPage(url, {});
             else
