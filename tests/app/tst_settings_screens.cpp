@@ -12,7 +12,10 @@
 #include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -51,6 +54,19 @@ QQuickItem *findStack(QQuickItem *item, int branch)
         return item;
     for (QQuickItem *child : item->childItems()) {
         if (QQuickItem *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first item of a QML type (by its file name) below `item` whose property has a value.
+QQuickItem *findItem(QQuickItem *item, const char *type, const char *property, const QVariant &value)
+{
+    const QByteArray className = item->metaObject()->className();
+    if (className.startsWith(QByteArray(type) + "_QMLTYPE") && item->property(property) == value)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, type, property, value))
             return found;
     }
     return nullptr;
@@ -269,6 +285,38 @@ private slots:
             QMetaObject::invokeMethod(stack, "popToRoot");
             QTRY_COMPARE(stack->property("depth").toInt(), 1);
             composition.displayPrefs()->setFontSize(FontSizeLevel::standard);
+
+            // The start-up switch's entry, tapped, registers the launch at log-on.
+            {
+                auto *startupTile = findItem(root, "SettingsTile", "title", QStringLiteral("开机自启动"));
+                QVERIFY(startupTile);
+                QObject *settingsModel = root->property("settingsModel").value<QObject *>();
+                QVERIFY(!settingsModel->property("startupEnabled").toBool());
+                QMetaObject::invokeMethod(startupTile, "clicked");
+                QTRY_VERIFY(settingsModel->property("startupEnabled").toBool());
+                QVERIFY(QFile::exists(m_config.filePath(QStringLiteral("autostart/tarnu.desktop"))));
+                QMetaObject::invokeMethod(startupTile, "clicked");
+                QTRY_VERIFY(!settingsModel->property("startupEnabled").toBool());
+            }
+
+            // The help screen's copy button puts the template on the clipboard and says so.
+            {
+                evaluate(root, QStringLiteral("openEntry(settingsModel.cards[2][1])"));
+                QTRY_COMPARE(stack->property("depth").toInt(), 2);
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                auto *helpPage = stack->property("currentItem").value<QQuickItem *>();
+                auto *copy = findItem(helpPage, "AppButton", "text", QStringLiteral("复制反馈模板"));
+                QVERIFY(copy);
+                QGuiApplication::clipboard()->clear();
+                QMetaObject::invokeMethod(copy, "clicked");
+                QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("linux")));
+                QVERIFY(SnackBarController::instance()->shown());
+                QCOMPARE(SnackBarController::instance()->message(),
+                         QStringLiteral("反馈模板已复制，粘贴到邮件中即可发送"));
+                SnackBarController::instance()->clear();
+                QMetaObject::invokeMethod(stack, "popToRoot");
+                QTRY_COMPARE(stack->property("depth").toInt(), 1);
+            }
 
             // A snack bar over the window.
             SnackBarController::instance()->show(QStringLiteral("设置开机自启动失败，请稍后重试"));
