@@ -318,6 +318,24 @@ private slots:
                 QTRY_COMPARE(stack->property("depth").toInt(), 1);
             }
 
+            // The settings screen and its help screen in the other two languages.
+            if (!dir.isEmpty()) {
+                for (const QString &language : {QStringLiteral("english"), QStringLiteral("traditionalChinese")}) {
+                    composition.language()->setLanguageByName(language);
+                    QTest::qWait(200);
+                    QVERIFY(window->grabWindow().save(
+                        QDir(dir).filePath(QStringLiteral("language_%1_settings.png").arg(language))));
+                    evaluate(root, QStringLiteral("openEntry(settingsModel.cards[2][1])"));
+                    QTRY_COMPARE(stack->property("busy").toBool(), false);
+                    QTest::qWait(200);
+                    QVERIFY(window->grabWindow().save(
+                        QDir(dir).filePath(QStringLiteral("language_%1_help.png").arg(language))));
+                    QMetaObject::invokeMethod(stack, "popToRoot");
+                    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+                }
+                composition.language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
+            }
+
             // A snack bar over the window.
             SnackBarController::instance()->show(QStringLiteral("设置开机自启动失败，请稍后重试"));
             QVERIFY(SnackBarController::instance()->shown());
