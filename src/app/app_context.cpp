@@ -4,6 +4,7 @@
 #include "app/shell/app_shell_controller.h"
 #include "app/startup/cross_client_app_state.h"
 
+#include <QFile>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -35,6 +36,15 @@ void AppContext::setTextScale(double scale)
 void AppContext::shellShown()
 {
     emit shellReady();
+}
+
+QString AppContext::screenUrl(const QString &screen)
+{
+    if (screen.isEmpty())
+        return {};
+    // Every screen of the module sits at its root.
+    const QString path = QStringLiteral(":/Tarnu/App/%1.qml").arg(screen);
+    return QFile::exists(path) ? QStringLiteral("qrc") + path : QString();
 }
 
 AppContext *AppContext::instance()

@@ -37,6 +37,9 @@ public:
 
     // The shell's first frame: the background tasks start from here.
     Q_INVOKABLE void shellShown();
+    // The qrc URL of a screen of the module (its QML type name), or empty while the
+    // module has no file of that name.
+    Q_INVOKABLE static QString screenUrl(const QString &screen);
 
     static AppContext *instance();
     static void setInstance(AppContext *context);

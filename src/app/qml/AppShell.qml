@@ -9,8 +9,10 @@ Rectangle {
     id: shell
     color: Theme.background
 
-    // The root screen of each tab, by index; a tab without one shows the placeholder.
-    readonly property var tabRoots: [null, null, null, null, null, settingsRoot]
+    // The root screen of each tab, by index (a QML type of the module); a tab whose
+    // screen the module doesn't have shows the placeholder.
+    readonly property var rootScreens: ["DecisionPage", "PlanPage", "AIChatPage", "NotesPage", "AccountingPage",
+                                        "SettingsPage"]
     readonly property var rootTitles: [Tr.navTools, Tr.navPlan, Tr.navAI, Tr.navNotes, Tr.navAccounting,
                                        Tr.navSettings]
 
@@ -18,10 +20,6 @@ Rectangle {
     Component {
         id: placeholderRoot
         PlaceholderPage {}
-    }
-    Component {
-        id: settingsRoot
-        SettingsPage {}
     }
 
     RowLayout {
@@ -56,7 +54,7 @@ Rectangle {
                         branch: tabLoader.index
                         rootPath: AppContext.router.rootPathOf(tabLoader.index)
                         Component.onCompleted: {
-                            const root = shell.tabRoots[tabLoader.index];
+                            const root = AppContext.screenUrl(shell.rootScreens[tabLoader.index]);
                             if (root)
                                 push(root, {routePath: rootPath});
                             else

@@ -1,5 +1,7 @@
 #include "app/pages/settings/settings_page_model.h"
 
+#include "app/app_context.h"
+
 #include "infrastructure/permissions/desktop_startup_service.h"
 
 #include <QCoreApplication>
@@ -117,11 +119,7 @@ QVariantList SettingsPageModel::cards() const
 
 QString SettingsPageModel::screenUrl(const QString &screen)
 {
-    if (screen.isEmpty())
-        return {};
-    // Every screen of the module sits at its root.
-    const QString path = QStringLiteral(":/Tarnu/App/%1.qml").arg(screen);
-    return QFile::exists(path) ? QStringLiteral("qrc") + path : QString();
+    return AppContext::screenUrl(screen);
 }
 
 void SettingsPageModel::loadStartupState()
