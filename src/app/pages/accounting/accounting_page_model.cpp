@@ -87,6 +87,13 @@ AccountingPageModel::AccountingPageModel(QObject *parent)
     });
 }
 
+int AccountingPageModel::columnsFor(qreal width)
+{
+    if (width >= 960)
+        return 4;
+    return width >= 680 ? 3 : 2;
+}
+
 void AccountingPageModel::setState(bool loading, bool failed)
 {
     if (loading == m_loading && failed == m_failed)

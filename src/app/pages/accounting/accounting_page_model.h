@@ -82,6 +82,9 @@ public:
     bool empty() const { return !m_loading && !m_failed && m_books->count() == 0; }
     AccountBookListModel *books() const { return m_books; }
 
+    // Columns of the books grid for the width it has: 4 from 960 px, 3 from 680, else 2.
+    Q_INVOKABLE static int columnsFor(qreal width);
+
     // Reads the books and one day summary per book; only the newest load applies.
     Q_INVOKABLE void load();
     // The reads of one load (any thread): the books, oldest first, with their sums
