@@ -43,7 +43,10 @@ AppPage {
         if (!page.stack)
             return;
         page.stack.pushPage(Qt.resolvedUrl("AccountBookDetailPage.qml"), {bookId: bookId, bookName: name})
-            .then(() => books.load());
+            .then(() => {
+                if (books)
+                    books.load();
+            });
     }
 
     AccountingStateView {
@@ -62,7 +65,7 @@ AppPage {
         // The width the cards share; the view reaches one gap further so that each
         // cell holds its card plus the gap after it.
         readonly property real contentWidth: page.width - 32
-        readonly property int columns: AccountingPageModel.columnsFor(contentWidth)
+        readonly property int columns: books.columnsFor(contentWidth)
         readonly property real gap: 12
         x: 16
         y: 0
