@@ -21,15 +21,25 @@ QList<BillDayGroup> groupBillsByDay(const QList<BillRecord> &bills)
 {
     QList<BillDayGroup> groups;
     QHash<QString, qsizetype> indexByKey;
+    // Bills come in time order, so most fall on the day of the bill before: the local
+    // day's bounds are kept, and a time-zone conversion is paid once per day.
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0;
+    qsizetype current = -1;
     for (const BillRecord &bill : bills) {
-        const QDate day = AccountingPeriod::localDate(bill.createdAt);
-        const QString key = AccountingPeriod::dashed(day);
-        auto found = indexByKey.constFind(key);
-        if (found == indexByKey.constEnd()) {
-            found = indexByKey.insert(key, groups.size());
-            groups.append({day, key, {}, 0, 0});
+        if (current < 0 || bill.createdAt < dayStart || bill.createdAt >= dayEnd) {
+            const QDate day = AccountingPeriod::localDate(bill.createdAt);
+            const QString key = AccountingPeriod::dashed(day);
+            auto found = indexByKey.constFind(key);
+            if (found == indexByKey.constEnd()) {
+                found = indexByKey.insert(key, groups.size());
+                groups.append({day, key, {}, 0, 0});
+            }
+            current = *found;
+            dayStart = day.startOfDay().toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toMSecsSinceEpoch();
         }
-        BillDayGroup &group = groups[*found];
+        BillDayGroup &group = groups[current];
         group.bills.append(bill);
         (bill.isExpense ? group.expense : group.income) += bill.amount;
     }
