@@ -17,16 +17,19 @@ SoftCard {
     borderRadius: 16
     padding: 14
 
-    MouseArea {
-        anchors.fill: parent
-        anchors.margins: -card.padding
-        cursorShape: Qt.PointingHandCursor
-        onClicked: card.editClicked()
-    }
-
+    // The first child gives the card its height.
     RowLayout {
         width: parent.width
         spacing: 12
+
+        MouseArea {
+            // Behind the row's content: a tap anywhere but the delete button edits.
+            parent: card
+            anchors.fill: parent
+            z: -1
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.editClicked()
+        }
 
         Rectangle {
             Layout.preferredWidth: 40
