@@ -102,7 +102,7 @@ savingsBalanceInsufficient savingsCurrent savingsDeleteEntry savingsDeleteEntryD
 savingsEditEntry savingsEntryAmount savingsEntryDate savingsEntryNoteHint savingsEntrySaved
 savingsInvalidAmount savingsNoRecords savingsPlan savingsPlanCreated savingsPlanEmpty savingsPlanEmptyDesc
 savingsPlanUnavailable savingsPlanUpdated savingsProgress savingsRecordCount savingsRecords savingsRemaining
-savingsTarget savingsWithdrawal addSavingsPlan editSavingsPlan notifications notifyDeleteConfirm
+savingsTarget savingsWithdrawal actionFailed addSavingsPlan editSavingsPlan notifications notifyDeleteConfirm
 notifyDeleteReminder notifyPermissionDenied planReminderAdd planReminderEdit planReminderEmpty
 planReminderEmptyDesc planReminderHuaweiAutoStartGuideDesc planReminderHuaweiAutoStartGuideTitle
 planReminderNoNextTime planReminderNoPlans planReminderPushBody planReminderPushTitle planReminderSelectPlan
@@ -191,7 +191,7 @@ class TestTextCatalogueFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void expectedListHas690DistinctKeys();
+    void expectedListHas691DistinctKeys();
     void codeKnowsExactlyTheExpectedKeys();
     void fileHasExactlyTheExpectedKeys_data() { addLanguageRows(); }
     void fileHasExactlyTheExpectedKeys();
@@ -208,11 +208,11 @@ private slots:
     void comparisonLabelsStartWithTheWordTheStatisticsStrip();
 };
 
-void TestTextCatalogueFiles::expectedListHas690DistinctKeys()
+void TestTextCatalogueFiles::expectedListHas691DistinctKeys()
 {
     const QStringList keys = expectedKeys();
-    QCOMPARE(keys.size(), 690);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 690);
+    QCOMPARE(keys.size(), 691);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 691);
 }
 
 void TestTextCatalogueFiles::codeKnowsExactlyTheExpectedKeys()

@@ -390,6 +390,7 @@
     X(savingsRemaining, "savingsRemaining") \
     X(savingsTarget, "savingsTarget") \
     X(savingsWithdrawal, "savingsWithdrawal") \
+    X(actionFailed, "actionFailed") \
     X(addSavingsPlan, "addSavingsPlan") \
     X(editSavingsPlan, "editSavingsPlan") \
     X(notifications, "notifications") \
