@@ -121,16 +121,36 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("fraction"); // as the screen shows it
 
-        QTest::newRow("even odds 60/40") << "1" << "60" << "40" << true << "20.00";
-        QTest::newRow("even odds 50/50 is zero") << "1" << "50" << "50" << true << "0.00";
-        QTest::newRow("certain win") << "1" << "100" << "0" << true << "100.00";
-        QTest::newRow("negative edge") << "1" << "40" << "60" << true << "-20.00";
-        QTest::newRow("rewritten complement within 0.01") << "2" << "33.3" << "66.70" << true << "-0.05";
-        QTest::newRow("zero odds") << "0" << "60" << "40" << false << "";
-        QTest::newRow("empty odds") << "" << "60" << "40" << false << "";
-        QTest::newRow("empty loss") << "1" << "60" << "" << false << "";
-        QTest::newRow("win above 100") << "1" << "100.5" << "-0.50" << false << "";
-        QTest::newRow("sum off by more than 0.01") << "1" << "60" << "30" << false << "";
+        QTest::newRow("even odds 60/40") << "1"
+                                         << "60"
+                                         << "40" << true << "20.00";
+        QTest::newRow("even odds 50/50 is zero") << "1"
+                                                 << "50"
+                                                 << "50" << true << "0.00";
+        QTest::newRow("certain win") << "1"
+                                     << "100"
+                                     << "0" << true << "100.00";
+        QTest::newRow("negative edge") << "1"
+                                       << "40"
+                                       << "60" << true << "-20.00";
+        QTest::newRow("rewritten complement within 0.01") << "2"
+                                                          << "33.3"
+                                                          << "66.70" << true << "-0.05";
+        QTest::newRow("zero odds") << "0"
+                                   << "60"
+                                   << "40" << false << "";
+        QTest::newRow("empty odds") << ""
+                                    << "60"
+                                    << "40" << false << "";
+        QTest::newRow("empty loss") << "1"
+                                    << "60"
+                                    << "" << false << "";
+        QTest::newRow("win above 100") << "1"
+                                       << "100.5"
+                                       << "-0.50" << false << "";
+        QTest::newRow("sum off by more than 0.01") << "1"
+                                                   << "60"
+                                                   << "30" << false << "";
     }
 
     void kellyFraction()
@@ -153,13 +173,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("complement"); // "none": no value
 
-        QTest::newRow("60") << "60" << "40";
-        QTest::newRow("33.3") << "33.3" << "66.70";
-        QTest::newRow("50.0") << "50.0" << "50";
-        QTest::newRow("100.5") << "100.5" << "-0.50";
-        QTest::newRow("150") << "150" << "-50";
-        QTest::newRow("cleared") << "" << "none";
-        QTest::newRow("lone point") << "." << "none";
+        QTest::newRow("60") << "60"
+                            << "40";
+        QTest::newRow("33.3") << "33.3"
+                              << "66.70";
+        QTest::newRow("50.0") << "50.0"
+                              << "50";
+        QTest::newRow("100.5") << "100.5"
+                               << "-0.50";
+        QTest::newRow("150") << "150"
+                             << "-50";
+        QTest::newRow("cleared") << ""
+                                 << "none";
+        QTest::newRow("lone point") << "."
+                                    << "none";
     }
 
     void kellyComplementTexts()
@@ -179,8 +206,8 @@ private slots:
         QTest::addColumn<QString>("calmar");
         QTest::addColumn<bool>("calmarGood");
 
-        QTest::newRow("sharpe 1.40 good") << "sharpe" << QStringList{"10", "3", "5"} << true << "1.40" << true << ""
-                                          << false;
+        QTest::newRow("sharpe 1.40 good")
+            << "sharpe" << QStringList{"10", "3", "5"} << true << "1.40" << true << "" << false;
         QTest::newRow("sharpe exactly 1 is not good")
             << "sharpe" << QStringList{"8", "3", "5"} << true << "1.00" << false << "" << false;
         QTest::newRow("sharpe 15/5/10 shows 1.00, not good")
@@ -190,23 +217,23 @@ private slots:
             << "sharpe" << QStringList{"7", "1", "6"} << true << "1.00" << true << "" << false;
         QTest::newRow("sharpe below the risk-free rate")
             << "sharpe" << QStringList{"2", "5", "10"} << true << "-0.30" << false << "" << false;
-        QTest::newRow("sharpe zero volatility") << "sharpe" << QStringList{"10", "3", "0"} << false << "" << false
-                                                << "" << false;
-        QTest::newRow("sharpe empty field") << "sharpe" << QStringList{"10", "", "5"} << false << "" << false << ""
-                                            << false;
-        QTest::newRow("calmar 2.00 not good") << "calmar" << QStringList{"20", "10"} << true << "" << false << "2.00"
-                                              << false;
-        QTest::newRow("calmar 3.00 good") << "calmar" << QStringList{"30", "10"} << true << "" << false << "3.00"
-                                          << true;
-        QTest::newRow("calmar zero return") << "calmar" << QStringList{"0", "10"} << true << "" << false << "0.00"
-                                            << false;
-        QTest::newRow("calmar zero drawdown") << "calmar" << QStringList{"20", "0"} << false << "" << false << ""
-                                              << false;
+        QTest::newRow("sharpe zero volatility")
+            << "sharpe" << QStringList{"10", "3", "0"} << false << "" << false << "" << false;
+        QTest::newRow("sharpe empty field")
+            << "sharpe" << QStringList{"10", "", "5"} << false << "" << false << "" << false;
+        QTest::newRow("calmar 2.00 not good")
+            << "calmar" << QStringList{"20", "10"} << true << "" << false << "2.00" << false;
+        QTest::newRow("calmar 3.00 good")
+            << "calmar" << QStringList{"30", "10"} << true << "" << false << "3.00" << true;
+        QTest::newRow("calmar zero return")
+            << "calmar" << QStringList{"0", "10"} << true << "" << false << "0.00" << false;
+        QTest::newRow("calmar zero drawdown")
+            << "calmar" << QStringList{"20", "0"} << false << "" << false << "" << false;
         QTest::newRow("calmar overflowing ratio")
             << "calmar" << QStringList{QString(300, QLatin1Char('9')), QStringLiteral("0.000000001")} << false << ""
             << false << "" << false;
-        QTest::newRow("combined") << "combined" << QStringList{"10", "3", "5", "4"} << true << "1.40" << true
-                                  << "2.50" << true;
+        QTest::newRow("combined") << "combined" << QStringList{"10", "3", "5", "4"} << true << "1.40" << true << "2.50"
+                                  << true;
         QTest::newRow("combined without drawdown")
             << "combined" << QStringList{"10", "3", "5", ""} << false << "" << false << "" << false;
         QTest::newRow("combined zero drawdown")
@@ -269,15 +296,15 @@ private slots:
 
         QTest::newRow("mixed pair") << QStringList{"8", "15", "4", "5", "0.2"}
                                     << QStringList{"4.5%", "95.5%", "4.2%", "5.0%"};
-        QTest::newRow("equal volatilities") << QStringList{"12", "10", "3", "10", "0.3"}
-                                            << QStringList{"50.0%", "50.0%", "7.5%", "8.1%"};
-        QTest::newRow("perfect correlation") << QStringList{"10", "10", "5", "20", "1"}
-                                             << QStringList{"200.0%", "-100.0%", "15.0%", "0.0%"};
+        QTest::newRow("equal volatilities")
+            << QStringList{"12", "10", "3", "10", "0.3"} << QStringList{"50.0%", "50.0%", "7.5%", "8.1%"};
+        QTest::newRow("perfect correlation")
+            << QStringList{"10", "10", "5", "20", "1"} << QStringList{"200.0%", "-100.0%", "15.0%", "0.0%"};
         // The sum under the root comes out −1.36e-20 here: shown 0.0%, never nan%.
         QTest::newRow("perfect anticorrelation under the root")
             << QStringList{"5", "1", "5", "2", "-1"} << QStringList{"66.7%", "33.3%", "5.0%", "0.0%"};
-        QTest::newRow("equal volatilities with correlation 1") << QStringList{"8", "10", "4", "10", "1"}
-                                                               << QStringList{};
+        QTest::newRow("equal volatilities with correlation 1")
+            << QStringList{"8", "10", "4", "10", "1"} << QStringList{};
         QTest::newRow("zero volatility") << QStringList{"8", "0", "4", "5", "0.2"} << QStringList{};
         QTest::newRow("correlation above 1") << QStringList{"8", "15", "4", "5", "1.01"} << QStringList{};
         QTest::newRow("correlation below -1") << QStringList{"8", "15", "4", "5", "-1.01"} << QStringList{};

@@ -9,8 +9,7 @@ namespace tarnu::calc {
 // What a calculation answers: its results, or the reason it refused the input. The
 // reason is a catalogue key, except on the fixed-risk screen, whose messages are fixed
 // texts (`refusalIsText`).
-template<typename T>
-struct Outcome
+template<typename T> struct Outcome
 {
     std::optional<T> result;
     QString refusal;

@@ -46,8 +46,7 @@ Outcome<MeanVarianceResult> meanVariance(const QString &return1, const QString &
     return Result::accept(result);
 }
 
-Outcome<RiskParityResult> riskParity(const QString &volatility1, const QString &volatility2,
-                                     const QString &correlation)
+Outcome<RiskParityResult> riskParity(const QString &volatility1, const QString &volatility2, const QString &correlation)
 {
     using Result = Outcome<RiskParityResult>;
     const auto sigma1 = parseDecimal(volatility1);
