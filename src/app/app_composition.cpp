@@ -1,5 +1,6 @@
 #include "app/app_composition.h"
 
+#include "ai/model/ai_setup.h"
 #include "app/app_context.h"
 #include "app/router/app_router.h"
 #include "app/shell/app_shell_controller.h"
@@ -45,8 +46,7 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     SnackBarController::setInstance(m_snackBar);
 
     QList<AppInitializer::Task> tasks{
-        // The assistant's set-up: nothing to prepare until the assistant exists.
-        []() -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<> { co_await AISetup::instance()->initialize(); },
         []() -> QCoro::Task<> { co_await NotificationService::instance().init(); },
         [this]() -> QCoro::Task<> {
             m_theme->load();
