@@ -35,10 +35,9 @@ AppPage {
         wrapMode: Text.Wrap
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: host.state === MigrationHostPageModel.Starting
-        running: visible
+        running: host.state === MigrationHostPageModel.Starting
     }
 
     ColumnLayout {

@@ -83,10 +83,9 @@ AppPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            AppBusyIndicator {
                 anchors.centerIn: parent
-                visible: bin.loading
-                running: visible
+                running: bin.loading
             }
 
             StackLayout {
