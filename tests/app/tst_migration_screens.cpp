@@ -271,6 +271,27 @@ private slots:
         MigrationHostPageModel::setStarter({});
         QCOMPARE(host->failure(), QStringLiteral("bind refused"));
         QVERIFY(host->qrData().isEmpty());
+
+        // Retry starts a new session, which can succeed.
+        host->retry();
+        QCOMPARE(host->state(), MigrationHostPageModel::Starting);
+        QVERIFY(host->failure().isEmpty());
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        QVERIFY(!host->qrData().isEmpty());
+        host->retry(); // only after a failure
+        QCOMPARE(host->state(), MigrationHostPageModel::Running);
+    }
+
+    // A start that fails with something other than a standard exception still leaves
+    // the progress indicator for the failed state.
+    void startFailingWithAnyErrorShowsTheFailedState()
+    {
+        test::TempDatabase database;
+        MigrationHostPageModel::setStarter([](MigrationHostPageModel *) -> DeviceMigrationHostSession { throw 42; });
+        auto host = openHost(QStringLiteral("download"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Failed);
+        MigrationHostPageModel::setStarter({});
+        QCOMPARE(host->failure(), QStringLiteral("unknown error"));
     }
 };
 

@@ -40,13 +40,11 @@ AppPage {
         running: host.state === MigrationHostPageModel.Starting
     }
 
-    ColumnLayout {
+    AppErrorState {
         anchors.centerIn: parent
-        width: Math.min(parent.width, 480)
         visible: host.state === MigrationHostPageModel.Failed
-        ErrorState {
-            text: (Tr.migrationFailed + ": " + host.failure).trim()
-        }
+        text: (Tr.migrationFailed + ": " + host.failure).trim()
+        onRetry: host.retry()
     }
 
     AppScrollView {

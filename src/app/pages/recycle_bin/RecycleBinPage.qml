@@ -88,9 +88,15 @@ AppPage {
                 running: bin.loading
             }
 
+            AppErrorState {
+                anchors.centerIn: parent
+                visible: bin.loadFailed
+                onRetry: bin.load(true)
+            }
+
             StackLayout {
                 anchors.fill: parent
-                visible: !bin.loading
+                visible: !bin.loading && !bin.loadFailed
                 currentIndex: page.currentTab
 
                 Repeater {
