@@ -51,7 +51,6 @@ AppPage {
         anchors.fill: parent
         visible: host.state === MigrationHostPageModel.Running
         topPadding: 24
-        maximumContentWidth: 420
 
         ColumnLayout {
             width: parent.width
