@@ -8,6 +8,7 @@
 #include "app/startup/app_initializer.h"
 #include "app/startup/cross_client_app_state.h"
 #include "core/models/display_prefs.h"
+#include "database/database_helper.h"
 #include "database/sqlite3_loader.h"
 #include "domain/display/display_prefs_service.h"
 #include "infrastructure/notification/notification_service.h"
@@ -46,6 +47,13 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     SnackBarController::setInstance(m_snackBar);
 
     QList<AppInitializer::Task> tasks{
+        // Opens the database first: the other tasks fall back to defaults when it cannot be
+        // read, so without this a file that cannot be opened would start an app whose
+        // every screen fails. Here it fails start-up and the error page names the reason.
+        []() -> QCoro::Task<> {
+            DatabaseHelper::database();
+            co_return;
+        },
         []() -> QCoro::Task<> { co_await AISetup::instance()->initialize(); },
         []() -> QCoro::Task<> { co_await NotificationService::instance().init(); },
         [this]() -> QCoro::Task<> {
