@@ -93,7 +93,7 @@ compoundPlanEmptyDesc footerAllPeriodsDone footerCheckCompletedPeriods formTitle
 hintContributionYearly hintInitialAmount hintPlanName hintRateMonthly hintRateYearly hintTargetAmountWan
 hintTargetAmountYuan labelCompleted labelCompletionRate labelContribution labelCreatedAtPrefix
 labelCurrentBalance labelExecutionDetail labelInitialAmount labelInvested labelPlanInterest labelPlanPrincipal
-labelPreviewResult labelRate labelTargetTotal noDetailData planCountTpl planTitle savingsPlanDesc
+labelPreviewResult labelRate labelTargetTotal noDetailData planCountTpl periodCapHintTpl actionFailed planTitle savingsPlanDesc
 statusCompletedCelebrate statusInProgressTpl suffixPercent suffixWanYuan suffixYuan suffixYuanPerMonth
 suffixYuanPerYear thClosingBalance thCompleted thContribution thCumulativeInterest thCumulativePrincipal
 thInterest thOpeningBalance toastPlanCreatedTpl compoundPlan labelPlanName toastEnterPlanName
@@ -191,7 +191,7 @@ class TestTextCatalogueFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void expectedListHas690DistinctKeys();
+    void expectedListHas692DistinctKeys();
     void codeKnowsExactlyTheExpectedKeys();
     void fileHasExactlyTheExpectedKeys_data() { addLanguageRows(); }
     void fileHasExactlyTheExpectedKeys();
@@ -208,11 +208,11 @@ private slots:
     void comparisonLabelsStartWithTheWordTheStatisticsStrip();
 };
 
-void TestTextCatalogueFiles::expectedListHas690DistinctKeys()
+void TestTextCatalogueFiles::expectedListHas692DistinctKeys()
 {
     const QStringList keys = expectedKeys();
-    QCOMPARE(keys.size(), 690);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 690);
+    QCOMPARE(keys.size(), 692);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 692);
 }
 
 void TestTextCatalogueFiles::codeKnowsExactlyTheExpectedKeys()

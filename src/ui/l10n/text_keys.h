@@ -358,6 +358,7 @@
     X(thInterest, "thInterest") \
     X(thOpeningBalance, "thOpeningBalance") \
     X(compoundPlan, "compoundPlan") \
+    X(actionFailed, "actionFailed") \
     X(labelPlanName, "labelPlanName") \
     X(toastEnterPlanName, "toastEnterPlanName") \
     X(dialogDeletePlanTitle, "dialogDeletePlanTitle") \
@@ -668,6 +669,7 @@
     X("statusInProgressTpl") \
     X("labelDetailTableWithCountTpl") \
     X("labelTotalPeriodsReachedTpl") \
-    X("planCountTpl")
+    X("planCountTpl") \
+    X("periodCapHintTpl")
 
 // clang-format on

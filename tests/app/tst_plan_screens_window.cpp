@@ -1,0 +1,233 @@
+#include "app/app_composition.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/clock.h"
+#include "core/utils/compound_interest_calculator.h"
+#include "domain/plan/plan_service.h"
+#include "support/temp_database.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <functional>
+
+using namespace tarnu;
+
+namespace {
+
+class IdleWork : public IShellBackgroundWork
+{
+public:
+    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
+    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
+    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
+    QCoro::Task<> offerNotificationPermission() override { co_return; }
+    QCoro::Task<> offerAutoStartPermission() override { co_return; }
+};
+
+QStringList screenMessages;
+
+const QStringList ownFiles{
+    QStringLiteral("Plan"),        QStringLiteral("PreviewCard"),    QStringLiteral("InvestmentParamsForm"),
+    QStringLiteral("PeriodTable"), QStringLiteral("GradientButton"), QStringLiteral("SegmentedSwitch"),
+    QStringLiteral("SnackBarHost")};
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    for (const auto &name : ownFiles) {
+        if (message.contains(name)) {
+            screenMessages.append(message);
+            return;
+        }
+    }
+}
+
+QQuickItem *findStack(QQuickItem *item, int branch)
+{
+    if (!item)
+        return nullptr;
+    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
+        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
+        return item;
+    for (auto *child : item->childItems()) {
+        if (auto *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (auto *child : item->childItems()) {
+        if (auto *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The page's own scrolling column (the first vertical Flickable below it).
+QQuickItem *findFlickable(QQuickItem *item)
+{
+    for (auto *child : item->childItems()) {
+        if (child->inherits("QQuickFlickable"))
+            return child;
+        if (auto *found = findFlickable(child))
+            return found;
+    }
+    return nullptr;
+}
+
+QVariant paramsOf(double initial, double contribution, double rate, double target, bool contributionMonthly,
+                  bool rateMonthly, bool targetWan)
+{
+    return QVariant::fromValue(
+        InvestmentParams{initial, contribution, rate, target, contributionMonthly, rateMonthly, targetWan});
+}
+
+// One picture: a screen with its properties, set up, at a window width.
+struct Scene
+{
+    QString name;
+    QString screen;
+    QVariantMap properties;
+    int width = 1100;
+    std::function<void(QQuickItem *page)> setUp;
+};
+
+} // namespace
+
+// Opens the plan screens on the plans tab of the real window: no QML warning of theirs
+// may appear. With SCREENSHOT_DIR set, pictures in lightWhite and darkBlack.
+class TestPlanScreensWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    void showScenes(const QList<Scene> &scenes, const QString &prefix)
+    {
+        screenMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            auto work = std::make_shared<IdleWork>();
+            QQmlApplicationEngine engine;
+            AppComposition composition(work);
+            composition.load(engine);
+            engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            QVERIFY(window);
+            window->resize(1100, 760);
+            composition.start();
+            QTRY_VERIFY(composition.state()->ready());
+            const int planTab = 1;
+            composition.shell()->selectTab(planTab);
+            QQuickItem *stack = nullptr;
+            QTRY_VERIFY((stack = findStack(window->contentItem(), planTab)) != nullptr);
+
+            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+            const QStringList themes{QStringLiteral("lightWhite"), QStringLiteral("darkBlack")};
+            int index = 0;
+            for (const auto &scene : scenes) {
+                window->resize(scene.width, 760);
+                QQuickItem *page = nullptr;
+                if (!scene.screen.isEmpty()) {
+                    QVariant ignored;
+                    QVERIFY(QMetaObject::invokeMethod(
+                        stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                        Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(scene.screen)),
+                        Q_ARG(QVariant, scene.properties)));
+                }
+                QTest::qWait(700);
+                page = stack->property("currentItem").value<QQuickItem *>();
+                QVERIFY(page);
+                if (scene.setUp)
+                    scene.setUp(page);
+                QTest::qWait(500);
+                for (const auto &mode : themes) {
+                    composition.theme()->setThemeByName(mode);
+                    QTest::qWait(ThemeController::animationMs + 80);
+                    if (!dir.isEmpty()) {
+                        QDir().mkpath(dir);
+                        const QString file =
+                            QStringLiteral("%1_%2_%3_%4.png").arg(prefix).arg(index).arg(scene.name, mode);
+                        QVERIFY(window->grabWindow().save(QDir(dir).filePath(file)));
+                    }
+                }
+                if (!scene.screen.isEmpty()) {
+                    QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
+                    QTest::qWait(300);
+                }
+                ++index;
+            }
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    void addPlanScreen()
+    {
+        test::TempDatabase temp;
+        const auto toEnd = [](QQuickItem *page) {
+            page->setProperty("detailsOpen", true);
+            QTest::qWait(400);
+            if (auto *scroll = findFlickable(page)) {
+                const double end = scroll->property("contentHeight").toDouble() - scroll->height();
+                scroll->setProperty("contentY", std::max(0.0, end));
+            }
+        };
+        const auto scrollToTable = [](QQuickItem *page) {
+            page->setProperty("detailsOpen", true);
+            QTest::qWait(400);
+            if (auto *table = findNamed(page, QStringLiteral("previewTable"))) {
+                auto *scroll = table->parentItem();
+                while (scroll && !scroll->inherits("QQuickFlickable"))
+                    scroll = scroll->parentItem();
+                if (scroll) {
+                    const QPointF at =
+                        table->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+                    scroll->setProperty("contentY", std::max(0.0, at.y() - 260));
+                }
+            }
+        };
+        const QVariantMap monthly{{QStringLiteral("initialParams"), paramsOf(10000, 2000, 0.6, 50, true, true, true)},
+                                  {QStringLiteral("initialName"), QStringLiteral("五年买房首付")}};
+        const QVariantMap yearly{
+            {QStringLiteral("initialParams"), paramsOf(100000, 12000, 6, 100, false, false, true)}};
+        const QList<Scene> scenes{
+            {QStringLiteral("empty"), QStringLiteral("AddPlanPage"), {}, 1100, {}},
+            {QStringLiteral("empty-narrow"), QStringLiteral("AddPlanPage"), {}, 620, {}},
+            {QStringLiteral("preview-folded"), QStringLiteral("AddPlanPage"), monthly, 1100, {}},
+            {QStringLiteral("unfolded-wide"), QStringLiteral("AddPlanPage"), monthly, 1300, scrollToTable},
+            {QStringLiteral("unfolded-narrow"), QStringLiteral("AddPlanPage"), yearly, 620, scrollToTable},
+            {QStringLiteral("zero-periods"),
+             QStringLiteral("AddPlanPage"),
+             {{QStringLiteral("initialParams"), paramsOf(50000, 0, 3, 4, false, false, true)}},
+             1100,
+             toEnd},
+            {QStringLiteral("period-cap"),
+             QStringLiteral("AddPlanPage"),
+             {{QStringLiteral("initialParams"), paramsOf(1, 0, 0.000001, 1000, false, false, true)}},
+             1100,
+             toEnd},
+        };
+        showScenes(scenes, QStringLiteral("add"));
+    }
+};
+
+QTEST_MAIN(TestPlanScreensWindow)
+#include "tst_plan_screens_window.moc"
