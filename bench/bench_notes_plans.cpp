@@ -12,6 +12,7 @@
 #include "database/dao/training_plan_dao.h"
 #include "database/database_helper.h"
 #include "domain/note/note_service.h"
+#include "domain/plan/plan_service.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -241,6 +242,83 @@ double ancestors(DirectSql &direct, qint64 group)
     return sum;
 }
 
+// A writable sqlite3 connection of its own: the floor of the plan screens' writes.
+class DirectWrite
+{
+public:
+    explicit DirectWrite(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s directly", qPrintable(path));
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~DirectWrite() { sqlite3_close(m_db); }
+    DirectWrite(const DirectWrite &) = delete;
+    DirectWrite &operator=(const DirectWrite &) = delete;
+
+    // Runs one statement with the row's values bound in order; returns the new row id.
+    qint64 run(const QString &sql, const QVariantList &values)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+        for (int i = 0; i < int(values.size()); ++i) {
+            const QVariant &value = values.at(i);
+            if (value.isNull()) {
+                sqlite3_bind_null(stmt, i + 1);
+            } else if (value.typeId() == QMetaType::QString) {
+                const QByteArray utf8 = value.toString().toUtf8();
+                sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            } else if (value.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(stmt, i + 1, value.toDouble());
+            } else {
+                sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            qFatal("step failed: %s", sqlite3_errmsg(m_db));
+        sqlite3_finalize(stmt);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    // An INSERT of the row's columns, run through run().
+    qint64 insert(const QString &table, const SqlRow &row)
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < row.columns().size(); ++i)
+            marks << QStringLiteral("?");
+        return run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, row.columns().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                   row.values());
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// The longest schedule a plan can have: monthly, reaching its target in the last period.
+PlanRecord longestPlan()
+{
+    const InvestmentParams params{0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false};
+    const auto result = CompoundInterestCalculator::calculate(params);
+    PlanRecord plan;
+    plan.name = QStringLiteral("最长的计划");
+    plan.initialAmount = params.initialAmount;
+    plan.contribution = params.contribution;
+    plan.rate = params.rate;
+    plan.targetAmount = params.targetAmount;
+    plan.contributionIsMonthly = true;
+    plan.rateIsMonthly = true;
+    plan.periodsNeeded = result->periodsNeeded;
+    plan.totalPrincipal = result->totalPrincipal;
+    plan.totalInterest = result->totalInterest;
+    plan.finalAmount = result->finalAmount;
+    plan.periodRecords = result->periodRecords;
+    plan.createdAt = QDateTime::currentMSecsSinceEpoch();
+    return plan;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -407,9 +485,38 @@ int main(int argc, char *argv[])
          }},
     };
 
-    const bool allPass = reportComparisons(
+    bool allPass = reportComparisons(
         out, iterations, cases,
         {46, "  through the data access      directly in sqlite3       median ratio  verdict", "  ", "     "});
+
+    // The plan screens' writes, each followed by removing the row again so the
+    // database stays as generated; the floor does the same through sqlite3.
+    const PlanRecord longest = longestPlan();
+    DirectWrite write(DatabaseHelper::databasePath());
+    PlanService planService;
+    const QList<Comparison> writes{
+        {QStringLiteral("store a 1,200-period plan (and remove it)"),
+         [&] {
+             const qint64 id = planService.addPlan(longest).id;
+             PlanDao::permanentlyDelete(id);
+         },
+         [&] {
+             const qint64 id = write.insert(QStringLiteral("plan_records"), longest.toRow());
+             write.run(QStringLiteral("DELETE FROM plan_records WHERE id = ?"), {id});
+         }},
+    };
+    allPass = reportComparisons(out, iterations, writes,
+                                {46, "  through the service          directly in sqlite3       median ratio  verdict",
+                                 "  ", "     "}) &&
+              allPass;
+
+    // Work of the plan screens on the UI thread that touches no database.
+    const InvestmentParams atCap{0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false};
+    const Timing calculation =
+        measure(iterations, [&] { sink = sink + double(CompoundInterestCalculator::calculate(atCap)->periodsNeeded); });
+    out << "\nUI-thread work in ms (min / median / p95)\n"
+        << qSetFieldWidth(46) << Qt::left << "calculate a 1,200-period schedule" << qSetFieldWidth(0) << "  "
+        << timingText(calculation) << "\n";
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

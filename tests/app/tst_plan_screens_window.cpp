@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -178,6 +179,75 @@ private:
 
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    // The form in the window: focus in an empty field reports once, typing keeps only
+    // digits and points, a cursor move reports nothing; an unfolded 1,200-row schedule
+    // builds only the rows in view.
+    void formAndTableInTheWindow()
+    {
+        test::TempDatabase temp;
+        auto work = std::make_shared<IdleWork>();
+        QQmlApplicationEngine engine;
+        AppComposition composition(work);
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        window->resize(1100, 760);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        composition.start();
+        QTRY_VERIFY(composition.state()->ready());
+        composition.shell()->selectTab(1);
+        QQuickItem *stack = nullptr;
+        QTRY_VERIFY((stack = findStack(window->contentItem(), 1)) != nullptr);
+        QVariant ignored;
+        QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/AddPlanPage.qml")),
+                                          Q_ARG(QVariant, QVariantMap())));
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY((page = findNamed(stack, QStringLiteral("paramsForm"))) != nullptr);
+        QQuickItem *form = page;
+        QSignalSpy changed(form, SIGNAL(changed(QVariant)));
+        QTest::qWait(300);
+        QCOMPARE(changed.count(), 0);
+
+        auto *field = findNamed(form, QStringLiteral("paramField0"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTRY_COMPARE(changed.count(), 1);
+        for (const char c : QByteArrayLiteral("1a2-.5"))
+            QTest::keyClick(window, c);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("12.5"));
+        // "1", "12", "12.5"; the point alone changes no number.
+        QCOMPARE(changed.count(), 4);
+        QCOMPARE(changed.last().first().value<InvestmentParams>().initialAmount, 12.5);
+        QTest::keyClick(window, Qt::Key_Left);
+        QTest::keyClick(window, Qt::Key_Home);
+        QCOMPARE(changed.count(), 4);
+
+        // The form's reset clears the field through the same report.
+        QVERIFY(QMetaObject::invokeMethod(form, "reset"));
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(changed.count(), 5);
+
+        QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
+        const QVariantMap longest{
+            {QStringLiteral("initialParams"),
+             paramsOf(0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false)}};
+        QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/AddPlanPage.qml")),
+                                          Q_ARG(QVariant, longest)));
+        QTest::qWait(500);
+        page = stack->property("currentItem").value<QQuickItem *>();
+        page->setProperty("detailsOpen", true);
+        QTest::qWait(500);
+        auto *rows = findNamed(page, QStringLiteral("periodTableRows"));
+        QVERIFY(rows);
+        QCOMPARE(rows->property("count").toInt(), 1200);
+        auto *content = rows->property("contentItem").value<QQuickItem *>();
+        QVERIFY2(content->childItems().size() < 40, qPrintable(QString::number(content->childItems().size())));
+    }
 
     void addPlanScreen()
     {
