@@ -1,6 +1,7 @@
 // Reads of the notes, plans and training screens against a heavy user's database,
 // each beside the same SQL run directly through sqlite3 (the floor). See README.md.
 
+#include "app/pages/plan/compound_plan_list_model.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/models/plan_record.h"
@@ -13,6 +14,8 @@
 #include "database/database_helper.h"
 #include "domain/note/note_service.h"
 #include "domain/plan/plan_service.h"
+#include "domain/savings/savings_plan_service.h"
+#include "domain/training/training_plan_service.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -489,12 +492,51 @@ int main(int argc, char *argv[])
         out, iterations, cases,
         {46, "  through the data access      directly in sqlite3       median ratio  verdict", "  ", "     "});
 
-    // The plan screens' writes, each followed by removing the row again so the
-    // database stays as generated; the floor does the same through sqlite3.
+    // The plan screens' reads and writes. The longest plan a schedule allows is stored
+    // for the by-id read and the tick; storing a plan is followed by removing the row
+    // again so the database stays as generated. The floor does the same through sqlite3.
     const PlanRecord longest = longestPlan();
     DirectWrite write(DatabaseHelper::databasePath());
     PlanService planService;
-    const QList<Comparison> writes{
+    PlanRecord ticked = planService.addPlan(longest);
+    ticked.completedPeriods = {1, 2, 3};
+    const SqlRow tickedRow = [&] {
+        SqlRow row = ticked.toRow();
+        row.remove(QStringLiteral("id"));
+        return row;
+    }();
+    QStringList assignments;
+    for (const QString &column : tickedRow.columns())
+        assignments << column + QStringLiteral(" = ?");
+    const QString updateSql =
+        QStringLiteral("UPDATE plan_records SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", ")));
+    QVariantList updateValues = tickedRow.values();
+    updateValues.append(ticked.id);
+    const QList<Comparison> planScreens{
+        {QStringLiteral("hub counts (3 COUNTs)"),
+         [&] {
+             sink = sink + double(PlanService().countPlans() + SavingsPlanService().countPlans() +
+                                  TrainingPlanService().countPlans());
+         },
+         [&] {
+             for (const char *table : {"plan_records", "savings_plan_records", "training_plans"})
+                 sink =
+                     sink +
+                     direct.run(
+                         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_deleted = ?").arg(QLatin1String(table)), {0});
+         }},
+        {QStringLiteral("compound list worker read (cards)"),
+         [&] { sink = sink + double(CompoundPlanListModel::readCards().size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE is_deleted = ? ORDER BY "
+                                                     "is_pinned DESC, created_at DESC"),
+                                      {0});
+         }},
+        {QStringLiteral("plan by id (1,200 periods)"),
+         [&] { sink = sink + double(PlanRecord::fromRow(*PlanDao::getPlanById(ticked.id)).periodRecords.size()); },
+         [&] { sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE id = ?"), {ticked.id}); }},
+        {QStringLiteral("tick save (1,200 periods rewritten)"), [&] { planService.updatePlan(ticked); },
+         [&] { write.run(updateSql, updateValues); }},
         {QStringLiteral("store a 1,200-period plan (and remove it)"),
          [&] {
              const qint64 id = planService.addPlan(longest).id;
@@ -505,18 +547,40 @@ int main(int argc, char *argv[])
              write.run(QStringLiteral("DELETE FROM plan_records WHERE id = ?"), {id});
          }},
     };
-    allPass = reportComparisons(out, iterations, writes,
-                                {46, "  through the service          directly in sqlite3       median ratio  verdict",
+    allPass = reportComparisons(out, iterations, planScreens,
+                                {46, "  through the app              directly in sqlite3       median ratio  verdict",
                                  "  ", "     "}) &&
               allPass;
+    PlanDao::permanentlyDelete(ticked.id);
 
     // Work of the plan screens on the UI thread that touches no database.
     const InvestmentParams atCap{0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false};
     const Timing calculation =
         measure(iterations, [&] { sink = sink + double(CompoundInterestCalculator::calculate(atCap)->periodsNeeded); });
-    out << "\nUI-thread work in ms (min / median / p95)\n"
-        << qSetFieldWidth(46) << Qt::left << "calculate a 1,200-period schedule" << qSetFieldWidth(0) << "  "
-        << timingText(calculation) << "\n";
+    // The list applies a worker's answer on the UI thread: 1,000 new cards on the
+    // first load, and the same cards again on a reload (every row compared, none changed).
+    const QList<CompoundPlanCard> cards = CompoundPlanListModel::readCards();
+    const Timing firstApply = measure(iterations, [&] {
+        CompoundPlanListModel list;
+        list.applyCards(cards);
+        sink = sink + double(list.count());
+    });
+    // A second read: its schedules share no storage with the shown ones, as a reload's.
+    const QList<CompoundPlanCard> fresh = CompoundPlanListModel::readCards();
+    CompoundPlanListModel shown;
+    shown.applyCards(cards);
+    const Timing reapply = measure(iterations, [&] {
+        shown.applyCards(fresh);
+        sink = sink + double(shown.count());
+    });
+    out << "\nUI-thread work in ms (min / median / p95)\n";
+    const QList<std::pair<QString, Timing>> uiWork{
+        {QStringLiteral("calculate a 1,200-period schedule"), calculation},
+        {QStringLiteral("apply %1 cards (first load)").arg(cards.size()), firstApply},
+        {QStringLiteral("apply %1 cards again (reload)").arg(cards.size()), reapply},
+    };
+    for (const auto &[name, timing] : uiWork)
+        out << qSetFieldWidth(46) << Qt::left << name << qSetFieldWidth(0) << "  " << timingText(timing) << "\n";
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

@@ -4,10 +4,13 @@
 #include "app/startup/cross_client_app_state.h"
 #include "core/clock.h"
 #include "core/utils/compound_interest_calculator.h"
+#include "database/dao/plan_dao.h"
 #include "domain/plan/plan_service.h"
+#include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -95,6 +98,74 @@ QVariant paramsOf(double initial, double contribution, double rate, double targe
 {
     return QVariant::fromValue(
         InvestmentParams{initial, contribution, rate, target, contributionMonthly, rateMonthly, targetWan});
+}
+
+PlanRecord storedPlan(const QString &name, const InvestmentParams &params, const QList<qint64> &done, bool pinned,
+                      qint64 createdAt)
+{
+    const auto result = CompoundInterestCalculator::calculate(params);
+    PlanRecord plan;
+    plan.name = name;
+    plan.initialAmount = params.initialAmount;
+    plan.contribution = params.contribution;
+    plan.rate = params.rate;
+    plan.targetAmount = params.targetAmount;
+    plan.contributionIsMonthly = params.contributionIsMonthly;
+    plan.rateIsMonthly = params.rateIsMonthly;
+    plan.targetIsWan = params.targetIsWan;
+    plan.periodsNeeded = result->periodsNeeded;
+    plan.totalPrincipal = result->totalPrincipal;
+    plan.totalInterest = result->totalInterest;
+    plan.finalAmount = result->finalAmount;
+    plan.periodRecords = result->periodRecords;
+    plan.completedPeriods = done;
+    plan.createdAt = createdAt;
+    plan.isPinned = pinned;
+    return PlanService().addPlan(plan);
+}
+
+QList<qint64> firstPeriods(qint64 count)
+{
+    QList<qint64> list;
+    for (qint64 p = 1; p <= count; ++p)
+        list.append(p);
+    return list;
+}
+
+// The plans of the pictures: one pinned in progress, one completed, one just begun.
+QList<PlanRecord> fillPlans()
+{
+    const qint64 day = 86400000;
+    const qint64 base = QDateTime(QDate(2026, 3, 5), QTime(10, 0)).toMSecsSinceEpoch();
+    QList<PlanRecord> plans;
+    plans << storedPlan(QStringLiteral("五年买房首付"), {10000, 2000, 0.6, 30, true, true, true}, firstPeriods(14),
+                        true, base - 40 * day);
+    plans << storedPlan(QStringLiteral("应急备用金"), {2000, 1000, 0.2, 10000, true, true, false}, firstPeriods(8),
+                        false, base - 300 * day);
+    plans << storedPlan(QStringLiteral("退休养老 <b>计划</b>"), {100000, 24000, 6, 300, false, false, true}, {1, 2, 4},
+                        false, base);
+    return plans;
+}
+
+void store(const PlanRecord &plan)
+{
+    PlanService().updatePlan(plan);
+}
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+// Every item of that name below `item`.
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!item)
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    for (auto *child : item->childItems())
+        collectNamed(child, name, found);
 }
 
 // One picture: a screen with its properties, set up, at a window width.
@@ -247,6 +318,129 @@ private slots:
         QCOMPARE(rows->property("count").toInt(), 1200);
         auto *content = rows->property("contentItem").value<QQuickItem *>();
         QVERIFY2(content->childItems().size() < 40, qPrintable(QString::number(content->childItems().size())));
+    }
+
+    // The hub, list and detail in the window: the hub's counts follow a delete on the
+    // list above it and the return from it; an open swipe row stays open across a
+    // reload; a tick on the detail's table is stored.
+    void planScreensInTheWindow()
+    {
+        test::TempDatabase temp;
+        const QList<PlanRecord> plans = fillPlans();
+        auto work = std::make_shared<IdleWork>();
+        QQmlApplicationEngine engine;
+        AppComposition composition(work);
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        window->resize(1100, 760);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        composition.start();
+        QTRY_VERIFY(composition.state()->ready());
+        composition.shell()->selectTab(1);
+        QQuickItem *stack = nullptr;
+        QTRY_VERIFY((stack = findStack(window->contentItem(), 1)) != nullptr);
+        QQuickItem *hub = nullptr;
+        QTRY_VERIFY((hub = stack->property("currentItem").value<QQuickItem *>()) != nullptr);
+        const auto counts = [&] {
+            QList<QQuickItem *> found;
+            collectNamed(hub, QStringLiteral("planTypeCount"), found);
+            QStringList texts;
+            for (auto *item : found)
+                texts << textOf(item);
+            return texts;
+        };
+        QTRY_COMPARE(counts(), (QStringList{QStringLiteral("0 个"), QStringLiteral("3 个"), QStringLiteral("0 个")}));
+
+        // The compound card opens the list.
+        QVERIFY(QMetaObject::invokeMethod(hub, "open", Q_ARG(QVariant, QStringLiteral("CompoundPlanListPage")),
+                                          Q_ARG(QVariant, QStringLiteral("复利计划"))));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = findNamed(stack, QStringLiteral("planList"))) != nullptr &&
+                    list->property("count").toInt() == 3);
+        QTest::qWait(300);
+
+        // An open swipe row stays open with its plan when the list reloads.
+        const QString key = QStringLiteral("plan_%1").arg(plans.at(1).id);
+        QQuickItem *row = findNamed(list, key);
+        QVERIFY(row);
+        auto *slide = row->property("slideState").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(slide, "open"));
+        QTRY_VERIFY(row->property("isOpen").toBool());
+        store(plans.at(1).copyWith({}, QList<qint64>{1}));
+        PlanEvents::notifyChanged();
+        QTest::qWait(400);
+        QCOMPARE(findNamed(list, key), row);
+        QVERIFY(row->property("isOpen").toBool());
+
+        // Deleting from the list updates the hub below it at once.
+        auto *model = list->property("model").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(model, "deletePlan", Q_ARG(qint64, plans.at(2).id)));
+        QTRY_COMPARE(counts().value(1), QStringLiteral("2 个"));
+
+        // A plan added behind the hub's back shows once the list closes.
+        PlanDao::insert(plans.at(0).copyWith(0).toRow());
+        QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
+        QTRY_COMPARE(counts().value(1), QStringLiteral("3 个"));
+
+        // A tick on the detail's table is stored at once; leaving returns true.
+        QVariant ignored;
+        const QVariantMap detailProperties{{QStringLiteral("plan"), QVariant::fromValue(plans.at(1))}};
+        QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/PlanDetailPage.qml")),
+                                          Q_ARG(QVariant, detailProperties)));
+        QQuickItem *detail = nullptr;
+        QTRY_VERIFY((detail = stack->property("currentItem").value<QQuickItem *>()) != nullptr &&
+                    findNamed(detail, QStringLiteral("planTable")) != nullptr);
+        QTest::qWait(500);
+        QList<QQuickItem *> boxes;
+        collectNamed(detail, QStringLiteral("periodCheckBox"), boxes);
+        // The box of period 1 (ticked): a click unticks it.
+        QQuickItem *open = nullptr;
+        for (auto *box : boxes) {
+            QQuickItem *row = box;
+            while (row && !row->property("done").isValid())
+                row = row->parentItem();
+            if (row && row->property("period").toString() == QStringLiteral("1"))
+                open = box;
+        }
+        QVERIFY(open);
+        const QPointF at = open->mapToScene(QPointF(12, 12));
+        QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+        QTRY_COMPARE(PlanRecord::fromRow(*PlanDao::getPlanById(plans.at(1).id)).completedPeriods,
+                     (QList<qint64>{2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(detail->property("result").toBool(), true);
+    }
+
+    void planScreenPictures()
+    {
+        {
+            test::TempDatabase empty;
+            showScenes({{QStringLiteral("hub-empty"), {}, {}, 1100, {}},
+                        {QStringLiteral("list-empty"), QStringLiteral("CompoundPlanListPage"), {}, 1100, {}}},
+                       QStringLiteral("plans-empty"));
+        }
+        test::TempDatabase temp;
+        const QList<PlanRecord> plans = fillPlans();
+        PlanRecord none = plans.at(0).copyWith({}, QList<qint64>{});
+        none.name = QStringLiteral("已达成的目标");
+        none.periodsNeeded = 0;
+        none.periodRecords.clear();
+        PlanRecord done = plans.at(1).copyWith({}, firstPeriods(plans.at(1).periodsNeeded));
+        const auto detailOf = [](const PlanRecord &plan) {
+            return QVariantMap{{QStringLiteral("plan"), QVariant::fromValue(plan)}};
+        };
+        showScenes({{QStringLiteral("hub"), {}, {}, 1100, {}},
+                    {QStringLiteral("hub-narrow"), {}, {}, 560, {}},
+                    {QStringLiteral("list"), QStringLiteral("CompoundPlanListPage"), {}, 1100, {}},
+                    {QStringLiteral("list-narrow"), QStringLiteral("CompoundPlanListPage"), {}, 620, {}},
+                    {QStringLiteral("detail"), QStringLiteral("PlanDetailPage"), detailOf(plans.at(0)), 1100, {}},
+                    {QStringLiteral("detail-narrow"), QStringLiteral("PlanDetailPage"), detailOf(plans.at(2)), 620, {}},
+                    {QStringLiteral("detail-completed"), QStringLiteral("PlanDetailPage"), detailOf(done), 1100, {}},
+                    {QStringLiteral("detail-no-periods"), QStringLiteral("PlanDetailPage"), detailOf(none), 1100, {}}},
+                   QStringLiteral("plans"));
     }
 
     void addPlanScreen()

@@ -101,8 +101,7 @@ SoftCard {
 
         Flow {
             width: parent.width
-            spacing: 16
-            // Lines 8 px apart.
+            // 16 px between items, lines 8 px apart.
             Repeater {
                 model: [
                     {label: Tr.paramTarget, value: plan.card.targetText},
@@ -112,7 +111,8 @@ SoftCard {
                 ]
                 delegate: CompoundPlanParam {
                     required property var modelData
-                    height: implicitHeight + 8
+                    rightPadding: 16
+                    bottomPadding: 8
                     maximumWidth: column.width
                     label: modelData.label
                     value: modelData.value

@@ -103,7 +103,6 @@ AppPage {
 
                 Flow {
                     width: parent.width
-                    spacing: 18
                     Repeater {
                         model: [
                             {label: Tr.labelInitialPrincipal, value: detail.initialText},
@@ -113,7 +112,8 @@ AppPage {
                         ]
                         delegate: CompoundPlanParam {
                             required property var modelData
-                            height: implicitHeight + 10
+                            rightPadding: 18
+                            bottomPadding: 10
                             maximumWidth: summary.width
                             size: 13
                             label: modelData.label
