@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -296,6 +298,9 @@ private slots:
         QTest::keyClick(window, Qt::Key_Left);
         QTest::keyClick(window, Qt::Key_Home);
         QCOMPARE(changed.count(), 4);
+        // Screens read the inputs through the form's handle, also from script.
+        QQmlExpression read(qmlContext(form), form, QStringLiteral("getParams().initialAmount + (validate() ? 1 : 0)"));
+        QCOMPARE(read.evaluate().toDouble(), 12.5);
 
         // The form's reset clears the field through the same report.
         QVERIFY(QMetaObject::invokeMethod(form, "reset"));
@@ -375,10 +380,26 @@ private slots:
         QCOMPARE(findNamed(list, key), row);
         QVERIFY(row->property("isOpen").toBool());
 
-        // Deleting from the list updates the hub below it at once.
-        auto *model = list->property("model").value<QObject *>();
-        QVERIFY(QMetaObject::invokeMethod(model, "deletePlan", Q_ARG(qint64, plans.at(2).id)));
+        // Deleting from the list, once the dialog is confirmed, updates the hub below
+        // it at once.
+        QQuickItem *listPage = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(QMetaObject::invokeMethod(listPage, "confirmDelete", Q_ARG(QVariant, plans.at(2).id),
+                                          Q_ARG(QVariant, plans.at(2).name)));
+        const auto findDialog = [&]() -> QObject * {
+            for (auto *child : listPage->findChildren<QObject *>()) {
+                if (child->property("destructive").toBool() && child->property("message").isValid())
+                    return child;
+            }
+            return nullptr;
+        };
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = findDialog()) != nullptr);
+        QCOMPARE(dialog->property("message").toString(),
+                 QStringLiteral("确定要删除计划「%1」吗？删除后可在回收箱恢复。").arg(plans.at(2).name));
+        QCOMPARE(counts().value(1), QStringLiteral("3 个"));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, true)));
         QTRY_COMPARE(counts().value(1), QStringLiteral("2 个"));
+        QTRY_COMPARE(list->property("count").toInt(), 2);
 
         // A plan added behind the hub's back shows once the list closes.
         PlanDao::insert(plans.at(0).copyWith(0).toRow());
