@@ -581,6 +581,20 @@ int main(int argc, char *argv[])
     };
     for (const auto &[name, timing] : uiWork)
         out << qSetFieldWidth(46) << Qt::left << name << qSetFieldWidth(0) << "  " << timingText(timing) << "\n";
+
+    // The reads that cost more than a frame, as their screens run them.
+    const QList<WorkerLoad> loads{
+        {QStringLiteral("all active notes"), [] { return NoteDao::getAllActiveNotes().size(); }},
+        {QStringLiteral("active plans as records"),
+         [] {
+             QList<PlanRecord> plans;
+             for (const SqlRow &row : PlanDao::loadActivePlans())
+                 plans.append(PlanRecord::fromRow(row));
+             return plans.size();
+         }},
+    };
+    allPass = reportWorkerLoads(out, iterations, loads) && allPass;
+    out << "\nTarget: the UI thread's share of a load under " << frameBudgetMs << " ms.\n";
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;
