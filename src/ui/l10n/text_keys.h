@@ -671,6 +671,7 @@
     X("statusInProgressTpl") \
     X("labelDetailTableWithCountTpl") \
     X("labelTotalPeriodsReachedTpl") \
-    X("planCountTpl")
+    X("planCountTpl") \
+    X("periodCapHintTpl")
 
 // clang-format on
