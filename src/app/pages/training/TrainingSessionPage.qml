@@ -13,6 +13,7 @@ AppPage {
     // The TrainingPlan to show.
     property var plan: null
     readonly property alias calendar: calendar
+    readonly property alias scroller: scroller
     readonly property color tint: calendar.color
 
     title: calendar.name
@@ -68,6 +69,7 @@ AppPage {
     }
 
     AppScrollView {
+        id: scroller
         anchors.fill: parent
         visible: !calendar.loading
         topPadding: 12
