@@ -1,5 +1,6 @@
 #include "app/app_composition.h"
 
+#include "ai/model/ai_setup.h"
 #include "app/app_context.h"
 #include "app/router/app_router.h"
 #include "app/shell/app_shell_controller.h"
@@ -7,6 +8,7 @@
 #include "app/startup/app_initializer.h"
 #include "app/startup/cross_client_app_state.h"
 #include "core/models/display_prefs.h"
+#include "database/database_helper.h"
 #include "database/sqlite3_loader.h"
 #include "domain/display/display_prefs_service.h"
 #include "infrastructure/notification/notification_service.h"
@@ -45,8 +47,14 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     SnackBarController::setInstance(m_snackBar);
 
     QList<AppInitializer::Task> tasks{
-        // The assistant's set-up: nothing to prepare until the assistant exists.
-        []() -> QCoro::Task<> { co_return; },
+        // Opens the database first: the other tasks fall back to defaults when it cannot be
+        // read, so without this a file that cannot be opened would start an app whose
+        // every screen fails. Here it fails start-up and the error page names the reason.
+        []() -> QCoro::Task<> {
+            DatabaseHelper::database();
+            co_return;
+        },
+        []() -> QCoro::Task<> { co_await AISetup::instance()->initialize(); },
         []() -> QCoro::Task<> { co_await NotificationService::instance().init(); },
         [this]() -> QCoro::Task<> {
             m_theme->load();

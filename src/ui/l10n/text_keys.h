@@ -24,6 +24,8 @@
     X(confirm, "confirm") \
     X(save, "save") \
     X(btnDelete, "btnDelete") \
+    X(retry, "retry") \
+    X(loadFailed, "loadFailed") \
     X(aboutApp, "aboutApp") \
     X(aboutDescription, "aboutDescription") \
     X(appTitle, "appTitle") \
