@@ -194,7 +194,7 @@ private slots:
             service.togglePin(car.id);
         }
         evaluate(list, QStringLiteral("listModel.load(false)"));
-        QCOMPARE(evaluate(list, QStringLiteral("listModel.plans.rowCount()")).toInt(), 3);
+        QTRY_COMPARE(evaluate(list, QStringLiteral("listModel.plans.rowCount()")).toInt(), 3);
         QVERIFY(w.picture(QStringLiteral("savings_list")));
 
         // The detail of the first plan made here (the last row), without entries.

@@ -284,6 +284,47 @@ private slots:
         QCOMPARE(role(plans, 0, M::IconRole).toString(), QStringLiteral("fitness_center"));
     }
 
+    // The list reads every plan's done dates in one statement; its figures are those
+    // of getStats plan by plan, odd rows included.
+    void listFiguresMatchPlanByPlanStatistics()
+    {
+        test::TempDatabase database;
+        const QDate today(2026, 4, 13); // a Monday
+        qint64 now = at(today);
+        ScopedClock clock([&] { return now++; });
+        const auto daily = makePlan(QStringLiteral("每日"));
+        const auto weekly = makePlan(QStringLiteral("每周"), TrainingFrequencyType::weekly, 3);
+        const auto monthly = makePlan(QStringLiteral("每月"), TrainingFrequencyType::monthly, 4);
+        const auto unreadable = makePlan(QStringLiteral("坏行"));
+        for (const auto &plan : {daily, weekly, monthly}) {
+            checkIn(plan.id, today);
+            checkIn(plan.id, today.addDays(-1)); // Sunday
+            checkIn(plan.id, today.addDays(-2), TrainingSessionStatus::skipped);
+            checkIn(plan.id, today.addDays(-3), TrainingSessionStatus::partial);
+            checkIn(plan.id, QDate(2026, 3, 31));
+        }
+        auto raw = [](qint64 planId, const char *date, const char *status, const char *createdAt) {
+            DatabaseHelper::database().rawQuery(
+                QStringLiteral("INSERT INTO training_sessions (plan_id, session_date, status, created_at, updated_at) "
+                               "VALUES (?, '%1', %2, %3, 0)")
+                    .arg(QLatin1String(date), QLatin1String(status), QLatin1String(createdAt)),
+                {planId});
+        };
+        raw(daily.id, "2026-04-02", "''", "0");               // an empty status reads as completed
+        raw(daily.id, "2026-04-03", "'Skipped'", "0");        // not exactly "skipped": completed
+        raw(weekly.id, "2026-04-14T08:00", "'partial'", "0"); // a time of day is dropped
+        raw(monthly.id, "17/04/2026", "'completed'", "0");    // not a date: counts nowhere
+        raw(unreadable.id, "2026-04-12", "'completed'", "'not a time'");
+
+        TrainingPlanService service;
+        const auto all = service.loadPlanStats();
+        QCOMPARE(all.size(), 3);
+        for (const auto &stats : all)
+            QCOMPARE(stats, service.getStats(stats.plan.id));
+        QVERIFY(std::none_of(all.cbegin(), all.cend(),
+                             [&](const TrainingPlanStats &s) { return s.plan.id == unreadable.id; }));
+    }
+
     void listPinsAndDeletes()
     {
         test::TempDatabase database;

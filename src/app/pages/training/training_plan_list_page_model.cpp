@@ -81,6 +81,14 @@ TrainingPlanListPageModel::TrainingPlanListPageModel(QObject *parent)
     QTimer::singleShot(0, this, [this] { load(); });
 }
 
+QList<TrainingPlanStats> TrainingPlanListPageModel::readPlans()
+{
+    TrainingPlanService service;
+    // Other screens write through services of their own.
+    service.markDirty();
+    return service.loadPlanStats();
+}
+
 void TrainingPlanListPageModel::load()
 {
     try {

@@ -65,6 +65,9 @@ public:
     bool empty() const { return m_plans.rowCount() == 0; }
     TrainingPlanListModel *plans() { return &m_plans; }
 
+    // What one load reads: every active plan with its statistics as of now.
+    static QList<TrainingPlanStats> readPlans();
+
     Q_INVOKABLE void load();
     // Pins or unpins the plan and reloads; answers the message to show (by the pin
     // state the card showed), or "" when the change failed.
