@@ -228,6 +228,20 @@ private slots:
         QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);
         QVERIFY(w.picture(QStringLiteral("savings_detail")));
 
+        // Deleting an entry asks first; cancelling keeps it.
+        const int entryId =
+            evaluate(detail,
+                     QStringLiteral("detail.entries.data(detail.entries.index(0, 0), %1)").arg(int(Qt::UserRole) + 1))
+                .toInt();
+        evaluate(detail, QStringLiteral("deleteEntry(%1)").arg(entryId));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = findObject(detail, "ConfirmDialog")) != nullptr);
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("删除记录"));
+        QVERIFY(w.picture(QStringLiteral("savings_delete_entry_dialog")));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, false)));
+        QTRY_VERIFY(findObject(detail, "ConfirmDialog") == nullptr);
+        QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);
+
         // The editor from the detail, with the plan's values.
         evaluate(detail, QStringLiteral("editPlan()"));
         QTRY_VERIFY(w.idle() && w.depth() == 4);
@@ -243,6 +257,20 @@ private slots:
         QTRY_VERIFY(!evaluate(list, QStringLiteral("listModel.loading")).toBool());
         QCOMPARE(evaluate(list, QStringLiteral("listModel.plans.data(listModel.plans.index(1, 0), 0)")).toString(),
                  QStringLiteral("日本旅行"));
+
+        // Deleting a plan from the list: to the recycle bin once confirmed.
+        qint64 emergency = 0;
+        for (const auto &summary : service.loadPlans()) {
+            if (summary.plan.name == QStringLiteral("应急金"))
+                emergency = summary.plan.id;
+        }
+        evaluate(list, QStringLiteral("confirmDelete(%1, '应急金')").arg(emergency));
+        QTRY_VERIFY((dialog = findObject(list, "ConfirmDialog")) != nullptr);
+        QVERIFY(dialog->property("message").toString().contains(QStringLiteral("应急金")));
+        QVERIFY(w.picture(QStringLiteral("savings_delete_plan_dialog")));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, true)));
+        QTRY_COMPARE(evaluate(list, QStringLiteral("listModel.plans.rowCount()")).toInt(), 2);
+        QVERIFY(service.getPlan(emergency)->isDeleted);
 
         // A plan id without a plan.
         evaluate(list, QStringLiteral("openDetail(987654)"));
@@ -339,7 +367,11 @@ private slots:
         QTest::qWait(100);
         evaluate(calendar, QStringLiteral("scroller.contentY = Math.max(0, scroller.contentHeight - scroller.height)"));
         QVERIFY(w.picture(QStringLiteral("training_calendar_past_day")));
-        evaluate(calendar, QStringLiteral("calendar.closePastDay(); calendar.currentMonth()"));
+        evaluate(calendar, QStringLiteral("calendar.closePastDay(); calendar.previousMonth()"));
+        QTRY_VERIFY(!evaluate(calendar, QStringLiteral("calendar.loading")).toBool());
+        QVERIFY(evaluate(calendar, QStringLiteral("calendar.canGoNext")).toBool());
+        QVERIFY(w.picture(QStringLiteral("training_calendar_earlier_month")));
+        evaluate(calendar, QStringLiteral("calendar.currentMonth()"));
         QTRY_VERIFY(!evaluate(calendar, QStringLiteral("calendar.loading")).toBool());
 
         const QString todayIso = today.toString(QStringLiteral("yyyy-MM-dd"));
