@@ -228,6 +228,19 @@ private slots:
         QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);
         QVERIFY(w.picture(QStringLiteral("savings_detail")));
 
+        // A card's entry opens the sheet for editing, with its own type and amount.
+        evaluate(detail, QStringLiteral("openEntryEditor(false, detail.entries.data(detail.entries.index(0, 0), %1))")
+                             .arg(int(Qt::UserRole) + 5));
+        QTRY_VERIFY((sheet = findObject(detail, "SavingsEntrySheet")) != nullptr);
+        QVERIFY(evaluate(sheet, QStringLiteral("form.editing")).toBool());
+        QCOMPARE(evaluate(sheet, QStringLiteral("amountField.text")).toString(), QStringLiteral("3000.00"));
+        QCOMPARE(evaluate(sheet, QStringLiteral("noteField.text")).toString(), QStringLiteral("年终奖"));
+        QVERIFY(w.picture(QStringLiteral("savings_sheet_edit")));
+        evaluate(sheet, QStringLiteral("amountField.text = '3500'; submit()"));
+        QTRY_VERIFY(findObject(detail, "SavingsEntrySheet") == nullptr);
+        QTRY_COMPARE(evaluate(detail, QStringLiteral("detail.currentText")).toString(), QStringLiteral("3500.00"));
+        QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);
+
         // Deleting an entry asks first; cancelling keeps it.
         const int entryId =
             evaluate(detail,
