@@ -111,6 +111,7 @@ noteDeleteConfirm noteEmpty noteEmptyDesc noteGroupCount noteGroupDeleteConfirm 
 noteGroupUpdated noteMove noteMoveToGroup noteNewGroup noteNewNote notePin noteRename noteRootDirectory
 noteSameTitleError noteSearchEmpty noteSearchEmptyDesc noteSearchHint noteSearchLoading
 noteSearchMatchedContent noteSearchMatchedTitle noteTitleHint noteUnpin notesTitle saveNoteConfirm untitled
+noteNoLongerExists noteLoadFailed noteRetry noteSearchFailed noteListLoadFailed
 aiApiKeyHint aiApiKeyMissing aiApiKeyTitle aiConversationNameHint aiConvertToNote aiCopied aiCopy aiDelete
 aiDisclaimer aiInputHint aiModelName aiNewChat aiRegenerate aiRename aiRenameConversationTitle aiSuggestion1
 aiSuggestion2 aiSuggestion3 aiSuggestion4 aiWelcomeDesc aiWelcomeTitle chatTimeToday chatTimeYesterday
@@ -191,7 +192,7 @@ class TestTextCatalogueFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void expectedListHas690DistinctKeys();
+    void expectedListHas695DistinctKeys();
     void codeKnowsExactlyTheExpectedKeys();
     void fileHasExactlyTheExpectedKeys_data() { addLanguageRows(); }
     void fileHasExactlyTheExpectedKeys();
@@ -208,11 +209,11 @@ private slots:
     void comparisonLabelsStartWithTheWordTheStatisticsStrip();
 };
 
-void TestTextCatalogueFiles::expectedListHas690DistinctKeys()
+void TestTextCatalogueFiles::expectedListHas695DistinctKeys()
 {
     const QStringList keys = expectedKeys();
-    QCOMPARE(keys.size(), 690);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 690);
+    QCOMPARE(keys.size(), 695);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 695);
 }
 
 void TestTextCatalogueFiles::codeKnowsExactlyTheExpectedKeys()

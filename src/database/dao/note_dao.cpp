@@ -438,9 +438,10 @@ NoteGroup NoteDao::createGroup(const QString &name, std::optional<qint64> parent
     });
 }
 
-void NoteDao::updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title,
+bool NoteDao::updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title,
                          const std::optional<QString> &contentFormat)
 {
+    bool written = false;
     daoGuard("NoteDao.updateNote", [&] {
         const qint64 now = Clock::nowMs();
         DatabaseHelper::database().transaction([&](AppDatabase &tx) {
@@ -450,12 +451,13 @@ void NoteDao::updateNote(qint64 noteId, const QString &content, const std::optio
             values.insert(QStringLiteral("content"), content);
             if (contentFormat)
                 values.insert(QStringLiteral("content_format"), NoteRecord::markdown);
-            tx.update(notesTable, values, QStringLiteral("id = ? AND is_deleted = ?"), {noteId, active});
+            written = tx.update(notesTable, values, QStringLiteral("id = ? AND is_deleted = ?"), {noteId, active}) > 0;
             const auto note = activeNote(tx, noteId);
             if (note && note->groupId)
                 updateGroupTime(tx, *note->groupId, now);
         });
     });
+    return written;
 }
 
 void NoteDao::updateNoteFields(qint64 noteId, const SqlRow &fields)

@@ -88,8 +88,9 @@ public:
     // Stamps the parent.
     static NoteGroup createGroup(const QString &name, std::optional<qint64> parentGroupId);
     // Content (and the title when given) of an active note; a given content format is
-    // written as "markdown", the app's only format. Stamps the note's group.
-    static void updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
+    // written as "markdown", the app's only format. Stamps the note's group. Answers
+    // whether the note was written: false when it is deleted or gone.
+    static bool updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
                            const std::optional<QString> &contentFormat = std::nullopt);
     // Column maps written as they are, whatever the row's state.
     static void updateNoteFields(qint64 noteId, const SqlRow &fields);

@@ -436,6 +436,11 @@
     X(notesTitle, "notesTitle") \
     X(saveNoteConfirm, "saveNoteConfirm") \
     X(untitled, "untitled") \
+    X(noteNoLongerExists, "noteNoLongerExists") \
+    X(noteLoadFailed, "noteLoadFailed") \
+    X(noteRetry, "noteRetry") \
+    X(noteSearchFailed, "noteSearchFailed") \
+    X(noteListLoadFailed, "noteListLoadFailed") \
     X(aiApiKeyHint, "aiApiKeyHint") \
     X(aiApiKeyMissing, "aiApiKeyMissing") \
     X(aiApiKeyTitle, "aiApiKeyTitle") \
