@@ -117,6 +117,8 @@ QTextBlockFormat NoteTextDocumentAdapter::blockFormat(const NoteAttributes &line
         format.setProperty(BlockquoteProperty, true);
         format.setLeftMargin(16);
     }
+    if (line.list.isEmpty() && !line.codeBlock)
+        format.setBottomMargin(std::max(format.bottomMargin(), 6.0));
     return format;
 }
 
@@ -136,6 +138,9 @@ QTextCharFormat NoteTextDocumentAdapter::charFormat(const NoteAttributes &inline
     }
     if (line.blockquote)
         format.setForeground(style.quote);
+    // The text item draws no block backgrounds: code lines carry theirs on the text.
+    if (line.codeBlock)
+        format.setBackground(style.codeBackground);
     if (inlineAttributes.bold) {
         format.setProperty(BoldProperty, true);
         format.setFontWeight(QFont::Bold);
@@ -147,6 +152,7 @@ QTextCharFormat NoteTextDocumentAdapter::charFormat(const NoteAttributes &inline
     if (inlineAttributes.strike) {
         format.setProperty(StrikeProperty, true);
         format.setFontStrikeOut(true);
+        format.setForeground(style.quote); // also dimmed: not every text item draws the line
     }
     if (inlineAttributes.code) {
         format.setProperty(CodeProperty, true);

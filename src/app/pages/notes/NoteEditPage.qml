@@ -100,7 +100,6 @@ AppPage {
             text: editorModel.editButtonText
             implicitHeight: 36
             horizontalPadding: 14
-            focusPolicy: Qt.NoFocus
             onClicked: editorModel.toggleEdit()
         }
     ]

@@ -72,20 +72,92 @@ Rectangle {
             ToolButton { objectName: "tool_image"; name: "image"; toolTip: "image"
                 onClicked: { toolbar.insertImageRequested(); } }
             Divider {}
-            ComboBox {
+            // The heading drop-down: normal text and levels 1 to 3.
+            Rectangle {
                 id: heading
                 objectName: "tool_heading"
-                anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                implicitWidth: 76
-                implicitHeight: 34
-                model: ["Aa", "H1", "H2", "H3"]
-                currentIndex: {
+                readonly property var labels: ["Aa", "H1", "H2", "H3"]
+                readonly property int level: {
                     toolbar.editor.cursorPosition;
                     toolbar.editor.length;
-                    return Math.min(3, toolbar.editorModel.headingAt(toolbar.editor.cursorPosition));
+                    return toolbar.editorModel.headingAt(toolbar.editor.cursorPosition);
                 }
-                onActivated: index => toolbar.lines((a, b) => toolbar.editorModel.setHeading(index, a, b))
+                anchors.verticalCenter: parent.verticalCenter
+                width: 64
+                height: 32
+                radius: 8
+                color: headingArea.containsMouse ? Qt.alpha(Theme.text, 0.06) : "transparent"
+                border.width: 1
+                border.color: Qt.alpha(Theme.text, 0.15)
+                AppText {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: heading.level > 0 ? "H" + heading.level : "Aa"
+                    size: 13
+                    font.weight: Font.DemiBold
+                    color: Qt.alpha(Theme.text, 0.8)
+                }
+                Icon {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "arrow_drop_down"
+                    size: 20
+                    color: Qt.alpha(Theme.text, 0.6)
+                }
+                MouseArea {
+                    id: headingArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: headingMenu.open()
+                }
+                Popup {
+                    id: headingMenu
+                    y: heading.height + 4
+                    width: 96
+                    padding: 4
+                    focus: false
+                    background: Rectangle {
+                        radius: 10
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Qt.alpha(Theme.text, 0.12)
+                    }
+                    contentItem: Column {
+                        Repeater {
+                            model: heading.labels
+                            delegate: Rectangle {
+                                required property int index
+                                required property string modelData
+                                objectName: "heading_" + index
+                                width: 88
+                                height: 32
+                                radius: 6
+                                color: optionArea.containsMouse ? Qt.alpha(Theme.primary, 0.12) : "transparent"
+                                AppText {
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 10
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: modelData
+                                    size: 14 + (index > 0 ? 4 - index : 0)
+                                    font.weight: index > 0 ? Font.Bold : Font.Normal
+                                    color: index === heading.level ? Theme.primary : Theme.text
+                                }
+                                MouseArea {
+                                    id: optionArea
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    onClicked: {
+                                        headingMenu.close();
+                                        toolbar.lines((a, b) => toolbar.editorModel.setHeading(index, a, b));
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
             }
             Divider {}
             ToolButton { objectName: "tool_ordered"; name: "format_list_numbered"; toolTip: "ordered list"
