@@ -36,11 +36,11 @@ int main(int argc, char *argv[])
     applyAllocatorSettings(options->defaultMalloc);
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != billCount) {
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != totalBillCount) {
         QElapsedTimer timer;
         timer.start();
         generate(db);
-        out << "Generated " << billCount << " bills in " << timer.elapsed() << " ms at "
+        out << "Generated " << totalBillCount << " bills in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
     const QList<qint64> allBooks = bookIds(db);

@@ -407,9 +407,23 @@ int main(int argc, char *argv[])
          }},
     };
 
-    const bool allPass = reportComparisons(
+    bool allPass = reportComparisons(
         out, iterations, cases,
         {46, "  through the data access      directly in sqlite3       median ratio  verdict", "  ", "     "});
+
+    // The reads that cost more than a frame, as their screens run them.
+    const QList<WorkerLoad> loads{
+        {QStringLiteral("all active notes"), [] { return NoteDao::getAllActiveNotes().size(); }},
+        {QStringLiteral("active plans as records"),
+         [] {
+             QList<PlanRecord> plans;
+             for (const SqlRow &row : PlanDao::loadActivePlans())
+                 plans.append(PlanRecord::fromRow(row));
+             return plans.size();
+         }},
+    };
+    allPass = reportWorkerLoads(out, iterations, loads) && allPass;
+    out << "\nTarget: the UI thread's share of a load under " << frameBudgetMs << " ms.\n";
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

@@ -111,7 +111,6 @@ noteDeleteConfirm noteEmpty noteEmptyDesc noteGroupCount noteGroupDeleteConfirm 
 noteGroupUpdated noteMove noteMoveToGroup noteNewGroup noteNewNote notePin noteRename noteRootDirectory
 noteSameTitleError noteSearchEmpty noteSearchEmptyDesc noteSearchHint noteSearchLoading
 noteSearchMatchedContent noteSearchMatchedTitle noteTitleHint noteUnpin notesTitle saveNoteConfirm untitled
-noteNoLongerExists noteLoadFailed noteRetry noteSearchFailed noteListLoadFailed
 aiApiKeyHint aiApiKeyMissing aiApiKeyTitle aiConversationNameHint aiConvertToNote aiCopied aiCopy aiDelete
 aiDisclaimer aiInputHint aiModelName aiNewChat aiRegenerate aiRename aiRenameConversationTitle aiSuggestion1
 aiSuggestion2 aiSuggestion3 aiSuggestion4 aiWelcomeDesc aiWelcomeTitle chatTimeToday chatTimeYesterday
@@ -146,9 +145,16 @@ mc_simulations mc_simulationsHint mc_unitYuan mc_volatility mc_volatilityHint mc
 wd3 wd4 wd5 wd6 wd7
 )";
 
+// Keys the screens added to that first vocabulary.
+const char *const addedKeyText = R"(
+retry loadFailed actionFailed
+noteNoLongerExists noteSearchFailed
+)";
+
 QStringList expectedKeys()
 {
-    return QString::fromUtf8(expectedKeyText).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return (QString::fromUtf8(expectedKeyText) + QString::fromUtf8(addedKeyText))
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
 QJsonDocument readAsset(const QString &path)
@@ -192,7 +198,7 @@ class TestTextCatalogueFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void expectedListHas695DistinctKeys();
+    void expectedListHasDistinctKeys();
     void codeKnowsExactlyTheExpectedKeys();
     void fileHasExactlyTheExpectedKeys_data() { addLanguageRows(); }
     void fileHasExactlyTheExpectedKeys();
@@ -209,11 +215,15 @@ private slots:
     void comparisonLabelsStartWithTheWordTheStatisticsStrip();
 };
 
-void TestTextCatalogueFiles::expectedListHas695DistinctKeys()
+void TestTextCatalogueFiles::expectedListHasDistinctKeys()
 {
+    const QStringList first =
+        QString::fromUtf8(expectedKeyText).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QCOMPARE(first.size(), 690);
+    QCOMPARE(QSet<QString>(first.cbegin(), first.cend()).size(), 690);
+    // Added keys are new names, not second entries of old ones.
     const QStringList keys = expectedKeys();
-    QCOMPARE(keys.size(), 695);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 695);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
 }
 
 void TestTextCatalogueFiles::codeKnowsExactlyTheExpectedKeys()

@@ -1,5 +1,6 @@
 #include "app/shell/shell_background_work.h"
 
+#include "app/pages/scheduled_accounting/scheduled_accounting_confirmation_text.h"
 #include "app/permission_flows/notification_permission_flow.h"
 
 #include "database/dao/scheduled_bill_rule_dao.h"
@@ -22,20 +23,8 @@ ShellBackgroundWork::~ShellBackgroundWork() = default;
 
 QCoro::Task<bool> ShellBackgroundWork::processScheduledAccounting()
 {
-    // A copy of the catalogue: a language switch during the pass doesn't change its texts.
-    std::optional<AppLocalizations> texts;
-    if (auto *catalogue = TextCatalogue::instance())
-        texts = catalogue->catalogue();
-
-    ScheduledAccountingConfirmationTextBuilder builder;
-    if (texts) {
-        builder = [texts](const ScheduledBillRule &rule, const QString &bookName, const QString &categoryName) {
-            return ScheduledAccountingConfirmationText{texts->scheduledAccountingNotificationTitle(),
-                                                       texts->scheduledAccountingNotificationBodyResolved(
-                                                           bookName, texts->categoryName(categoryName), rule.amount),
-                                                       texts->confirm(), texts->cancel()};
-        };
-    }
+    // Bound to a copy of the catalogue: a language switch during the pass doesn't change its texts.
+    const ScheduledAccountingConfirmationTextBuilder builder = currentScheduledAccountingConfirmationTextBuilder();
     auto engine = m_scheduledAccounting;
     co_await engine->processDueRules(builder);
 

@@ -12,6 +12,7 @@ class SavingsPlanService final : public ISavingsPlanService
 {
 public:
     QList<SavingsPlanSummary> loadPlans() override;
+    void markDirty() override { m_dirty = true; }
     QList<SavingsPlanSummary> loadDeletedPlanSummaries() override;
     std::optional<SavingsPlanRecord> getPlan(qint64 planId) override;
     std::optional<SavingsPlanSummary> getSummary(qint64 planId) override;

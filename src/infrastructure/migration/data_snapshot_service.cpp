@@ -640,6 +640,107 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
     }
 }
 
+// How an incoming value must look for a column, from the column's declared type.
+struct ColumnRule
+{
+    enum class Kind { integer, real, text, any };
+    Kind kind = Kind::any;
+    bool notNull = false;
+};
+using TableColumnRules = QHash<QString, ColumnRule>;
+
+// SQLite's affinity rules applied to the declared type.
+ColumnRule::Kind kindOfDeclaredType(const QString &declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return ColumnRule::Kind::integer;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")))
+        return ColumnRule::Kind::text;
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+        type.contains(QLatin1String("DOUB")))
+        return ColumnRule::Kind::real;
+    return ColumnRule::Kind::any;
+}
+
+TableColumnRules columnRules(AppDatabase &db, const QString &table)
+{
+    TableColumnRules rules;
+    for (const auto &info :
+         db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqliteConnection::quoteIdentifier(table)))) {
+        rules.insert(info.value(QStringLiteral("name")).toString(),
+                     {kindOfDeclaredType(info.value(QStringLiteral("type")).toString()),
+                      info.value(QStringLiteral("notnull")).toLongLong() != 0});
+    }
+    return rules;
+}
+
+// The value as the column takes it, or none when it doesn't fit: an integer column
+// takes integers (an integral double within 2^53 becomes one), a real column finite
+// numbers, a text column texts; a number is never read out of a text, since SQLite
+// would turn "1e999" into an infinity no export could write again.
+std::optional<QVariant> typedValue(const ColumnRule &rule, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return rule.notNull ? std::nullopt : std::optional<QVariant>(value);
+    const int type = value.typeId();
+    switch (rule.kind) {
+    case ColumnRule::Kind::integer:
+        if (type == QMetaType::LongLong)
+            return value;
+        if (type == QMetaType::Double) {
+            constexpr double limit = 9007199254740992.0; // 2^53
+            const double number = value.toDouble();
+            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit)
+                return QVariant(qint64(number));
+        }
+        return std::nullopt;
+    case ColumnRule::Kind::real:
+        if (type == QMetaType::LongLong || (type == QMetaType::Double && std::isfinite(value.toDouble())))
+            return value;
+        return std::nullopt;
+    case ColumnRule::Kind::text:
+        return type == QMetaType::QString ? std::optional<QVariant>(value) : std::nullopt;
+    case ColumnRule::Kind::any:
+        break;
+    }
+    return value;
+}
+
+// Checks every incoming row against its table's columns before anything is written,
+// normalising integral doubles in integer columns (so ids 5 and 5.0 are one id).
+// Columns the table doesn't have are left alone: the writes skip them.
+void checkColumnTypes(AppDatabase &db, TableRows &incoming)
+{
+    for (auto it = incoming.begin(); it != incoming.end(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        const QString &table = it.key();
+        const TableColumnRules rules = columnRules(db, table);
+        for (SqlRow &row : it.value()) {
+            QVariantList values = row.values();
+            bool changed = false;
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                const QString &column = row.columns().at(i);
+                const auto rule = rules.constFind(column);
+                if (rule == rules.cend())
+                    continue;
+                const auto typed = typedValue(*rule, values.at(i));
+                if (!typed) {
+                    throw SnapshotFormatError(QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column));
+                }
+                if (typed->typeId() != values.at(i).typeId()) {
+                    values[i] = *typed;
+                    changed = true;
+                }
+            }
+            if (changed)
+                row = SqlRow(row.columns(), std::move(values));
+        }
+    }
+}
+
 // Lets SQLite keep a whole import's pages in memory until the commit (at most 128 MiB,
 // only while it lasts): with the default cache it writes pages out row by row.
 class LargeCacheScope
@@ -672,8 +773,9 @@ private:
 void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
 {
     // Every check runs before the database is touched.
-    const TableRows incoming = parseSnapshotTables(snapshot);
+    TableRows incoming = parseSnapshotTables(snapshot);
     AppDatabase &db = database();
+    checkColumnTypes(db, incoming);
     const LargeCacheScope cache(db);
     if (mode == DataImportMode::overwrite) {
         db.replaceTables(withoutRepeatedIds(incoming), tables());

@@ -24,6 +24,8 @@
     X(confirm, "confirm") \
     X(save, "save") \
     X(btnDelete, "btnDelete") \
+    X(retry, "retry") \
+    X(loadFailed, "loadFailed") \
     X(aboutApp, "aboutApp") \
     X(aboutDescription, "aboutDescription") \
     X(appTitle, "appTitle") \
@@ -390,6 +392,7 @@
     X(savingsRemaining, "savingsRemaining") \
     X(savingsTarget, "savingsTarget") \
     X(savingsWithdrawal, "savingsWithdrawal") \
+    X(actionFailed, "actionFailed") \
     X(addSavingsPlan, "addSavingsPlan") \
     X(editSavingsPlan, "editSavingsPlan") \
     X(notifications, "notifications") \
@@ -437,10 +440,7 @@
     X(saveNoteConfirm, "saveNoteConfirm") \
     X(untitled, "untitled") \
     X(noteNoLongerExists, "noteNoLongerExists") \
-    X(noteLoadFailed, "noteLoadFailed") \
-    X(noteRetry, "noteRetry") \
     X(noteSearchFailed, "noteSearchFailed") \
-    X(noteListLoadFailed, "noteListLoadFailed") \
     X(aiApiKeyHint, "aiApiKeyHint") \
     X(aiApiKeyMissing, "aiApiKeyMissing") \
     X(aiApiKeyTitle, "aiApiKeyTitle") \

@@ -35,26 +35,22 @@ AppPage {
         wrapMode: Text.Wrap
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: host.state === MigrationHostPageModel.Starting
-        running: visible
+        running: host.state === MigrationHostPageModel.Starting
     }
 
-    ColumnLayout {
+    AppErrorState {
         anchors.centerIn: parent
-        width: Math.min(parent.width, 480)
         visible: host.state === MigrationHostPageModel.Failed
-        ErrorState {
-            text: (Tr.migrationFailed + ": " + host.failure).trim()
-        }
+        text: (Tr.migrationFailed + ": " + host.failure).trim()
+        onRetry: host.retry()
     }
 
     AppScrollView {
         anchors.fill: parent
         visible: host.state === MigrationHostPageModel.Running
         topPadding: 24
-        maximumContentWidth: 420
 
         ColumnLayout {
             width: parent.width

@@ -88,17 +88,34 @@ void MigrationHostPageModel::start()
     QTimer::singleShot(0, this, &MigrationHostPageModel::runStart);
 }
 
+void MigrationHostPageModel::retry()
+{
+    if (m_state != Failed)
+        return;
+    m_failure.clear();
+    m_state = Starting;
+    emit stateChanged();
+    QTimer::singleShot(0, this, &MigrationHostPageModel::runStart);
+}
+
 void MigrationHostPageModel::runStart()
 {
     const QPointer<MigrationHostPageModel> self(this);
     DeviceMigrationHostSession session;
+    QString failure;
     try {
         session = starter() ? starter()(this) : startWithService(this);
     } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        // Whatever failed, the screen leaves its progress indicator for the failed state.
+        failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
         if (!self)
             return;
-        qDebug().noquote() << "[Migration] Session start failed:" << error.what();
-        m_failure = QString::fromUtf8(error.what());
+        qDebug().noquote() << "[Migration] Session start failed:" << failure;
+        m_failure = failure;
         m_state = Failed;
         emit stateChanged();
         return;

@@ -57,6 +57,8 @@ public:
     // Starts the session once, from the event loop (the screen shows its progress
     // first). Later calls do nothing.
     Q_INVOKABLE void start();
+    // After a failed start: starts a new session (with a new token), as reopening would.
+    Q_INVOKABLE void retry();
 
     // Hands a started session to its screen; a screen that is gone by then gets none,
     // and the session is closed at once.

@@ -252,7 +252,7 @@ AppPage {
                     Layout.alignment: Qt.AlignHCenter
                     visible: !editorModel.missing
                     kind: "tonal"
-                    text: Tr.noteRetry
+                    text: Tr.retry
                     onClicked: editorModel.load()
                 }
             }

@@ -147,7 +147,7 @@ void NoteEditPageModel::load()
     } catch (...) {
         const QString reason = errorMessage(std::current_exception());
         qDebug().noquote() << "[NoteEditPage.load] Failed:" << reason;
-        m_errorText = text("noteLoadFailed");
+        m_errorText = text("loadFailed");
     }
     emit stateChanged();
     loadDocument();

@@ -1,0 +1,184 @@
+#include "savings_plan_detail_page_model.h"
+
+#include "app/pages/savings/page_support.h"
+#include "app/pages/savings/savings_format.h"
+#include "infrastructure/scheduled/change_counters.h"
+#include "ui/styles/neumorphic_styles.h"
+
+#include <QTimer>
+
+namespace tarnu {
+
+QVariant SavingsEntryListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SavingsPlanEntry &entry = rows().at(index.row());
+    switch (role) {
+    case EntryIdRole:
+        return entry.id;
+    case WithdrawalRole:
+        return entry.isWithdrawal();
+    case Qt::DisplayRole:
+    case AmountTextRole:
+        return (entry.isWithdrawal() ? QStringLiteral("-") : QStringLiteral("+")) +
+               NeumorphicStyles::formatNumber(entry.amount);
+    case SubtitleRole: {
+        QString line = SavingsFormat::formatSavingsDate(entry.occurredAt);
+        if (entry.note && !entry.note->isEmpty())
+            line += QStringLiteral(" · ") + *entry.note;
+        return line;
+    }
+    case EntryRole:
+        return QVariant::fromValue(entry);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SavingsEntryListModel::roleNames() const
+{
+    return {{EntryIdRole, "entryId"},
+            {WithdrawalRole, "withdrawal"},
+            {AmountTextRole, "amountText"},
+            {SubtitleRole, "subtitle"},
+            {EntryRole, "entry"}};
+}
+
+SavingsPlanDetailPageModel::SavingsPlanDetailPageModel(QObject *parent)
+    : QObject(parent)
+{
+    SavingsPlanEvents::changes().addListener(this, [this] {
+        if (m_started)
+            load(false);
+    });
+}
+
+void SavingsPlanDetailPageModel::setPlanId(qint64 planId)
+{
+    if (m_started && m_planId == planId)
+        return;
+    m_planId = planId;
+    emit planIdChanged();
+    if (!m_started) {
+        m_started = true;
+        // From the event loop, so the screen shows its spinner first.
+        QTimer::singleShot(0, this, [this] { load(true); });
+    }
+}
+
+void SavingsPlanDetailPageModel::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void SavingsPlanDetailPageModel::markChanged()
+{
+    if (m_changed)
+        return;
+    m_changed = true;
+    emit changedChanged();
+}
+
+QVariant SavingsPlanDetailPageModel::plan() const
+{
+    return m_summary ? QVariant::fromValue(m_summary->plan) : QVariant();
+}
+
+double SavingsPlanDetailPageModel::progress() const
+{
+    return m_summary ? SavingsFormat::progress(m_summary->currentAmount, m_summary->plan.targetAmount) : 0.0;
+}
+
+QString SavingsPlanDetailPageModel::progressText() const
+{
+    return SavingsFormat::progressText(progress());
+}
+
+QString SavingsPlanDetailPageModel::currentText() const
+{
+    return NeumorphicStyles::formatNumber(m_summary ? m_summary->currentAmount : 0.0);
+}
+
+QString SavingsPlanDetailPageModel::targetText() const
+{
+    return NeumorphicStyles::formatNumber(m_summary ? m_summary->plan.targetAmount : 0.0);
+}
+
+QString SavingsPlanDetailPageModel::remainingText() const
+{
+    return NeumorphicStyles::formatNumber(
+        m_summary ? SavingsFormat::remaining(m_summary->currentAmount, m_summary->plan.targetAmount) : 0.0);
+}
+
+void SavingsPlanDetailPageModel::load(bool showSpinner)
+{
+    if (showSpinner)
+        setLoading(true);
+    std::optional<SavingsPlanSummary> summary;
+    QList<SavingsPlanEntry> entries;
+    try {
+        summary = m_service.getSummary(m_planId);
+        entries = m_service.loadEntries(m_planId);
+    } catch (...) {
+        // What was shown stays; a first load keeps its spinner.
+        reportPageFailure("SavingsPlanDetail.load");
+        return;
+    }
+    m_summary = summary;
+    m_entries.replaceRows(entries);
+    emit summaryChanged();
+    setLoading(false);
+}
+
+void SavingsPlanDetailPageModel::planEdited()
+{
+    markChanged();
+    load(true);
+}
+
+bool SavingsPlanDetailPageModel::saveEntry(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<SavingsPlanEntry>())
+        return false;
+    const auto entry = value.value<SavingsPlanEntry>();
+    try {
+        if (entry.id == 0)
+            m_service.addEntry(entry);
+        else
+            m_service.updateEntry(entry);
+    } catch (const SavingsPlanBalanceException &) {
+        emit message(pageText("savingsBalanceInsufficient"));
+        return false;
+    } catch (...) {
+        reportPageFailure("SavingsPlanDetail.saveEntry");
+        emit message(pageText("actionFailed"));
+        return false;
+    }
+    markChanged();
+    load(false);
+    emit message(pageText("savingsEntrySaved"));
+    return true;
+}
+
+void SavingsPlanDetailPageModel::deleteEntry(qint64 entryId)
+{
+    for (const SavingsPlanEntry &entry : m_entries.rows()) {
+        if (entry.id != entryId)
+            continue;
+        try {
+            m_service.deleteEntry(entry);
+        } catch (...) {
+            reportPageFailure("SavingsPlanDetail.deleteEntry");
+            return;
+        }
+        markChanged();
+        load(false);
+        return;
+    }
+}
+
+} // namespace tarnu

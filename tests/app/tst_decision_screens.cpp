@@ -1,0 +1,416 @@
+#include "app/app_composition.h"
+#include "app/pages/decision/calculator_model.h"
+#include "app/pages/decision/decision_hub_model.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "support/temp_database.h"
+#include "ui/controls/icon_font.h"
+#include "ui/controls/snack_bar_controller.h"
+#include "ui/l10n/language_controller.h"
+#include "ui/l10n/text_catalogue.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+class IdleWork : public IShellBackgroundWork
+{
+public:
+    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
+    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
+    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
+    QCoro::Task<> offerNotificationPermission() override { co_return; }
+    QCoro::Task<> offerAutoStartPermission() override { co_return; }
+};
+
+QStringList screenMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    static const QStringList ownFiles{
+        QStringLiteral("Decision"),     QStringLiteral("Calc"),       QStringLiteral("Kelly"),
+        QStringLiteral("Ratio"),        QStringLiteral("Sharpe"),     QStringLiteral("Calmar"),
+        QStringLiteral("MeanVariance"), QStringLiteral("RiskParity"), QStringLiteral("MonteCarlo"),
+        QStringLiteral("AtrStop"),      QStringLiteral("FixedRisk"),  QStringLiteral("Explanation"),
+        QStringLiteral("ToolTile"),     QStringLiteral("History")};
+    for (const auto &name : ownFiles) {
+        if (message.contains(name)) {
+            screenMessages.append(message);
+            return;
+        }
+    }
+}
+
+QQuickItem *findStack(QQuickItem *item, int branch)
+{
+    if (!item)
+        return nullptr;
+    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
+        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
+        return item;
+    for (auto *child : item->childItems()) {
+        if (auto *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (auto *child : item->childItems()) {
+        if (auto *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    for (auto *child : item->childItems())
+        collectNamed(child, name, found);
+}
+
+// The texts of the shown result values, top to bottom.
+QStringList resultTexts(QQuickItem *page)
+{
+    QList<QQuickItem *> items;
+    collectNamed(page, QStringLiteral("resultValue"), items);
+    collectNamed(page, QStringLiteral("positionValue"), items);
+    QStringList texts;
+    for (auto *item : items)
+        texts << item->property("text").toString();
+    return texts;
+}
+
+void typeText(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+bool isScreen(QQuickItem *item, const QString &screen)
+{
+    return item && QByteArray(item->metaObject()->className()).startsWith(screen.toUtf8() + "_QMLTYPE");
+}
+
+} // namespace
+
+// The tools tab in the real window: the hub lists the calculators and opens each on
+// the tab's stack; every calculator screen loads without a QML warning, refuses bad
+// input with its message while keeping an earlier result, shows its results, resets,
+// and keeps its numbers over a language switch. With SCREENSHOT_DIR set, pictures of
+// every screen empty and with a result, in a light and a dark theme.
+class TestDecisionScreens : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQmlApplicationEngine *m_engine = nullptr;
+    AppComposition *m_composition = nullptr;
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_stack = nullptr;
+    test::TempDatabase *m_database = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
+    QString m_dir;
+    QStringList m_themes;
+
+    QQuickItem *currentPage() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
+
+    void picture(const QString &name)
+    {
+        if (m_dir.isEmpty())
+            return;
+        for (const auto &mode : m_themes) {
+            m_composition->theme()->setThemeByName(mode);
+            QTRY_VERIFY(!m_composition->theme()->isAnimating());
+            QTest::qWait(80);
+            QVERIFY(m_window->grabWindow().save(QDir(m_dir).filePath(QStringLiteral("%1_%2.png").arg(name, mode))));
+        }
+        m_composition->theme()->setThemeByName(m_themes.first());
+        QTRY_VERIFY(!m_composition->theme()->isAnimating());
+    }
+
+    QQuickItem *openFromHub(const QString &screen)
+    {
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+        auto *hub = currentPage();
+        auto *tile = findNamed(hub, QStringLiteral("tile_") + screen);
+        if (!tile)
+            return nullptr;
+        QMetaObject::invokeMethod(tile, "clicked");
+        if (!QTest::qWaitFor(
+                [&] { return m_stack->property("depth").toInt() == 2 && !m_stack->property("busy").toBool(); }))
+            return nullptr;
+        return currentPage();
+    }
+
+    QQuickItem *push(const QString &screen)
+    {
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+        QVariant ignored;
+        QMetaObject::invokeMethod(m_stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                  Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(screen)),
+                                  Q_ARG(QVariant, QVariantMap()));
+        if (!QTest::qWaitFor(
+                [&] { return m_stack->property("depth").toInt() == 2 && !m_stack->property("busy").toBool(); }))
+            return nullptr;
+        return currentPage();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        m_database = new test::TempDatabase;
+        screenMessages.clear();
+        m_previousHandler = qInstallMessageHandler(collectMessages);
+        m_engine = new QQmlApplicationEngine;
+        m_composition = new AppComposition(std::make_shared<IdleWork>());
+        m_composition->load(*m_engine);
+        m_engine->load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        m_window->resize(1100, 800);
+        m_composition->start();
+        QTRY_VERIFY(m_composition->state()->ready());
+        QTRY_VERIFY((m_stack = findStack(m_window->contentItem(), 0)) != nullptr);
+        QTRY_VERIFY(currentPage());
+
+        m_dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (!m_dir.isEmpty())
+            QDir().mkpath(m_dir);
+        const QStringList modes = m_composition->theme()->modeNames();
+        m_themes = {modes.first()};
+        for (const auto &mode : modes) {
+            if (mode.contains(QStringLiteral("dark"), Qt::CaseInsensitive)) {
+                m_themes << mode;
+                break;
+            }
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_engine;
+        delete m_composition;
+        delete m_database;
+        qInstallMessageHandler(m_previousHandler);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+
+    void hubIsTheStartScreen()
+    {
+        auto *hub = currentPage();
+        QVERIFY(isScreen(hub, QStringLiteral("DecisionPage")));
+        QCOMPARE(m_stack->property("depth").toInt(), 1);
+        for (const auto &tile : DecisionHubModel::tiles()) {
+            QVERIFY2(IconFont::hasGlyph(tile.icon), qPrintable(tile.icon));
+            QVERIFY2(findNamed(hub, QStringLiteral("tile_") + tile.screen), qPrintable(tile.screen));
+        }
+        QVERIFY(!findNamed(hub, QStringLiteral("tile_SharpeCalmarPage")));
+        picture(QStringLiteral("hub"));
+    }
+
+    void hubKeepsItsScrollPositionAndTabsKeepTheirStack()
+    {
+        m_window->resize(1100, 420);
+        QTest::qWait(100);
+        auto *hub = currentPage();
+        auto *scroll = hub->property("scrollView").value<QQuickItem *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        scroll->setProperty("contentY", 120);
+        auto *kelly = openFromHub(QStringLiteral("KellyCalculatorPage"));
+        QVERIFY(isScreen(kelly, QStringLiteral("KellyCalculatorPage")));
+        QCOMPARE(kelly->property("routePath").toString(), QStringLiteral("/decision/kelly"));
+        // Another tab and back: the calculator is still on top.
+        m_composition->shell()->selectTab(5);
+        QTest::qWait(300);
+        m_composition->shell()->selectTab(0);
+        QTRY_COMPARE(currentPage(), kelly);
+        QMetaObject::invokeMethod(kelly, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(m_stack->property("depth").toInt(), 1);
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        QCOMPARE(currentPage(), hub);
+        QCOMPARE(scroll->property("contentY").toReal(), 120.0);
+        m_window->resize(1100, 800);
+        QTest::qWait(100);
+    }
+
+    void calculatorScreens_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("fromHub");
+        QTest::addColumn<QStringList>("refusedFields");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("shown");
+
+        QTest::newRow("kelly") << "KellyCalculatorPage" << true << QStringList{"0", "60", "40"}
+                               << QStringList{"1", "60", "40"}
+                               << QStringList{"20.00%", "1.00 : 1", "20.00%", "10.00%", "5.00%"};
+        QTest::newRow("sharpe") << "SharpeRatioPage" << true << QStringList{"10", "3", "0", ""}
+                                << QStringList{"10", "3", "5", ""} << QStringList{"1.40"};
+        QTest::newRow("calmar") << "CalmarRatioPage" << true << QStringList{"20", "", "", "0"}
+                                << QStringList{"30", "", "", "10"} << QStringList{"3.00"};
+        QTest::newRow("sharpe and calmar") << "SharpeCalmarPage" << false << QStringList{"10", "3", "5", ""}
+                                           << QStringList{"10", "3", "5", "4"} << QStringList{"1.40", "2.50"};
+        QTest::newRow("mean-variance") << "MeanVariancePage" << true << QStringList{"8", "15", "4", "5", "1.01"}
+                                       << QStringList{"8", "15", "4", "5", "0.2"}
+                                       << QStringList{"4.5%", "95.5%", "4.2%", "5.0%"};
+        QTest::newRow("risk parity") << "RiskParityPage" << true << QStringList{"10", "20", ""}
+                                     << QStringList{"10", "20", "-0.3"}
+                                     << QStringList{"66.7%", "33.3%", "50.0%", "50.0%"};
+    }
+
+    void calculatorScreens()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, fromHub);
+        QFETCH(QStringList, refusedFields);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, shown);
+
+        auto *page = fromHub ? openFromHub(screen) : push(screen);
+        QVERIFY(isScreen(page, screen));
+        auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        QVERIFY(!model->hasResult());
+        QVERIFY(!findNamed(page, QStringLiteral("resultColumn"))->isVisible());
+        picture(screen + QStringLiteral("_empty"));
+
+        // Empty fields: refused with the message, three taps give three messages.
+        auto *snackBar = SnackBarController::instance();
+        snackBar->clear();
+        const QString message = TextCatalogue::instance()->catalogue().kellyInvalidParamsToast();
+        QVERIFY(!message.isEmpty());
+        for (int i = 0; i < 3; ++i)
+            model->calculate();
+        QTRY_COMPARE(snackBar->message(), message);
+        QCOMPARE(snackBar->pendingCount(), 2);
+        snackBar->clear();
+
+        auto fill = [&](const QStringList &texts) {
+            for (int i = 0; i < texts.size(); ++i)
+                model->setField(i, texts.at(i));
+        };
+        fill(fields);
+        model->calculate();
+        QVERIFY(model->hasResult());
+        QTRY_VERIFY(findNamed(page, QStringLiteral("resultColumn"))->isVisible());
+        QCOMPARE(resultTexts(page), shown);
+        picture(screen + QStringLiteral("_result"));
+
+        // A refused calculation keeps the earlier result.
+        fill(refusedFields);
+        model->calculate();
+        QTRY_COMPARE(snackBar->message(), message);
+        snackBar->clear();
+        QCOMPARE(resultTexts(page), shown);
+
+        // Another language relabels the page and keeps the numbers.
+        const QString title = page->property("title").toString();
+        m_composition->language()->setLanguageByName(QStringLiteral("english"));
+        QTRY_VERIFY(page->property("title").toString() != title);
+        QCOMPARE(resultTexts(page), shown);
+        m_composition->language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
+        QTRY_COMPARE(page->property("title").toString(), title);
+
+        model->reset();
+        QVERIFY(!model->hasResult());
+        QTRY_VERIFY(!findNamed(page, QStringLiteral("resultColumn"))->isVisible());
+        for (const QString &text : model->fields())
+            QVERIFY(text.isEmpty());
+    }
+
+    void kellyFieldsFollowTheKeyboard()
+    {
+        auto *page = openFromHub(QStringLiteral("KellyCalculatorPage"));
+        QVERIFY(page);
+        auto input = [&](const char *name) {
+            return findNamed(page, QString::fromLatin1(name))->property("input").value<QQuickItem *>();
+        };
+        auto *win = input("winField");
+        auto *loss = input("lossField");
+        auto *odds = input("oddsField");
+        QVERIFY(win && loss && odds);
+
+        win->forceActiveFocus();
+        typeText(m_window, "60");
+        QCOMPARE(loss->property("text").toString(), QStringLiteral("40"));
+        // The filter refuses a sign, a letter and a second point.
+        typeText(m_window, "-a.5.");
+        QCOMPARE(win->property("text").toString(), QStringLiteral("60.5"));
+        QCOMPARE(loss->property("text").toString(), QStringLiteral("39.50"));
+        // Typing past 100 puts 100 back.
+        win->setProperty("text", QString());
+        typeText(m_window, "150");
+        QCOMPARE(win->property("text").toString(), QStringLiteral("100"));
+        QCOMPARE(loss->property("text").toString(), QStringLiteral("0"));
+        QCOMPARE(win->property("cursorPosition").toInt(), 3);
+
+        // 50.0 typed into the loss field reads 50 once the win field takes the focus.
+        loss->forceActiveFocus();
+        loss->setProperty("text", QString());
+        typeText(m_window, "50.0");
+        QCOMPARE(win->property("text").toString(), QStringLiteral("50"));
+        QCOMPARE(loss->property("text").toString(), QStringLiteral("50.0"));
+        win->forceActiveFocus();
+        QCOMPARE(loss->property("text").toString(), QStringLiteral("50"));
+
+        // A rewrite keeps the cursor where it was when the new text is long enough.
+        win->setProperty("text", QStringLiteral("12"));
+        win->setProperty("cursorPosition", 1);
+        QTest::keyClick(m_window, '3'); // 132 → 100
+        loss->setProperty("cursorPosition", 1);
+        win->setProperty("cursorPosition", 0);
+        QTest::keyClick(m_window, Qt::Key_Delete); // "00"
+        QCOMPARE(loss->property("text").toString(), QStringLiteral("100"));
+        QCOMPARE(loss->property("cursorPosition").toInt(), 1);
+
+        // Negative fraction: the warning box and empty bars.
+        auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
+        model->setField(0, QStringLiteral("1"));
+        model->setField(1, QStringLiteral("40"));
+        model->calculate();
+        QVERIFY(model->hasResult());
+        QTRY_VERIFY(findNamed(page, QStringLiteral("negativeWarning"))->isVisible());
+        QCOMPARE(resultTexts(page), (QStringList{"-20.00%", "1.00 : 1", "0.00%", "0.00%", "0.00%"}));
+        QList<QQuickItem *> bars;
+        collectNamed(page, QStringLiteral("positionBar"), bars);
+        QCOMPARE(bars.size(), 3);
+        for (auto *bar : bars)
+            QCOMPARE(bar->width(), 0.0);
+        picture(QStringLiteral("KellyCalculatorPage_negative"));
+        model->setField(1, QStringLiteral("100"));
+        model->calculate();
+        QTRY_VERIFY(!findNamed(page, QStringLiteral("negativeWarning"))->isVisible());
+        bars.clear();
+        collectNamed(page, QStringLiteral("positionBar"), bars);
+        QCOMPARE(bars.at(0)->width(), bars.at(0)->parentItem()->width());
+        QCOMPARE(bars.at(1)->width(), bars.at(0)->parentItem()->width() / 2);
+    }
+};
+
+QTEST_MAIN(TestDecisionScreens)
+#include "tst_decision_screens.moc"

@@ -1,0 +1,260 @@
+#include "app/app_composition.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/clock.h"
+#include "domain/savings/savings_plan_service.h"
+#include "support/temp_database.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+class IdleWork : public IShellBackgroundWork
+{
+public:
+    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
+    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
+    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
+    QCoro::Task<> offerNotificationPermission() override { co_return; }
+    QCoro::Task<> offerAutoStartPermission() override { co_return; }
+};
+
+QStringList screenMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    for (const char *name : {"Savings", "Training", "RoundAddButton"}) {
+        if (message.contains(QLatin1String(name))) {
+            screenMessages.append(message);
+            return;
+        }
+    }
+}
+
+QQuickItem *findStack(QQuickItem *item, int branch)
+{
+    if (!item)
+        return nullptr;
+    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
+        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
+        return item;
+    for (auto *child : item->childItems()) {
+        if (auto *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+QVariant evaluate(QObject *scope, const QString &script)
+{
+    QQmlExpression expression(qmlContext(scope), scope, script);
+    const QVariant value = expression.evaluate();
+    if (expression.hasError())
+        qWarning().noquote() << "Savings/Training test script:" << expression.error().toString();
+    return value;
+}
+
+// The newest object below `root` of a QML type (by its file name).
+QObject *findObject(QObject *root, const char *type)
+{
+    QObject *found = nullptr;
+    const QByteArray prefix = QByteArray(type) + "_QMLTYPE";
+    for (QObject *object : root->findChildren<QObject *>()) {
+        if (QByteArray(object->metaObject()->className()).startsWith(prefix))
+            found = object;
+    }
+    return found;
+}
+
+// The window with its plans tab shown, for one test.
+class PlanWindow
+{
+public:
+    PlanWindow()
+        : composition(std::make_shared<IdleWork>())
+    {
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (!window)
+            return;
+        window->resize(1000, 760);
+        composition.start();
+        if (!QTest::qWaitFor([&] { return composition.state()->ready(); }, 5000))
+            return;
+        composition.shell()->selectTab(1);
+        (void)QTest::qWaitFor([&] { return (stack = findStack(window->contentItem(), 1)) != nullptr; }, 5000);
+    }
+
+    QQuickItem *top() const { return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr; }
+    int depth() const { return stack ? stack->property("depth").toInt() : 0; }
+    bool idle() const { return stack && !stack->property("busy").toBool(); }
+
+    // Pictures of the window in a light and a dark theme when SCREENSHOT_DIR is set.
+    bool picture(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        QTest::qWait(350);
+        if (dir.isEmpty())
+            return true;
+        QDir().mkpath(dir);
+        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
+            composition.theme()->setThemeByName(mode);
+            QTest::qWait(ThemeController::animationMs + 80);
+            if (!window->grabWindow().save(QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(name, mode))))
+                return false;
+        }
+        composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
+        QTest::qWait(ThemeController::animationMs + 80);
+        return true;
+    }
+
+    QQmlApplicationEngine engine;
+    AppComposition composition;
+    QQuickWindow *window = nullptr;
+    QQuickItem *stack = nullptr;
+};
+
+} // namespace
+
+// The savings and training screens in the real window: reached by their file names
+// from the plans tab, walked through their flows without a QML warning of theirs, and
+// pictured with SCREENSHOT_DIR set.
+class TestPlanFamilyScreensWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void init()
+    {
+        screenMessages.clear();
+        m_previous = qInstallMessageHandler(collectMessages);
+    }
+    void cleanup()
+    {
+        qInstallMessageHandler(m_previous);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+
+    void savingsScreens()
+    {
+        test::TempDatabase temp;
+        PlanWindow w;
+        QVERIFY(w.stack);
+
+        // The empty list.
+        QVERIFY(QMetaObject::invokeMethod(w.stack, "pushPage",
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/SavingsPlanListPage.qml")),
+                                          Q_ARG(QVariant, QVariantMap())));
+        QTRY_VERIFY(w.idle());
+        QQuickItem *list = w.top();
+        QTRY_VERIFY(!evaluate(list, QStringLiteral("listModel.loading")).toBool());
+        QVERIFY(evaluate(list, QStringLiteral("listModel.empty")).toBool());
+        QVERIFY(w.picture(QStringLiteral("savings_list_empty")));
+
+        // The editor for a new plan, with its target error.
+        evaluate(list, QStringLiteral("openEditor()"));
+        QTRY_VERIFY(w.idle() && w.depth() == 3);
+        QQuickItem *editor = w.top();
+        evaluate(editor, QStringLiteral("nameField.text = '日本旅行'; targetField.text = 'inf'; save()"));
+        QCOMPARE(evaluate(editor, QStringLiteral("editor.targetError")).toString(),
+                 QStringLiteral("请输入大于 0 的金额"));
+        QVERIFY(w.picture(QStringLiteral("savings_editor_error")));
+        evaluate(editor, QStringLiteral("targetField.text = '20000'; save()"));
+        QTRY_VERIFY(w.idle() && w.depth() == 2);
+        QTRY_COMPARE(evaluate(list, QStringLiteral("listModel.plans.rowCount()")).toInt(), 1);
+
+        // More plans, then the filled list.
+        {
+            ScopedClock clock(QDateTime::currentMSecsSinceEpoch());
+            SavingsPlanService service;
+            const auto car = service.createPlan(QStringLiteral("<b>买车</b> 首付"), 150000);
+            SavingsPlanEntry e;
+            e.savingsPlanId = car.id;
+            e.amount = 160000;
+            e.occurredAt = e.createdAt = e.updatedAt = Clock::nowMs();
+            service.addEntry(e);
+            service.createPlan(QStringLiteral("应急金"), 0);
+            service.togglePin(car.id);
+        }
+        evaluate(list, QStringLiteral("listModel.load(false)"));
+        QCOMPARE(evaluate(list, QStringLiteral("listModel.plans.rowCount()")).toInt(), 3);
+        QVERIFY(w.picture(QStringLiteral("savings_list")));
+
+        // The detail of the first plan made here (the last row), without entries.
+        SavingsPlanService service;
+        const qint64 travel = service.loadPlans().last().plan.id;
+        evaluate(list, QStringLiteral("openDetail(%1)").arg(travel));
+        QTRY_VERIFY(w.idle() && w.depth() == 3);
+        QQuickItem *detail = w.top();
+        QTRY_VERIFY(!evaluate(detail, QStringLiteral("detail.loading")).toBool());
+        QCOMPARE(detail->property("title").toString(), QStringLiteral("日本旅行"));
+        QVERIFY(w.picture(QStringLiteral("savings_detail_empty")));
+
+        // A deposit through the sheet, with a bad amount first.
+        evaluate(detail, QStringLiteral("openEntryEditor(false, null)"));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = findObject(detail, "SavingsEntrySheet")) != nullptr);
+        QVERIFY(evaluate(sheet, QStringLiteral("amountField.text = 'abc'; submit(); form.amountError")).toString() ==
+                QStringLiteral("请输入大于 0 的金额"));
+        QVERIFY(w.picture(QStringLiteral("savings_sheet_error")));
+        evaluate(sheet, QStringLiteral("amountField.text = '3000'; noteField.text = '年终奖'; submit()"));
+        QTRY_VERIFY(findObject(detail, "SavingsEntrySheet") == nullptr);
+        QTRY_VERIFY(evaluate(detail, QStringLiteral("detail.hasEntries")).toBool());
+        QVERIFY(evaluate(detail, QStringLiteral("page.result")).toBool());
+
+        // A withdrawal the plan cannot cover is refused after the sheet closes.
+        evaluate(detail, QStringLiteral("openEntryEditor(true, null)"));
+        QTRY_VERIFY((sheet = findObject(detail, "SavingsEntrySheet")) != nullptr);
+        QVERIFY(w.picture(QStringLiteral("savings_sheet_withdrawal")));
+        evaluate(sheet, QStringLiteral("amountField.text = '5000'; submit()"));
+        QTRY_VERIFY(findObject(detail, "SavingsEntrySheet") == nullptr);
+        QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);
+        QVERIFY(w.picture(QStringLiteral("savings_detail")));
+
+        // The editor from the detail, with the plan's values.
+        evaluate(detail, QStringLiteral("editPlan()"));
+        QTRY_VERIFY(w.idle() && w.depth() == 4);
+        editor = w.top();
+        QCOMPARE(evaluate(editor, QStringLiteral("targetField.text")).toString(), QStringLiteral("20000.00"));
+        QVERIFY(w.picture(QStringLiteral("savings_editor_edit")));
+        QVERIFY(QMetaObject::invokeMethod(editor, "close", Q_ARG(QVariant, QVariant())));
+        QTRY_VERIFY(w.idle() && w.depth() == 3);
+
+        // The back action answers the changed flag and the list reloads.
+        QVERIFY(QMetaObject::invokeMethod(detail, "close", Q_ARG(QVariant, QVariant())));
+        QTRY_VERIFY(w.idle() && w.depth() == 2);
+        QTRY_VERIFY(!evaluate(list, QStringLiteral("listModel.loading")).toBool());
+        QCOMPARE(evaluate(list, QStringLiteral("listModel.plans.data(listModel.plans.index(1, 0), 0)")).toString(),
+                 QStringLiteral("日本旅行"));
+
+        // A plan id without a plan.
+        evaluate(list, QStringLiteral("openDetail(987654)"));
+        QTRY_VERIFY(w.idle() && w.depth() == 3);
+        detail = w.top();
+        QTRY_VERIFY(!evaluate(detail, QStringLiteral("detail.loading")).toBool());
+        QCOMPARE(detail->property("title").toString(), QStringLiteral("储蓄计划"));
+        QVERIFY(w.picture(QStringLiteral("savings_detail_unavailable")));
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+QTEST_MAIN(TestPlanFamilyScreensWindow)
+#include "tst_plan_family_screens_window.moc"
