@@ -3,6 +3,7 @@
 #include "core/models/note_record.h"
 #include "core/sql_row.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ public:
     static std::optional<qint64> getNoteGroupId(qint64 noteId);
     // Active notes directly in the group.
     static qint64 getGroupNoteCount(qint64 groupId);
+    // The same numbers for many groups in one query; a group without notes is absent.
+    static QHash<qint64, qint64> getGroupNoteCounts(const QList<qint64> &groupIds);
+    // getNotes() without the content (empty): the rows of a list, which show titles only.
+    static QList<NoteRecord> getNoteSummaries(std::optional<qint64> groupId);
     // Whether an active note of the group (or the root) has exactly this title.
     static bool hasSameTitle(std::optional<qint64> groupId, const QString &title);
 
