@@ -337,7 +337,8 @@ private slots:
         db.execute(QStringLiteral("UPDATE plan_records SET is_deleted = 1, deleted_at = 5 WHERE id = %1").arg(binned));
         QCOMPARE(planIds(service.getSchedulableRules()), (QList<std::pair<qint64, qint64>>{{kept, 3'000}}));
         QCOMPARE(service.getRules().size(), 4);
-        db.execute(QStringLiteral("UPDATE plan_records SET is_deleted = 0, deleted_at = NULL WHERE id = %1").arg(binned));
+        db.execute(
+            QStringLiteral("UPDATE plan_records SET is_deleted = 0, deleted_at = NULL WHERE id = %1").arg(binned));
         QCOMPARE(planIds(service.getSchedulableRules()),
                  (QList<std::pair<qint64, qint64>>{{kept, 3'000}, {binned, 2'000}}));
     }

@@ -16,7 +16,7 @@ QCoro::Task<bool> reschedulePlanReminders(NotificationService::RuleText title, N
     QList<PlanReminderRule> schedulable = reminders.getSchedulableRules();
     const bool any = !schedulable.isEmpty();
     co_await NotificationService::instance().reschedulePlanReminderRules(std::move(ids), std::move(schedulable),
-                                                                          std::move(title), std::move(body));
+                                                                         std::move(title), std::move(body));
     co_return any;
 }
 

@@ -183,7 +183,8 @@ QCoro::Task<> NotificationPageModel::runToggle(PlanReminderRuleSummary summary, 
         bool granted = false;
         {
             ScreenPromptContext context(this, m_explanation);
-            granted = co_await NotificationPermissionFlow::ensure(context, NotificationPermissionPromptReason::userAction);
+            granted =
+                co_await NotificationPermissionFlow::ensure(context, NotificationPermissionPromptReason::userAction);
         }
         if (!self)
             co_return;

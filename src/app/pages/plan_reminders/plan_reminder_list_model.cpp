@@ -112,10 +112,17 @@ QVariant PlanReminderListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PlanReminderListModel::roleNames() const
 {
-    return {{RuleIdRole, "ruleId"},         {RowKeyRole, "rowKey"},         {PlanNameRole, "planName"},
-            {BadgeTextRole, "badgeText"},   {BadgeToneRole, "badgeTone"},   {RepeatIconRole, "repeatIcon"},
-            {DetailRole, "detail"},         {NextDueRole, "nextDue"},       {SwitchOnRole, "switchOn"},
-            {TargetExistsRole, "targetExists"}, {RuleRole, "rule"}};
+    return {{RuleIdRole, "ruleId"},
+            {RowKeyRole, "rowKey"},
+            {PlanNameRole, "planName"},
+            {BadgeTextRole, "badgeText"},
+            {BadgeToneRole, "badgeTone"},
+            {RepeatIconRole, "repeatIcon"},
+            {DetailRole, "detail"},
+            {NextDueRole, "nextDue"},
+            {SwitchOnRole, "switchOn"},
+            {TargetExistsRole, "targetExists"},
+            {RuleRole, "rule"}};
 }
 
 void PlanReminderListModel::setSummaries(const QList<PlanReminderRuleSummary> &summaries)
