@@ -755,7 +755,22 @@ TableRows withoutRepeatedIds(const TableRows &tables)
 
 // Inserts rows into one of the snapshot tables, many to a statement. Only columns the
 // table has are written, their names quoted; every value is bound.
-void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
+// Rows written so far of those an import writes, reported as they go.
+struct WriteProgress
+{
+    SnapshotProgress report;
+    qint64 done = 0;
+    qint64 total = 0;
+
+    void add(qint64 rows)
+    {
+        done += rows;
+        if (report)
+            report(done, total);
+    }
+};
+
+void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows, WriteProgress *progress = nullptr)
 {
     if (rows.isEmpty())
         return;
@@ -796,6 +811,8 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
         if (names.isEmpty()) {
             tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quotedTable));
             ++next;
+            if (progress)
+                progress->add(1);
             continue;
         }
         const qsizetype limit = std::clamp(maxValuesPerStatement / names.size(), qsizetype(1), maxRowsPerStatement);
@@ -819,6 +836,8 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
                         .arg(quotedTable, quotedNames.join(QStringLiteral(", ")),
                              QStringList(count, tuple).join(QLatin1Char(','))),
                     values);
+        if (progress)
+            progress->add(count);
     }
 }
 
@@ -952,19 +971,33 @@ private:
 
 } // namespace
 
-void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
-{
-    importTables(parseSnapshotTables(snapshot), mode);
-}
-
-void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode)
+void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress)
 {
     // Every check runs before the database is touched.
     AppDatabase &db = database();
     checkColumnTypes(db, incoming);
     const LargeCacheScope cache(db);
+    WriteProgress written{progress};
     if (mode == DataImportMode::overwrite) {
-        db.replaceTables(withoutRepeatedIds(incoming), tables());
+        TableRows rows = withoutRepeatedIds(incoming);
+        incoming.clear();
+        for (const auto &table : tables())
+            written.total += rows.value(table).size();
+        // Emptied in reverse and refilled in order in one transaction, foreign keys off
+        // meanwhile (the pragma only takes effect outside a transaction).
+        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        try {
+            db.transaction([&](AppDatabase &tx) {
+                for (auto it = tables().crbegin(); it != tables().crend(); ++it)
+                    tx.deleteRows(*it);
+                for (const auto &table : tables())
+                    appendRows(tx, table, rows.value(table), &written);
+            });
+        } catch (...) {
+            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            throw;
+        }
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     } else {
         // Read and write in one immediate transaction, so nothing written in between is
         // lost. A merge never changes or removes an existing row, so only the added rows
@@ -972,21 +1005,42 @@ void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode)
         db.transaction([&](AppDatabase &tx) {
             const TableRows existing = tx.exportTables(tables());
             const TableRows merged = mergeTables(existing, incoming, Clock::nowMs());
+            incoming.clear();
+            TableRows added;
             for (const auto &table : tables()) {
-                const SqlRows &all = merged[table];
-                appendRows(tx, table, withoutRepeatedIds(all.mid(existing[table].size())));
+                added.insert(table, withoutRepeatedIds(merged[table].mid(existing[table].size())));
+                written.total += added[table].size();
             }
+            for (const auto &table : tables())
+                appendRows(tx, table, added[table], &written);
         });
     }
+}
+
+void DataSnapshotService::announceImport()
+{
     AccountingEvents::notifyChanged();
     ScheduledAccountingEvents::notifyRulesChanged();
 }
 
-void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)
+void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
+{
+    importTables(parseSnapshotTables(snapshot), mode);
+    announceImport();
+}
+
+void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
+                                            const SnapshotProgress &progress)
 {
     // Read token by token into rows: no document is built beside them, and tables this
     // version doesn't know are passed over without building anything.
-    importTables(parseSnapshotText(text), mode);
+    importTables(parseSnapshotText(text), mode, progress);
+}
+
+void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)
+{
+    writeSnapshotJson(text, mode);
+    announceImport();
 }
 
 } // namespace tarnu
