@@ -377,8 +377,9 @@ OrderedJsonObject DataSnapshotService::exportSnapshot()
 
 QByteArray DataSnapshotService::exportSnapshotJson()
 {
-    // Streamed straight from the rows: the document can be large.
-    const TableRows rows = database().exportTables(tables());
+    // Written as the rows are read, a batch at a time, inside one read transaction (one
+    // consistent state): the rows of a heavy user's tables never sit in memory together.
+    constexpr int batchRows = 2000;
     OrderedJsonWriter writer;
     writer.beginObject()
         .member(u"type", snapshotType)
@@ -386,23 +387,37 @@ QByteArray DataSnapshotService::exportSnapshotJson()
         .member(u"createdAt", Clock::nowMs())
         .key(u"tables")
         .beginObject();
-    for (const auto &table : tables()) {
-        writer.key(table).beginArray();
-        for (const auto &row : rows[table]) {
-            writer.beginObject();
-            for (qsizetype i = 0; i < row.size(); ++i) {
-                const QVariant &value = row.values().at(i);
-                const bool writable = value.isNull() || value.typeId() == QMetaType::LongLong ||
-                                      value.typeId() == QMetaType::QString ||
-                                      (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()));
-                if (!writable)
-                    refuseExport(table, row.columns().at(i), value);
-                writer.member(row.columns().at(i), value);
+    database().transaction([&](AppDatabase &db) {
+        for (const auto &table : tables()) {
+            writer.key(table).beginArray();
+            // A full scan reads in rowid order; batches keep that order.
+            const QString sql = QStringLiteral("SELECT rowid AS tarnu_export_rowid, * FROM %1 WHERE rowid > ? "
+                                               "ORDER BY rowid LIMIT %2")
+                                    .arg(SqliteConnection::quoteIdentifier(table))
+                                    .arg(batchRows);
+            qint64 after = std::numeric_limits<qint64>::min();
+            for (;;) {
+                const SqlRows rows = db.rawQuery(sql, {after});
+                for (const auto &row : rows) {
+                    writer.beginObject();
+                    for (qsizetype i = 1; i < row.size(); ++i) {
+                        const QVariant &value = row.values().at(i);
+                        const bool writable = value.isNull() || value.typeId() == QMetaType::LongLong ||
+                                              value.typeId() == QMetaType::QString ||
+                                              (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()));
+                        if (!writable)
+                            refuseExport(table, row.columns().at(i), value);
+                        writer.member(row.columns().at(i), value);
+                    }
+                    writer.endObject();
+                }
+                if (rows.size() < batchRows)
+                    break;
+                after = rows.last().values().first().toLongLong();
             }
-            writer.endObject();
+            writer.endArray();
         }
-        writer.endArray();
-    }
+    });
     writer.endObject().endObject();
     return writer.toJson();
 }
