@@ -159,23 +159,28 @@ struct PassContext
 
 // Records the run of (rule, due) as pending unless it exists, and announces it unless it
 // is booked. Whether a notification was shown.
-QCoro::Task<bool> queueConfirmation(const PassContext &context, const ScheduledBillRule &rule, qint64 dueAt,
-                                    const ScheduledBillTarget &target)
+// Writes the pending runs of a rule's due times in one transaction (a catch-up after
+// a long absence writes hundreds at once: one commit each cost a disk flush apiece)
+// and answers the due times to announce, those not booked before, in order.
+QList<qint64> queuePendingRuns(qint64 ruleId, const QList<qint64> &dues)
 {
-    if (!rule.id) {
-        co_return false;
-    }
-    const qint64 ruleId = *rule.id;
-    const bool booked = DatabaseHelper::database().transaction([&](AppDatabase &tx) {
-        const ScheduledBillRunState state = runStateIn(tx, ruleId, dueAt);
-        if (state == ScheduledBillRunState::absent) {
-            insertPendingRun(tx, ruleId, dueAt);
+    return DatabaseHelper::database().transaction([&](AppDatabase &tx) {
+        QList<qint64> toAnnounce;
+        for (const qint64 dueAt : dues) {
+            const ScheduledBillRunState state = runStateIn(tx, ruleId, dueAt);
+            if (state == ScheduledBillRunState::absent)
+                insertPendingRun(tx, ruleId, dueAt);
+            if (state != ScheduledBillRunState::booked)
+                toAnnounce.append(dueAt);
         }
-        return state == ScheduledBillRunState::booked;
+        return toAnnounce;
     });
-    if (booked) {
-        co_return false;
-    }
+}
+
+// Shows the confirmation of one pending run; false when nothing could be shown.
+QCoro::Task<bool> announceConfirmation(const PassContext &context, const ScheduledBillRule &rule, qint64 dueAt,
+                                       const ScheduledBillTarget &target)
+{
     const ScheduledAccountingConfirmationText text =
         context.builder
             ? context.builder(rule, target.bookName, target.categoryName)
@@ -186,8 +191,8 @@ QCoro::Task<bool> queueConfirmation(const PassContext &context, const ScheduledB
     }
     // The notification's "confirm" action is the way back to booking this run.
     ScheduledAccountingLaunchChannel::instance().attach(*notifications);
-    co_await notifications->showScheduledAccountingConfirmation(ruleId, dueAt, text.title, text.body, text.confirmLabel,
-                                                                text.cancelLabel);
+    co_await notifications->showScheduledAccountingConfirmation(*rule.id, dueAt, text.title, text.body,
+                                                                text.confirmLabel, text.cancelLabel);
     co_return true;
 }
 
@@ -246,16 +251,9 @@ QCoro::Task<int> runPass(PassContext context)
         std::optional<qint64> due = rule.nextDueAt;
         std::optional<qint64> generated = rule.lastGeneratedAt;
         bool enabled = true;
-        int rounds = 0;
-        while (due && *due <= now && rounds < ScheduledAccountingService::maxRoundsPerPass) {
-            // What is decided so far is stored before the pass waits on the desktop.
-            writes.flush();
-            waited = true;
-            if (co_await queueConfirmation(context, rule, *due, *target)) {
-                ++count;
-            }
-            targets.clear();
-            ++rounds;
+        QList<qint64> dues;
+        while (due && *due <= now && dues.size() < ScheduledAccountingService::maxRoundsPerPass) {
+            dues.append(*due);
             generated = due;
             if (rule.repeatMode == ScheduledBillRepeatMode::once) {
                 due.reset();
@@ -263,6 +261,18 @@ QCoro::Task<int> runPass(PassContext context)
                 break;
             }
             due = rule.nextTriggerMsAfter(localTime(*due + 1));
+        }
+        const qsizetype rounds = dues.size();
+        if (rounds > 0) {
+            // What is decided so far is stored before the pass waits on the desktop.
+            writes.flush();
+            waited = true;
+            for (const qint64 dueAt : queuePendingRuns(*rule.id, dues)) {
+                if (co_await announceConfirmation(context, rule, dueAt, *target)) {
+                    ++count;
+                }
+            }
+            targets.clear();
         }
 
         const ScheduledBillRule updated = rule.copyWith({
