@@ -214,6 +214,8 @@ private slots:
             QVERIFY(list);
             dragRow(list, 0, 2);
             QCOMPARE(shownIds(settings).mid(0, 3), (QList<qint64>{-2, -3, -1}));
+            QCOMPARE(accounting.getAllCategories(true).mid(0, 3).at(2).id, -1); // stored
+            QCOMPARE(accounting.getAllCategories(true).mid(0, 3).at(0).id, -2);
             dragRow(list, 2, -2);
             QCOMPARE(shownIds(settings).mid(0, 3), (QList<qint64>{-1, -2, -3}));
             dragRow(list, 1, 0);
