@@ -2,6 +2,10 @@
 // each beside the same SQL run directly through sqlite3 (the floor). See README.md.
 
 #include "app/pages/plan/compound_plan_list_model.h"
+#include "app/pages/savings/savings_plan_detail_page_model.h"
+#include "app/pages/savings/savings_plan_list_page_model.h"
+#include "app/pages/training/training_plan_list_page_model.h"
+#include "app/pages/training/training_session_page_model.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/models/plan_record.h"
@@ -42,6 +46,11 @@ constexpr int savingsPlanCount = 1'000;
 constexpr int entriesPerSavingsPlan = 10;
 constexpr int trainingPlanCount = 10;
 constexpr int trainingYears = 5;
+// One more savings plan, in the recycle bin so that the list keeps its size, with
+// 2,000 entries for the detail screen.
+constexpr int bigPlanEntries = 2'000;
+const QString bigPlanName = QStringLiteral("大额存钱");
+const QString benchNote = QStringLiteral("bench add");
 constexpr int lastYear = 2025;
 
 QTextStream out(stdout);
@@ -203,6 +212,43 @@ void generate(AppDatabase &db)
         }
     });
     db.execute(QStringLiteral("ANALYZE"));
+}
+
+// The 2,000-entry plan (made once per file) without the entries earlier runs added.
+qint64 ensureBigPlan(AppDatabase &db)
+{
+    const SqlRows found =
+        db.rawQuery(QStringLiteral("SELECT id FROM savings_plan_records WHERE name = ?"), {bigPlanName});
+    if (!found.isEmpty()) {
+        const qint64 id = found.first().value(QStringLiteral("id")).toLongLong();
+        db.deleteRows(QStringLiteral("savings_plan_entries"), QStringLiteral("plan_id = ? AND note = ?"),
+                      {id, benchNote});
+        return id;
+    }
+    const qint64 start = localMs(QDate(lastYear - 1, 1, 1));
+    return db.transaction([&](AppDatabase &tx) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 plan =
+            tx.insert(QStringLiteral("savings_plan_records"), {{QStringLiteral("name"), bigPlanName},
+                                                               {QStringLiteral("target_amount"), 1'000'000.0},
+                                                               {QStringLiteral("created_at"), start},
+                                                               {QStringLiteral("updated_at"), start},
+                                                               {QStringLiteral("is_deleted"), 1},
+                                                               {QStringLiteral("deleted_at"), now}});
+        for (int e = 0; e < bigPlanEntries; ++e) {
+            const qint64 at = start + qint64(e) * 4 * 3'600'000LL;
+            tx.insert(
+                QStringLiteral("savings_plan_entries"),
+                {{QStringLiteral("plan_id"), plan},
+                 {QStringLiteral("entry_type"), e % 5 == 4 ? QStringLiteral("withdrawal") : QStringLiteral("deposit")},
+                 {QStringLiteral("amount"), 200.0 + e % 7},
+                 {QStringLiteral("note"), e % 3 ? QVariant(QStringLiteral("月存")) : QVariant()},
+                 {QStringLiteral("happened_at"), at},
+                 {QStringLiteral("created_at"), at},
+                 {QStringLiteral("updated_at"), at}});
+        }
+        return plan;
+    });
 }
 
 // The walks the screens make, one statement per group, done directly.
@@ -372,10 +418,36 @@ int main(int argc, char *argv[])
         return ids;
     }();
 
+    const qint64 bigPlan = ensureBigPlan(db);
+    const QList<qint64> trainingIds = [&] {
+        QList<qint64> ids;
+        for (const TrainingPlan &plan : TrainingPlanDao::loadActivePlans())
+            ids.append(plan.id);
+        return ids;
+    }();
+
     // The reads are taken "today" in the last generated month.
     ScopedClock clock(localMs(QDate(lastYear, 12, 15)));
     DirectSql direct(DatabaseHelper::databasePath());
     NoteService notes;
+    // The calendar screen of the first training plan, on the current month.
+    TrainingSessionPageModel calendar;
+    calendar.start(QVariant::fromValue(*TrainingPlanDao::getPlanById(trainingPlan)));
+    const auto savingsListFloor = [&] {
+        QString placeholders = QStringLiteral("?");
+        QVariantList args{savingsIds.first()};
+        for (qsizetype i = 1; i < savingsIds.size(); ++i) {
+            placeholders += QStringLiteral(",?");
+            args.append(savingsIds.at(i));
+        }
+        return direct.run(QStringLiteral("SELECT * FROM savings_plan_records WHERE is_deleted = ? ORDER BY "
+                                         "is_pinned DESC, updated_at DESC"),
+                          {0}) +
+               direct.run(QStringLiteral("SELECT * FROM savings_plan_entries WHERE plan_id IN (%1) ORDER BY "
+                                         "happened_at DESC, created_at DESC")
+                              .arg(placeholders),
+                          args);
+    };
 
     volatile double sink = 0;
     const QString notesOrder = QStringLiteral(" ORDER BY is_pinned DESC, updated_at DESC");
@@ -485,6 +557,84 @@ int main(int argc, char *argv[])
              sink = sink + direct.run(QStringLiteral("SELECT * FROM training_sessions WHERE plan_id = ? ORDER BY "
                                                      "session_date ASC"),
                                       {trainingPlan});
+         }},
+        // Whole loads as the screens make them, their list models filled.
+        {QStringLiteral("savings list load (screen)"),
+         [&] {
+             SavingsPlanListModel model;
+             model.replaceRows(SavingsPlanListPageModel::readPlans());
+             sink = sink + model.rowCount();
+         },
+         [&] { sink = sink + savingsListFloor(); }},
+        {QStringLiteral("savings detail, 2,000 entries (screen)"),
+         [&] {
+             SavingsEntryListModel model;
+             const auto read = SavingsPlanDetailPageModel::readPlan(bigPlan);
+             model.replaceRows(read.entries);
+             sink = sink + model.rowCount() + read.summary->currentAmount;
+         },
+         [&] {
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM savings_plan_records WHERE id = ? LIMIT 1"), {bigPlan}) +
+                    direct.run(QStringLiteral("SELECT * FROM savings_plan_entries WHERE plan_id = ? ORDER BY "
+                                              "happened_at DESC, created_at DESC"),
+                               {bigPlan});
+         }},
+        {QStringLiteral("withdrawal with its balance read (write)"),
+         [&] {
+             SavingsPlanService service;
+             SavingsPlanEntry entry;
+             entry.savingsPlanId = bigPlan;
+             entry.entryType = SavingsEntryType::withdrawal;
+             entry.amount = 0.01;
+             entry.note = benchNote;
+             entry.occurredAt = entry.createdAt = entry.updatedAt = Clock::nowMs();
+             sink = sink + double(service.addEntry(entry).id);
+         },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM savings_plan_entries WHERE plan_id = ? ORDER BY "
+                                                     "happened_at DESC, created_at DESC"),
+                                      {bigPlan});
+         }},
+        {QStringLiteral("training list load (screen)"),
+         [&] {
+             TrainingPlanListModel model;
+             model.replaceRows(TrainingPlanListPageModel::readPlans());
+             sink = sink + model.rowCount();
+         },
+         [&] {
+             // The plans, then every plan's done dates with each row's readability.
+             QVariantList args;
+             QStringList marks;
+             for (const qint64 id : trainingIds) {
+                 args << id;
+                 marks << QStringLiteral("?");
+             }
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM training_plans WHERE is_deleted = ? ORDER BY "
+                                              "is_pinned DESC, created_at DESC"),
+                               {0}) +
+                    direct.run(
+                        QStringLiteral("SELECT plan_id, session_date, status IS 'skipped' AS skipped, "
+                                       "typeof(session_date) = 'text' AND (status IS NULL OR typeof(status) = 'text') "
+                                       "AND (duration IS NULL OR typeof(duration) = 'integer') AND (note IS NULL OR "
+                                       "typeof(note) = 'text') AND (rating IS NULL OR typeof(rating) = 'integer') AND "
+                                       "typeof(created_at) = 'integer' AND typeof(updated_at) = 'integer' AS readable "
+                                       "FROM training_sessions WHERE plan_id IN (%1)")
+                            .arg(marks.join(QLatin1Char(','))),
+                        args);
+         }},
+        {QStringLiteral("calendar month with its grid (screen)"),
+         [&] {
+             calendar.loadSessions();
+             sink = sink + calendar.doneCount() + double(calendar.cells().size());
+         },
+         [&] {
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM training_sessions WHERE plan_id = ? AND "
+                                              "session_date >= ? AND session_date < ? ORDER BY session_date ASC"),
+                               {trainingPlan, QStringLiteral("2025-12-01"), QStringLiteral("2026-01-01")}) +
+                    direct.run(QStringLiteral("SELECT * FROM training_plans WHERE id = ? LIMIT 1"), {trainingPlan});
          }},
     };
 

@@ -34,6 +34,9 @@ public:
     // any other text or a day the calendar does not have.
     static std::optional<QDate> sessionDay(const QString &sessionDate);
 
+    // The figures of a plan from the dates of its done check-ins, as of `today`.
+    static TrainingPlanStats statsOf(const TrainingPlan &plan, const QStringList &doneDates, const QDate &today);
+
 private:
     std::optional<QList<TrainingPlan>> m_cache;
     bool m_dirty = true;

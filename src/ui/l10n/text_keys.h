@@ -439,6 +439,8 @@
     X(notesTitle, "notesTitle") \
     X(saveNoteConfirm, "saveNoteConfirm") \
     X(untitled, "untitled") \
+    X(noteNoLongerExists, "noteNoLongerExists") \
+    X(noteSearchFailed, "noteSearchFailed") \
     X(aiApiKeyHint, "aiApiKeyHint") \
     X(aiApiKeyMissing, "aiApiKeyMissing") \
     X(aiApiKeyTitle, "aiApiKeyTitle") \
