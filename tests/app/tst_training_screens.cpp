@@ -325,6 +325,36 @@ private slots:
                              [&](const TrainingPlanStats &s) { return s.plan.id == unreadable.id; }));
     }
 
+    // A screen that never loaded (or a month that could not be read) shows the error
+    // state, and its retry loads it.
+    void loadFailureOffersRetry()
+    {
+        test::TempDatabase database;
+        ScopedClock clock(at(QDate(2026, 4, 16)));
+        const auto plan = makePlan(QStringLiteral("跑步"));
+        checkIn(plan.id, QDate(2026, 4, 15));
+        auto &db = DatabaseHelper::database();
+        db.execute(QStringLiteral("ALTER TABLE training_plans RENAME TO moved_plans"));
+        auto list = std::make_unique<TrainingPlanListPageModel>();
+        QTRY_VERIFY(list->loadFailed());
+        QVERIFY(!list->loading());
+        db.execute(QStringLiteral("ALTER TABLE moved_plans RENAME TO training_plans"));
+        list->load();
+        QVERIFY(!list->loadFailed());
+        QVERIFY(!list->loading());
+        QCOMPARE(list->plans()->rowCount(), 1);
+
+        db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO moved_sessions"));
+        auto calendar = std::make_unique<TrainingSessionPageModel>();
+        calendar->start(QVariant::fromValue(plan));
+        QTRY_VERIFY(calendar->loadFailed());
+        QVERIFY(!calendar->loading());
+        db.execute(QStringLiteral("ALTER TABLE moved_sessions RENAME TO training_sessions"));
+        calendar->loadSessions();
+        QVERIFY(!calendar->loadFailed());
+        QCOMPARE(calendar->doneCount(), 1);
+    }
+
     void listPinsAndDeletes()
     {
         test::TempDatabase database;
