@@ -1,6 +1,7 @@
 // Reads of the notes, plans and training screens against a heavy user's database,
 // each beside the same SQL run directly through sqlite3 (the floor). See README.md.
 
+#include "app/pages/plan/compound_plan_list_model.h"
 #include "app/pages/savings/savings_plan_detail_page_model.h"
 #include "app/pages/savings/savings_plan_list_page_model.h"
 #include "app/pages/training/training_plan_list_page_model.h"
@@ -16,6 +17,9 @@
 #include "database/dao/training_plan_dao.h"
 #include "database/database_helper.h"
 #include "domain/note/note_service.h"
+#include "domain/plan/plan_service.h"
+#include "domain/savings/savings_plan_service.h"
+#include "domain/training/training_plan_service.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -285,6 +289,83 @@ double ancestors(DirectSql &direct, qint64 group)
         current = parent.isEmpty() ? QVariant() : QVariant(parent.first());
     }
     return sum;
+}
+
+// A writable sqlite3 connection of its own: the floor of the plan screens' writes.
+class DirectWrite
+{
+public:
+    explicit DirectWrite(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s directly", qPrintable(path));
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~DirectWrite() { sqlite3_close(m_db); }
+    DirectWrite(const DirectWrite &) = delete;
+    DirectWrite &operator=(const DirectWrite &) = delete;
+
+    // Runs one statement with the row's values bound in order; returns the new row id.
+    qint64 run(const QString &sql, const QVariantList &values)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+        for (int i = 0; i < int(values.size()); ++i) {
+            const QVariant &value = values.at(i);
+            if (value.isNull()) {
+                sqlite3_bind_null(stmt, i + 1);
+            } else if (value.typeId() == QMetaType::QString) {
+                const QByteArray utf8 = value.toString().toUtf8();
+                sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            } else if (value.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(stmt, i + 1, value.toDouble());
+            } else {
+                sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            qFatal("step failed: %s", sqlite3_errmsg(m_db));
+        sqlite3_finalize(stmt);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    // An INSERT of the row's columns, run through run().
+    qint64 insert(const QString &table, const SqlRow &row)
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < row.columns().size(); ++i)
+            marks << QStringLiteral("?");
+        return run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, row.columns().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                   row.values());
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// The longest schedule a plan can have: monthly, reaching its target in the last period.
+PlanRecord longestPlan()
+{
+    const InvestmentParams params{0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false};
+    const auto result = CompoundInterestCalculator::calculate(params);
+    PlanRecord plan;
+    plan.name = QStringLiteral("最长的计划");
+    plan.initialAmount = params.initialAmount;
+    plan.contribution = params.contribution;
+    plan.rate = params.rate;
+    plan.targetAmount = params.targetAmount;
+    plan.contributionIsMonthly = true;
+    plan.rateIsMonthly = true;
+    plan.periodsNeeded = result->periodsNeeded;
+    plan.totalPrincipal = result->totalPrincipal;
+    plan.totalInterest = result->totalInterest;
+    plan.finalAmount = result->finalAmount;
+    plan.periodRecords = result->periodRecords;
+    plan.createdAt = QDateTime::currentMSecsSinceEpoch();
+    return plan;
 }
 
 } // namespace
@@ -557,9 +638,113 @@ int main(int argc, char *argv[])
          }},
     };
 
-    const bool allPass = reportComparisons(
+    bool allPass = reportComparisons(
         out, iterations, cases,
         {46, "  through the data access      directly in sqlite3       median ratio  verdict", "  ", "     "});
+
+    // The plan screens' reads and writes. The longest plan a schedule allows is stored
+    // for the by-id read and the tick; storing a plan is followed by removing the row
+    // again so the database stays as generated. The floor does the same through sqlite3.
+    const PlanRecord longest = longestPlan();
+    DirectWrite write(DatabaseHelper::databasePath());
+    PlanService planService;
+    PlanRecord ticked = planService.addPlan(longest);
+    ticked.completedPeriods = {1, 2, 3};
+    const SqlRow tickedRow = [&] {
+        SqlRow row = ticked.toRow();
+        row.remove(QStringLiteral("id"));
+        return row;
+    }();
+    QStringList assignments;
+    for (const QString &column : tickedRow.columns())
+        assignments << column + QStringLiteral(" = ?");
+    const QString updateSql =
+        QStringLiteral("UPDATE plan_records SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", ")));
+    QVariantList updateValues = tickedRow.values();
+    updateValues.append(ticked.id);
+    const QList<Comparison> planScreens{
+        {QStringLiteral("hub counts (3 COUNTs)"),
+         [&] {
+             sink = sink + double(PlanService().countPlans() + SavingsPlanService().countPlans() +
+                                  TrainingPlanService().countPlans());
+         },
+         [&] {
+             for (const char *table : {"plan_records", "savings_plan_records", "training_plans"})
+                 sink =
+                     sink +
+                     direct.run(
+                         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_deleted = ?").arg(QLatin1String(table)), {0});
+         }},
+        {QStringLiteral("compound list worker read (cards)"),
+         [&] { sink = sink + double(CompoundPlanListModel::readCards().size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE is_deleted = ? ORDER BY "
+                                                     "is_pinned DESC, created_at DESC"),
+                                      {0});
+         }},
+        {QStringLiteral("plan by id (1,200 periods)"),
+         [&] { sink = sink + double(PlanRecord::fromRow(*PlanDao::getPlanById(ticked.id)).periodRecords.size()); },
+         [&] { sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE id = ?"), {ticked.id}); }},
+        {QStringLiteral("tick save (1,200 periods rewritten)"), [&] { planService.updatePlan(ticked); },
+         [&] { write.run(updateSql, updateValues); }},
+        {QStringLiteral("store a 1,200-period plan (and remove it)"),
+         [&] {
+             const qint64 id = planService.addPlan(longest).id;
+             PlanDao::permanentlyDelete(id);
+         },
+         [&] {
+             const qint64 id = write.insert(QStringLiteral("plan_records"), longest.toRow());
+             write.run(QStringLiteral("DELETE FROM plan_records WHERE id = ?"), {id});
+         }},
+    };
+    allPass = reportComparisons(out, iterations, planScreens,
+                                {46, "  through the app              directly in sqlite3       median ratio  verdict",
+                                 "  ", "     "}) &&
+              allPass;
+    PlanDao::permanentlyDelete(ticked.id);
+
+    // Work of the plan screens on the UI thread that touches no database.
+    const InvestmentParams atCap{0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false};
+    const Timing calculation =
+        measure(iterations, [&] { sink = sink + double(CompoundInterestCalculator::calculate(atCap)->periodsNeeded); });
+    // The list applies a worker's answer on the UI thread: 1,000 new cards on the
+    // first load, and the same cards again on a reload (every row compared, none changed).
+    const QList<CompoundPlanCard> cards = CompoundPlanListModel::readCards();
+    const Timing firstApply = measure(iterations, [&] {
+        CompoundPlanListModel list;
+        list.applyCards(cards);
+        sink = sink + double(list.count());
+    });
+    // A second read: its schedules share no storage with the shown ones, as a reload's.
+    const QList<CompoundPlanCard> fresh = CompoundPlanListModel::readCards();
+    CompoundPlanListModel shown;
+    shown.applyCards(cards);
+    const Timing reapply = measure(iterations, [&] {
+        shown.applyCards(fresh);
+        sink = sink + double(shown.count());
+    });
+    out << "\nUI-thread work in ms (min / median / p95)\n";
+    const QList<std::pair<QString, Timing>> uiWork{
+        {QStringLiteral("calculate a 1,200-period schedule"), calculation},
+        {QStringLiteral("apply %1 cards (first load)").arg(cards.size()), firstApply},
+        {QStringLiteral("apply %1 cards again (reload)").arg(cards.size()), reapply},
+    };
+    for (const auto &[name, timing] : uiWork)
+        out << qSetFieldWidth(46) << Qt::left << name << qSetFieldWidth(0) << "  " << timingText(timing) << "\n";
+
+    // The reads that cost more than a frame, as their screens run them.
+    const QList<WorkerLoad> loads{
+        {QStringLiteral("all active notes"), [] { return NoteDao::getAllActiveNotes().size(); }},
+        {QStringLiteral("active plans as records"),
+         [] {
+             QList<PlanRecord> plans;
+             for (const SqlRow &row : PlanDao::loadActivePlans())
+                 plans.append(PlanRecord::fromRow(row));
+             return plans.size();
+         }},
+    };
+    allPass = reportWorkerLoads(out, iterations, loads) && allPass;
+    out << "\nTarget: the UI thread's share of a load under " << frameBudgetMs << " ms.\n";
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

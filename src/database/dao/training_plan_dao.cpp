@@ -54,6 +54,15 @@ void TrainingPlanDao::update(const TrainingPlan &plan)
     });
 }
 
+qint64 TrainingPlanDao::countActivePlans()
+{
+    return daoGuard("TrainingPlanDao.countActivePlans", [&] {
+        const SqlRows rows = DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE is_deleted = 0").arg(plansTable));
+        return rows.isEmpty() ? qint64(0) : rows.first().value(QStringLiteral("n")).toLongLong();
+    });
+}
+
 QList<TrainingPlan> TrainingPlanDao::loadActivePlans()
 {
     return daoGuard("TrainingPlanDao.loadActivePlans", [&] {

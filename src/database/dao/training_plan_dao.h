@@ -24,6 +24,8 @@ public:
     static void update(const TrainingPlan &plan);
     // Pinned first, then newest first.
     static QList<TrainingPlan> loadActivePlans();
+    // How many plans are active (one COUNT).
+    static qint64 countActivePlans();
     // The plan in any state.
     static std::optional<TrainingPlan> getPlanById(qint64 id);
     static void softDelete(qint64 id, qint64 deletedAt);

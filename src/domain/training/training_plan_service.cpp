@@ -224,4 +224,9 @@ QList<TrainingPlanStats> TrainingPlanService::loadPlanStats()
     return all;
 }
 
+qint64 TrainingPlanService::countPlans()
+{
+    return TrainingPlanDao::countActivePlans();
+}
+
 } // namespace tarnu

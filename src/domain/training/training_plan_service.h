@@ -14,6 +14,8 @@ public:
     TrainingPlan createPlan(const NewTrainingPlan &plan) override;
     void updatePlan(const TrainingPlan &plan) override;
     QList<TrainingPlan> loadPlans() override;
+    // The number of active plans, read afresh (one COUNT; no list is cached).
+    qint64 countPlans();
     std::optional<TrainingPlan> getPlan(qint64 id) override;
     void deletePlan(qint64 id) override;
     void togglePin(qint64 id) override;
