@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/error_reporting.h"
 #include "support/temp_database.h"
+#include "ui/controls/icon_font.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -220,6 +221,35 @@ private slots:
         editor.save(QStringLiteral("跑步"), text, QString());
         QCOMPARE(saved.count(), 1);
         QCOMPARE(service.getPlan(stored.id)->targetDuration.value_or(0), minutes);
+    }
+
+    // Every glyph the savings and training screens draw is in the installed font (a
+    // name it lacks would show as its letters).
+    void iconsAreInTheFont()
+    {
+        QStringList names{QStringLiteral("add"),
+                          QStringLiteral("add_circle_outline"),
+                          QStringLiteral("calendar_today"),
+                          QStringLiteral("chevron_left"),
+                          QStringLiteral("chevron_right"),
+                          QStringLiteral("close"),
+                          QStringLiteral("delete"),
+                          QStringLiteral("delete_outline"),
+                          QStringLiteral("edit"),
+                          QStringLiteral("flag"),
+                          QStringLiteral("notes"),
+                          QStringLiteral("payments"),
+                          QStringLiteral("push_pin"),
+                          QStringLiteral("receipt_long"),
+                          QStringLiteral("remove"),
+                          QStringLiteral("remove_circle_outline"),
+                          QStringLiteral("savings"),
+                          QStringLiteral("star"),
+                          QStringLiteral("star_border")};
+        for (const QVariant &icon : TrainingLook::icons())
+            names << icon.toMap().value(QStringLiteral("name")).toString();
+        for (const QString &name : names)
+            QVERIFY2(IconFont::hasGlyph(name), qPrintable(name));
     }
 
     void iconTable()
