@@ -25,7 +25,7 @@ AppPage {
     function openDetail(row) {
         if (page.stack)
             page.stack.pushPage(Qt.resolvedUrl("HistoryDetailPage.qml"),
-                                {record: history.recordAt(row), routePath: "/decision/history/detail"});
+                                Object.assign({routePath: "/decision/history/detail"}, history.detailOf(row)));
     }
     function convertToPlan(row) {
         const url = AppContext.screenUrl("AddPlanPage");

@@ -173,6 +173,17 @@ QVariant HistoryListModel::recordAt(int row) const
     return QVariant::fromValue(m_records.at(row));
 }
 
+QVariantMap HistoryListModel::detailOf(int row) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    const HistoryRecord &record = m_records.at(row);
+    return {{QStringLiteral("record"), QVariant::fromValue(record)},
+            {QStringLiteral("dateText"), dateText(record.timestamp)},
+            {QStringLiteral("periodRecords"), QVariant::fromValue(record.periodRecords)},
+            {QStringLiteral("periodCount"), int(record.periodRecords.size())}};
+}
+
 QVariantMap HistoryListModel::planSeed(int row) const
 {
     if (row < 0 || row >= count())

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void clearAll();
     // The record of a row (for its detail screen), or an invalid value.
     Q_INVOKABLE QVariant recordAt(int row) const;
+    // What the detail screen is opened with: {record, dateText, periodRecords, periodCount}.
+    Q_INVOKABLE QVariantMap detailOf(int row) const;
     // What the new-plan screen is opened with: {initialParams, initialName}.
     Q_INVOKABLE QVariantMap planSeed(int row) const;
 
