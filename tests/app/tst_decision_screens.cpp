@@ -526,12 +526,26 @@ private slots:
         QTest::qWait(50);
         picture(QStringLiteral("CalculatorPage_table"));
 
+        // The longest schedule builds rows only for what is in view.
+        setField(1, QStringLiteral("1"));
+        setField(3, QStringLiteral("1200"));
+        setSwitch(1, true);
+        calculate();
+        QTRY_COMPARE(table->property("count").toInt(), 1200);
+        calc->setProperty("tableOpen", true);
+        auto *rows = qobject_cast<QQuickItem *>(findNamed(table, QStringLiteral("periodTableRows")));
+        QVERIFY(rows);
+        QTRY_VERIFY(rows->isVisible());
+        auto *rowItems = rows->property("contentItem").value<QQuickItem *>();
+        QVERIFY(rowItems);
+        QVERIFY2(rowItems->childItems().size() < 60, qPrintable(QString::number(rowItems->childItems().size())));
+
         // Saved: the history lists it.
         QVERIFY(QMetaObject::invokeMethod(findNamed(page, QStringLiteral("historyButton")), "clicked"));
         QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryPage")));
         auto *history = currentPage();
         auto *historyModel = history->property("historyModel").value<QAbstractItemModel *>();
-        QTRY_COMPARE(historyModel->rowCount(), 1);
+        QTRY_COMPARE(historyModel->rowCount(), 2);
         QMetaObject::invokeMethod(history, "close", Q_ARG(QVariant, QVariant()));
         QTRY_COMPARE(currentPage(), page);
 
