@@ -1,6 +1,7 @@
 #include "app/app_composition.h"
 #include "app/pages/decision/calculator_model.h"
 #include "app/pages/decision/decision_hub_model.h"
+#include "app/pages/decision/monte_carlo_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
@@ -16,8 +17,10 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tarnu;
 
@@ -106,6 +109,18 @@ void typeText(QWindow *window, const char *text)
 {
     for (const char *c = text; *c; ++c)
         QTest::keyClick(window, *c);
+}
+
+// The numbers in texts, in order (units and words follow the language, numbers stay).
+QStringList numbersIn(const QStringList &texts)
+{
+    static const QRegularExpression number(QStringLiteral("-?\\d+(\\.\\d+)?"));
+    QStringList numbers;
+    for (const QString &text : texts) {
+        for (auto it = number.globalMatch(text); it.hasNext();)
+            numbers << it.next().captured();
+    }
+    return numbers;
 }
 
 bool isScreen(QQuickItem *item, const QString &screen)
@@ -265,22 +280,31 @@ private slots:
         QTest::addColumn<QStringList>("refusedFields");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("message"); // empty: the catalogue's invalid-input message
 
         QTest::newRow("kelly") << "KellyCalculatorPage" << true << QStringList{"0", "60", "40"}
                                << QStringList{"1", "60", "40"}
-                               << QStringList{"20.00%", "1.00 : 1", "20.00%", "10.00%", "5.00%"};
+                               << QStringList{"20.00%", "1.00 : 1", "20.00%", "10.00%", "5.00%"} << QString();
         QTest::newRow("sharpe") << "SharpeRatioPage" << true << QStringList{"10", "3", "0", ""}
-                                << QStringList{"10", "3", "5", ""} << QStringList{"1.40"};
+                                << QStringList{"10", "3", "5", ""} << QStringList{"1.40"} << QString();
         QTest::newRow("calmar") << "CalmarRatioPage" << true << QStringList{"20", "", "", "0"}
-                                << QStringList{"30", "", "", "10"} << QStringList{"3.00"};
-        QTest::newRow("sharpe and calmar") << "SharpeCalmarPage" << false << QStringList{"10", "3", "5", ""}
-                                           << QStringList{"10", "3", "5", "4"} << QStringList{"1.40", "2.50"};
+                                << QStringList{"30", "", "", "10"} << QStringList{"3.00"} << QString();
+        QTest::newRow("sharpe and calmar")
+            << "SharpeCalmarPage" << false << QStringList{"10", "3", "5", ""} << QStringList{"10", "3", "5", "4"}
+            << QStringList{"1.40", "2.50"} << QString();
         QTest::newRow("mean-variance") << "MeanVariancePage" << true << QStringList{"8", "15", "4", "5", "1.01"}
                                        << QStringList{"8", "15", "4", "5", "0.2"}
-                                       << QStringList{"4.5%", "95.5%", "4.2%", "5.0%"};
+                                       << QStringList{"4.5%", "95.5%", "4.2%", "5.0%"} << QString();
         QTest::newRow("risk parity") << "RiskParityPage" << true << QStringList{"10", "20", ""}
                                      << QStringList{"10", "20", "-0.3"}
-                                     << QStringList{"66.7%", "33.3%", "50.0%", "50.0%"};
+                                     << QStringList{"66.7%", "33.3%", "50.0%", "50.0%"} << QString();
+        QTest::newRow("atr stop") << "AtrStopPage" << true << QStringList{"0", "2", "100"}
+                                  << QStringList{"2.5", "2", "100"}
+                                  << QStringList{"95.00元", "5.00元", "做多止损：100.00元 → 95.00元"} << QString();
+        QTest::newRow("fixed risk") << "FixedRiskPage" << true << QStringList{"10000", "20", "19", ""}
+                                    << QStringList{"10000", "13", "10", "2"}
+                                    << QStringList{"66 股", "858.00 元", "200.00 元", "1.98%"}
+                                    << QStringLiteral("请正确填写所有字段");
     }
 
     void calculatorScreens()
@@ -290,20 +314,24 @@ private slots:
         QFETCH(QStringList, refusedFields);
         QFETCH(QStringList, fields);
         QFETCH(QStringList, shown);
+        QFETCH(QString, message);
 
         auto *page = fromHub ? openFromHub(screen) : push(screen);
         QVERIFY(isScreen(page, screen));
         auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
         QVERIFY(model);
         QVERIFY(!model->hasResult());
+        const QStringList openingFields = model->fields();
         QVERIFY(!findNamed(page, QStringLiteral("resultColumn"))->isVisible());
         picture(screen + QStringLiteral("_empty"));
 
         // Empty fields: refused with the message, three taps give three messages.
         auto *snackBar = SnackBarController::instance();
         snackBar->clear();
-        const QString message = TextCatalogue::instance()->catalogue().kellyInvalidParamsToast();
+        if (message.isEmpty())
+            message = TextCatalogue::instance()->catalogue().kellyInvalidParamsToast();
         QVERIFY(!message.isEmpty());
+        model->setField(model->fields().size() - 1, QString());
         for (int i = 0; i < 3; ++i)
             model->calculate();
         QTRY_COMPARE(snackBar->message(), message);
@@ -332,15 +360,85 @@ private slots:
         const QString title = page->property("title").toString();
         m_composition->language()->setLanguageByName(QStringLiteral("english"));
         QTRY_VERIFY(page->property("title").toString() != title);
-        QCOMPARE(resultTexts(page), shown);
+        QCOMPARE(numbersIn(resultTexts(page)), numbersIn(shown));
         m_composition->language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
         QTRY_COMPARE(page->property("title").toString(), title);
 
         model->reset();
         QVERIFY(!model->hasResult());
         QTRY_VERIFY(!findNamed(page, QStringLiteral("resultColumn"))->isVisible());
-        for (const QString &text : model->fields())
-            QVERIFY(text.isEmpty());
+        QCOMPARE(model->fields(), openingFields);
+    }
+
+    void monteCarloRunsWithProgress()
+    {
+        auto *page = openFromHub(QStringLiteral("MonteCarloPage"));
+        QVERIFY(isScreen(page, QStringLiteral("MonteCarloPage")));
+        auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        auto fill = [&](const QStringList &texts) {
+            for (int i = 0; i < texts.size(); ++i)
+                model->setField(i, texts.at(i));
+        };
+        auto *progressRow = findNamed(page, QStringLiteral("progressRow"));
+        QVERIFY(progressRow);
+        picture(QStringLiteral("MonteCarloPage_empty"));
+
+        // A long run shows its progress; Reset cancels it.
+        fill({"100000", "8", "15", "100", "100000"});
+        model->calculate();
+        QVERIFY(model->property("running").toBool());
+        QTRY_VERIFY(progressRow->isVisible());
+        QTRY_VERIFY(model->property("progress").toDouble() > 0);
+        picture(QStringLiteral("MonteCarloPage_running"));
+        model->reset();
+        QVERIFY(!model->property("running").toBool());
+        QTRY_VERIFY(!progressRow->isVisible());
+
+        fill({"100000", "8", "15", "10", "2000"});
+        model->calculate();
+        QTRY_VERIFY_WITH_TIMEOUT(model->hasResult(), 60000);
+        QVERIFY(!model->property("running").toBool());
+        QCOMPARE(resultTexts(page).size(), 6);
+        for (const QString &text : resultTexts(page))
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+元$")).match(text).hasMatch(), qPrintable(text));
+        picture(QStringLiteral("MonteCarloPage_result"));
+
+        // Leaving the screen during a run cancels it and gives the pool back.
+        fill({"100000", "8", "15", "100", "100000"});
+        model->calculate();
+        QTRY_VERIFY(model->property("progress").toDouble() > 0);
+        QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(m_stack->property("depth").toInt(), 1);
+        QTRY_COMPARE(MonteCarloModel::simulationPool()->activeThreadCount(), 0);
+    }
+
+    void atrDirectionAfterAResult()
+    {
+        auto *page = openFromHub(QStringLiteral("AtrStopPage"));
+        QVERIFY(page);
+        auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
+        model->setField(0, QStringLiteral("2.5"));
+        model->setField(1, QStringLiteral("2"));
+        model->setField(2, QStringLiteral("100"));
+        model->calculate();
+        QTRY_COMPARE(resultTexts(page).value(2), QStringLiteral("做多止损：100.00元 → 95.00元"));
+        auto click = [&](const char *name) {
+            auto *button = findNamed(page, QString::fromLatin1(name));
+            QVERIFY(button);
+            QTest::mouseClick(m_window, Qt::LeftButton, {},
+                              button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        };
+        click("shortButton");
+        QTRY_COMPARE(resultTexts(page).value(2), QStringLiteral("做空止损：100.00元 → 95.00元"));
+        QCOMPARE(resultTexts(page).value(0), QStringLiteral("95.00元"));
+        picture(QStringLiteral("AtrStopPage_short_after_long"));
+        // An edited entry shows at the next redraw; the stop stays.
+        model->setField(2, QStringLiteral("110"));
+        click("longButton");
+        QTRY_COMPARE(resultTexts(page).value(2), QStringLiteral("做多止损：110.00元 → 95.00元"));
+        model->reset();
+        QCOMPARE(model->property("isLong").toBool(), true);
     }
 
     void kellyFieldsFollowTheKeyboard()

@@ -509,22 +509,22 @@ private slots:
         // Pinning A moves it to the top; unpinning it puts it first of the unpinned.
         now += 1000;
         screen->togglePin(a.id);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         QVERIFY(plans->index(0).data(SavingsPlanListModel::PinnedRole).toBool());
         now += 1000;
         screen->togglePin(c.id);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
         now += 1000;
         screen->togglePin(a.id);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
-        QVERIFY(!plans->index(1).data(SavingsPlanListModel::PinnedRole).toBool());
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+        QTRY_VERIFY(!plans->index(1).data(SavingsPlanListModel::PinnedRole).toBool());
 
         // Another screen's write shows at the next load: the list reads past its cache.
         SavingsPlanService elsewhere;
         now += 1000;
         elsewhere.addEntry(entry(b.id, deposit, 5));
         screen->load(false);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
         QCOMPARE(plans->index(1).data(SavingsPlanListModel::ProgressTextRole).toString(), QStringLiteral("100.0%"));
         QVERIFY(plans->index(1).data(SavingsPlanListModel::ReachedRole).toBool());
 
@@ -533,11 +533,11 @@ private slots:
         const qint64 before = SavingsPlanEvents::changes().value();
         screen->deletePlan(b.id);
         QCOMPARE(SavingsPlanEvents::changes().value(), before + 1);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
         QVERIFY(service.getPlan(b.id)->isDeleted);
         screen->deletePlan(a.id);
         screen->deletePlan(c.id);
-        QVERIFY(screen->empty());
+        QTRY_VERIFY(screen->empty());
         QCOMPARE(resets.count(), 0);
     }
 
@@ -552,9 +552,9 @@ private slots:
         DatabaseHelper::database().execute(QStringLiteral("DROP TABLE savings_plan_entries"));
         StartupLog::clear();
         screen->load(false);
+        QTRY_VERIFY(StartupLog::text().contains(QStringLiteral("SavingsPlanList.load")));
         QVERIFY(!screen->loading());
         QCOMPARE(screen->plans()->rowCount(), 1);
-        QVERIFY(StartupLog::text().contains(QStringLiteral("SavingsPlanList.load")));
     }
 };
 

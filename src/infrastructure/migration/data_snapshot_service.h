@@ -38,6 +38,9 @@ public:
     // Result: each snapshot table (absent ones included) with its rows, every value
     // null, an integer, a real, a text or bytes.
     static TableRows parseSnapshotTables(const OrderedJsonObject &snapshot);
+    // The same from the document's text, with the same checks and messages (a
+    // malformed text: the reader's message), read token by token.
+    static TableRows parseSnapshotText(const QByteArray &text);
 
     // The one way the merge reads ids, references, timestamps and flags: integers as
     // they are, other finite numbers truncated toward zero, booleans as 1 and 0, a text
@@ -50,6 +53,7 @@ public:
 
 private:
     AppDatabase &database();
+    void importTables(TableRows incoming, DataImportMode mode);
 
     AppDatabase *m_database = nullptr;
 };

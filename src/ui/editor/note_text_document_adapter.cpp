@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -116,6 +117,8 @@ QTextBlockFormat NoteTextDocumentAdapter::blockFormat(const NoteAttributes &line
         format.setProperty(BlockquoteProperty, true);
         format.setLeftMargin(16);
     }
+    if (line.list.isEmpty() && !line.codeBlock)
+        format.setBottomMargin(std::max(format.bottomMargin(), 6.0));
     return format;
 }
 
@@ -135,6 +138,9 @@ QTextCharFormat NoteTextDocumentAdapter::charFormat(const NoteAttributes &inline
     }
     if (line.blockquote)
         format.setForeground(style.quote);
+    // The text item draws no block backgrounds: code lines carry theirs on the text.
+    if (line.codeBlock)
+        format.setBackground(style.codeBackground);
     if (inlineAttributes.bold) {
         format.setProperty(BoldProperty, true);
         format.setFontWeight(QFont::Bold);
@@ -146,6 +152,7 @@ QTextCharFormat NoteTextDocumentAdapter::charFormat(const NoteAttributes &inline
     if (inlineAttributes.strike) {
         format.setProperty(StrikeProperty, true);
         format.setFontStrikeOut(true);
+        format.setForeground(style.quote); // also dimmed: not every text item draws the line
     }
     if (inlineAttributes.code) {
         format.setProperty(CodeProperty, true);
@@ -252,6 +259,92 @@ void NoteTextDocumentAdapter::load(QTextDocument *target, const NoteDocument &do
     cursor.endEditBlock();
     target->setUndoRedoEnabled(true);
     target->setModified(false);
+}
+
+void NoteTextDocumentAdapter::setLineAttributes(const QTextBlock &block, const NoteAttributes &line, const Style &style)
+{
+    struct Piece
+    {
+        int start;
+        int end;
+        NoteAttributes attributes;
+    };
+    QList<Piece> pieces;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && !fragment.charFormat().isImageFormat())
+            pieces.append({fragment.position(), fragment.position() + fragment.length(),
+                           inlineAttributes(fragment.charFormat())});
+    }
+    QTextBlockFormat format = blockFormat(line, style);
+    format.setObjectIndex(block.blockFormat().objectIndex());
+    QTextCursor cursor(block);
+    cursor.setBlockFormat(format);
+    cursor.setBlockCharFormat(charFormat({}, line, style));
+    for (const Piece &piece : pieces) {
+        cursor.setPosition(piece.start);
+        cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(charFormat(piece.attributes, line, style));
+    }
+}
+
+void NoteTextDocumentAdapter::setInlineAttributes(QTextDocument *target, int start, int end,
+                                                  const NoteAttributes &inlineAttributes, const Style &style)
+{
+    const QTextBlock block = target->findBlock(start);
+    if (!block.isValid() || end <= start)
+        return;
+    const NoteAttributes line = lineAttributes(block.blockFormat());
+    QTextCursor cursor(target);
+    cursor.setPosition(start);
+    cursor.setPosition(std::min(end, block.position() + block.length() - 1), QTextCursor::KeepAnchor);
+    cursor.setCharFormat(charFormat(inlineAttributes, line, style));
+}
+
+void NoteTextDocumentAdapter::relist(QTextDocument *target)
+{
+    QList<QTextList *> lists;
+    QList<bool> orderedAt;
+    QSet<QTextList *> used;
+    for (QTextBlock block = target->begin(); block.isValid(); block = block.next()) {
+        const NoteAttributes line = lineAttributes(block.blockFormat());
+        QTextList *current = block.textList();
+        if (line.list.isEmpty()) {
+            lists.clear();
+            orderedAt.clear();
+            if (current) {
+                QTextBlockFormat format = block.blockFormat();
+                format.setObjectIndex(-1);
+                QTextCursor(block).setBlockFormat(format);
+            }
+            continue;
+        }
+        const int level = std::max(0, line.indent);
+        const bool ordered = line.list == QLatin1String("ordered");
+        if (lists.size() > level + 1) {
+            lists.resize(level + 1);
+            orderedAt.resize(level + 1);
+        }
+        while (lists.size() <= level) {
+            lists.append(nullptr);
+            orderedAt.append(false);
+        }
+        QTextList *wanted = lists[level] && orderedAt[level] == ordered ? lists[level] : nullptr;
+        if (!wanted && current && !used.contains(current) && current->format().indent() == level + 1 &&
+            (current->format().style() == QTextListFormat::ListDecimal) == ordered)
+            wanted = current;
+        if (!wanted) {
+            QTextCursor cursor(block);
+            wanted = cursor.createList(listFormat(line));
+        } else if (wanted != current) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setObjectIndex(wanted->objectIndex());
+            QTextCursor(block).setBlockFormat(format);
+        }
+        used.insert(wanted);
+        lists[level] = wanted;
+        orderedAt[level] = ordered;
+    }
 }
 
 NoteDocument NoteTextDocumentAdapter::exportDocument(const QTextDocument *source)

@@ -7,6 +7,7 @@
 #include <QTextCharFormat>
 #include <QTextFormat>
 
+class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 
@@ -60,6 +61,16 @@ public:
                                       const Style &style = {});
     // Inserts an image at the cursor, its picture made from the source as load() does.
     static void insertImage(QTextCursor &cursor, const QString &source, const Style &style = {});
+
+    // Gives a block new line attributes: its block format and the look of its text
+    // follow; list membership is settled by relist(). Part of the caller's edit.
+    static void setLineAttributes(const QTextBlock &block, const NoteAttributes &line, const Style &style = {});
+    // Gives the range [start, end) of one block new inline attributes.
+    static void setInlineAttributes(QTextDocument *target, int start, int end, const NoteAttributes &inlineAttributes,
+                                    const Style &style = {});
+    // Puts every list line into the list object of its run and level (and no other line
+    // into any), changing only blocks that are wrong. Linear in the number of blocks.
+    static void relist(QTextDocument *target);
 
     static NoteAttributes lineAttributes(const QTextBlockFormat &format);
     static NoteAttributes inlineAttributes(const QTextCharFormat &format);

@@ -439,6 +439,8 @@
     X(notesTitle, "notesTitle") \
     X(saveNoteConfirm, "saveNoteConfirm") \
     X(untitled, "untitled") \
+    X(noteNoLongerExists, "noteNoLongerExists") \
+    X(noteSearchFailed, "noteSearchFailed") \
     X(aiApiKeyHint, "aiApiKeyHint") \
     X(aiApiKeyMissing, "aiApiKeyMissing") \
     X(aiApiKeyTitle, "aiApiKeyTitle") \
@@ -671,6 +673,7 @@
     X("statusInProgressTpl") \
     X("labelDetailTableWithCountTpl") \
     X("labelTotalPeriodsReachedTpl") \
-    X("planCountTpl")
+    X("planCountTpl") \
+    X("periodCapHintTpl")
 
 // clang-format on

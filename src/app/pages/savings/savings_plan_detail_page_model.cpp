@@ -114,22 +114,40 @@ QString SavingsPlanDetailPageModel::remainingText() const
         m_summary ? SavingsFormat::remaining(m_summary->currentAmount, m_summary->plan.targetAmount) : 0.0);
 }
 
+SavingsPlanDetailPageModel::Read SavingsPlanDetailPageModel::readPlan(qint64 planId)
+{
+    SavingsPlanService service;
+    Read read;
+    const auto plan = service.getPlan(planId);
+    if (!plan)
+        return read;
+    // The summary from the entries read once (getSummary would read them again).
+    read.entries = service.loadEntries(planId);
+    SavingsPlanSummary summary;
+    summary.plan = *plan;
+    for (const SavingsPlanEntry &entry : read.entries)
+        summary.currentAmount += entry.isWithdrawal() ? -entry.amount : entry.amount;
+    summary.entryCount = read.entries.size();
+    if (!read.entries.isEmpty())
+        summary.lastEntryAt = read.entries.first().occurredAt;
+    read.summary = summary;
+    return read;
+}
+
 void SavingsPlanDetailPageModel::load(bool showSpinner)
 {
     if (showSpinner)
         setLoading(true);
-    std::optional<SavingsPlanSummary> summary;
-    QList<SavingsPlanEntry> entries;
+    Read read;
     try {
-        summary = m_service.getSummary(m_planId);
-        entries = m_service.loadEntries(m_planId);
+        read = readPlan(m_planId);
     } catch (...) {
         // What was shown stays; a first load keeps its spinner.
         reportPageFailure("SavingsPlanDetail.load");
         return;
     }
-    m_summary = summary;
-    m_entries.replaceRows(entries);
+    m_summary = read.summary;
+    m_entries.replaceRows(read.entries);
     emit summaryChanged();
     setLoading(false);
 }

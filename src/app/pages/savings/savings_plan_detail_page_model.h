@@ -79,6 +79,14 @@ public:
     bool hasEntries() const { return m_entries.rowCount() > 0; }
     SavingsEntryListModel *entries() { return &m_entries; }
 
+    // What one load reads: the plan's summary (none without a plan) and its entries.
+    struct Read
+    {
+        std::optional<SavingsPlanSummary> summary;
+        QList<SavingsPlanEntry> entries;
+    };
+    static Read readPlan(qint64 planId);
+
     Q_INVOKABLE void load(bool showSpinner = false);
     // The editor stored the plan: reload with the spinner.
     Q_INVOKABLE void planEdited();

@@ -2,6 +2,9 @@
 
 #include "app/pages/savings/keyed_list_model.h"
 #include "domain/savings/savings_plan_service.h"
+#include "infrastructure/async/read_thread.h"
+
+#include <QCoroTask>
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -57,7 +60,12 @@ public:
     bool empty() const { return m_plans.rowCount() == 0; }
     SavingsPlanListModel *plans() { return &m_plans; }
 
-    // Reads every active plan again; with `showSpinner` the spinner shows until then.
+    // What one load reads: every active plan with its figures, read past any cache.
+    static QList<SavingsPlanSummary> readPlans();
+
+    // Reads every active plan again on a read worker (a whole load costs about a frame
+    // at a thousand plans); only the newest load applies. With `showSpinner` the
+    // spinner shows until then.
     Q_INVOKABLE void load(bool showSpinner = false);
     Q_INVOKABLE void togglePin(qint64 planId);
     // The delete the user confirmed: to the recycle bin, then every savings screen
@@ -70,9 +78,11 @@ signals:
 
 private:
     void setLoading(bool loading);
+    QCoro::Task<> runLoad();
 
     SavingsPlanService m_service;
     SavingsPlanListModel m_plans;
+    LoadSequence m_loads;
     bool m_loading = true;
 };
 
