@@ -552,8 +552,10 @@ private slots:
         db.execute(QStringLiteral("ALTER TABLE savings_plan_entries RENAME TO moved_entries"));
 
         auto list = std::make_unique<SavingsPlanListPageModel>();
+        QSignalSpy finished(list.get(), &SavingsPlanListPageModel::loadFinished);
         QTRY_VERIFY(list->loadFailed());
         QVERIFY(!list->loading());
+        QCOMPARE(finished.count(), 1);
         auto detail = std::make_unique<SavingsPlanDetailPageModel>();
         detail->setPlanId(plan.id);
         QTRY_VERIFY(detail->loadFailed());
@@ -567,6 +569,16 @@ private slots:
         QTRY_VERIFY(!list->loading());
         QVERIFY(!list->loadFailed());
         QCOMPARE(list->plans()->rowCount(), 1);
+        QCOMPARE(finished.count(), 2);
+
+        // Overlapping loads: only the newest applies and reports its end.
+        service.createPlan(QStringLiteral("B"), 100);
+        list->load(false);
+        list->load(false);
+        QTRY_COMPARE(finished.count(), 3);
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 3);
+        QCOMPARE(list->plans()->rowCount(), 2);
         detail->load(false);
         QVERIFY(!detail->loadFailed());
         QVERIFY(detail->available());
