@@ -229,6 +229,16 @@ private slots:
         evaluate(detail, QStringLiteral("openEntryEditor(true, null)"));
         QTRY_VERIFY((sheet = findObject(detail, "SavingsEntrySheet")) != nullptr);
         QVERIFY(w.picture(QStringLiteral("savings_sheet_withdrawal")));
+        // The date row opens the picker on the chosen day; confirming keeps that day at
+        // the chosen hour and minute.
+        evaluate(sheet, QStringLiteral("pickDate()"));
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = findObject(sheet, "DatePickerDialog")) != nullptr);
+        QCOMPARE(picker->property("firstDate").toString(), QStringLiteral("1970-01-01"));
+        QVERIFY(w.picture(QStringLiteral("savings_date_picker")));
+        QVERIFY(QMetaObject::invokeMethod(picker, "confirm"));
+        QTRY_VERIFY(findObject(sheet, "DatePickerDialog") == nullptr);
+        QCOMPARE(evaluate(sheet, QStringLiteral("form.moment % 60000")).toLongLong(), 0);
         evaluate(sheet, QStringLiteral("amountField.text = '5000'; submit()"));
         QTRY_VERIFY(findObject(detail, "SavingsEntrySheet") == nullptr);
         QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);
