@@ -144,6 +144,7 @@ signals:
 
 private:
     QCoro::Task<> runLoad();
+    Period currentPeriod() const;
     void setState(bool loading, bool failed);
 
     BillDayListModel *m_days;
