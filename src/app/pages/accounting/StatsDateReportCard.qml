@@ -57,14 +57,15 @@ Item {
             readonly property real columnWidth: width / 7
             readonly property real barWidth: weekReport.narrow ? 9 : 13
             readonly property real limit: weekReport.narrow ? 100 : 110
-            implicitHeight: weekReport.narrow ? 130 : 140
+            readonly property real rowHeight: weekReport.narrow ? 130 : 140
+            Layout.preferredHeight: rowHeight
             Repeater {
                 model: card.week ? card.stats.weekColumns : []
                 delegate: Column {
                     id: barColumn
                     required property var modelData
                     width: bars.columnWidth
-                    height: bars.implicitHeight
+                    height: bars.rowHeight
                     Item {
                         width: parent.width
                         height: parent.height - 1 - axisLabel.height
