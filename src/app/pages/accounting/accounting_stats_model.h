@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/accounting/accounting_stats_entry.h"
-#include "read_path.h"
+#include "infrastructure/async/read_thread.h"
 #include "stats_periods.h"
 
 #include <QAbstractListModel>

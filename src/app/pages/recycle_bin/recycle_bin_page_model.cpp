@@ -243,8 +243,9 @@ QString RecycleBinPageModel::tabTitleKey(int tab)
 
 void RecycleBinPageModel::load(bool showLoading)
 {
-    if (showLoading && !m_loading) {
+    if ((showLoading && !m_loading) || m_loadFailed) {
         m_loading = true;
+        m_loadFailed = false;
         emit loadingChanged();
     }
     try {
@@ -264,10 +265,17 @@ void RecycleBinPageModel::load(bool showLoading)
         m_deletedNotes = std::move(notes);
         m_deletedAccounting = std::move(accounting);
     } catch (...) {
-        // The screen keeps what it showed (a first load keeps its indicator).
+        // A reload keeps what the screen showed; a screen that never loaded shows the
+        // error state with its retry rather than an indicator that never stops.
         reportFailure("load", std::current_exception());
+        if (m_loading) {
+            m_loading = false;
+            m_loadFailed = !m_loaded;
+            emit loadingChanged();
+        }
         return;
     }
+    m_loaded = true;
     emit listsChanged();
     if (m_loading) {
         m_loading = false;

@@ -1,0 +1,67 @@
+#include "ai/flows/chat_flow.h"
+
+#include "ai/flow/flow_exceptions.h"
+#include "ai/flow/prompts.h"
+#include "ai/model/ai_setup.h"
+
+#include <QDebug>
+
+#include <memory>
+
+namespace tarnu {
+
+QString chunkPreview(const QString &text)
+{
+    return text.size() > 30 ? text.left(30) : text;
+}
+
+bool isLoggedChunk(int count)
+{
+    return count <= 3 || count % 10 == 0;
+}
+
+namespace {
+
+struct StreamProgress
+{
+    int count = 0;
+    QString answer;
+};
+
+} // namespace
+
+QCoro::Task<QString> runChatFlow(QList<LlmMessage> messages, FlowContext context)
+{
+    qDebug().noquote() << "[TarnuFlows] runChatFlow: 开始调用 generateStream";
+    auto progress = std::make_shared<StreamProgress>();
+    QString failure;
+    try {
+        const auto connection = AISetup::instance()->connection();
+        if (!connection)
+            throw FlowException(QStringLiteral("AI 引擎尚未初始化"));
+        QList<LlmMessage> request{LlmMessage::system(Prompts::chat())};
+        request.append(messages);
+        co_await connection->generateStream(std::move(request), [progress, context](const QString &chunk) {
+            if (chunk.isEmpty())
+                return;
+            ++progress->count;
+            if (isLoggedChunk(progress->count))
+                qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow chunk#%1: \"%2\"")
+                                          .arg(progress->count)
+                                          .arg(chunkPreview(chunk));
+            context.sendChunk(chunk);
+            progress->answer += chunk;
+        });
+        qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow: 流式完成，共 %1 个chunk，总长度 %2")
+                                  .arg(progress->count)
+                                  .arg(progress->answer.size());
+        co_return progress->answer;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow 异常: ") + failure;
+    // The error text is already free of the key; it is stored with the answer.
+    co_return QStringLiteral("抱歉，聊天服务暂时不可用：") + failure.left(300);
+}
+
+} // namespace tarnu

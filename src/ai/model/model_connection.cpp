@@ -1,0 +1,326 @@
+#include "ai/model/model_connection.h"
+
+#include "core/utils/ordered_json.h"
+
+#include <QCoroSignal>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <optional>
+
+namespace tarnu {
+
+namespace {
+
+constexpr qsizetype kMaxServerMessage = 300;
+
+QString cut(const QString &text)
+{
+    return text.size() > kMaxServerMessage ? text.left(kMaxServerMessage) : text;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The server's own message of an error document, else the text as it is.
+QString serverMessage(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject()) {
+        const QJsonValue error = doc.object().value(QLatin1String("error"));
+        if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
+            return error.toObject().value(QLatin1String("message")).toString();
+        if (error.isString())
+            return error.toString();
+        if (doc.object().value(QLatin1String("message")).isString())
+            return doc.object().value(QLatin1String("message")).toString();
+    }
+    return QString::fromUtf8(body).trimmed();
+}
+
+struct CallState
+{
+    bool stream = false;
+    std::function<void(const QString &)> onChunk;
+    int status = 0;
+    bool statusChecked = false;
+    QByteArray body;
+    qsizetype received = 0;
+    QString text;
+    QString error;
+    bool doneEvent = false;
+    bool abortedByUs = false;
+    // An "error" event's own message, kept whole until the key is scrubbed from it.
+    std::optional<QString> serverError;
+    std::unique_ptr<SseLineSplitter> lines;
+};
+
+void fail(CallState &state, QNetworkReply *reply, const QString &error)
+{
+    if (state.error.isEmpty())
+        state.error = error;
+    state.abortedByUs = true;
+    // Not from inside the reply's own signal: the awaiting call would resume there.
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+// One "data:" line of the stream.
+void handleSseLine(CallState &state, QNetworkReply *reply, QByteArrayView line)
+{
+    if (!state.error.isEmpty() || state.doneEvent)
+        return;
+    if (!line.startsWith("data:"))
+        return; // comments, event names, ids, blank separators
+    QByteArrayView payload = line.sliced(5);
+    if (payload.startsWith(' '))
+        payload = payload.sliced(1);
+    if (payload == "[DONE]") {
+        state.doneEvent = true;
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(payload.toByteArray(), &parseError);
+    if (!doc.isObject())
+        return; // a keep-alive or a payload we do not know
+    const QJsonObject event = doc.object();
+    if (event.contains(QLatin1String("error"))) {
+        const QJsonValue error = event.value(QLatin1String("error"));
+        QString message = error.isObject() ? error.toObject().value(QLatin1String("message")).toString()
+                                           : error.toVariant().toString();
+        state.serverError = message;
+        fail(state, reply, QStringLiteral("模型服务返回错误"));
+        return;
+    }
+    const QJsonArray choices = event.value(QLatin1String("choices")).toArray();
+    if (choices.isEmpty())
+        return;
+    const QJsonValue content =
+        choices.first().toObject().value(QLatin1String("delta")).toObject().value(QLatin1String("content"));
+    if (!content.isString() || content.toString().isEmpty())
+        return;
+    const QString chunk = content.toString();
+    state.text += chunk;
+    if (state.onChunk)
+        state.onChunk(chunk);
+}
+
+void consume(CallState &state, QNetworkReply *reply)
+{
+    if (!state.statusChecked) {
+        state.statusChecked = true;
+        state.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    const QByteArray bytes = reply->readAll();
+    if (bytes.isEmpty() || !state.error.isEmpty())
+        return;
+    const bool success = state.status >= 200 && state.status < 300;
+    state.received += bytes.size();
+    if (state.received > ModelConnection::maxBodyBytes) {
+        fail(state, reply, QStringLiteral("模型服务的回复过大"));
+        return;
+    }
+    if (!state.stream || !success) {
+        state.body.append(bytes);
+        return;
+    }
+    try {
+        state.lines->feed(bytes, [&](QByteArrayView line) { handleSseLine(state, reply, line); });
+    } catch (const ModelCallError &error) {
+        fail(state, reply, QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+SseLineSplitter::SseLineSplitter(qsizetype maxLineBytes)
+    : m_maxLineBytes(maxLineBytes)
+{}
+
+void SseLineSplitter::feed(QByteArrayView bytes, const std::function<void(QByteArrayView)> &sink)
+{
+    m_buffer.append(bytes);
+    qsizetype lineStart = 0;
+    qsizetype from = m_scanned;
+    for (;;) {
+        const qsizetype newline = m_buffer.indexOf('\n', from);
+        if (newline < 0)
+            break;
+        QByteArrayView line(m_buffer.constData() + lineStart, newline - lineStart);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > m_maxLineBytes)
+            throw ModelCallError("模型服务的流式数据行过长");
+        sink(line);
+        lineStart = newline + 1;
+        from = lineStart;
+    }
+    if (lineStart > 0)
+        m_buffer.remove(0, lineStart);
+    m_scanned = m_buffer.size();
+    if (m_buffer.size() > m_maxLineBytes)
+        throw ModelCallError("模型服务的流式数据行过长");
+}
+
+QString checkModelBaseUrl(const QString &baseUrl, QUrl *endpoint)
+{
+    QString trimmed = baseUrl.trimmed();
+    while (trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (trimmed.isEmpty() || !url.isValid() || url.host().isEmpty())
+        return QStringLiteral("无法识别的地址");
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http")) {
+        if (!isLoopbackHost(url.host()))
+            return QStringLiteral("仅允许 HTTPS 地址（本机地址除外）");
+    } else if (scheme != QLatin1String("https")) {
+        return QStringLiteral("仅允许 HTTPS 地址（本机地址除外）");
+    }
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return QStringLiteral("地址不能包含用户信息、查询参数或片段");
+    if (endpoint)
+        *endpoint = QUrl(trimmed + QStringLiteral("/chat/completions"));
+    return {};
+}
+
+ModelConnection::ModelConnection(ModelConfig config, int timeoutMs)
+    : m_config(std::move(config))
+    , m_timeoutMs(timeoutMs)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    m_urlProblem = checkModelBaseUrl(m_config.baseUrl, &m_endpoint);
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+ModelConnection::~ModelConnection() = default;
+
+QString ModelConnection::modelRef() const
+{
+    return m_config.id + QLatin1Char('/') + m_config.modelId;
+}
+
+QString ModelConnection::scrub(const QString &text) const
+{
+    const QString key = m_config.apiKey.trimmed();
+    if (key.isEmpty())
+        return text;
+    QString scrubbed = text;
+    scrubbed.replace(key, QStringLiteral("***"));
+    if (key != m_config.apiKey && !m_config.apiKey.isEmpty())
+        scrubbed.replace(m_config.apiKey, QStringLiteral("***"));
+    return scrubbed;
+}
+
+QByteArray ModelConnection::requestBody(const QList<LlmMessage> &messages, bool stream) const
+{
+    OrderedJsonWriter writer;
+    writer.beginObject().member(u"model", m_config.modelId).key(u"messages").beginArray();
+    for (const auto &message : messages) {
+        const QString role = message.role() == QLatin1String("model") ? QStringLiteral("assistant") : message.role();
+        writer.beginObject().member(u"role", role).member(u"content", message.text()).endObject();
+    }
+    writer.endArray();
+    if (stream) {
+        writer.member(u"stream", true);
+    } else {
+        writer.key(u"response_format").beginObject().member(u"type", QStringLiteral("json_object")).endObject();
+    }
+    writer.endObject();
+    return writer.toJson();
+}
+
+QCoro::Task<QString> ModelConnection::generateJson(QList<LlmMessage> messages)
+{
+    return call(std::move(messages), false, {});
+}
+
+QCoro::Task<QString> ModelConnection::generateStream(QList<LlmMessage> messages,
+                                                     std::function<void(const QString &)> onChunk)
+{
+    return call(std::move(messages), true, std::move(onChunk));
+}
+
+QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stream,
+                                           std::function<void(const QString &)> onChunk)
+{
+    // The connection (its key and network access) outlives this call.
+    const auto self = shared_from_this();
+    if (m_config.apiKey.trimmed().isEmpty())
+        throw ModelCallError("未配置 API Key");
+    if (!m_urlProblem.isEmpty())
+        throw ModelCallError(QStringLiteral("模型服务地址无效：%1").arg(m_urlProblem).toStdString());
+
+    QNetworkRequest request(m_endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + m_config.apiKey.trimmed().toUtf8());
+    request.setRawHeader("Accept", stream ? "text/event-stream" : "application/json");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(m_timeoutMs);
+
+    auto state = std::make_shared<CallState>();
+    state->stream = stream;
+    state->onChunk = std::move(onChunk);
+    state->lines = std::make_unique<SseLineSplitter>(maxLineBytes);
+
+    QPointer<QNetworkReply> reply = m_network->post(request, requestBody(messages, stream));
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, r = reply.data()] { consume(*state, r); });
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!reply)
+        throw ModelCallError("网络请求失败");
+    reply->deleteLater();
+    // Bytes that came with the finish.
+    consume(*state, reply);
+    if (!state->statusChecked)
+        state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+    if (state->serverError)
+        throw ModelCallError((QStringLiteral("模型服务返回错误：") + cut(scrub(*state->serverError))).toStdString());
+    if (!state->error.isEmpty())
+        throw ModelCallError(scrub(state->error).toStdString());
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        throw ModelCallError("模型服务请求超时");
+    if (state->status != 0 && (state->status < 200 || state->status >= 300)) {
+        const QString message = cut(scrub(serverMessage(state->body)));
+        throw ModelCallError(
+            QStringLiteral("模型服务返回错误（HTTP %1）：%2").arg(state->status).arg(message).toStdString());
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        throw ModelCallError(scrub(QStringLiteral("网络请求失败：") + reply->errorString()).toStdString());
+
+    if (stream) {
+        // Without its end mark the answer is cut short, not complete.
+        if (!state->doneEvent)
+            throw ModelCallError("模型服务的流式回复意外中断");
+        co_return state->text;
+    }
+
+    const QJsonDocument doc = QJsonDocument::fromJson(state->body);
+    if (!doc.isObject())
+        throw ModelCallError("模型服务的回复无法解析");
+    if (doc.object().contains(QLatin1String("error")))
+        throw ModelCallError(
+            (QStringLiteral("模型服务返回错误：") + cut(scrub(serverMessage(state->body)))).toStdString());
+    const QJsonArray choices = doc.object().value(QLatin1String("choices")).toArray();
+    if (choices.isEmpty())
+        co_return QString();
+    co_return choices.first()
+        .toObject()
+        .value(QLatin1String("message"))
+        .toObject()
+        .value(QLatin1String("content"))
+        .toString();
+}
+
+} // namespace tarnu

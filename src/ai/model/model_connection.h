@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ai/model/llm_message.h"
+#include "ai/model/model_config.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace tarnu {
+
+// A failed model call; the text never holds the API key.
+class ModelCallError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits a byte stream into "\n"-terminated lines without scanning any byte twice.
+// A line is decoded only once complete, so a read that ends inside a multi-byte
+// character does no harm.
+class SseLineSplitter
+{
+public:
+    explicit SseLineSplitter(qsizetype maxLineBytes);
+    // Appends the bytes and hands every complete line (without "\r\n"/"\n") to the
+    // sink; throws ModelCallError when a line grows beyond the limit.
+    void feed(QByteArrayView bytes, const std::function<void(QByteArrayView)> &sink);
+
+private:
+    qsizetype m_maxLineBytes;
+    QByteArray m_buffer;
+    qsizetype m_scanned = 0;
+};
+
+// The connection to one OpenAI-compatible endpoint, built for one configuration. A
+// call keeps the connection (and so the key) it started with.
+// Always owned by a std::shared_ptr.
+class ModelConnection : public std::enable_shared_from_this<ModelConnection>
+{
+public:
+    static constexpr int defaultTimeoutMs = 30000;
+    static constexpr qsizetype maxBodyBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype maxLineBytes = 1024 * 1024;
+
+    explicit ModelConnection(ModelConfig config, int timeoutMs = defaultTimeoutMs);
+    ~ModelConnection();
+    ModelConnection(const ModelConnection &) = delete;
+    ModelConnection &operator=(const ModelConnection &) = delete;
+
+    const ModelConfig &config() const { return m_config; }
+    // "<id>/<model id>".
+    QString modelRef() const;
+    // Empty when the base URL can be used; else why not.
+    QString urlProblem() const { return m_urlProblem; }
+
+    // One reply in JSON output mode; its text (choices[0].message.content, "" when
+    // there is none).
+    QCoro::Task<QString> generateJson(QList<LlmMessage> messages);
+    // A streamed reply; each non-empty delta goes to onChunk as it arrives; returns
+    // the whole text.
+    QCoro::Task<QString> generateStream(QList<LlmMessage> messages, std::function<void(const QString &)> onChunk);
+
+    // The request body (tests read it through the server instead).
+    QByteArray requestBody(const QList<LlmMessage> &messages, bool stream) const;
+    // Replaces every occurrence of the key in a text.
+    QString scrub(const QString &text) const;
+
+private:
+    QCoro::Task<QString> call(QList<LlmMessage> messages, bool stream, std::function<void(const QString &)> onChunk);
+
+    ModelConfig m_config;
+    int m_timeoutMs;
+    QUrl m_endpoint;
+    QString m_urlProblem;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+// The endpoint for a base URL ("<base without trailing />/chat/completions"), or the
+// reason it is refused: only https, or plain http to a loopback host.
+QString checkModelBaseUrl(const QString &baseUrl, QUrl *endpoint);
+
+} // namespace tarnu

@@ -1,0 +1,491 @@
+#include "ai/agent/ai_agent_service.h"
+#include "ai/model/ai_setup.h"
+#include "ai/model/api_key_protector.h"
+#include "ai/model/model_config.h"
+#include "ai/model/model_config_dao.h"
+#include "core/clock.h"
+#include "support/log_capture.h"
+#include "support/temp_database.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace tarnu;
+using namespace tarnu::test;
+
+namespace {
+
+const QString kTestKey = QStringLiteral("sk-test-9f3a7c1e5b");
+
+ModelConfig custom(const QString &identifier, const QString &key = {})
+{
+    ModelConfig config;
+    config.id = QStringLiteral("custom_") + identifier;
+    config.displayName = identifier;
+    config.provider = QStringLiteral("custom");
+    config.baseUrl = QStringLiteral("https://example.invalid/v1");
+    config.modelId = identifier;
+    config.apiKey = key;
+    return config;
+}
+
+QString storedKey(const QString &id)
+{
+    const auto rows = DatabaseHelper::database().query(
+        QStringLiteral("ai_model_configs"),
+        {.columns = {QStringLiteral("api_key")}, .where = QStringLiteral("id = ?"), .whereArgs = {id}});
+    return rows.isEmpty() ? QStringLiteral("<missing>") : rows.first().value(QStringLiteral("api_key")).toString();
+}
+
+QVariant column(const QString &id, const QString &name)
+{
+    const auto rows = DatabaseHelper::database().query(
+        QStringLiteral("ai_model_configs"), {.columns = {name}, .where = QStringLiteral("id = ?"), .whereArgs = {id}});
+    return rows.isEmpty() ? QVariant() : rows.first().value(name);
+}
+
+QByteArray fixedKey(char fill)
+{
+    return QByteArray(ApiKeyProtector::keyBytes, fill);
+}
+
+void initialize(AISetup &setup)
+{
+    QCoro::waitFor(setup.initialize());
+}
+
+} // namespace
+
+class TestModelConfig : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<AISetup> m_setup;
+    std::unique_ptr<AIAgentService> m_agent;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        ApiKeyProtector::setInstance(ApiKeyProtector::withKey(fixedKey('k')));
+        m_setup = std::make_unique<AISetup>();
+        AISetup::setInstance(m_setup.get());
+        m_agent = std::make_unique<AIAgentService>();
+        AIAgentService::setInstance(m_agent.get());
+    }
+    void cleanup()
+    {
+        AIAgentService::setInstance(nullptr);
+        m_agent.reset();
+        AISetup::setInstance(nullptr);
+        m_setup.reset();
+        ApiKeyProtector::setInstance(nullptr);
+        m_db.reset();
+    }
+
+    void fromRowReadsWhateverARowHolds_data()
+    {
+        QTest::addColumn<QVariant>("maxTokens");
+        QTest::addColumn<QVariant>("temperature");
+        QTest::addColumn<QVariant>("isBuiltin");
+        QTest::addColumn<qint64>("expectedMaxTokens");
+        QTest::addColumn<double>("expectedTemperature");
+        QTest::addColumn<bool>("expectedBuiltin");
+
+        QTest::newRow("stored-types") << QVariant(qint64(2048)) << QVariant(0.3) << QVariant(qint64(1)) << qint64(2048)
+                                      << 0.3 << true;
+        QTest::newRow("nulls") << QVariant() << QVariant() << QVariant() << qint64(4096) << 0.7 << false;
+        QTest::newRow("texts") << QVariant(QStringLiteral(" 1024 ")) << QVariant(QStringLiteral(" 0.3 "))
+                               << QVariant(QStringLiteral("1")) << qint64(1024) << 0.3 << false;
+        QTest::newRow("unparsable-texts") << QVariant(QStringLiteral("many")) << QVariant(QStringLiteral("warm"))
+                                          << QVariant(qint64(2)) << qint64(4096) << 0.7 << false;
+        QTest::newRow("temperature-inf-text")
+            << QVariant(qint64(1)) << QVariant(QStringLiteral("inf")) << QVariant(1.0) << qint64(1) << 0.7 << true;
+        QTest::newRow("temperature-nan-text")
+            << QVariant(qint64(1)) << QVariant(QStringLiteral("nan")) << QVariant(true) << qint64(1) << 0.7 << true;
+        QTest::newRow("temperature-comma")
+            << QVariant(qint64(1)) << QVariant(QStringLiteral("0,3")) << QVariant(1.5) << qint64(1) << 0.7 << false;
+        QTest::newRow("real-max-tokens-truncated")
+            << QVariant(2047.9) << QVariant(qint64(1)) << QVariant(qint64(0)) << qint64(2047) << 1.0 << false;
+        QTest::newRow("blob") << QVariant(QByteArray("x")) << QVariant(QByteArray("y")) << QVariant(QByteArray("1"))
+                              << qint64(4096) << 0.7 << false;
+    }
+    void fromRowReadsWhateverARowHolds()
+    {
+        QFETCH(QVariant, maxTokens);
+        QFETCH(QVariant, temperature);
+        QFETCH(QVariant, isBuiltin);
+        QFETCH(qint64, expectedMaxTokens);
+        QFETCH(double, expectedTemperature);
+        QFETCH(bool, expectedBuiltin);
+        SqlRow row{{QStringLiteral("id"), QStringLiteral("x")},
+                   {QStringLiteral("display_name"), qint64(42)},
+                   {QStringLiteral("max_tokens"), maxTokens},
+                   {QStringLiteral("temperature"), temperature},
+                   {QStringLiteral("is_builtin"), isBuiltin}};
+        const ModelConfig config = ModelConfig::fromRow(row);
+        QCOMPARE(config.id, QStringLiteral("x"));
+        QCOMPARE(config.displayName, QStringLiteral("42"));
+        QCOMPARE(config.provider, QString());
+        QCOMPARE(config.maxTokens, expectedMaxTokens);
+        QCOMPARE(config.temperature, expectedTemperature);
+        QCOMPARE(config.isBuiltin, expectedBuiltin);
+    }
+
+    void fromRowRefusesMaxTokensNoIntegerHolds_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("beyond-64-bits") << 1e19;
+    }
+    void fromRowRefusesMaxTokensNoIntegerHolds()
+    {
+        QFETCH(double, value);
+        SqlRow row{{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("max_tokens"), value}};
+        QVERIFY_THROWS_EXCEPTION(ModelConfigRowError, ModelConfig::fromRow(row));
+    }
+
+    void getAllSkipsAndCleansRowsThatCannotConvert()
+    {
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("good")));
+        dao.save(custom(QStringLiteral("bad")));
+        // SQLite keeps an infinite real; a NaN would become NULL.
+        DatabaseHelper::database().update(
+            QStringLiteral("ai_model_configs"),
+            SqlRow{{QStringLiteral("max_tokens"), std::numeric_limits<double>::infinity()}}, QStringLiteral("id = ?"),
+            {QStringLiteral("custom_bad")});
+        LogCapture log;
+        const auto all = dao.getAll();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all.first().id, QStringLiteral("custom_good"));
+        QVERIFY(log.contains(QStringLiteral("[ModelConfigDao] 跳过脏数据行: ")));
+        QVERIFY(log.contains(QStringLiteral("[ModelConfigDao] 已清理脏数据: custom_bad")));
+        QCOMPARE(storedKey(QStringLiteral("custom_bad")), QStringLiteral("<missing>"));
+    }
+
+    void saveGivesCustomRowsTheNextSortOrder()
+    {
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("first")));
+        QCOMPARE(column(QStringLiteral("custom_first"), QStringLiteral("sort_order")).toLongLong(), 0);
+        for (const auto &preset : AISetup::builtInPresets())
+            dao.save(preset);
+        QHash<QString, int> orders;
+        for (int i = 0; i < 8; ++i)
+            orders.insert(AISetup::builtInPresets().at(i).id, i);
+        dao.updateSortOrders(orders);
+        dao.forceDeleteById(QStringLiteral("custom_first"));
+        dao.save(custom(QStringLiteral("second")));
+        QCOMPARE(column(QStringLiteral("custom_second"), QStringLiteral("sort_order")).toLongLong(), 8);
+        // Built-in rows keep 0 until the order is given.
+        QCOMPARE(column(QStringLiteral("preset_glm5_2"), QStringLiteral("sort_order")).toLongLong(), 2);
+        dao.save(AISetup::builtInPresets().at(2));
+        QCOMPARE(column(QStringLiteral("preset_glm5_2"), QStringLiteral("sort_order")).toLongLong(), 0);
+    }
+
+    void markSelectedKeepsOneRowAtMost()
+    {
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("a")));
+        dao.save(custom(QStringLiteral("b")));
+        dao.markSelected(QStringLiteral("custom_b"));
+        QCOMPARE(dao.getSelected()->id, QStringLiteral("custom_b"));
+        dao.markSelected(QStringLiteral("custom_a"));
+        QCOMPARE(dao.getSelected()->id, QStringLiteral("custom_a"));
+        QCOMPARE(column(QStringLiteral("custom_b"), QStringLiteral("is_selected")).toLongLong(), 0);
+        dao.markSelected(QStringLiteral("nobody"));
+        QVERIFY(!dao.getSelected());
+    }
+
+    void deleteLeavesBuiltInRows()
+    {
+        ModelConfigDao dao;
+        dao.save(AISetup::builtInPresets().first());
+        dao.save(custom(QStringLiteral("mine")));
+        dao.deleteConfig(QStringLiteral("preset_deepseek_v4_flash"));
+        dao.deleteConfig(QStringLiteral("custom_mine"));
+        dao.deleteConfig(QStringLiteral("missing"));
+        QVERIFY(dao.getById(QStringLiteral("preset_deepseek_v4_flash")));
+        QVERIFY(!dao.getById(QStringLiteral("custom_mine")));
+        dao.forceDeleteById(QStringLiteral("preset_deepseek_v4_flash"));
+        QVERIFY(!dao.getById(QStringLiteral("preset_deepseek_v4_flash")));
+    }
+
+    void keysAreStoredProtected()
+    {
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("a"), kTestKey));
+        const QString stored = storedKey(QStringLiteral("custom_a"));
+        QVERIFY(stored.startsWith(QStringLiteral("enc:v1:")));
+        QVERIFY(!stored.contains(kTestKey));
+        QCOMPARE(dao.getById(QStringLiteral("custom_a"))->apiKey, kTestKey);
+        dao.updateApiKey(QStringLiteral("custom_a"), QStringLiteral("sk-other"));
+        QCOMPARE(dao.getById(QStringLiteral("custom_a"))->apiKey, QStringLiteral("sk-other"));
+        dao.updateApiKey(QStringLiteral("custom_a"), QString());
+        QCOMPARE(storedKey(QStringLiteral("custom_a")), QString());
+    }
+
+    void legacyPlainKeyIsRewrittenProtected()
+    {
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("old")));
+        dao.save(custom(QStringLiteral("other")));
+        const QString otherBefore = storedKey(QStringLiteral("custom_other"));
+        DatabaseHelper::database().update(QStringLiteral("ai_model_configs"),
+                                          SqlRow{{QStringLiteral("api_key"), kTestKey}}, QStringLiteral("id = ?"),
+                                          {QStringLiteral("custom_old")});
+        const qint64 updatedBefore = column(QStringLiteral("custom_old"), QStringLiteral("updated_at")).toLongLong();
+        QCOMPARE(dao.getAll().first().apiKey, kTestKey);
+        QVERIFY(storedKey(QStringLiteral("custom_old")).startsWith(QStringLiteral("enc:v1:")));
+        // Only that one column changed.
+        QCOMPARE(column(QStringLiteral("custom_old"), QStringLiteral("updated_at")).toLongLong(), updatedBefore);
+        QCOMPARE(storedKey(QStringLiteral("custom_other")), otherBefore);
+        QCOMPARE(dao.getAll().first().apiKey, kTestKey);
+    }
+
+    void withoutAStoreNoKeyIsWrittenInPlainText()
+    {
+        ApiKeyProtector::setInstance(ApiKeyProtector::withKey({}));
+        ModelConfigDao dao;
+        QVERIFY_THROWS_EXCEPTION(ApiKeyProtectionError, dao.save(custom(QStringLiteral("a"), kTestKey)));
+        QCOMPARE(storedKey(QStringLiteral("custom_a")), QStringLiteral("<missing>"));
+        dao.save(custom(QStringLiteral("a")));
+        QVERIFY_THROWS_EXCEPTION(ApiKeyProtectionError, dao.updateApiKey(QStringLiteral("custom_a"), kTestKey));
+        QCOMPARE(storedKey(QStringLiteral("custom_a")), QString());
+    }
+
+    void unreadableKeyIsNeverOverwritten()
+    {
+        ModelConfigDao dao;
+        for (const auto &preset : AISetup::builtInPresets())
+            dao.save(preset);
+        dao.markSelected(QStringLiteral("preset_glm5_2"));
+        dao.updateApiKey(QStringLiteral("preset_glm5_2"), kTestKey);
+        const QString protectedKey = storedKey(QStringLiteral("preset_glm5_2"));
+
+        // The keyring came back with another key (wiped or locked at start).
+        ApiKeyProtector::setInstance(ApiKeyProtector::withKey(fixedKey('z')));
+        const auto all = dao.getAll();
+        const auto glm = std::find_if(all.cbegin(), all.cend(),
+                                      [](const ModelConfig &c) { return c.id == QStringLiteral("preset_glm5_2"); });
+        QVERIFY(glm != all.cend());
+        QVERIFY(glm->keyUnreadable);
+        QCOMPARE(glm->apiKey, QString());
+        dao.save(*glm);
+        QCOMPARE(storedKey(QStringLiteral("preset_glm5_2")), protectedKey);
+        dao.markSelected(QStringLiteral("preset_glm5_2")); // save replaced the row whole
+
+        initialize(*m_setup);
+        QCOMPARE(storedKey(QStringLiteral("preset_glm5_2")), protectedKey);
+        QCOMPARE(m_setup->currentConfig()->id, QStringLiteral("preset_glm5_2"));
+
+        // With the right key back, the key reads again.
+        ApiKeyProtector::setInstance(ApiKeyProtector::withKey(fixedKey('k')));
+        QCOMPARE(dao.getById(QStringLiteral("preset_glm5_2"))->apiKey, kTestKey);
+    }
+
+    void firstStartSeedsThePresets()
+    {
+        LogCapture log;
+        initialize(*m_setup);
+        const auto rows = DatabaseHelper::database().query(QStringLiteral("ai_model_configs"));
+        QCOMPARE(rows.size(), 8);
+        for (const auto &row : rows)
+            QCOMPARE(row.value(QStringLiteral("sort_order")).toLongLong(), 0);
+        QCOMPARE(m_setup->currentConfig()->id, QStringLiteral("preset_deepseek_v4_flash"));
+        QCOMPARE(ModelConfigDao().getSelected()->id, QStringLiteral("preset_deepseek_v4_flash"));
+        QVERIFY(!m_setup->hasApiKey());
+        QVERIFY(m_setup->connection());
+        QCOMPARE(m_setup->modelRef(), QStringLiteral("preset_deepseek_v4_flash/deepseek-v4-flash"));
+        QVERIFY(m_agent->flowsRegistered());
+        QVERIFY(log.contains(QStringLiteral("[AISetup] Step2 _allConfigs 为空，执行 _seedBuiltInPresets")));
+        QVERIFY(log.contains(QStringLiteral("[AISetup] _seedBuiltInPresets 开始，预设数量=8")));
+    }
+
+    void secondStartSynchronises()
+    {
+        initialize(*m_setup);
+        ModelConfigDao dao;
+        dao.updateApiKey(QStringLiteral("preset_glm5_2"), kTestKey);
+        dao.markSelected(QStringLiteral("preset_glm5_2"));
+        dao.save(custom(QStringLiteral("mine"), QStringLiteral("sk-mine")));
+        // A built-in row this version no longer ships, and a stale preset field.
+        ModelConfig retired = AISetup::builtInPresets().first();
+        retired.id = QStringLiteral("preset_retired");
+        dao.save(retired);
+        DatabaseHelper::database().update(QStringLiteral("ai_model_configs"),
+                                          SqlRow{{QStringLiteral("display_name"), QStringLiteral("old")}},
+                                          QStringLiteral("id = ?"), {QStringLiteral("preset_kimi_k3")});
+
+        LogCapture log;
+        AISetup second;
+        AISetup::setInstance(&second);
+        initialize(second);
+
+        const auto all = second.allConfigs();
+        QStringList ids;
+        for (const auto &config : all)
+            ids.append(config.id);
+        QVERIFY(!ids.contains(QStringLiteral("preset_retired")));
+        QVERIFY(ids.contains(QStringLiteral("custom_mine")));
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(column(AISetup::builtInPresets().at(i).id, QStringLiteral("sort_order")).toLongLong(), i);
+        QCOMPARE(second.currentConfig()->id, QStringLiteral("preset_glm5_2"));
+        QCOMPARE(second.currentConfig()->apiKey, kTestKey);
+        QVERIFY(second.hasApiKey());
+        QCOMPARE(dao.getById(QStringLiteral("preset_kimi_k3"))->displayName, QStringLiteral("Kimi K3"));
+        QCOMPARE(dao.getById(QStringLiteral("custom_mine"))->apiKey, QStringLiteral("sk-mine"));
+        QVERIFY(log.contains(QStringLiteral("[AISetup] _syncBuiltInPresets 删除废弃预设: preset_retired")));
+        QVERIFY(log.contains(QStringLiteral("[AISetup] Step2 _allConfigs=10条，执行 _syncBuiltInPresets")));
+        // The custom row added before the presets were numbered lists after the first.
+        QCOMPARE(ids.indexOf(QStringLiteral("custom_mine")), 1);
+        for (const auto &line : log.lines())
+            QVERIFY2(!line.contains(kTestKey) && !line.contains(QStringLiteral("sk-mine")), qPrintable(line));
+        AISetup::setInstance(m_setup.get());
+    }
+
+    void selectedCustomRowStaysSelected()
+    {
+        initialize(*m_setup);
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("mine")));
+        dao.markSelected(QStringLiteral("custom_mine"));
+        AISetup second;
+        AISetup::setInstance(&second);
+        initialize(second);
+        QCOMPARE(second.currentConfig()->id, QStringLiteral("custom_mine"));
+        AISetup::setInstance(m_setup.get());
+    }
+
+    void failedLoadSeedsNothing()
+    {
+        initialize(*m_setup);
+        ModelConfigDao().updateApiKey(QStringLiteral("preset_glm5_2"), kTestKey);
+        const QString stored = storedKey(QStringLiteral("preset_glm5_2"));
+        // A table the load cannot read: every query fails.
+        DatabaseHelper::database().execute(
+            QStringLiteral("ALTER TABLE ai_model_configs RENAME TO ai_model_configs_away"));
+        LogCapture log;
+        AISetup second;
+        AISetup::setInstance(&second);
+        initialize(second);
+        QVERIFY(log.contains(QStringLiteral("[AISetup] 加载模型配置失败: ")));
+        QVERIFY(!log.contains(QStringLiteral("_seedBuiltInPresets")));
+        QVERIFY(!second.currentConfig());
+        QVERIFY(!second.connection());
+        DatabaseHelper::database().execute(
+            QStringLiteral("ALTER TABLE ai_model_configs_away RENAME TO ai_model_configs"));
+        QCOMPARE(storedKey(QStringLiteral("preset_glm5_2")), stored);
+        AISetup::setInstance(m_setup.get());
+    }
+
+    void switchingAndKeys()
+    {
+        initialize(*m_setup);
+        const int definitions = m_agent->flowDefinitions();
+        ModelConfig glm = *ModelConfigDao().getById(QStringLiteral("preset_glm5_2"));
+        QCoro::waitFor(m_setup->switchTo(glm));
+        QCOMPARE(m_setup->currentConfig()->id, QStringLiteral("preset_glm5_2"));
+        QCOMPARE(ModelConfigDao().getSelected()->id, QStringLiteral("preset_glm5_2"));
+        QCOMPARE(m_agent->flowDefinitions(), definitions + 1);
+
+        // The current one again: nothing touches the database.
+        const qint64 stamp = column(QStringLiteral("preset_glm5_2"), QStringLiteral("updated_at")).toLongLong();
+        {
+            ScopedClock later(stamp + 5000);
+            QCoro::waitFor(m_setup->switchTo(glm));
+        }
+        QCOMPARE(column(QStringLiteral("preset_glm5_2"), QStringLiteral("updated_at")).toLongLong(), stamp);
+
+        const auto before = m_setup->connection();
+        QCoro::waitFor(m_setup->updateApiKey(QStringLiteral("preset_kimi_k3"), QStringLiteral("  sk-kimi  ")));
+        QCOMPARE(m_setup->connection(), before); // not the current one: no rebuild
+        QCOMPARE(ModelConfigDao().getById(QStringLiteral("preset_kimi_k3"))->apiKey, QStringLiteral("sk-kimi"));
+
+        QCoro::waitFor(m_setup->updateApiKey(QStringLiteral("preset_glm5_2"),
+                                             QStringLiteral(" ") + kTestKey + QStringLiteral("\n")));
+        QVERIFY(m_setup->connection() != before);
+        QCOMPARE(m_setup->connection()->config().apiKey, kTestKey);
+        QVERIFY(m_setup->hasApiKey());
+        QCoro::waitFor(m_setup->updateApiKey(QStringLiteral("preset_glm5_2"), QStringLiteral("   ")));
+        QVERIFY(!m_setup->hasApiKey());
+    }
+
+    void fileStoreIsOwnerOnlyAndReused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("databases/ai_install.key"));
+        auto failingKeyring = std::make_shared<MemoryInstallKeyStore>();
+        failingKeyring->failing = true;
+        ApiKeyProtector first(failingKeyring, std::make_shared<FileInstallKeyStore>(path));
+        QCoro::waitFor(first.initialize());
+        QVERIFY(first.hasKey());
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        const QString sealed = first.protect(kTestKey);
+
+        ApiKeyProtector second(failingKeyring, std::make_shared<FileInstallKeyStore>(path));
+        QCoro::waitFor(second.initialize());
+        QCOMPARE(second.unprotect(sealed).value_or(QString()), kTestKey);
+        QVERIFY(!second.unprotect(QStringLiteral("enc:v1:AAAA")));
+        QVERIFY(!second.unprotect(QStringLiteral("enc:v1:!!")));
+    }
+
+    void keyInTheKeyringWins()
+    {
+        auto keyring = std::make_shared<MemoryInstallKeyStore>();
+        auto file = std::make_shared<MemoryInstallKeyStore>();
+        ApiKeyProtector first(keyring, file);
+        QCoro::waitFor(first.initialize());
+        QCOMPARE(keyring->key.size(), ApiKeyProtector::keyBytes);
+        QVERIFY(file->key.isEmpty());
+
+        auto broken = std::make_shared<MemoryInstallKeyStore>();
+        broken->failing = true;
+        auto full = std::make_shared<MemoryInstallKeyStore>();
+        full->failing = true;
+        ApiKeyProtector none(broken, full);
+        QCoro::waitFor(none.initialize());
+        QVERIFY(!none.hasKey());
+        QVERIFY_THROWS_EXCEPTION(ApiKeyProtectionError, none.protect(kTestKey));
+        QCOMPARE(none.protect(QString()), QString());
+    }
+
+    void osKeyringHoldsTheInstallKey()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        const QString service = QStringLiteral("TarnuTest-%1").arg(QCoreApplication::applicationPid());
+        auto keyring = std::make_shared<KeychainInstallKeyStore>(service, QStringLiteral("install-key"));
+        const auto probe = QCoro::waitFor(keyring->read());
+        if (probe.status == InstallKeyStore::ReadStatus::Failed)
+            QSKIP("no Secret Service answers on this session bus");
+        KeychainInstallKeyStore writeProbe(service, QStringLiteral("probe"));
+        if (!QCoro::waitFor(writeProbe.write("x")))
+            QSKIP("the keyring is locked (scripts/test unlocks it)");
+        QCoro::waitFor(writeProbe.remove());
+        auto noFile = std::make_shared<MemoryInstallKeyStore>();
+        noFile->failing = true;
+        ApiKeyProtector first(keyring, noFile);
+        QCoro::waitFor(first.initialize());
+        QVERIFY(first.hasKey());
+        const QString sealed = first.protect(kTestKey);
+        ApiKeyProtector second(keyring, noFile);
+        QCoro::waitFor(second.initialize());
+        QCOMPARE(second.unprotect(sealed).value_or(QString()), kTestKey);
+        QVERIFY(QCoro::waitFor(keyring->remove()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelConfig)
+#include "tst_model_config.moc"

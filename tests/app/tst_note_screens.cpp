@@ -1,0 +1,274 @@
+#include "app/app_composition.h"
+#include "app/app_context.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/error_reporting.h"
+#include "database/dao/note_dao.h"
+#include "domain/display/display_prefs_service.h"
+#include "support/temp_database.h"
+#include "ui/controls/snack_bar_controller.h"
+#include "ui/editor/note_markdown_codec.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+class IdleWork : public IShellBackgroundWork
+{
+public:
+    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
+    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
+    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
+    QCoro::Task<> offerNotificationPermission() override { co_return; }
+    QCoro::Task<> offerAutoStartPermission() override { co_return; }
+};
+
+QStringList qmlMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        qmlMessages.append(message);
+}
+
+QQuickItem *findStack(QQuickItem *item, int branch)
+{
+    if (item->inherits("QQuickStackView") && item->property("branch").toInt() == branch)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+int countNamed(QQuickItem *item, const QString &name)
+{
+    int count = item->objectName() == name && item->isVisible() ? 1 : 0;
+    for (QQuickItem *child : item->childItems())
+        count += countNamed(child, name);
+    return count;
+}
+
+QVariant evaluate(QObject *scope, const QString &script)
+{
+    QQmlExpression expression(qmlContext(scope), scope, script);
+    const QVariant value = expression.evaluate();
+    if (expression.hasError())
+        qWarning().noquote() << expression.error().toString();
+    return value;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The app's window with the notes tab shown.
+struct NotesWindow
+{
+    QQmlApplicationEngine engine;
+    AppComposition composition{std::make_shared<IdleWork>()};
+    QQuickWindow *window = nullptr;
+    QQuickItem *stack = nullptr;
+
+    bool open()
+    {
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        if (engine.rootObjects().size() != 1)
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        composition.start();
+        if (!QTest::qWaitFor([&] { return composition.state()->ready(); }, 10000))
+            return false;
+        composition.shell()->selectTab(3);
+        if (!QTest::qWaitFor([&] { return (stack = findStack(window->contentItem(), 3)) != nullptr; }, 5000))
+            return false;
+        return QTest::qWaitFor([&] { return stack->property("currentItem").value<QQuickItem *>() != nullptr; }, 5000);
+    }
+
+    QQuickItem *current() const { return stack->property("currentItem").value<QQuickItem *>(); }
+    int depth() const { return stack->property("depth").toInt(); }
+
+    QQuickItem *openEditor(qint64 noteId)
+    {
+        const QVariantMap properties{{QStringLiteral("noteId"), noteId}};
+        QMetaObject::invokeMethod(stack, "pushPage", Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
+                                  Q_ARG(QVariant, properties));
+        if (!QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 5000))
+            return nullptr;
+        return current();
+    }
+
+    void picture(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
+            composition.theme()->setThemeByName(mode);
+            (void)QTest::qWaitFor([&] { return !composition.theme()->isAnimating(); }, 3000);
+            QTest::qWait(80);
+            window->grabWindow().save(QDir(dir).filePath(QStringLiteral("notes_%1_%2.png").arg(name, mode)));
+        }
+        composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
+        (void)QTest::qWaitFor([&] { return !composition.theme()->isAnimating(); }, 3000);
+    }
+};
+
+const QString richNote =
+    QStringLiteral("# 周末计划\n\n今天要 **整理** 房间，*顺便* 买点 `水果`，看 [天气](https://example.com)。\n\n"
+                   "- 牛奶\n  - 低脂\n- [x] 面包\n- [ ] 鸡蛋\n\n1. 第一步\n1. 第二步\n\n> 慢慢来，比较快。\n\n"
+                   "```\nlet total = 42;\n```\n\n![image](https://example.com/p.png)\n\n~~旧的安排~~");
+
+} // namespace
+
+class TestNoteScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    void editorReadsEditsAndLeaves()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteRecord rich = NoteDao::createNote(QStringLiteral("周末"), std::nullopt);
+        NoteDao::updateNote(rich.id, richNote);
+        const NoteRecord empty = NoteDao::createNote(QStringLiteral("空白笔记"), std::nullopt);
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            NotesWindow w;
+            QVERIFY(w.open());
+            w.window->resize(1100, 760);
+
+            // Reading mode with content.
+            QQuickItem *page = w.openEditor(rich.id);
+            QVERIFY(page);
+            QObject *model = page->property("model").value<QObject *>();
+            QVERIFY(model->property("loaded").toBool());
+            QVERIFY(!model->property("editing").toBool());
+            QCOMPARE(findNamed(page, QStringLiteral("editButton"))->property("text").toString(),
+                     QStringLiteral("编辑"));
+            QTest::qWait(100);
+            w.picture(QStringLiteral("editor_reading"));
+            QVERIFY(!model->property("changed").toBool()); // theme changes and pictures mark nothing
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(w.depth(), 1);
+
+            // The empty note's prompt; a tap starts editing with the focus in the editor.
+            page = w.openEditor(empty.id);
+            model = page->property("model").value<QObject *>();
+            QVERIFY(model->property("contentEmpty").toBool());
+            w.picture(QStringLiteral("editor_empty"));
+            QTest::mouseClick(w.window, Qt::LeftButton, {},
+                              page->mapToScene(QPointF(page->width() / 2, page->height() / 2)).toPoint());
+            QTRY_VERIFY(model->property("editing").toBool());
+            auto *editor = page->property("editor").value<QQuickItem *>();
+            QTRY_VERIFY(editor->hasActiveFocus());
+            QCOMPARE(findNamed(page, QStringLiteral("editButton"))->property("text").toString(),
+                     QStringLiteral("完成"));
+            for (const char key : {'h', 'e', 'l', 'l', 'o'})
+                QTest::keyClick(w.window, key);
+            QTRY_VERIFY(model->property("changed").toBool());
+            QCOMPARE(findNamed(page, QStringLiteral("editButton"))->property("text").toString(),
+                     QStringLiteral("保存"));
+            w.picture(QStringLiteral("editor_editing"));
+
+            // Bold from the toolbar keeps the focus in the editor.
+            evaluate(editor, QStringLiteral("select(0, 5)"));
+            click(w.window, findNamed(page, QStringLiteral("tool_bold")));
+            QVERIFY(editor->hasActiveFocus());
+
+            // Back twice quickly: one question. Cancel keeps the mode and the changes.
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QTest::qWait(300);
+            QCOMPARE(countNamed(w.window->contentItem(), QStringLiteral("choice_save")), 1);
+            QCOMPARE(findNamed(w.window->contentItem(), QStringLiteral("choice_discard"))->property("text").toString(),
+                     QStringLiteral("不保存"));
+            QCOMPARE(findNamed(w.window->contentItem(), QStringLiteral("choice_save"))->property("text").toString(),
+                     QStringLiteral("保存"));
+            w.picture(QStringLiteral("editor_leave_question"));
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QTRY_VERIFY(!findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QCOMPARE(w.depth(), 2);
+            QVERIFY(model->property("editing").toBool());
+            QVERIFY(model->property("changed").toBool());
+
+            // Save: the note is written and the screen answers yes.
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTRY_COMPARE(w.depth(), 1);
+            QCOMPARE(NoteDao::getNote(empty.id)->content, QStringLiteral("**hello**"));
+
+            // A save that fails in the leave question keeps the screen and the changes.
+            page = w.openEditor(empty.id);
+            model = page->property("model").value<QObject *>();
+            QMetaObject::invokeMethod(model, "editTitle", Q_ARG(QString, QStringLiteral("新标题")));
+            NoteDao::deleteNote(empty.id);
+            SnackBarController::instance()->clear();
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTRY_VERIFY(SnackBarController::instance()->shown());
+            QCOMPARE(SnackBarController::instance()->message(), QStringLiteral("保存失败: 这篇笔记已不存在"));
+            QCOMPARE(w.depth(), 2);
+            QVERIFY(model->property("changed").toBool());
+            SnackBarController::instance()->clear();
+            // Discard leaves without writing.
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+            QTRY_COMPARE(w.depth(), 1);
+
+            // Closing the window saves a changed note without asking.
+            page = w.openEditor(rich.id);
+            model = page->property("model").value<QObject *>();
+            QMetaObject::invokeMethod(model, "editTitle", Q_ARG(QString, QStringLiteral("周末（改）")));
+            w.window->close();
+            QCOMPARE(NoteDao::getNote(rich.id)->title, QStringLiteral("周末（改）"));
+            QCOMPARE(NoteDao::getNote(rich.id)->content,
+                     NoteMarkdownCodec::markdownFromDocument(NoteMarkdownCodec::markdownToDocument(richNote)));
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestNoteScreens)
+#include "tst_note_screens.moc"

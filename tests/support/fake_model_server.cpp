@@ -1,0 +1,215 @@
+#include "support/fake_model_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace tarnu::test {
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 401:
+        return "Unauthorized";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+FakeModelServer::FakeModelServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &FakeModelServer::onConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+FakeModelServer::~FakeModelServer() = default;
+
+QUrl FakeModelServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_server.serverPort()));
+}
+
+FakeModelServer::Reply FakeModelServer::json(const QString &content)
+{
+    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                              {QStringLiteral("content"), content}};
+    const QJsonObject body{{QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("message"), message}}}}};
+    Reply reply;
+    reply.pieces = {{QJsonDocument(body).toJson(QJsonDocument::Compact), 0}};
+    return reply;
+}
+
+FakeModelServer::Reply FakeModelServer::classification(const QString &intent, const QJsonObject &params)
+{
+    QJsonObject object{{QStringLiteral("intent"), intent}};
+    if (!params.isEmpty())
+        object.insert(QStringLiteral("params"), params);
+    return json(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+QByteArray FakeModelServer::sseEvent(const QString &chunk)
+{
+    const QJsonObject delta{{QStringLiteral("content"), chunk}};
+    const QJsonObject event{{QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("delta"), delta}}}}};
+    return "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+FakeModelServer::Reply FakeModelServer::sse(const QStringList &chunks, int delayMs)
+{
+    Reply reply;
+    reply.contentType = "text/event-stream";
+    for (const auto &chunk : chunks)
+        reply.pieces.append({sseEvent(chunk), delayMs});
+    reply.pieces.append({"data: [DONE]\n\n", delayMs});
+    return reply;
+}
+
+FakeModelServer::Reply FakeModelServer::sseRaw(const QList<Piece> &pieces)
+{
+    Reply reply;
+    reply.contentType = "text/event-stream";
+    reply.pieces = pieces;
+    return reply;
+}
+
+FakeModelServer::Reply FakeModelServer::status(int code, const QByteArray &body)
+{
+    Reply reply;
+    reply.status = code;
+    reply.pieces = {{body, 0}};
+    return reply;
+}
+
+FakeModelServer::Reply FakeModelServer::redirect(const QString &location)
+{
+    Reply reply;
+    reply.status = 302;
+    reply.extraHeaders = {"Location: " + location.toUtf8()};
+    return reply;
+}
+
+FakeModelServer::Reply FakeModelServer::stall()
+{
+    Reply reply;
+    reply.stall = true;
+    return reply;
+}
+
+FakeModelServer::Reply FakeModelServer::closeMidStream(const QStringList &chunks)
+{
+    Reply reply = sse(chunks, 5);
+    reply.pieces.removeLast();
+    reply.closeEarly = true;
+    return reply;
+}
+
+void FakeModelServer::enqueue(const Reply &reply)
+{
+    m_script.append(reply);
+}
+
+void FakeModelServer::enqueue(const QList<Reply> &replies)
+{
+    m_script.append(replies);
+}
+
+void FakeModelServer::onConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        auto buffer = std::make_shared<QByteArray>();
+        auto handled = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, handled] {
+            buffer->append(socket->readAll());
+            if (*handled)
+                return;
+            const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            Request request;
+            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+            const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+            request.method = start.value(0);
+            request.path = start.value(1);
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines.at(i).indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                           lines.at(i).mid(colon + 1).trimmed());
+            }
+            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+            if (buffer->size() < headerEnd + 4 + length)
+                return;
+            *handled = true;
+            request.rawBody = buffer->mid(headerEnd + 4, length);
+            request.body = QJsonDocument::fromJson(request.rawBody).object();
+            m_requests.append(request);
+            emit requestReceived();
+            answer(socket, request);
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void FakeModelServer::answer(QTcpSocket *socket, const Request &)
+{
+    const Reply reply =
+        m_script.isEmpty() ? status(500, R"({"error":{"message":"unscripted request"}})") : m_script.takeFirst();
+    if (reply.stall)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &header : reply.extraHeaders)
+        head += header + "\r\n";
+    const bool streamed = reply.contentType == "text/event-stream" || reply.closeEarly;
+    if (!streamed) {
+        QByteArray body;
+        for (const auto &piece : reply.pieces)
+            body += piece.bytes;
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(head + body);
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    // Streamed: no length; the body ends when the connection closes.
+    head += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    socket->write(head);
+    socket->flush();
+    QPointer<QTcpSocket> guard(socket);
+    int at = 0;
+    for (const auto &piece : reply.pieces) {
+        at += piece.delayMs;
+        QTimer::singleShot(at, socket, [guard, bytes = piece.bytes] {
+            if (guard) {
+                guard->write(bytes);
+                guard->flush();
+            }
+        });
+    }
+    QTimer::singleShot(at + 1, socket, [guard, closeEarly = reply.closeEarly] {
+        if (!guard)
+            return;
+        if (closeEarly)
+            guard->abort();
+        else
+            guard->disconnectFromHost();
+    });
+}
+
+} // namespace tarnu::test

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+namespace tarnu::test {
+
+// An OpenAI-compatible chat endpoint on 127.0.0.1 that answers scripted replies in
+// order and records every request. An unscripted request gets 500.
+class FakeModelServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One piece of a reply: bytes written after a delay.
+    struct Piece
+    {
+        QByteArray bytes;
+        int delayMs = 0;
+    };
+    struct Reply
+    {
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QList<QByteArray> extraHeaders;
+        QList<Piece> pieces;
+        bool stall = false;      // accept and answer nothing
+        bool closeEarly = false; // pieces, then the connection drops (no end mark)
+    };
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray rawBody;
+        QJsonObject body;
+    };
+
+    explicit FakeModelServer(QObject *parent = nullptr);
+    ~FakeModelServer() override;
+
+    // http://127.0.0.1:<port>/v1
+    QUrl baseUrl() const;
+
+    // {"choices":[{"message":{"content":<content>}}]}
+    static Reply json(const QString &content);
+    // {"intent":<intent>} (and "params" when given) as the reply's content.
+    static Reply classification(const QString &intent, const QJsonObject &params = {});
+    // One "data:" event per chunk, each after delayMs, then "data: [DONE]".
+    static Reply sse(const QStringList &chunks, int delayMs = 0);
+    // Raw stream bytes in pieces (split wherever the test likes).
+    static Reply sseRaw(const QList<Piece> &pieces);
+    static Reply status(int code, const QByteArray &body);
+    static Reply redirect(const QString &location);
+    static Reply stall();
+    static Reply closeMidStream(const QStringList &chunks);
+    static QByteArray sseEvent(const QString &chunk);
+
+    void enqueue(const Reply &reply);
+    void enqueue(const QList<Reply> &replies);
+    const QList<Request> &requests() const { return m_requests; }
+    int pendingReplies() const { return int(m_script.size()); }
+
+signals:
+    void requestReceived();
+
+private:
+    void onConnection();
+    void answer(class QTcpSocket *socket, const Request &request);
+
+    QTcpServer m_server;
+    QList<Reply> m_script;
+    QList<Request> m_requests;
+};
+
+} // namespace tarnu::test
