@@ -276,7 +276,24 @@ private slots:
             QVERIFY(wheel);
             QTest::qWait(300);
             picture(QStringLiteral("stats_year_picker"));
-            QVERIFY(QMetaObject::invokeMethod(wheel, "close"));
+            // The wheels answer from their middle entries: 2025 has no bills of this book.
+            QObject *yearWheel = wheel->property("yearWheel").value<QObject *>();
+            QCOMPARE(yearWheel->property("currentIndex").toInt(), 26); // 2026, from 2000
+            yearWheel->setProperty("currentIndex", 25);
+            QVERIFY(QMetaObject::invokeMethod(wheel, "confirm"));
+            QTRY_COMPARE(stats->property("periodText").toString(), QStringLiteral("2025"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
+            QTest::qWait(300);
+            picture(QStringLiteral("stats_empty_ranking"));
+            stats->setProperty("rangeType", QStringLiteral("month"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
+            wheel = call(statsPage, "openTimePicker").value<QObject *>();
+            QTest::qWait(300);
+            wheel->property("yearWheel").value<QObject *>()->setProperty("currentIndex", 24);
+            wheel->property("monthWheel").value<QObject *>()->setProperty("currentIndex", 1);
+            QVERIFY(QMetaObject::invokeMethod(wheel, "confirm"));
+            QTRY_COMPARE(stats->property("periodText").toString(), QStringLiteral("2024.02"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
             QTest::qWait(300);
             QVERIFY(QMetaObject::invokeMethod(statsPage, "close", Q_ARG(QVariant, QVariant())));
             QTRY_COMPARE(stack->property("currentItem").value<QObject *>(), detailPage);

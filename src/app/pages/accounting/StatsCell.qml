@@ -15,6 +15,7 @@ Item {
         anchors.fill: parent
         radius: 16
         padding: 0
+        lightShadowColor: Qt.alpha(Theme.shadowLight, 0.16)
     }
     Flickable {
         id: scroller
