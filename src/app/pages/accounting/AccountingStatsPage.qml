@@ -10,11 +10,10 @@ import Tarnu.App
 AppPage {
     id: page
 
-    // From the book screen or the route's map; an integral number from 1 selects a book.
+    // From the book screen or the route's map; an integral number from 1 selects a book,
+    // anything else (or nothing) counts all books.
     property var accountBookId
     property var accountBookName
-    // The route's extra argument, when it is a map with those keys.
-    property var routeExtra
     readonly property alias statsModel: stats
     readonly property alias grid: grid
     readonly property bool dark: stats.isDarkBackground(Theme.background)
@@ -25,8 +24,7 @@ AppPage {
 
     AccountingStatsModel {
         id: stats
-        accountBookId: page.routeExtra && page.routeExtra.accountBookId !== undefined ? page.routeExtra.accountBookId
-                                                                                     : page.accountBookId
+        accountBookId: page.accountBookId
     }
     Component.onCompleted: stats.load()
 
