@@ -544,6 +544,23 @@ private slots:
         QCOMPARE(all.pickerYears().last(), QStringLiteral("2026"));
     }
 
+    void theNewestSelectionWins()
+    {
+        test::TempDatabase temp;
+        AccountingStatsModel stats;
+        stats.load();
+        stats.setRangeType(QStringLiteral("year"));
+        stats.setRangeType(QStringLiteral("week"));
+        QTRY_VERIFY(!stats.loading());
+        QTest::qWait(200); // any older answer would land now
+        QCOMPARE(stats.values().size(), 7);
+        QCOMPARE(stats.compareHintKey(), QStringLiteral("accountingCompareWeek"));
+        auto *gone = new AccountingStatsModel;
+        gone->load();
+        delete gone;
+        QTest::qWait(200);
+    }
+
     void noBooksReadsWithoutAFilter()
     {
         test::TempDatabase temp;
