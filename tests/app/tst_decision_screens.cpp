@@ -173,6 +173,9 @@ private:
     {
         if (m_dir.isEmpty())
             return;
+        // A message of an earlier step would cover the screen.
+        if (!name.contains(QLatin1String("dialog")) && !name.contains(QLatin1String("error")))
+            SnackBarController::instance()->clear();
         for (const auto &mode : m_themes) {
             m_composition->theme()->setThemeByName(mode);
             QTRY_VERIFY(!m_composition->theme()->isAnimating());
