@@ -158,13 +158,19 @@ private slots:
         PlanWindow w;
         QVERIFY(w.stack);
 
-        // The empty list.
-        QVERIFY(QMetaObject::invokeMethod(w.stack, "pushPage",
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/SavingsPlanListPage.qml")),
-                                          Q_ARG(QVariant, QVariantMap())));
-        QTRY_VERIFY(w.idle());
+        // A list that cannot be read, then its retry: the empty list.
+        temp.db().execute(QStringLiteral("ALTER TABLE savings_plan_records RENAME TO moved_plans"));
+        // The hub's card opens the list by its file name.
+        QTRY_VERIFY(w.top() && w.idle());
+        evaluate(w.top(), QStringLiteral("open('SavingsPlanListPage', '')"));
+        QTRY_VERIFY(w.idle() && w.depth() == 2);
         QQuickItem *list = w.top();
+        QTRY_VERIFY(evaluate(list, QStringLiteral("listModel.loadFailed")).toBool());
+        QVERIFY(w.picture(QStringLiteral("savings_list_error")));
+        temp.db().execute(QStringLiteral("ALTER TABLE moved_plans RENAME TO savings_plan_records"));
+        evaluate(list, QStringLiteral("listModel.load(true)"));
         QTRY_VERIFY(!evaluate(list, QStringLiteral("listModel.loading")).toBool());
+        QVERIFY(!evaluate(list, QStringLiteral("listModel.loadFailed")).toBool());
         QVERIFY(evaluate(list, QStringLiteral("listModel.empty")).toBool());
         QVERIFY(w.picture(QStringLiteral("savings_list_empty")));
 
@@ -300,10 +306,10 @@ private slots:
         PlanWindow w;
         QVERIFY(w.stack);
 
-        QVERIFY(QMetaObject::invokeMethod(w.stack, "pushPage",
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/TrainingPlanListPage.qml")),
-                                          Q_ARG(QVariant, QVariantMap())));
-        QTRY_VERIFY(w.idle());
+        // The hub's card opens the list by its file name.
+        QTRY_VERIFY(w.top() && w.idle());
+        evaluate(w.top(), QStringLiteral("open('TrainingPlanListPage', '')"));
+        QTRY_VERIFY(w.idle() && w.depth() == 2);
         QQuickItem *list = w.top();
         QTRY_VERIFY(!evaluate(list, QStringLiteral("listModel.loading")).toBool());
         QVERIFY(evaluate(list, QStringLiteral("listModel.empty")).toBool());

@@ -2,6 +2,7 @@
 #include "app/pages/plan_reminders/plan_reminder_edit_page_model.h"
 #include "app/pages/plan_reminders/plan_reminder_list_model.h"
 #include "app/permission_flows/notification_permission_flow.h"
+#include "app/shell/shell_background_work.h"
 #include "core/clock.h"
 #include "database/dao/plan_reminder_dao.h"
 #include "infrastructure/notification/i_local_notifications.h"
@@ -546,6 +547,15 @@ private slots:
         page->editorClosed(true);
         QTRY_VERIFY(pendingIds() == std::set<qint64>{keptId});
         QCOMPARE(PlanReminderService().getRules().size(), 2);
+
+        // The shell's reminder task leaves it out as well.
+        const auto cancelled = pendingIds();
+        QCoro::waitFor(NotificationService::instance().platform()->cancel(
+            {NotificationKind::planReminder, keptId}));
+        QVERIFY(pendingIds().empty());
+        ShellBackgroundWork shell;
+        QVERIFY(QCoro::waitFor(shell.rescheduleReminders()));
+        QVERIFY(pendingIds() == cancelled);
 
         temp.db().execute(
             QStringLiteral("UPDATE plan_records SET is_deleted = 0, deleted_at = NULL WHERE id = %1").arg(gone));

@@ -541,6 +541,44 @@ private slots:
         QCOMPARE(resets.count(), 0);
     }
 
+    // A screen that never loaded shows the error state, and its retry loads it.
+    void firstLoadFailureOffersRetry()
+    {
+        test::TempDatabase database;
+        ScopedClock clock(base);
+        SavingsPlanService service;
+        const auto plan = service.createPlan(QStringLiteral("A"), 100);
+        auto &db = DatabaseHelper::database();
+        db.execute(QStringLiteral("ALTER TABLE savings_plan_entries RENAME TO moved_entries"));
+
+        auto list = std::make_unique<SavingsPlanListPageModel>();
+        QTRY_VERIFY(list->loadFailed());
+        QVERIFY(!list->loading());
+        auto detail = std::make_unique<SavingsPlanDetailPageModel>();
+        detail->setPlanId(plan.id);
+        QTRY_VERIFY(detail->loadFailed());
+        QVERIFY(!detail->loading());
+        QVERIFY(!detail->available());
+
+        db.execute(QStringLiteral("ALTER TABLE moved_entries RENAME TO savings_plan_entries"));
+        list->load(false);
+        QVERIFY(list->loading()); // the retry shows the spinner in place of the error
+        QVERIFY(!list->loadFailed());
+        QTRY_VERIFY(!list->loading());
+        QVERIFY(!list->loadFailed());
+        QCOMPARE(list->plans()->rowCount(), 1);
+        detail->load(false);
+        QVERIFY(!detail->loadFailed());
+        QVERIFY(detail->available());
+
+        // Once loaded, a failed reload keeps what was shown, without the error state.
+        db.execute(QStringLiteral("ALTER TABLE savings_plan_entries RENAME TO moved_entries"));
+        detail->load(true);
+        QVERIFY(!detail->loadFailed());
+        QVERIFY(detail->available());
+        db.execute(QStringLiteral("ALTER TABLE moved_entries RENAME TO savings_plan_entries"));
+    }
+
     void listKeepsItsRowsWhenALoadFails()
     {
         test::TempDatabase database;

@@ -165,21 +165,20 @@ AppPage {
                 onRefreshRequested: reminders.refresh()
                 delegate: PlanReminderCard {
                     id: row
-                    required property var ruleId
-                    required property string rowKey
-                    required property string planName
-                    required property string badgeText
-                    required property string badgeTone
-                    required property string repeatIcon
-                    required property string detail
-                    required property string nextDue
-                    required property bool switchOn
-                    required property var rule
-                    objectName: rowKey
+                    // The row's roles; the card's own properties take them by name.
+                    required property var model
+                    objectName: model.rowKey
                     width: list.width - 32
-                    onClicked: page.openEditor(row.rule)
-                    onDeleteClicked: reminders.deleteRule(row.ruleId)
-                    onToggled: wanted => reminders.toggleRule(row.ruleId, wanted)
+                    planName: model.planName
+                    badgeText: model.badgeText
+                    badgeTone: model.badgeTone
+                    repeatIcon: model.repeatIcon
+                    detail: model.detail
+                    nextDue: model.nextDue
+                    switchOn: model.switchOn
+                    onClicked: page.openEditor(row.model.rule)
+                    onDeleteClicked: reminders.deleteRule(row.model.ruleId)
+                    onToggled: wanted => reminders.toggleRule(row.model.ruleId, wanted)
                 }
             }
         }

@@ -55,12 +55,14 @@ SoftCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 3
-            RowLayout {
+            // The name takes what it needs, cut only where the badge would not fit.
+            Item {
                 Layout.fillWidth: true
-                spacing: 8
+                implicitHeight: Math.max(name.implicitHeight, 20)
                 AppText {
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    id: name
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - badgeBox.width - 8)
                     text: card.planName
                     size: 15
                     font.weight: Font.Bold
@@ -68,9 +70,12 @@ SoftCard {
                     maximumLineCount: 1
                 }
                 Rectangle {
+                    id: badgeBox
                     objectName: "reminderBadge"
-                    Layout.preferredWidth: badge.implicitWidth + 14
-                    Layout.preferredHeight: 20
+                    x: name.width + 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: badge.implicitWidth + 14
+                    height: 20
                     radius: 10
                     color: Qt.alpha(card.badgeColor, 0.12)
                     AppText {
@@ -82,7 +87,6 @@ SoftCard {
                         color: Theme.readableOn(card.badgeColor)
                     }
                 }
-                Item { Layout.fillWidth: true }
             }
             AppText {
                 Layout.fillWidth: true

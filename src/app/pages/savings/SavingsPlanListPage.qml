@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnu.Ui
 import Tarnu.App
@@ -45,17 +44,22 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: savings.loading
-        running: visible
+        running: savings.loading
+    }
+
+    AppErrorState {
+        anchors.centerIn: parent
+        visible: savings.loadFailed
+        onRetry: savings.load(true)
     }
 
     // The empty state, which cannot be pulled.
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
-        visible: !savings.loading && savings.empty
+        visible: !savings.loading && !savings.loadFailed && savings.empty
         spacing: 10
         Icon {
             Layout.alignment: Qt.AlignHCenter
