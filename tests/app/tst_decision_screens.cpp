@@ -87,6 +87,20 @@ QQuickItem *findNamed(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// A shown text item below `item` that reads `text`.
+bool findText(QQuickItem *item, const QString &text)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->property("text").toString() == text && item->inherits("QQuickText"))
+        return true;
+    for (auto *child : item->childItems()) {
+        if (findText(child, text))
+            return true;
+    }
+    return false;
+}
+
 void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
 {
     if (!item || !item->isVisible())
@@ -159,6 +173,9 @@ private:
     {
         if (m_dir.isEmpty())
             return;
+        // A message of an earlier step would cover the screen.
+        if (!name.contains(QLatin1String("dialog")) && !name.contains(QLatin1String("error")))
+            SnackBarController::instance()->clear();
         for (const auto &mode : m_themes) {
             m_composition->theme()->setThemeByName(mode);
             QTRY_VERIFY(!m_composition->theme()->isAnimating());
@@ -604,6 +621,7 @@ private slots:
         QCOMPARE(findNamed(detail, QStringLiteral("tableHeading"))->property("text").toString(),
                  catalogue.labelDetailTableWithCount(0, catalogue.unitYears()));
         QCOMPARE(findNamed(detail, QStringLiteral("detailTable"))->property("count").toInt(), 0);
+        QVERIFY(findText(detail, catalogue.noDetailData()));
         QMetaObject::invokeMethod(detail, "close", Q_ARG(QVariant, QVariant()));
         QTRY_COMPARE(currentPage(), page);
         QVERIFY(QMetaObject::invokeMethod(page, "openDetail", Q_ARG(QVariant, 0)));
@@ -631,6 +649,12 @@ private slots:
         snackBar->clear();
         QVERIFY(QMetaObject::invokeMethod(page, "clearAll"));
         QTest::qWait(300);
+        bool named = false;
+        for (QObject *child : page->findChildren<QObject *>()) {
+            if (child->property("message").toString() == catalogue.clearHistoryDialogContent(2))
+                named = true;
+        }
+        QVERIFY(named);
         picture(QStringLiteral("HistoryPage_clear_dialog"));
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(model->rowCount(), 0);
