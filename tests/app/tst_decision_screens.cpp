@@ -15,6 +15,7 @@
 #include "ui/l10n/language_controller.h"
 #include "ui/l10n/text_catalogue.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -30,15 +31,9 @@ using namespace tarnu;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::findNamed;
+using test::findStack;
+using test::IdleWork;
 
 QStringList screenMessages;
 
@@ -58,33 +53,6 @@ void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &
             return;
         }
     }
-}
-
-QQuickItem *findStack(QQuickItem *item, int branch)
-{
-    if (!item)
-        return nullptr;
-    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
-        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findStack(child, branch))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findNamed(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // A shown text item below `item` that reads `text`.
