@@ -742,6 +742,8 @@ int main(int argc, char *argv[])
                  plans.append(PlanRecord::fromRow(row));
              return plans.size();
          }},
+        {QStringLiteral("compound plan list (cards with figures)"),
+         [] { return CompoundPlanListModel::readCards().size(); }},
     };
     allPass = reportWorkerLoads(out, iterations, loads) && allPass;
     out << "\nTarget: the UI thread's share of a load under " << frameBudgetMs << " ms.\n";

@@ -204,6 +204,17 @@ private slots:
         QVERIFY(screen->changed());
     }
 
+    void aFailedLoadKeepsTheSpinnerAndReportsIt()
+    {
+        auto screen = openSettings();
+        m_temp->db().execute(QStringLiteral("DROP TABLE bill_categories"));
+        screen->showKind(false);
+        QVERIFY(screen->loading());
+        QVERIFY(!StartupLog::isEmpty());
+        screen->addCategory(QStringLiteral("咖啡")); // fails the same way, through the hook
+        QVERIFY(!screen->changed());
+    }
+
     void addingACategory()
     {
         auto screen = openSettings();

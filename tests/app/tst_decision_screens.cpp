@@ -1,10 +1,14 @@
 #include "app/app_composition.h"
 #include "app/pages/decision/calculator_model.h"
+#include "app/pages/decision/compound_calculator_model.h"
 #include "app/pages/decision/decision_hub_model.h"
 #include "app/pages/decision/monte_carlo_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
+#include "core/clock.h"
+#include "core/models/investment_params.h"
+#include "domain/history/history_service.h"
 #include "support/temp_database.h"
 #include "ui/controls/icon_font.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -439,6 +443,209 @@ private slots:
         QTRY_COMPARE(resultTexts(page).value(2), QStringLiteral("做多止损：110.00元 → 95.00元"));
         model->reset();
         QCOMPARE(model->property("isLong").toBool(), true);
+    }
+
+    void everyTileOpensItsScreen()
+    {
+        for (const auto &tile : DecisionHubModel::tiles()) {
+            auto *page = openFromHub(tile.screen);
+            QVERIFY2(isScreen(page, tile.screen), qPrintable(tile.screen));
+            QCOMPARE(page->property("routePath").toString(), tile.routePath);
+        }
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+    }
+
+    void compoundCalculatorShowsSavesAndOpensItsTable()
+    {
+        auto *page = openFromHub(QStringLiteral("CalculatorPage"));
+        QVERIFY(isScreen(page, QStringLiteral("CalculatorPage")));
+        auto *calc = page->property("calculator").value<QObject *>();
+        auto *form = page->property("form").value<QQuickItem *>();
+        QVERIFY(calc && form);
+        auto *formModel = form->property("model").value<QObject *>();
+        QVERIFY(formModel);
+        auto text = [&](const char *name) {
+            return findNamed(page, QString::fromLatin1(name))->property("text").toString();
+        };
+        QCOMPARE(text("periodsFigure"), QStringLiteral("--"));
+        QVERIFY(!findNamed(page, QStringLiteral("detailsCard"))->isVisible());
+        picture(QStringLiteral("CalculatorPage_empty"));
+
+        auto setField = [&](int field, const QString &value) {
+            QVERIFY(QMetaObject::invokeMethod(formModel, "setText", Q_ARG(int, field), Q_ARG(QString, value)));
+        };
+        auto setSwitch = [&](int which, bool on) {
+            QVERIFY(QMetaObject::invokeMethod(formModel, "setSwitch", Q_ARG(int, which), Q_ARG(bool, on)));
+        };
+        auto calculate = [&] { QVERIFY(QMetaObject::invokeMethod(page, "calculate")); };
+        auto *snackBar = SnackBarController::instance();
+        const auto &catalogue = TextCatalogue::instance()->catalogue();
+
+        // The three refusals.
+        snackBar->clear();
+        calculate();
+        QTRY_COMPARE(snackBar->message(), catalogue.toastInvalidParams());
+        snackBar->clear();
+        setField(0, QStringLiteral("1000"));
+        setField(3, QStringLiteral("5000"));
+        calculate();
+        QTRY_COMPARE(snackBar->message(), catalogue.toastNoRateNoContribution());
+        snackBar->clear();
+        setField(0, QStringLiteral("1"));
+        setField(2, QStringLiteral("0.001"));
+        setField(3, QStringLiteral("100"));
+        setSwitch(1, true);
+        calculate();
+        QTRY_COMPARE(snackBar->message(), catalogue.toastParamsInvalid());
+        snackBar->clear();
+        QCOMPARE(text("periodsFigure"), QStringLiteral("--"));
+
+        // Monthly: 30 months, 2 years and 6 months.
+        setField(0, QString());
+        setField(1, QStringLiteral("1000"));
+        setField(2, QStringLiteral("0"));
+        setField(3, QStringLiteral("30000"));
+        setSwitch(0, true);
+        calculate();
+        QTRY_COMPARE(text("periodsFigure"), QStringLiteral("30"));
+        QCOMPARE(text("periodUnit"), catalogue.unitMonths());
+        QCOMPARE(text("periodSubtitle"), catalogue.subtitleYearsMonths(2, 6));
+        QCOMPARE(text("detailsTitle"), catalogue.labelMonthlyTable());
+        // Flipping the rate toggle changes nothing shown until the next calculation.
+        setSwitch(1, false);
+        calc->setProperty("tableOpen", true);
+        QTRY_VERIFY(calc->property("tableOpen").toBool());
+        QCOMPARE(text("periodUnit"), catalogue.unitMonths());
+        QCOMPARE(text("detailsTitle"), catalogue.labelMonthlyTable());
+        auto *table = findNamed(page, QStringLiteral("calculatorTable"));
+        QTRY_VERIFY(table->isVisible());
+        QCOMPARE(table->property("count").toInt(), 30);
+        QTest::qWait(350);
+        auto *scroll = page->property("scrollView").value<QQuickItem *>();
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        QTest::qWait(50);
+        picture(QStringLiteral("CalculatorPage_table"));
+
+        // The longest schedule builds rows only for what is in view.
+        setField(1, QStringLiteral("1"));
+        setField(3, QStringLiteral("1200"));
+        setSwitch(1, true);
+        calculate();
+        QTRY_COMPARE(table->property("count").toInt(), 1200);
+        calc->setProperty("tableOpen", true);
+        auto *rows = qobject_cast<QQuickItem *>(findNamed(table, QStringLiteral("periodTableRows")));
+        QVERIFY(rows);
+        QTRY_VERIFY(rows->isVisible());
+        auto *rowItems = rows->property("contentItem").value<QQuickItem *>();
+        QVERIFY(rowItems);
+        QVERIFY2(rowItems->childItems().size() < 60, qPrintable(QString::number(rowItems->childItems().size())));
+
+        // Saved: the history lists it.
+        QVERIFY(QMetaObject::invokeMethod(findNamed(page, QStringLiteral("historyButton")), "clicked"));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryPage")));
+        auto *history = currentPage();
+        auto *historyModel = history->property("historyModel").value<QAbstractItemModel *>();
+        QTRY_COMPARE(historyModel->rowCount(), 2);
+        QMetaObject::invokeMethod(history, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+
+        // Reset empties the screen.
+        QVERIFY(QMetaObject::invokeMethod(page, "reset"));
+        QCOMPARE(text("periodsFigure"), QStringLiteral("--"));
+        QVERIFY(!findNamed(page, QStringLiteral("detailsCard"))->isVisible());
+    }
+
+    void historyScreenStates()
+    {
+        // Empty: no clear action.
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+        HistoryService().clearAll();
+        auto *page = push(QStringLiteral("HistoryPage"));
+        QVERIFY(isScreen(page, QStringLiteral("HistoryPage")));
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyEmpty"))->isVisible());
+        QVERIFY(!findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("clearHistoryButton"))
+                     ->isVisible());
+        picture(QStringLiteral("HistoryPage_empty"));
+
+        // Listed: a 0-period run and a monthly run in units of 10,000.
+        {
+            const ScopedClock clock(1741050300000);
+            CompoundCalculatorModel model;
+            InvestmentParams reached;
+            reached.initialAmount = 20000;
+            reached.rate = 5;
+            reached.targetAmount = 10000;
+            model.calculate(QVariant::fromValue(reached), true);
+            const ScopedClock later(1741050360000);
+            InvestmentParams wan;
+            wan.initialAmount = 100000;
+            wan.contribution = 5000;
+            wan.contributionIsMonthly = true;
+            wan.rate = 0.5;
+            wan.rateIsMonthly = true;
+            wan.targetAmount = 100;
+            wan.targetIsWan = true;
+            model.calculate(QVariant::fromValue(wan), true);
+        }
+        page = push(QStringLiteral("HistoryPage"));
+        auto *model = page->property("historyModel").value<QAbstractItemModel *>();
+        QTRY_COMPARE(model->rowCount(), 2);
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyList"))->isVisible());
+        QTRY_VERIFY(findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("clearHistoryButton"))
+                        ->isVisible());
+        QTest::qWait(200);
+        picture(QStringLiteral("HistoryPage_listed"));
+
+        // The detail of the 0-period run: count 0 and the table's empty text.
+        QVERIFY(QMetaObject::invokeMethod(page, "openDetail", Q_ARG(QVariant, 1)));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryDetailPage")));
+        auto *detail = currentPage();
+        const auto &catalogue = TextCatalogue::instance()->catalogue();
+        QCOMPARE(findNamed(detail, QStringLiteral("tableHeading"))->property("text").toString(),
+                 catalogue.labelDetailTableWithCount(0, catalogue.unitYears()));
+        QCOMPARE(findNamed(detail, QStringLiteral("detailTable"))->property("count").toInt(), 0);
+        QMetaObject::invokeMethod(detail, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+        QVERIFY(QMetaObject::invokeMethod(page, "openDetail", Q_ARG(QVariant, 0)));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryDetailPage")));
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        QTest::qWait(200);
+        picture(QStringLiteral("HistoryDetailPage"));
+        QMetaObject::invokeMethod(currentPage(), "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+
+        // Convert: the new-plan screen gets the record's parameters and the dated name.
+        QVERIFY(QMetaObject::invokeMethod(page, "convertToPlan", Q_ARG(QVariant, 0)));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("AddPlanPage")));
+        auto *addPlan = currentPage();
+        QCOMPARE(addPlan->property("initialName").toString(),
+                 catalogue.planAutoNamePrefix(QStringLiteral("2025-03-04 09:06")));
+        const auto params = addPlan->property("initialParams").value<InvestmentParams>();
+        QCOMPARE(params.targetAmount, 100.0);
+        QVERIFY(params.targetIsWan);
+        QMetaObject::invokeMethod(addPlan, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+
+        // Clear: the dialog names the count; confirmed, the list empties.
+        auto *snackBar = SnackBarController::instance();
+        snackBar->clear();
+        QVERIFY(QMetaObject::invokeMethod(page, "clearAll"));
+        QTest::qWait(300);
+        picture(QStringLiteral("HistoryPage_clear_dialog"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(model->rowCount(), 0);
+        QTRY_COMPARE(snackBar->message(), catalogue.historyClearedToast());
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyEmpty"))->isVisible());
+
+        // Error: a failed load shows the error state; retry recovers.
+        m_database->db().execute(QStringLiteral("ALTER TABLE history_records RENAME TO kept"));
+        page = push(QStringLiteral("HistoryPage"));
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyError"))->isVisible());
+        picture(QStringLiteral("HistoryPage_error"));
+        m_database->db().execute(QStringLiteral("ALTER TABLE kept RENAME TO history_records"));
+        QVERIFY(QMetaObject::invokeMethod(page->property("historyModel").value<QObject *>(), "load"));
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyEmpty"))->isVisible());
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
     }
 
     void kellyFieldsFollowTheKeyboard()

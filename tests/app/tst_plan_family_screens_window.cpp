@@ -158,13 +158,19 @@ private slots:
         PlanWindow w;
         QVERIFY(w.stack);
 
-        // The empty list.
-        QVERIFY(QMetaObject::invokeMethod(w.stack, "pushPage",
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/SavingsPlanListPage.qml")),
-                                          Q_ARG(QVariant, QVariantMap())));
-        QTRY_VERIFY(w.idle());
+        // A list that cannot be read, then its retry: the empty list.
+        temp.db().execute(QStringLiteral("ALTER TABLE savings_plan_records RENAME TO moved_plans"));
+        // The hub's card opens the list by its file name.
+        QTRY_VERIFY(w.top() && w.idle());
+        evaluate(w.top(), QStringLiteral("open('SavingsPlanListPage', '')"));
+        QTRY_VERIFY(w.idle() && w.depth() == 2);
         QQuickItem *list = w.top();
+        QTRY_VERIFY(evaluate(list, QStringLiteral("listModel.loadFailed")).toBool());
+        QVERIFY(w.picture(QStringLiteral("savings_list_error")));
+        temp.db().execute(QStringLiteral("ALTER TABLE moved_plans RENAME TO savings_plan_records"));
+        evaluate(list, QStringLiteral("listModel.load(true)"));
         QTRY_VERIFY(!evaluate(list, QStringLiteral("listModel.loading")).toBool());
+        QVERIFY(!evaluate(list, QStringLiteral("listModel.loadFailed")).toBool());
         QVERIFY(evaluate(list, QStringLiteral("listModel.empty")).toBool());
         QVERIFY(w.picture(QStringLiteral("savings_list_empty")));
 
@@ -223,6 +229,16 @@ private slots:
         evaluate(detail, QStringLiteral("openEntryEditor(true, null)"));
         QTRY_VERIFY((sheet = findObject(detail, "SavingsEntrySheet")) != nullptr);
         QVERIFY(w.picture(QStringLiteral("savings_sheet_withdrawal")));
+        // The date row opens the picker on the chosen day; confirming keeps that day at
+        // the chosen hour and minute.
+        evaluate(sheet, QStringLiteral("pickDate()"));
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = findObject(sheet, "DatePickerDialog")) != nullptr);
+        QCOMPARE(picker->property("firstDate").toString(), QStringLiteral("1970-01-01"));
+        QVERIFY(w.picture(QStringLiteral("savings_date_picker")));
+        QVERIFY(QMetaObject::invokeMethod(picker, "confirm"));
+        QTRY_VERIFY(findObject(sheet, "DatePickerDialog") == nullptr);
+        QCOMPARE(evaluate(sheet, QStringLiteral("form.moment % 60000")).toLongLong(), 0);
         evaluate(sheet, QStringLiteral("amountField.text = '5000'; submit()"));
         QTRY_VERIFY(findObject(detail, "SavingsEntrySheet") == nullptr);
         QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);
@@ -300,10 +316,10 @@ private slots:
         PlanWindow w;
         QVERIFY(w.stack);
 
-        QVERIFY(QMetaObject::invokeMethod(w.stack, "pushPage",
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/TrainingPlanListPage.qml")),
-                                          Q_ARG(QVariant, QVariantMap())));
-        QTRY_VERIFY(w.idle());
+        // The hub's card opens the list by its file name.
+        QTRY_VERIFY(w.top() && w.idle());
+        evaluate(w.top(), QStringLiteral("open('TrainingPlanListPage', '')"));
+        QTRY_VERIFY(w.idle() && w.depth() == 2);
         QQuickItem *list = w.top();
         QTRY_VERIFY(!evaluate(list, QStringLiteral("listModel.loading")).toBool());
         QVERIFY(evaluate(list, QStringLiteral("listModel.empty")).toBool());

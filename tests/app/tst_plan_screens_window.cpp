@@ -359,6 +359,22 @@ private slots:
         };
         QTRY_COMPARE(counts(), (QStringList{QStringLiteral("0 个"), QStringLiteral("3 个"), QStringLiteral("0 个")}));
 
+        // The savings and training cards open their lists by file name; a list not in
+        // the app yet opens the placeholder under the card's title.
+        for (const QString &screen : {QStringLiteral("SavingsPlanListPage"), QStringLiteral("TrainingPlanListPage")}) {
+            QVERIFY(QMetaObject::invokeMethod(hub, "open", Q_ARG(QVariant, screen),
+                                              Q_ARG(QVariant, QStringLiteral("训练计划"))));
+            QQuickItem *opened = nullptr;
+            QTRY_VERIFY((opened = stack->property("currentItem").value<QQuickItem *>()) != hub && opened);
+            const bool own = QString::fromLatin1(opened->metaObject()->className()).startsWith(screen);
+            const bool placeholder =
+                opened->property("routePath").toString() == QStringLiteral("/settings/placeholder") &&
+                opened->property("title").toString() == QStringLiteral("训练计划");
+            QVERIFY2(own || placeholder, opened->metaObject()->className());
+            QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
+            QTRY_COMPARE(stack->property("currentItem").value<QQuickItem *>(), hub);
+        }
+
         // The compound card opens the list.
         QVERIFY(QMetaObject::invokeMethod(hub, "open", Q_ARG(QVariant, QStringLiteral("CompoundPlanListPage")),
                                           Q_ARG(QVariant, QStringLiteral("复利计划"))));

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/error_reporting.h"
 #include "support/temp_database.h"
+#include "ui/controls/icon_font.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -222,6 +223,35 @@ private slots:
         QCOMPARE(service.getPlan(stored.id)->targetDuration.value_or(0), minutes);
     }
 
+    // Every glyph the savings and training screens draw is in the installed font (a
+    // name it lacks would show as its letters).
+    void iconsAreInTheFont()
+    {
+        QStringList names{QStringLiteral("add"),
+                          QStringLiteral("add_circle_outline"),
+                          QStringLiteral("calendar_today"),
+                          QStringLiteral("chevron_left"),
+                          QStringLiteral("chevron_right"),
+                          QStringLiteral("close"),
+                          QStringLiteral("delete"),
+                          QStringLiteral("delete_outline"),
+                          QStringLiteral("edit"),
+                          QStringLiteral("flag"),
+                          QStringLiteral("notes"),
+                          QStringLiteral("payments"),
+                          QStringLiteral("push_pin"),
+                          QStringLiteral("receipt_long"),
+                          QStringLiteral("remove"),
+                          QStringLiteral("remove_circle_outline"),
+                          QStringLiteral("savings"),
+                          QStringLiteral("star"),
+                          QStringLiteral("star_border")};
+        for (const QVariant &icon : TrainingLook::icons())
+            names << icon.toMap().value(QStringLiteral("name")).toString();
+        for (const QString &name : names)
+            QVERIFY2(IconFont::hasGlyph(name), qPrintable(name));
+    }
+
     void iconTable()
     {
         QCOMPARE(TrainingLook::icons().size(), 12);
@@ -323,6 +353,36 @@ private slots:
             QCOMPARE(stats, service.getStats(stats.plan.id));
         QVERIFY(std::none_of(all.cbegin(), all.cend(),
                              [&](const TrainingPlanStats &s) { return s.plan.id == unreadable.id; }));
+    }
+
+    // A screen that never loaded (or a month that could not be read) shows the error
+    // state, and its retry loads it.
+    void loadFailureOffersRetry()
+    {
+        test::TempDatabase database;
+        ScopedClock clock(at(QDate(2026, 4, 16)));
+        const auto plan = makePlan(QStringLiteral("跑步"));
+        checkIn(plan.id, QDate(2026, 4, 15));
+        auto &db = DatabaseHelper::database();
+        db.execute(QStringLiteral("ALTER TABLE training_plans RENAME TO moved_plans"));
+        auto list = std::make_unique<TrainingPlanListPageModel>();
+        QTRY_VERIFY(list->loadFailed());
+        QVERIFY(!list->loading());
+        db.execute(QStringLiteral("ALTER TABLE moved_plans RENAME TO training_plans"));
+        list->load();
+        QVERIFY(!list->loadFailed());
+        QVERIFY(!list->loading());
+        QCOMPARE(list->plans()->rowCount(), 1);
+
+        db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO moved_sessions"));
+        auto calendar = std::make_unique<TrainingSessionPageModel>();
+        calendar->start(QVariant::fromValue(plan));
+        QTRY_VERIFY(calendar->loadFailed());
+        QVERIFY(!calendar->loading());
+        db.execute(QStringLiteral("ALTER TABLE moved_sessions RENAME TO training_sessions"));
+        calendar->loadSessions();
+        QVERIFY(!calendar->loadFailed());
+        QCOMPARE(calendar->doneCount(), 1);
     }
 
     void listPinsAndDeletes()

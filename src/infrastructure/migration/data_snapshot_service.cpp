@@ -377,8 +377,9 @@ OrderedJsonObject DataSnapshotService::exportSnapshot()
 
 QByteArray DataSnapshotService::exportSnapshotJson()
 {
-    // Streamed straight from the rows: the document can be large.
-    const TableRows rows = database().exportTables(tables());
+    // Written as the rows are read, a batch at a time, inside one read transaction (one
+    // consistent state): the rows of a heavy user's tables never sit in memory together.
+    constexpr int batchRows = 2000;
     OrderedJsonWriter writer;
     writer.beginObject()
         .member(u"type", snapshotType)
@@ -386,23 +387,37 @@ QByteArray DataSnapshotService::exportSnapshotJson()
         .member(u"createdAt", Clock::nowMs())
         .key(u"tables")
         .beginObject();
-    for (const auto &table : tables()) {
-        writer.key(table).beginArray();
-        for (const auto &row : rows[table]) {
-            writer.beginObject();
-            for (qsizetype i = 0; i < row.size(); ++i) {
-                const QVariant &value = row.values().at(i);
-                const bool writable = value.isNull() || value.typeId() == QMetaType::LongLong ||
-                                      value.typeId() == QMetaType::QString ||
-                                      (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()));
-                if (!writable)
-                    refuseExport(table, row.columns().at(i), value);
-                writer.member(row.columns().at(i), value);
+    database().transaction([&](AppDatabase &db) {
+        for (const auto &table : tables()) {
+            writer.key(table).beginArray();
+            // A full scan reads in rowid order; batches keep that order.
+            const QString sql = QStringLiteral("SELECT rowid AS tarnu_export_rowid, * FROM %1 WHERE rowid > ? "
+                                               "ORDER BY rowid LIMIT %2")
+                                    .arg(SqliteConnection::quoteIdentifier(table))
+                                    .arg(batchRows);
+            qint64 after = std::numeric_limits<qint64>::min();
+            for (;;) {
+                const SqlRows rows = db.rawQuery(sql, {after});
+                for (const auto &row : rows) {
+                    writer.beginObject();
+                    for (qsizetype i = 1; i < row.size(); ++i) {
+                        const QVariant &value = row.values().at(i);
+                        const bool writable = value.isNull() || value.typeId() == QMetaType::LongLong ||
+                                              value.typeId() == QMetaType::QString ||
+                                              (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()));
+                        if (!writable)
+                            refuseExport(table, row.columns().at(i), value);
+                        writer.member(row.columns().at(i), value);
+                    }
+                    writer.endObject();
+                }
+                if (rows.size() < batchRows)
+                    break;
+                after = rows.last().values().first().toLongLong();
             }
-            writer.endObject();
+            writer.endArray();
         }
-        writer.endArray();
-    }
+    });
     writer.endObject().endObject();
     return writer.toJson();
 }
@@ -755,7 +770,22 @@ TableRows withoutRepeatedIds(const TableRows &tables)
 
 // Inserts rows into one of the snapshot tables, many to a statement. Only columns the
 // table has are written, their names quoted; every value is bound.
-void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
+// Rows written so far of those an import writes, reported as they go.
+struct WriteProgress
+{
+    SnapshotProgress report;
+    qint64 done = 0;
+    qint64 total = 0;
+
+    void add(qint64 rows)
+    {
+        done += rows;
+        if (report)
+            report(done, total);
+    }
+};
+
+void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows, WriteProgress *progress = nullptr)
 {
     if (rows.isEmpty())
         return;
@@ -796,6 +826,8 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
         if (names.isEmpty()) {
             tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quotedTable));
             ++next;
+            if (progress)
+                progress->add(1);
             continue;
         }
         const qsizetype limit = std::clamp(maxValuesPerStatement / names.size(), qsizetype(1), maxRowsPerStatement);
@@ -819,6 +851,8 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
                         .arg(quotedTable, quotedNames.join(QStringLiteral(", ")),
                              QStringList(count, tuple).join(QLatin1Char(','))),
                     values);
+        if (progress)
+            progress->add(count);
     }
 }
 
@@ -952,19 +986,33 @@ private:
 
 } // namespace
 
-void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
-{
-    importTables(parseSnapshotTables(snapshot), mode);
-}
-
-void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode)
+void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress)
 {
     // Every check runs before the database is touched.
     AppDatabase &db = database();
     checkColumnTypes(db, incoming);
     const LargeCacheScope cache(db);
+    WriteProgress written{progress};
     if (mode == DataImportMode::overwrite) {
-        db.replaceTables(withoutRepeatedIds(incoming), tables());
+        TableRows rows = withoutRepeatedIds(incoming);
+        incoming.clear();
+        for (const auto &table : tables())
+            written.total += rows.value(table).size();
+        // Emptied in reverse and refilled in order in one transaction, foreign keys off
+        // meanwhile (the pragma only takes effect outside a transaction).
+        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        try {
+            db.transaction([&](AppDatabase &tx) {
+                for (auto it = tables().crbegin(); it != tables().crend(); ++it)
+                    tx.deleteRows(*it);
+                for (const auto &table : tables())
+                    appendRows(tx, table, rows.value(table), &written);
+            });
+        } catch (...) {
+            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            throw;
+        }
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     } else {
         // Read and write in one immediate transaction, so nothing written in between is
         // lost. A merge never changes or removes an existing row, so only the added rows
@@ -972,21 +1020,42 @@ void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode)
         db.transaction([&](AppDatabase &tx) {
             const TableRows existing = tx.exportTables(tables());
             const TableRows merged = mergeTables(existing, incoming, Clock::nowMs());
+            incoming.clear();
+            TableRows added;
             for (const auto &table : tables()) {
-                const SqlRows &all = merged[table];
-                appendRows(tx, table, withoutRepeatedIds(all.mid(existing[table].size())));
+                added.insert(table, withoutRepeatedIds(merged[table].mid(existing[table].size())));
+                written.total += added[table].size();
             }
+            for (const auto &table : tables())
+                appendRows(tx, table, added[table], &written);
         });
     }
+}
+
+void DataSnapshotService::announceImport()
+{
     AccountingEvents::notifyChanged();
     ScheduledAccountingEvents::notifyRulesChanged();
 }
 
-void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)
+void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
+{
+    importTables(parseSnapshotTables(snapshot), mode);
+    announceImport();
+}
+
+void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
+                                            const SnapshotProgress &progress)
 {
     // Read token by token into rows: no document is built beside them, and tables this
     // version doesn't know are passed over without building anything.
-    importTables(parseSnapshotText(text), mode);
+    importTables(parseSnapshotText(text), mode, progress);
+}
+
+void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)
+{
+    writeSnapshotJson(text, mode);
+    announceImport();
 }
 
 } // namespace tarnu

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 namespace tarnu {
@@ -34,6 +36,12 @@ public:
     void importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode) override;
     void importSnapshotJson(const QByteArray &text, DataImportMode mode) override;
 
+    // The import without announcing it: runs on a worker (onWriteThread), reporting the
+    // rows written so far from there; the caller then announces it on the UI thread.
+    void writeSnapshotJson(const QByteArray &text, DataImportMode mode, const SnapshotProgress &progress = {});
+    // Raises the change counters an import affects.
+    static void announceImport();
+
     // The checks of a document, in order; the first failure throws SnapshotFormatError.
     // Result: each snapshot table (absent ones included) with its rows, every value
     // null, an integer, a real, a text or bytes.
@@ -53,7 +61,7 @@ public:
 
 private:
     AppDatabase &database();
-    void importTables(TableRows incoming, DataImportMode mode);
+    void importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress = {});
 
     AppDatabase *m_database = nullptr;
 };

@@ -473,6 +473,7 @@
     X(footerGoalReached, "footerGoalReached") \
     X(formTitleInvestment, "formTitleInvestment") \
     X(historyClearedToast, "historyClearedToast") \
+    X(historySaveFailed, "historySaveFailed") \
     X(historyDetailTitle, "historyDetailTitle") \
     X(historyEmpty, "historyEmpty") \
     X(historyEmptyDesc, "historyEmptyDesc") \

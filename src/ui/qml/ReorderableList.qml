@@ -19,8 +19,9 @@ ListView {
     readonly property int dropGap: {
         if (drag.index < 0)
             return -1;
-        const center = drag.index * rowStride + dragOffset + rowHeight / 2;
-        return Math.max(0, Math.min(count, Math.floor(center / rowStride + 0.5)));
+        // The slot the row lies nearest to is its index after the move.
+        const slot = Math.max(0, Math.min(count - 1, Math.round((drag.index * rowStride + dragOffset) / rowStride)));
+        return slot > drag.index ? slot + 1 : slot;
     }
     signal moveRequested(int from, int gap)
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnu.Ui
@@ -80,11 +81,17 @@ AppPage {
     GridView {
         id: grid
         objectName: "targetGrid"
-        anchors.fill: parent
-        anchors.margins: 16
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 16
+        anchors.bottomMargin: 16
+        // Each cell carries the 12 px gap at its right, the last one past the margin;
+        // on a wide window the grid stays at a phone's width, centred.
+        x: (parent.width - Math.min(parent.width - 32, 560)) / 2
+        width: Math.min(parent.width - 32, 560) + 12
         visible: !targets.loading && targets.candidates.count > 0
         clip: true
-        readonly property real columnWidth: (width - 3 * 12) / 4
+        readonly property real columnWidth: (width - 4 * 12) / 4
         cellWidth: columnWidth + 12
         cellHeight: columnWidth / 0.72 + 16
         model: targets.candidates

@@ -93,11 +93,20 @@ AccountingCategoryMigrateModel::Loaded AccountingCategoryMigrateModel::group(QLi
     // Days newest first; within a day the order read (newest first).
     QList<std::pair<QString, qsizetype>> keyed;
     keyed.reserve(bills.size());
+    // Bills of one day follow each other: the local day is worked out once per day, not
+    // once per bill (the time-zone conversion is what costs).
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0;
+    QString day;
     for (qsizetype i = 0; i < bills.size(); ++i) {
-        keyed.append({QDateTime::fromMSecsSinceEpoch(bills.at(i).createdAt, Qt::LocalTime)
-                          .date()
-                          .toString(QStringLiteral("yyyy-MM-dd")),
-                      i});
+        const qint64 at = bills.at(i).createdAt;
+        if (at < dayStart || at >= dayEnd) {
+            const QDate date = QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).date();
+            day = date.toString(QStringLiteral("yyyy-MM-dd"));
+            dayStart = date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+            dayEnd = date.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        }
+        keyed.append({day, i});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     Loaded loaded;

@@ -28,8 +28,16 @@ AccountingCategorySelectTargetModel::AccountingCategorySelectTargetModel(QObject
     : QObject(parent)
     , m_candidates(new CategoryListModel(this))
 {
-    // From the event loop: the arguments are set by then.
-    QTimer::singleShot(0, this, [this] { load(); });
+    // From the event loop: the arguments are set by then. A failed read keeps the
+    // spinner and goes to the error hook.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            load();
+        } catch (const std::exception &error) {
+            reportUnhandledError(QStringLiteral("[AccountingCategorySelectTarget] load: ") +
+                                 QString::fromUtf8(error.what()));
+        }
+    });
 }
 
 QVariant AccountingCategorySelectTargetModel::fromCategory() const

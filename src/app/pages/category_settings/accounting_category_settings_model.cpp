@@ -35,6 +35,18 @@ QString describe(const std::exception_ptr &failure)
     }
 }
 
+// Runs a step started from the screen; a failure goes to the error hook (an exception
+// must not leave through the event loop) and ends the step.
+template<typename F> void guarded(const char *what, F step)
+{
+    try {
+        step();
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("[AccountingCategorySettings] %1: %2")
+                                 .arg(QLatin1String(what), describe(std::current_exception())));
+    }
+}
+
 } // namespace
 
 AccountingCategorySettingsModel::AccountingCategorySettingsModel(QObject *parent)
@@ -46,7 +58,7 @@ AccountingCategorySettingsModel::AccountingCategorySettingsModel(QObject *parent
     connect(m_confirmation, &ScreenQuestion::requested, this, &AccountingCategorySettingsModel::confirmationRequested);
     connect(m_warning, &ScreenQuestion::requested, this, &AccountingCategorySettingsModel::warningRequested);
     // Loads from the event loop, so the screen is drawn first.
-    QTimer::singleShot(0, this, [this] { load(); });
+    QTimer::singleShot(0, this, [this] { guarded("load", [this] { load(); }); });
 }
 
 AccountingCategorySettingsModel::~AccountingCategorySettingsModel() = default;
@@ -65,7 +77,7 @@ void AccountingCategorySettingsModel::showKind(bool isExpense)
         m_isExpense = isExpense;
         emit kindChanged();
     }
-    load();
+    guarded("load", [this] { load(); });
 }
 
 void AccountingCategorySettingsModel::load()
@@ -87,10 +99,12 @@ void AccountingCategorySettingsModel::addCategory(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    m_accounting.createCategory(m_isExpense, trimmed);
-    AccountingEvents::notifyChanged();
-    setChanged();
-    load();
+    guarded("add", [&] {
+        m_accounting.createCategory(m_isExpense, trimmed);
+        AccountingEvents::notifyChanged();
+        setChanged();
+        load();
+    });
 }
 
 void AccountingCategorySettingsModel::moveCategory(int from, int gap)
@@ -199,7 +213,7 @@ void AccountingCategorySettingsModel::migrationFinished(const QVariant &result)
         return;
     AccountingEvents::notifyChanged();
     setChanged();
-    load();
+    guarded("load", [this] { load(); });
 }
 
 } // namespace tarnu

@@ -69,9 +69,11 @@ void SavingsPlanDetailPageModel::setPlanId(qint64 planId)
 
 void SavingsPlanDetailPageModel::setLoading(bool loading)
 {
-    if (m_loading == loading)
+    if (m_loading == loading && !(loading && m_loadFailed))
         return;
     m_loading = loading;
+    if (loading)
+        m_loadFailed = false;
     emit loadingChanged();
 }
 
@@ -136,16 +138,23 @@ SavingsPlanDetailPageModel::Read SavingsPlanDetailPageModel::readPlan(qint64 pla
 
 void SavingsPlanDetailPageModel::load(bool showSpinner)
 {
-    if (showSpinner)
+    if (showSpinner || m_loadFailed)
         setLoading(true);
     Read read;
     try {
         read = readPlan(m_planId);
     } catch (...) {
-        // What was shown stays; a first load keeps its spinner.
         reportPageFailure("SavingsPlanDetail.load");
+        // A reload keeps what was shown; a screen that never loaded shows the error
+        // state with its retry rather than a spinner that never stops.
+        if (m_loading) {
+            m_loadFailed = !m_loaded;
+            m_loading = false;
+            emit loadingChanged();
+        }
         return;
     }
+    m_loaded = true;
     m_summary = read.summary;
     m_entries.replaceRows(read.entries);
     emit summaryChanged();

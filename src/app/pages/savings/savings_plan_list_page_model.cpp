@@ -70,9 +70,11 @@ SavingsPlanListPageModel::SavingsPlanListPageModel(QObject *parent)
 
 void SavingsPlanListPageModel::setLoading(bool loading)
 {
-    if (m_loading == loading)
+    if (m_loading == loading && !(loading && m_loadFailed))
         return;
     m_loading = loading;
+    if (loading)
+        m_loadFailed = false;
     emit loadingChanged();
 }
 
@@ -86,7 +88,7 @@ QList<SavingsPlanSummary> SavingsPlanListPageModel::readPlans()
 
 void SavingsPlanListPageModel::load(bool showSpinner)
 {
-    if (showSpinner)
+    if (showSpinner || m_loadFailed)
         setLoading(true);
     fireAndForget(runLoad(), "SavingsPlanList.load");
 }
@@ -99,14 +101,25 @@ QCoro::Task<> SavingsPlanListPageModel::runLoad()
     try {
         plans = co_await onReadThread([] { return readPlans(); });
     } catch (...) {
-        // The list keeps what it showed; a first load keeps its spinner.
         reportPageFailure("SavingsPlanList.load");
+        // A reload keeps what the list showed; a list that never loaded shows the error
+        // state with its retry rather than a spinner that never stops.
+        if (!self || !m_loads.isNewest(ticket))
+            co_return;
+        if (m_loading) {
+            m_loadFailed = !m_loaded;
+            m_loading = false;
+            emit loadingChanged();
+        }
+        emit loadFinished();
         co_return;
     }
     if (!self || !m_loads.isNewest(ticket))
         co_return;
     m_plans.replaceRows(plans);
+    m_loaded = true;
     setLoading(false);
+    emit loadFinished();
 }
 
 void SavingsPlanListPageModel::togglePin(qint64 planId)

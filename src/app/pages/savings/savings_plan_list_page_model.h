@@ -50,6 +50,8 @@ class SavingsPlanListPageModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // No load has ever succeeded and the last one failed: the error state with retry.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadingChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
     Q_PROPERTY(tarnu::SavingsPlanListModel *plans READ plans CONSTANT)
 
@@ -57,6 +59,7 @@ public:
     explicit SavingsPlanListPageModel(QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
     bool empty() const { return m_plans.rowCount() == 0; }
     SavingsPlanListModel *plans() { return &m_plans; }
 
@@ -75,6 +78,8 @@ public:
 signals:
     void loadingChanged();
     void emptyChanged();
+    // The newest load has ended, read or failed (the pull indicator stops).
+    void loadFinished();
 
 private:
     void setLoading(bool loading);
@@ -84,6 +89,8 @@ private:
     SavingsPlanListModel m_plans;
     LoadSequence m_loads;
     bool m_loading = true;
+    bool m_loaded = false;
+    bool m_loadFailed = false;
 };
 
 } // namespace tarnu

@@ -6,6 +6,7 @@
 #include "app/permission_flows/notification_permission_flow.h"
 #include "app/permission_flows/screen_prompt_context.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "domain/accounting/built_in_categories.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "ui/l10n/text_catalogue.h"
@@ -204,7 +205,15 @@ void ScheduledAccountingEditModel::switchType(bool isExpense)
     emit isExpenseChanged();
     emit choicesChanged();
 
-    const QList<BillCategory> categories = readCategories(isExpense);
+    QList<BillCategory> categories;
+    try {
+        categories = readCategories(isExpense);
+    } catch (const std::exception &error) {
+        // The spinner stays; the failure goes to the error hook.
+        reportUnhandledError(QStringLiteral("[ScheduledAccountingEdit] switch kind: ") +
+                             QString::fromUtf8(error.what()));
+        return;
+    }
     m_categoryList = categories;
     QList<ChoiceListModel::Choice> choices;
     for (const auto &category : categories)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnu.Ui
 import Tarnu.App
@@ -50,12 +49,11 @@ AppPage {
                 font.weight: Font.Bold
                 color: Theme.primary
             }
-            BusyIndicator {
+            AppBusyIndicator {
                 anchors.centerIn: parent
-                visible: editor.saving
-                running: visible
-                width: 20
-                height: 20
+                running: editor.saving
+                size: 20
+                strokeWidth: 2
             }
             MouseArea {
                 anchors.fill: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnu.Ui
 import Tarnu.App
@@ -53,18 +52,24 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: training.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: training.loading
+    }
+
+    AppErrorState {
+        anchors.centerIn: parent
+        visible: training.loadFailed
+        text: "加载失败，请稍后重试"
+        retryText: "重试"
+        onRetry: training.load()
     }
 
     // The empty state, which cannot be pulled.
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
-        visible: !training.loading && training.empty
+        visible: !training.loading && !training.loadFailed && training.empty
         spacing: 10
         Icon {
             Layout.alignment: Qt.AlignHCenter

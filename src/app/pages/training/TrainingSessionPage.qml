@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnu.Ui
 import Tarnu.App
@@ -61,17 +60,24 @@ AppPage {
         }
     ]
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: calendar.loading
-        running: visible
-        palette.dark: page.tint
+        running: calendar.loading
+        color: page.tint
+    }
+
+    AppErrorState {
+        anchors.centerIn: parent
+        visible: calendar.loadFailed
+        text: "加载失败，请稍后重试"
+        retryText: "重试"
+        onRetry: calendar.loadSessions()
     }
 
     AppScrollView {
         id: scroller
         anchors.fill: parent
-        visible: !calendar.loading
+        visible: !calendar.loading && !calendar.loadFailed
         topPadding: 12
         bottomPadding: 40
         spacing: 16

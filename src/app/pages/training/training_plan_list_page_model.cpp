@@ -91,17 +91,29 @@ QList<TrainingPlanStats> TrainingPlanListPageModel::readPlans()
 
 void TrainingPlanListPageModel::load()
 {
+    if (m_loadFailed) {
+        m_loadFailed = false;
+        m_loading = true;
+        emit loadingChanged();
+    }
     try {
         // Other screens write through services of their own.
         m_service.markDirty();
         m_plans.replaceRows(m_service.loadPlanStats());
     } catch (...) {
-        // The list stays as it was; a first load keeps its indicator.
         reportPageFailure("TrainingPlanList.load");
+        // A reload keeps the list; a list that never loaded shows the error state with
+        // its retry rather than an indicator that never stops.
+        if (m_loading) {
+            m_loading = false;
+            m_loadFailed = true;
+            emit loadingChanged();
+        }
         return;
     }
-    if (m_loading) {
+    if (m_loading || m_loadFailed) {
         m_loading = false;
+        m_loadFailed = false;
         emit loadingChanged();
     }
 }

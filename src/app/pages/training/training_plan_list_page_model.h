@@ -55,6 +55,8 @@ class TrainingPlanListPageModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // No load has ever succeeded and the last one failed: the error state with retry.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadingChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
     Q_PROPERTY(tarnu::TrainingPlanListModel *plans READ plans CONSTANT)
 
@@ -62,6 +64,7 @@ public:
     explicit TrainingPlanListPageModel(QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
     bool empty() const { return m_plans.rowCount() == 0; }
     TrainingPlanListModel *plans() { return &m_plans; }
 
@@ -83,6 +86,7 @@ private:
     TrainingPlanService m_service;
     TrainingPlanListModel m_plans;
     bool m_loading = true;
+    bool m_loadFailed = false;
 };
 
 } // namespace tarnu

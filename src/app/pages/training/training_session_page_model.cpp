@@ -66,9 +66,10 @@ void TrainingSessionPageModel::start(const QVariant &plan)
 
 void TrainingSessionPageModel::setLoading(bool loading)
 {
-    if (m_loading == loading)
+    if (m_loading == loading && !m_loadFailed)
         return;
     m_loading = loading;
+    m_loadFailed = false;
     emit loadingChanged();
 }
 
@@ -278,8 +279,12 @@ void TrainingSessionPageModel::loadSessions()
         sessions = m_service.loadSessionsByMonth(m_plan.id, m_month.year(), m_month.month());
         plan = m_service.getPlan(m_plan.id);
     } catch (...) {
-        // The indicator stays; the title bar (back, pencil) is still there.
         reportPageFailure("TrainingSession.loadSessions");
+        // The map belongs to another month by now: the error state with its retry
+        // rather than an indicator that never stops.
+        m_loading = false;
+        m_loadFailed = true;
+        emit loadingChanged();
         return;
     }
     if (plan) {

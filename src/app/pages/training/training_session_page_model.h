@@ -22,6 +22,8 @@ class TrainingSessionPageModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The month shown could not be read: the error state with retry in its place.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadingChanged)
     Q_PROPERTY(bool changed READ changed NOTIFY changedChanged)
     // The plan shown (a TrainingPlan), as last read.
     Q_PROPERTY(QVariant plan READ plan NOTIFY planChanged)
@@ -53,6 +55,7 @@ public:
     Q_INVOKABLE void start(const QVariant &plan);
 
     bool loading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
     bool changed() const { return m_changed; }
     QVariant plan() const { return QVariant::fromValue(m_plan); }
     QString name() const { return m_plan.name; }
@@ -118,6 +121,7 @@ private:
     QDate m_pastDay;
     std::optional<TrainingSession> m_pastSession;
     bool m_loading = true;
+    bool m_loadFailed = false;
     bool m_changed = false;
 };
 
