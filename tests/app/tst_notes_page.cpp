@@ -448,6 +448,25 @@ private slots:
         QTest::qWait(150);
     }
 
+    void typingFastSearchesSafely()
+    {
+        test::TempDatabase temp;
+        for (int i = 0; i < 200; ++i) {
+            const NoteRecord note = NoteDao::createNote(QStringLiteral("plan %1").arg(i), std::nullopt);
+            NoteDao::updateNote(note.id, QStringLiteral("# plan\n\n- a **plan** item %1 with [link](http://x.com)").arg(i));
+        }
+        auto page = openPage();
+        const QString typed = QStringLiteral("planzzq");
+        for (int round = 0; round < 5; ++round) {
+            for (qsizetype i = 1; i <= typed.size(); ++i)
+                page->searchChangedByUser(typed.left(i));
+            page->searchChangedByUser(QStringLiteral("plan"));
+            QTRY_VERIFY(!page->searchLoading());
+            QCOMPARE(page->searchResults()->rowCount(), 200);
+            page->clearSearch();
+        }
+    }
+
     void searchesEveryGroupOnTheWorker()
     {
         test::TempDatabase temp;
