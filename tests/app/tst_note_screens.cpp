@@ -206,7 +206,10 @@ private slots:
 
             // Bold from the toolbar keeps the focus in the editor.
             evaluate(editor, QStringLiteral("select(0, 5)"));
+            QTest::qWait(200); // the toolbar has just been laid out
             click(w.window, findNamed(page, QStringLiteral("tool_bold")));
+            QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
+                         QStringLiteral("**hello**"));
             QVERIFY(editor->hasActiveFocus());
 
             // Back twice quickly: one question. Cancel keeps the mode and the changes.
@@ -254,6 +257,23 @@ private slots:
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
             QTest::qWait(300);
             click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+            QTRY_COMPARE(w.depth(), 1);
+
+            // A click left of a task line's text ticks its box, once.
+            const NoteRecord tasks = NoteDao::createNote(QStringLiteral("任务"), std::nullopt);
+            NoteDao::updateNote(tasks.id, QStringLiteral("- [ ] 买菜"));
+            page = w.openEditor(tasks.id);
+            model = page->property("model").value<QObject *>();
+            editor = page->property("editor").value<QQuickItem *>();
+            QMetaObject::invokeMethod(model, "enterEditMode");
+            QTRY_VERIFY(editor->hasActiveFocus());
+            const QRectF start = evaluate(editor, QStringLiteral("positionToRectangle(0)")).toRectF();
+            QTest::mouseClick(w.window, Qt::LeftButton, {},
+                              editor->mapToScene(QPointF(start.x() - 10, start.y() + start.height() / 2)).toPoint());
+            QTRY_VERIFY(model->property("changed").toBool());
+            QMetaObject::invokeMethod(model, "save");
+            QTRY_COMPARE(NoteDao::getNote(tasks.id)->content, QStringLiteral("- [x] 买菜"));
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
             QTRY_COMPARE(w.depth(), 1);
 
             // Closing the window saves a changed note without asking.
@@ -366,6 +386,19 @@ private slots:
             QCOMPARE(targets->rowCount(), 2); // the root and the other top-level group
             QTest::keyClick(w.window, Qt::Key_Escape);
             QTest::qWait(300);
+
+            // "New note" of a group's menu enters the group and then asks for the title.
+            click(w.window, findNamed(page, QStringLiteral("more_group_%1").arg(travel.id)));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
+            QTRY_COMPARE(model->property("currentGroupId").toLongLong(), travel.id);
+            QTest::qWait(400);
+            for (const char key : {'V', 'i', 's', 'a'})
+                QTest::keyClick(w.window, key);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_VERIFY(NoteDao::hasSameTitle(travel.id, QStringLiteral("Visa")));
+            QTRY_COMPARE(rows->rowCount(), 1);
 
             // A note opens in the editor; a save there reloads the list.
             QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, work.id));
