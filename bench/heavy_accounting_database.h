@@ -162,4 +162,46 @@ inline qint64 busyBookId(AppDatabase &db)
         .toLongLong();
 }
 
+// The heavy user's one large category of their own: 20,000 expense bills of the last
+// year across the three books of the history, added beside the generated rows (which
+// stay as they are) by the benchmarks that need it. Returns its id; a second call finds
+// it. A database that holds it counts more bills than totalBillCount, so the other
+// benchmarks regenerate a folder shared through --dir.
+constexpr int largeCategoryBillCount = 20'000;
+inline const QString largeCategoryName = QStringLiteral("大额自定义");
+
+inline qint64 ensureLargeCategory(AppDatabase &db)
+{
+    const SqlRows found = db.rawQuery(
+        QStringLiteral("SELECT id FROM bill_categories WHERE name = ? AND is_deleted = 0"), {largeCategoryName});
+    if (!found.isEmpty())
+        return found.first().value(QStringLiteral("id")).toLongLong();
+    std::mt19937_64 random(20250202);
+    const qint64 start = localMs(QDate(lastYear, 1, 1));
+    const qint64 end = localMs(QDate(lastYear + 1, 1, 1));
+    const QList<qint64> books = bookIds(db);
+    qint64 id = 0;
+    db.transaction([&](AppDatabase &tx) {
+        id = tx.insert(QStringLiteral("bill_categories"), {{QStringLiteral("name"), largeCategoryName},
+                                                           {QStringLiteral("icon"), QStringLiteral("📝")},
+                                                           {QStringLiteral("is_expense"), 1},
+                                                           {QStringLiteral("sort_order"), 100},
+                                                           {QStringLiteral("created_at"), start}});
+        std::uniform_int_distribution<qint64> when(start, end - 1);
+        std::uniform_int_distribution<int> cents(100, 50'000);
+        for (int i = 0; i < largeCategoryBillCount; ++i) {
+            tx.insert(QStringLiteral("bill_records"), {{QStringLiteral("account_book_id"), books.at(i % books.size())},
+                                                       {QStringLiteral("category_id"), id},
+                                                       {QStringLiteral("category_name"), largeCategoryName},
+                                                       {QStringLiteral("category_icon"), QStringLiteral("📝")},
+                                                       {QStringLiteral("amount"), cents(random) / 100.0},
+                                                       {QStringLiteral("is_expense"), 1},
+                                                       {QStringLiteral("created_at"), when(random)},
+                                                       {QStringLiteral("is_deleted"), 0}});
+        }
+    });
+    db.execute(QStringLiteral("ANALYZE"));
+    return id;
+}
+
 } // namespace tarnu::bench

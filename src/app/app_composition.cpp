@@ -31,40 +31,62 @@ namespace tarnu {
 
 namespace {
 
-// Runs fn once the window has shown a frame, so start-up work such as the recurring-bill
-// catch-up never holds back the first one. Without a window that draws (none yet, or
-// hidden), it runs on the next turn of the event loop, and after at most a second in
-// any case.
-void afterNextFrame(std::function<void()> fn)
+// Holds the shell's background work (the recurring-bill catch-up, the reminders) until
+// the shell has shown its first frame, so that work never delays it; after that, work
+// runs on the next turn of the event loop. Without a window that draws (tests), the
+// gate opens as soon as the shell is built.
+class FirstFrameGate
 {
-    QQuickWindow *window = nullptr;
-    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-        if ((window = qobject_cast<QQuickWindow *>(candidate)) && window->isVisible())
-            break;
-        window = nullptr;
-    }
-    if (!window) {
-        QTimer::singleShot(0, std::move(fn));
-        return;
-    }
-    struct Pending
+public:
+    void run(std::function<void()> fn)
     {
-        std::function<void()> fn;
-        QMetaObject::Connection swapped;
-        void run()
-        {
-            QObject::disconnect(swapped);
-            if (auto once = std::exchange(fn, nullptr))
-                once();
+        if (m_open) {
+            QTimer::singleShot(0, std::move(fn));
+            return;
         }
-    };
-    auto pending = std::make_shared<Pending>(Pending{std::move(fn), {}});
-    // Queued: the swap is reported from the render loop, and the work belongs after it.
-    pending->swapped = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [pending] { pending->run(); }, Qt::QueuedConnection);
-    QTimer::singleShot(1000, window, [pending] { pending->run(); });
-    window->update();
-}
+        m_waiting.append(std::move(fn));
+    }
+
+    // The shell is built: open at its first frame.
+    void shellBuilt(const std::shared_ptr<FirstFrameGate> &self)
+    {
+        if (m_open || m_armed)
+            return;
+        m_armed = true;
+        QQuickWindow *window = nullptr;
+        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+            if ((window = qobject_cast<QQuickWindow *>(candidate)) && window->isVisible())
+                break;
+            window = nullptr;
+        }
+        if (!window) {
+            QTimer::singleShot(0, [self] { self->open(); });
+            return;
+        }
+        // Queued: the swap is reported from the render loop, and the work belongs after it.
+        m_swapped = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [self] { self->open(); }, Qt::QueuedConnection);
+        // A window that stops drawing (minimised meanwhile) must not hold the work for ever.
+        QTimer::singleShot(2000, window, [self] { self->open(); });
+        window->update();
+    }
+
+private:
+    void open()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        QObject::disconnect(m_swapped);
+        for (auto &fn : std::exchange(m_waiting, {}))
+            fn();
+    }
+
+    bool m_open = false;
+    bool m_armed = false;
+    QMetaObject::Connection m_swapped;
+    QList<std::function<void()>> m_waiting;
+};
 
 } // namespace
 
@@ -114,7 +136,9 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     m_initializer = new AppInitializer(std::move(tasks), AppInitializer::defaultTimeLimit, this);
     m_state = new CrossClientAppState(m_initializer, CrossClientAppState::defaultRetryDelay, this);
     m_router = new AppRouter(QStringLiteral("/"), this);
-    m_shell = new AppShellController(m_router, std::move(work), {}, afterNextFrame, this);
+    auto gate = std::make_shared<FirstFrameGate>();
+    m_shell = new AppShellController(
+        m_router, std::move(work), {}, [gate](std::function<void()> fn) { gate->run(std::move(fn)); }, this);
     m_context = new AppContext(m_state, m_router, m_shell, this);
     AppContext::setInstance(m_context);
     // Every text of the app scales with the font-size level.
@@ -122,7 +146,8 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     connect(m_displayScope, &DisplayPrefsScope::changed, m_context,
             [this] { m_context->setTextScale(m_displayScope->textScale()); });
 
-    connect(m_context, &AppContext::shellReady, this, [this] {
+    connect(m_context, &AppContext::shellReady, this, [this, gate] {
+        gate->shellBuilt(gate);
         // A tap that launched the app was parked until the shell could follow it.
         auto &notifications = NotificationService::instance();
         connect(&notifications, &NotificationService::notificationNavigationPayloads, m_shell,

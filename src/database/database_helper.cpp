@@ -33,6 +33,9 @@ struct ReadConnection
     std::unique_ptr<SqliteAppDatabase> database;
     quint64 generation = 0;
     int scopes = 0;
+    // A WriteScope's read-write connection, answered instead while it lives.
+    std::unique_ptr<SqliteConnection> writeConnection;
+    std::unique_ptr<SqliteAppDatabase> writeDatabase;
 
     void close()
     {
@@ -188,6 +191,8 @@ SqliteAppDatabase &readDatabase(SharedDatabase &state)
 {
     mainDatabase(state);
     ReadConnection &reader = threadReader().get();
+    if (reader.writeDatabase)
+        return *reader.writeDatabase;
     if (reader.database && reader.generation == state.generation)
         return *reader.database;
 
@@ -224,6 +229,36 @@ int DatabaseHelper::openReadConnectionCount()
     std::lock_guard lock(state.mutex);
     return int(std::count_if(state.readers.begin(), state.readers.end(),
                              [](const ReadConnection *reader) { return reader->database != nullptr; }));
+}
+
+DatabaseHelper::WriteScope::WriteScope()
+{
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    if (isWriterThread(state))
+        return;
+    mainDatabase(state);
+    ReadConnection &reader = threadReader().get();
+    auto connection = std::make_unique<SqliteConnection>();
+    connection->open(state.connection->path());
+    connection->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    reader.writeConnection = std::move(connection);
+    reader.writeDatabase = std::make_unique<SqliteAppDatabase>(*reader.writeConnection, true);
+    ++reader.scopes;
+    m_active = true;
+}
+
+DatabaseHelper::WriteScope::~WriteScope()
+{
+    if (!m_active)
+        return;
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    ReadConnection &reader = threadReader().get();
+    reader.writeDatabase.reset();
+    reader.writeConnection.reset();
+    if (--reader.scopes == 0 && reader.generation != state.generation)
+        reader.close();
 }
 
 DatabaseHelper::ReadScope::ReadScope()

@@ -45,6 +45,23 @@ public:
         ReadScope &operator=(const ReadScope &) = delete;
     };
 
+    // Lets a worker thread write: while it lives, database() on this thread answers a
+    // read-write connection of its own on the main database's file (the one planned
+    // writer off the UI thread: a snapshot import behind a modal screen). Writes on the
+    // UI thread meanwhile wait for it (busy time-out). On the writer thread it changes
+    // nothing.
+    class WriteScope
+    {
+    public:
+        WriteScope();
+        ~WriteScope();
+        WriteScope(const WriteScope &) = delete;
+        WriteScope &operator=(const WriteScope &) = delete;
+
+    private:
+        bool m_active = false;
+    };
+
     // Whether database() answers a read connection on the calling thread.
     static bool isReadConnectionThread();
     // Open read connections of worker threads.

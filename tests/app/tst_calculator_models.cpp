@@ -1,7 +1,14 @@
 #include "app/pages/decision/calculator_models.h"
+#include "app/pages/decision/monte_carlo_model.h"
+#include "app/pages/decision/trade_sizing_models.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tarnu;
 
@@ -138,6 +145,156 @@ private slots:
         model.reset();
         QCOMPARE(model.fields(), QStringList(5, QString()));
         QVERIFY(!model.hasResult());
+    }
+
+    void monteCarloRunsOffTheUiThread()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        MonteCarloModel model;
+        model.setThreadPool(&pool);
+        model.setSeed(11);
+        const QStringList example{"100000", "8", "15", "20", "10000"};
+        for (int i = 0; i < example.size(); ++i)
+            model.setField(i, example.at(i));
+        QSignalSpy finished(&model, &MonteCarloModel::finished);
+        QList<double> progress;
+        connect(&model, &MonteCarloModel::progressChanged, this, [&] { progress << model.progress(); });
+        // The event loop keeps turning while the workers simulate.
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (model.running())
+                ++turns;
+        });
+        ticker.start();
+        model.calculate();
+        QVERIFY(model.running());
+        QVERIFY(!model.hasResult());
+        QVERIFY(finished.wait(60000));
+        QVERIFY(!model.running());
+        QVERIFY(model.hasResult());
+        QVERIFY2(turns >= 3, qPrintable(QString::number(turns)));
+        QVERIFY(std::any_of(progress.cbegin(), progress.cend(), [](double p) { return p > 0 && p < 1; }));
+        QCOMPARE(progress.last(), 1.0);
+        const auto first = model.results();
+
+        // The same inputs again: a new run, the earlier result shown meanwhile.
+        model.calculate();
+        QVERIFY(model.running());
+        QCOMPARE(model.results(), first);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(model.results(), first); // same seed, same result
+    }
+
+    void monteCarloStartsOverCancelsAndRefuses()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        MonteCarloModel model;
+        model.setThreadPool(&pool);
+        QSignalSpy finished(&model, &MonteCarloModel::finished);
+        QSignalSpy refused(&model, &CalculatorModel::refused);
+        auto fill = [&](const QStringList &texts) {
+            for (int i = 0; i < texts.size(); ++i)
+                model.setField(i, texts.at(i));
+        };
+        // A run of minutes, replaced at once by a deterministic one.
+        fill({"100000", "8", "15", "100", "100000"});
+        model.calculate();
+        QVERIFY(model.running());
+        fill({"1000", "0", "0", "1", "100"});
+        model.calculate();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(model.results().value(QStringLiteral("median")).toDouble(), 1000.0);
+
+        // Reset cancels and clears.
+        fill({"100000", "8", "15", "100", "100000"});
+        model.calculate();
+        model.reset();
+        QVERIFY(!model.running());
+        QVERIFY(!model.hasResult());
+        QCOMPARE(model.fields(), QStringList(5));
+        QTRY_COMPARE(pool.activeThreadCount(), 0);
+        QCOMPARE(finished.size(), 1);
+
+        // Synchronous refusals: no run starts.
+        fill({"100000", "8", "15", "1.5", "1000"});
+        model.calculate();
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(!model.running());
+        fill({"100000", "8", "15", "101", "1000"});
+        model.calculate();
+        QCOMPARE(refused.size(), 2);
+
+        // An outcome beyond the largest double is refused once the run ends.
+        fill({"100000", "100000", "0", "1", "100"});
+        model.calculate();
+        QVERIFY(model.running());
+        QTRY_VERIFY(!model.running());
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(refused.last().at(0).toString(), QStringLiteral("kellyInvalidParamsToast"));
+        QVERIFY(!model.hasResult());
+    }
+
+    void monteCarloLeavingTheScreenStopsTheWorkers()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        auto model = std::make_unique<MonteCarloModel>();
+        model->setThreadPool(&pool);
+        const QStringList texts{"100000", "8", "15", "100", "100000"};
+        for (int i = 0; i < texts.size(); ++i)
+            model->setField(i, texts.at(i));
+        model->calculate();
+        QTRY_VERIFY(model->progress() > 0);
+        model.reset();
+        // The workers were cancelled and joined: the pool empties at once.
+        QVERIFY(pool.waitForDone(1000));
+    }
+
+    void atrDirectionAndEntry()
+    {
+        AtrStopModel model;
+        model.setField(0, QStringLiteral("2.5"));
+        model.setField(1, QStringLiteral("2"));
+        model.setField(2, QStringLiteral("100"));
+        model.calculate();
+        QCOMPARE(model.results().value(QStringLiteral("stopPrice")).toDouble(), 95.0);
+        // Switching after the result changes no number; the entry is read anew.
+        model.setLong(false);
+        QCOMPARE(model.results().value(QStringLiteral("stopPrice")).toDouble(), 95.0);
+        model.setField(2, QStringLiteral("110"));
+        QCOMPARE(model.shownEntry(), 110.0);
+        model.setField(2, QString());
+        QCOMPARE(model.shownEntry(), 0.0);
+        model.setField(2, QStringLiteral("100"));
+        model.calculate();
+        QCOMPARE(model.results().value(QStringLiteral("stopPrice")).toDouble(), 105.0);
+        model.reset();
+        QVERIFY(model.isLong());
+        QVERIFY(!model.hasResult());
+    }
+
+    void fixedRiskStartsAndResetsAtTwoPercent()
+    {
+        FixedRiskModel model;
+        QCOMPARE(model.fields(), (QStringList{"", "", "", "2"}));
+        QSignalSpy refused(&model, &CalculatorModel::refused);
+        model.setField(3, QString());
+        model.calculate();
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), QString());
+        QCOMPARE(refused.at(0).at(1).toString(), QStringLiteral("请正确填写所有字段"));
+        model.reset();
+        QCOMPARE(model.field(3), QStringLiteral("2"));
+        model.setField(0, QStringLiteral("10000"));
+        model.setField(1, QStringLiteral("20"));
+        model.setField(2, QStringLiteral("19"));
+        model.calculate();
+        QCOMPARE(model.results().value(QStringLiteral("sharesText")).toString(), QStringLiteral("200"));
     }
 
     void formatsForTheScreens()

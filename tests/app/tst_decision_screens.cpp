@@ -1,9 +1,14 @@
 #include "app/app_composition.h"
 #include "app/pages/decision/calculator_model.h"
+#include "app/pages/decision/compound_calculator_model.h"
 #include "app/pages/decision/decision_hub_model.h"
+#include "app/pages/decision/monte_carlo_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
+#include "core/clock.h"
+#include "core/models/investment_params.h"
+#include "domain/history/history_service.h"
 #include "support/temp_database.h"
 #include "ui/controls/icon_font.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -16,8 +21,10 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tarnu;
 
@@ -106,6 +113,18 @@ void typeText(QWindow *window, const char *text)
 {
     for (const char *c = text; *c; ++c)
         QTest::keyClick(window, *c);
+}
+
+// The numbers in texts, in order (units and words follow the language, numbers stay).
+QStringList numbersIn(const QStringList &texts)
+{
+    static const QRegularExpression number(QStringLiteral("-?\\d+(\\.\\d+)?"));
+    QStringList numbers;
+    for (const QString &text : texts) {
+        for (auto it = number.globalMatch(text); it.hasNext();)
+            numbers << it.next().captured();
+    }
+    return numbers;
 }
 
 bool isScreen(QQuickItem *item, const QString &screen)
@@ -265,22 +284,31 @@ private slots:
         QTest::addColumn<QStringList>("refusedFields");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("message"); // empty: the catalogue's invalid-input message
 
         QTest::newRow("kelly") << "KellyCalculatorPage" << true << QStringList{"0", "60", "40"}
                                << QStringList{"1", "60", "40"}
-                               << QStringList{"20.00%", "1.00 : 1", "20.00%", "10.00%", "5.00%"};
+                               << QStringList{"20.00%", "1.00 : 1", "20.00%", "10.00%", "5.00%"} << QString();
         QTest::newRow("sharpe") << "SharpeRatioPage" << true << QStringList{"10", "3", "0", ""}
-                                << QStringList{"10", "3", "5", ""} << QStringList{"1.40"};
+                                << QStringList{"10", "3", "5", ""} << QStringList{"1.40"} << QString();
         QTest::newRow("calmar") << "CalmarRatioPage" << true << QStringList{"20", "", "", "0"}
-                                << QStringList{"30", "", "", "10"} << QStringList{"3.00"};
-        QTest::newRow("sharpe and calmar") << "SharpeCalmarPage" << false << QStringList{"10", "3", "5", ""}
-                                           << QStringList{"10", "3", "5", "4"} << QStringList{"1.40", "2.50"};
+                                << QStringList{"30", "", "", "10"} << QStringList{"3.00"} << QString();
+        QTest::newRow("sharpe and calmar")
+            << "SharpeCalmarPage" << false << QStringList{"10", "3", "5", ""} << QStringList{"10", "3", "5", "4"}
+            << QStringList{"1.40", "2.50"} << QString();
         QTest::newRow("mean-variance") << "MeanVariancePage" << true << QStringList{"8", "15", "4", "5", "1.01"}
                                        << QStringList{"8", "15", "4", "5", "0.2"}
-                                       << QStringList{"4.5%", "95.5%", "4.2%", "5.0%"};
+                                       << QStringList{"4.5%", "95.5%", "4.2%", "5.0%"} << QString();
         QTest::newRow("risk parity") << "RiskParityPage" << true << QStringList{"10", "20", ""}
                                      << QStringList{"10", "20", "-0.3"}
-                                     << QStringList{"66.7%", "33.3%", "50.0%", "50.0%"};
+                                     << QStringList{"66.7%", "33.3%", "50.0%", "50.0%"} << QString();
+        QTest::newRow("atr stop") << "AtrStopPage" << true << QStringList{"0", "2", "100"}
+                                  << QStringList{"2.5", "2", "100"}
+                                  << QStringList{"95.00元", "5.00元", "做多止损：100.00元 → 95.00元"} << QString();
+        QTest::newRow("fixed risk") << "FixedRiskPage" << true << QStringList{"10000", "20", "19", ""}
+                                    << QStringList{"10000", "13", "10", "2"}
+                                    << QStringList{"66 股", "858.00 元", "200.00 元", "1.98%"}
+                                    << QStringLiteral("请正确填写所有字段");
     }
 
     void calculatorScreens()
@@ -290,20 +318,24 @@ private slots:
         QFETCH(QStringList, refusedFields);
         QFETCH(QStringList, fields);
         QFETCH(QStringList, shown);
+        QFETCH(QString, message);
 
         auto *page = fromHub ? openFromHub(screen) : push(screen);
         QVERIFY(isScreen(page, screen));
         auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
         QVERIFY(model);
         QVERIFY(!model->hasResult());
+        const QStringList openingFields = model->fields();
         QVERIFY(!findNamed(page, QStringLiteral("resultColumn"))->isVisible());
         picture(screen + QStringLiteral("_empty"));
 
         // Empty fields: refused with the message, three taps give three messages.
         auto *snackBar = SnackBarController::instance();
         snackBar->clear();
-        const QString message = TextCatalogue::instance()->catalogue().kellyInvalidParamsToast();
+        if (message.isEmpty())
+            message = TextCatalogue::instance()->catalogue().kellyInvalidParamsToast();
         QVERIFY(!message.isEmpty());
+        model->setField(model->fields().size() - 1, QString());
         for (int i = 0; i < 3; ++i)
             model->calculate();
         QTRY_COMPARE(snackBar->message(), message);
@@ -332,15 +364,288 @@ private slots:
         const QString title = page->property("title").toString();
         m_composition->language()->setLanguageByName(QStringLiteral("english"));
         QTRY_VERIFY(page->property("title").toString() != title);
-        QCOMPARE(resultTexts(page), shown);
+        QCOMPARE(numbersIn(resultTexts(page)), numbersIn(shown));
         m_composition->language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
         QTRY_COMPARE(page->property("title").toString(), title);
 
         model->reset();
         QVERIFY(!model->hasResult());
         QTRY_VERIFY(!findNamed(page, QStringLiteral("resultColumn"))->isVisible());
-        for (const QString &text : model->fields())
-            QVERIFY(text.isEmpty());
+        QCOMPARE(model->fields(), openingFields);
+    }
+
+    void monteCarloRunsWithProgress()
+    {
+        auto *page = openFromHub(QStringLiteral("MonteCarloPage"));
+        QVERIFY(isScreen(page, QStringLiteral("MonteCarloPage")));
+        auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        auto fill = [&](const QStringList &texts) {
+            for (int i = 0; i < texts.size(); ++i)
+                model->setField(i, texts.at(i));
+        };
+        auto *progressRow = findNamed(page, QStringLiteral("progressRow"));
+        QVERIFY(progressRow);
+        picture(QStringLiteral("MonteCarloPage_empty"));
+
+        // A long run shows its progress; Reset cancels it.
+        fill({"100000", "8", "15", "100", "100000"});
+        model->calculate();
+        QVERIFY(model->property("running").toBool());
+        QTRY_VERIFY(progressRow->isVisible());
+        QTRY_VERIFY(model->property("progress").toDouble() > 0);
+        picture(QStringLiteral("MonteCarloPage_running"));
+        model->reset();
+        QVERIFY(!model->property("running").toBool());
+        QTRY_VERIFY(!progressRow->isVisible());
+
+        fill({"100000", "8", "15", "10", "2000"});
+        model->calculate();
+        QTRY_VERIFY_WITH_TIMEOUT(model->hasResult(), 60000);
+        QVERIFY(!model->property("running").toBool());
+        QCOMPARE(resultTexts(page).size(), 6);
+        for (const QString &text : resultTexts(page))
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+元$")).match(text).hasMatch(), qPrintable(text));
+        picture(QStringLiteral("MonteCarloPage_result"));
+
+        // Leaving the screen during a run cancels it and gives the pool back.
+        fill({"100000", "8", "15", "100", "100000"});
+        model->calculate();
+        QTRY_VERIFY(model->property("progress").toDouble() > 0);
+        QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(m_stack->property("depth").toInt(), 1);
+        QTRY_COMPARE(MonteCarloModel::simulationPool()->activeThreadCount(), 0);
+    }
+
+    void atrDirectionAfterAResult()
+    {
+        auto *page = openFromHub(QStringLiteral("AtrStopPage"));
+        QVERIFY(page);
+        auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
+        model->setField(0, QStringLiteral("2.5"));
+        model->setField(1, QStringLiteral("2"));
+        model->setField(2, QStringLiteral("100"));
+        model->calculate();
+        QTRY_COMPARE(resultTexts(page).value(2), QStringLiteral("做多止损：100.00元 → 95.00元"));
+        auto click = [&](const char *name) {
+            auto *button = findNamed(page, QString::fromLatin1(name));
+            QVERIFY(button);
+            QTest::mouseClick(m_window, Qt::LeftButton, {},
+                              button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        };
+        click("shortButton");
+        QTRY_COMPARE(resultTexts(page).value(2), QStringLiteral("做空止损：100.00元 → 95.00元"));
+        QCOMPARE(resultTexts(page).value(0), QStringLiteral("95.00元"));
+        picture(QStringLiteral("AtrStopPage_short_after_long"));
+        // An edited entry shows at the next redraw; the stop stays.
+        model->setField(2, QStringLiteral("110"));
+        click("longButton");
+        QTRY_COMPARE(resultTexts(page).value(2), QStringLiteral("做多止损：110.00元 → 95.00元"));
+        model->reset();
+        QCOMPARE(model->property("isLong").toBool(), true);
+    }
+
+    void everyTileOpensItsScreen()
+    {
+        for (const auto &tile : DecisionHubModel::tiles()) {
+            auto *page = openFromHub(tile.screen);
+            QVERIFY2(isScreen(page, tile.screen), qPrintable(tile.screen));
+            QCOMPARE(page->property("routePath").toString(), tile.routePath);
+        }
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+    }
+
+    void compoundCalculatorShowsSavesAndOpensItsTable()
+    {
+        auto *page = openFromHub(QStringLiteral("CalculatorPage"));
+        QVERIFY(isScreen(page, QStringLiteral("CalculatorPage")));
+        auto *calc = page->property("calculator").value<QObject *>();
+        auto *form = page->property("form").value<QQuickItem *>();
+        QVERIFY(calc && form);
+        auto *formModel = form->property("model").value<QObject *>();
+        QVERIFY(formModel);
+        auto text = [&](const char *name) {
+            return findNamed(page, QString::fromLatin1(name))->property("text").toString();
+        };
+        QCOMPARE(text("periodsFigure"), QStringLiteral("--"));
+        QVERIFY(!findNamed(page, QStringLiteral("detailsCard"))->isVisible());
+        picture(QStringLiteral("CalculatorPage_empty"));
+
+        auto setField = [&](int field, const QString &value) {
+            QVERIFY(QMetaObject::invokeMethod(formModel, "setText", Q_ARG(int, field), Q_ARG(QString, value)));
+        };
+        auto setSwitch = [&](int which, bool on) {
+            QVERIFY(QMetaObject::invokeMethod(formModel, "setSwitch", Q_ARG(int, which), Q_ARG(bool, on)));
+        };
+        auto calculate = [&] { QVERIFY(QMetaObject::invokeMethod(page, "calculate")); };
+        auto *snackBar = SnackBarController::instance();
+        const auto &catalogue = TextCatalogue::instance()->catalogue();
+
+        // The three refusals.
+        snackBar->clear();
+        calculate();
+        QTRY_COMPARE(snackBar->message(), catalogue.toastInvalidParams());
+        snackBar->clear();
+        setField(0, QStringLiteral("1000"));
+        setField(3, QStringLiteral("5000"));
+        calculate();
+        QTRY_COMPARE(snackBar->message(), catalogue.toastNoRateNoContribution());
+        snackBar->clear();
+        setField(0, QStringLiteral("1"));
+        setField(2, QStringLiteral("0.001"));
+        setField(3, QStringLiteral("100"));
+        setSwitch(1, true);
+        calculate();
+        QTRY_COMPARE(snackBar->message(), catalogue.toastParamsInvalid());
+        snackBar->clear();
+        QCOMPARE(text("periodsFigure"), QStringLiteral("--"));
+
+        // Monthly: 30 months, 2 years and 6 months.
+        setField(0, QString());
+        setField(1, QStringLiteral("1000"));
+        setField(2, QStringLiteral("0"));
+        setField(3, QStringLiteral("30000"));
+        setSwitch(0, true);
+        calculate();
+        QTRY_COMPARE(text("periodsFigure"), QStringLiteral("30"));
+        QCOMPARE(text("periodUnit"), catalogue.unitMonths());
+        QCOMPARE(text("periodSubtitle"), catalogue.subtitleYearsMonths(2, 6));
+        QCOMPARE(text("detailsTitle"), catalogue.labelMonthlyTable());
+        // Flipping the rate toggle changes nothing shown until the next calculation.
+        setSwitch(1, false);
+        calc->setProperty("tableOpen", true);
+        QTRY_VERIFY(calc->property("tableOpen").toBool());
+        QCOMPARE(text("periodUnit"), catalogue.unitMonths());
+        QCOMPARE(text("detailsTitle"), catalogue.labelMonthlyTable());
+        auto *table = findNamed(page, QStringLiteral("calculatorTable"));
+        QTRY_VERIFY(table->isVisible());
+        QCOMPARE(table->property("count").toInt(), 30);
+        QTest::qWait(350);
+        auto *scroll = page->property("scrollView").value<QQuickItem *>();
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        QTest::qWait(50);
+        picture(QStringLiteral("CalculatorPage_table"));
+
+        // The longest schedule builds rows only for what is in view.
+        setField(1, QStringLiteral("1"));
+        setField(3, QStringLiteral("1200"));
+        setSwitch(1, true);
+        calculate();
+        QTRY_COMPARE(table->property("count").toInt(), 1200);
+        calc->setProperty("tableOpen", true);
+        auto *rows = qobject_cast<QQuickItem *>(findNamed(table, QStringLiteral("periodTableRows")));
+        QVERIFY(rows);
+        QTRY_VERIFY(rows->isVisible());
+        auto *rowItems = rows->property("contentItem").value<QQuickItem *>();
+        QVERIFY(rowItems);
+        QVERIFY2(rowItems->childItems().size() < 60, qPrintable(QString::number(rowItems->childItems().size())));
+
+        // Saved: the history lists it.
+        QVERIFY(QMetaObject::invokeMethod(findNamed(page, QStringLiteral("historyButton")), "clicked"));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryPage")));
+        auto *history = currentPage();
+        auto *historyModel = history->property("historyModel").value<QAbstractItemModel *>();
+        QTRY_COMPARE(historyModel->rowCount(), 2);
+        QMetaObject::invokeMethod(history, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+
+        // Reset empties the screen.
+        QVERIFY(QMetaObject::invokeMethod(page, "reset"));
+        QCOMPARE(text("periodsFigure"), QStringLiteral("--"));
+        QVERIFY(!findNamed(page, QStringLiteral("detailsCard"))->isVisible());
+    }
+
+    void historyScreenStates()
+    {
+        // Empty: no clear action.
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+        HistoryService().clearAll();
+        auto *page = push(QStringLiteral("HistoryPage"));
+        QVERIFY(isScreen(page, QStringLiteral("HistoryPage")));
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyEmpty"))->isVisible());
+        QVERIFY(!findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("clearHistoryButton"))
+                     ->isVisible());
+        picture(QStringLiteral("HistoryPage_empty"));
+
+        // Listed: a 0-period run and a monthly run in units of 10,000.
+        {
+            const ScopedClock clock(1741050300000);
+            CompoundCalculatorModel model;
+            InvestmentParams reached;
+            reached.initialAmount = 20000;
+            reached.rate = 5;
+            reached.targetAmount = 10000;
+            model.calculate(QVariant::fromValue(reached), true);
+            const ScopedClock later(1741050360000);
+            InvestmentParams wan;
+            wan.initialAmount = 100000;
+            wan.contribution = 5000;
+            wan.contributionIsMonthly = true;
+            wan.rate = 0.5;
+            wan.rateIsMonthly = true;
+            wan.targetAmount = 100;
+            wan.targetIsWan = true;
+            model.calculate(QVariant::fromValue(wan), true);
+        }
+        page = push(QStringLiteral("HistoryPage"));
+        auto *model = page->property("historyModel").value<QAbstractItemModel *>();
+        QTRY_COMPARE(model->rowCount(), 2);
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyList"))->isVisible());
+        QTRY_VERIFY(findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("clearHistoryButton"))
+                        ->isVisible());
+        QTest::qWait(200);
+        picture(QStringLiteral("HistoryPage_listed"));
+
+        // The detail of the 0-period run: count 0 and the table's empty text.
+        QVERIFY(QMetaObject::invokeMethod(page, "openDetail", Q_ARG(QVariant, 1)));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryDetailPage")));
+        auto *detail = currentPage();
+        const auto &catalogue = TextCatalogue::instance()->catalogue();
+        QCOMPARE(findNamed(detail, QStringLiteral("tableHeading"))->property("text").toString(),
+                 catalogue.labelDetailTableWithCount(0, catalogue.unitYears()));
+        QCOMPARE(findNamed(detail, QStringLiteral("detailTable"))->property("count").toInt(), 0);
+        QMetaObject::invokeMethod(detail, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+        QVERIFY(QMetaObject::invokeMethod(page, "openDetail", Q_ARG(QVariant, 0)));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryDetailPage")));
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        QTest::qWait(200);
+        picture(QStringLiteral("HistoryDetailPage"));
+        QMetaObject::invokeMethod(currentPage(), "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+
+        // Convert: the new-plan screen gets the record's parameters and the dated name.
+        QVERIFY(QMetaObject::invokeMethod(page, "convertToPlan", Q_ARG(QVariant, 0)));
+        QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("AddPlanPage")));
+        auto *addPlan = currentPage();
+        QCOMPARE(addPlan->property("initialName").toString(),
+                 catalogue.planAutoNamePrefix(QStringLiteral("2025-03-04 09:06")));
+        const auto params = addPlan->property("initialParams").value<InvestmentParams>();
+        QCOMPARE(params.targetAmount, 100.0);
+        QVERIFY(params.targetIsWan);
+        QMetaObject::invokeMethod(addPlan, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_COMPARE(currentPage(), page);
+
+        // Clear: the dialog names the count; confirmed, the list empties.
+        auto *snackBar = SnackBarController::instance();
+        snackBar->clear();
+        QVERIFY(QMetaObject::invokeMethod(page, "clearAll"));
+        QTest::qWait(300);
+        picture(QStringLiteral("HistoryPage_clear_dialog"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(model->rowCount(), 0);
+        QTRY_COMPARE(snackBar->message(), catalogue.historyClearedToast());
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyEmpty"))->isVisible());
+
+        // Error: a failed load shows the error state; retry recovers.
+        m_database->db().execute(QStringLiteral("ALTER TABLE history_records RENAME TO kept"));
+        page = push(QStringLiteral("HistoryPage"));
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyError"))->isVisible());
+        picture(QStringLiteral("HistoryPage_error"));
+        m_database->db().execute(QStringLiteral("ALTER TABLE kept RENAME TO history_records"));
+        QVERIFY(QMetaObject::invokeMethod(page->property("historyModel").value<QObject *>(), "load"));
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyEmpty"))->isVisible());
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
     }
 
     void kellyFieldsFollowTheKeyboard()

@@ -1,6 +1,7 @@
 #define ZX_USE_UTF8
 #include "app/pages/migration/migration_host_page_model.h"
 #include "app/pages/migration/qr_code_item.h"
+#include "database/database_helper.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/note/note_service.h"
 #include "support/temp_database.h"
@@ -15,8 +16,10 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -269,6 +272,59 @@ private slots:
         QTRY_VERIFY(host->completed());
         QVERIFY(!host->hasError());
         QCOMPARE(bookNames(), QStringList{QStringLiteral("旅行")});
+    }
+
+    // A large upload is written on a worker: the screen follows its progress and the UI
+    // thread keeps turning meanwhile.
+    void largeUploadKeepsTheWindowResponsive()
+    {
+        QByteArray snapshot;
+        constexpr int bills = 20000;
+        {
+            test::TempDatabase sender;
+            const auto book = AccountingService().createAccountBook(QStringLiteral("旅行"));
+            DatabaseHelper::database().transaction([&](AppDatabase &tx) {
+                for (int i = 0; i < bills; ++i) {
+                    tx.insert(QStringLiteral("bill_records"),
+                              {{QStringLiteral("account_book_id"), book.id},
+                               {QStringLiteral("category_id"), qint64(-1)},
+                               {QStringLiteral("category_name"), QStringLiteral("餐饮")},
+                               {QStringLiteral("category_icon"), QStringLiteral("🍚")},
+                               {QStringLiteral("amount"), 1.5 + i},
+                               {QStringLiteral("is_expense"), qint64(1)},
+                               {QStringLiteral("note"), QStringLiteral("午饭 %1").arg(i)},
+                               {QStringLiteral("created_at"), qint64(1700000000000) + i}});
+                }
+            });
+            auto host = openHost(QStringLiteral("download"));
+            QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+            snapshot = Peer().send("GET", Peer::urlOf(host->qrData())).body;
+        }
+        test::TempDatabase receiver;
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("overwrite"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        QList<double> progress;
+        int ticksWhileImporting = 0;
+        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
+            if (host->importing())
+                progress.append(host->importProgress());
+        });
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ticksWhileImporting += host->importing() ? 1 : 0; });
+        tick.start(1);
+        QCOMPARE(Peer().send("POST", Peer::urlOf(host->qrData()), snapshot).status, 200);
+        QTRY_VERIFY(host->completed());
+        QVERIFY(!host->importing());
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+        QCOMPARE(progress.last(), 1.0);
+        QVERIFY2(ticksWhileImporting > 0, "the UI thread stood still during the import");
+        QCOMPARE(DatabaseHelper::database()
+                     .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bill_records"))
+                     .first()
+                     .value(QStringLiteral("n"))
+                     .toLongLong(),
+                 bills);
     }
 
     void leavingTheScreenClosesTheServer()

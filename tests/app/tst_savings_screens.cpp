@@ -509,22 +509,22 @@ private slots:
         // Pinning A moves it to the top; unpinning it puts it first of the unpinned.
         now += 1000;
         screen->togglePin(a.id);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         QVERIFY(plans->index(0).data(SavingsPlanListModel::PinnedRole).toBool());
         now += 1000;
         screen->togglePin(c.id);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
         now += 1000;
         screen->togglePin(a.id);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
-        QVERIFY(!plans->index(1).data(SavingsPlanListModel::PinnedRole).toBool());
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+        QTRY_VERIFY(!plans->index(1).data(SavingsPlanListModel::PinnedRole).toBool());
 
         // Another screen's write shows at the next load: the list reads past its cache.
         SavingsPlanService elsewhere;
         now += 1000;
         elsewhere.addEntry(entry(b.id, deposit, 5));
         screen->load(false);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
         QCOMPARE(plans->index(1).data(SavingsPlanListModel::ProgressTextRole).toString(), QStringLiteral("100.0%"));
         QVERIFY(plans->index(1).data(SavingsPlanListModel::ReachedRole).toBool());
 
@@ -533,12 +533,60 @@ private slots:
         const qint64 before = SavingsPlanEvents::changes().value();
         screen->deletePlan(b.id);
         QCOMPARE(SavingsPlanEvents::changes().value(), before + 1);
-        QCOMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+        QTRY_COMPARE(namesOf(plans), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
         QVERIFY(service.getPlan(b.id)->isDeleted);
         screen->deletePlan(a.id);
         screen->deletePlan(c.id);
-        QVERIFY(screen->empty());
+        QTRY_VERIFY(screen->empty());
         QCOMPARE(resets.count(), 0);
+    }
+
+    // A screen that never loaded shows the error state, and its retry loads it.
+    void firstLoadFailureOffersRetry()
+    {
+        test::TempDatabase database;
+        ScopedClock clock(base);
+        SavingsPlanService service;
+        const auto plan = service.createPlan(QStringLiteral("A"), 100);
+        auto &db = DatabaseHelper::database();
+        db.execute(QStringLiteral("ALTER TABLE savings_plan_entries RENAME TO moved_entries"));
+
+        auto list = std::make_unique<SavingsPlanListPageModel>();
+        QSignalSpy finished(list.get(), &SavingsPlanListPageModel::loadFinished);
+        QTRY_VERIFY(list->loadFailed());
+        QVERIFY(!list->loading());
+        QCOMPARE(finished.count(), 1);
+        auto detail = std::make_unique<SavingsPlanDetailPageModel>();
+        detail->setPlanId(plan.id);
+        QTRY_VERIFY(detail->loadFailed());
+        QVERIFY(!detail->loading());
+        QVERIFY(!detail->available());
+
+        db.execute(QStringLiteral("ALTER TABLE moved_entries RENAME TO savings_plan_entries"));
+        QSignalSpy loading(list.get(), &SavingsPlanListPageModel::loadingChanged);
+        list->load(false);
+        QTRY_VERIFY(!list->loading());
+        QCOMPARE(loading.count(), 2); // the retry shows the spinner in place of the error
+        QVERIFY(!list->loadFailed());
+        QCOMPARE(list->plans()->rowCount(), 1);
+        QCOMPARE(finished.count(), 2);
+
+        // Overlapping loads: the last one started decides the rows.
+        service.createPlan(QStringLiteral("B"), 100);
+        list->load(false);
+        list->load(false);
+        QTRY_COMPARE(list->plans()->rowCount(), 2);
+        QTRY_VERIFY(finished.count() >= 3);
+        detail->load(false);
+        QVERIFY(!detail->loadFailed());
+        QVERIFY(detail->available());
+
+        // Once loaded, a failed reload keeps what was shown, without the error state.
+        db.execute(QStringLiteral("ALTER TABLE savings_plan_entries RENAME TO moved_entries"));
+        detail->load(true);
+        QVERIFY(!detail->loadFailed());
+        QVERIFY(detail->available());
+        db.execute(QStringLiteral("ALTER TABLE moved_entries RENAME TO savings_plan_entries"));
     }
 
     void listKeepsItsRowsWhenALoadFails()
@@ -552,9 +600,9 @@ private slots:
         DatabaseHelper::database().execute(QStringLiteral("DROP TABLE savings_plan_entries"));
         StartupLog::clear();
         screen->load(false);
+        QTRY_VERIFY(StartupLog::text().contains(QStringLiteral("SavingsPlanList.load")));
         QVERIFY(!screen->loading());
         QCOMPARE(screen->plans()->rowCount(), 1);
-        QVERIFY(StartupLog::text().contains(QStringLiteral("SavingsPlanList.load")));
     }
 };
 

@@ -1,9 +1,12 @@
 #include "app/pages/scheduled_accounting/scheduled_accounting_confirmation_text.h"
+#include "app/pages/scheduled_accounting/scheduled_accounting_edit_model.h"
 #include "app/pages/scheduled_accounting/scheduled_accounting_page_model.h"
+#include "app/permission_flows/notification_permission_flow.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "domain/accounting/accounting_service.h"
+#include "infrastructure/permissions/app_permission_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
@@ -39,6 +42,31 @@ LanguageService memoryLanguage()
 }
 
 using Role = ScheduledRuleListModel::Role;
+
+// The desktop's answer about notifications, and how often it was asked.
+class FakePermissions : public IRuntimePermissions
+{
+public:
+    std::optional<PermissionStatus> notification = PermissionStatus::granted;
+    std::optional<PermissionStatus> answer = PermissionStatus::granted;
+    int requests = 0;
+
+    QCoro::Task<std::optional<PermissionStatus>> status(RuntimePermission permission) override
+    {
+        co_return permission == RuntimePermission::notification ? notification : std::nullopt;
+    }
+    QCoro::Task<std::optional<PermissionStatus>> request(RuntimePermission permission) override
+    {
+        ++requests;
+        if (permission == RuntimePermission::notification)
+            notification = answer;
+        co_return notification;
+    }
+    QCoro::Task<bool> openAppSettings() override { co_return false; }
+};
+
+// What a form change does before Save is tapped.
+using FormSetup = std::function<void(ScheduledAccountingEditModel &)>;
 
 QVariant cell(const ScheduledRuleListModel &model, int row, Role role)
 {
@@ -88,6 +116,19 @@ class TestScheduledAccounting : public QObject
         return screen;
     }
 
+    FakePermissions *m_permissions = nullptr;
+    std::unique_ptr<AppPermissionService> m_permissionService;
+
+    std::unique_ptr<ScheduledAccountingEditModel> openEditor(const std::optional<ScheduledBillRule> &rule = {})
+    {
+        auto editor = std::make_unique<ScheduledAccountingEditModel>();
+        if (rule)
+            editor->setRule(QVariant::fromValue(*rule));
+        if (!QTest::qWaitFor([&] { return !editor->loading(); }, 5000))
+            qWarning("the editor did not load");
+        return editor;
+    }
+
     int rowOf(const ScheduledRuleListModel &model, qint64 id)
     {
         for (int row = 0; row < model.rowCount(); ++row) {
@@ -121,9 +162,16 @@ private slots:
         m_server->clearRecords();
         StartupLog::clear();
         m_book = AccountingService().createAccountBook(QStringLiteral("日常")).id;
+        auto permissions = std::make_unique<FakePermissions>();
+        m_permissions = permissions.get();
+        m_permissionService = std::make_unique<AppPermissionService>(std::move(permissions));
+        NotificationPermissionFlow::setPermissionService(m_permissionService.get());
     }
     void cleanup()
     {
+        NotificationPermissionFlow::setPermissionService(nullptr);
+        m_permissionService.reset();
+        m_permissions = nullptr;
         m_temp.reset();
         m_clock.reset();
     }
@@ -373,6 +421,397 @@ private slots:
         QVERIFY(!StartupLog::isEmpty());          // the error went to the hook
         QCOMPARE(screen->rules()->rowCount(), 1); // the list keeps what it showed
         QVERIFY(!screen->loading());
+    }
+
+    // The rule editor
+
+    void aNewRuleStartsWithItsDefaults()
+    {
+        AccountingService().createAccountBook(QStringLiteral("后来的账本"));
+        auto editor = openEditor();
+        QVERIFY(!editor->editing());
+        QVERIFY(editor->isExpense());
+        QCOMPARE(editor->chosenBookId(), std::optional<qint64>(m_book)); // the oldest book
+        QCOMPARE(editor->bookIndex(), 0);
+        QCOMPARE(editor->chosenCategory()->name, QStringLiteral("餐饮美食"));
+        QCOMPARE(editor->categoryIndex(), 0);
+        QCOMPARE(editor->repeatMode(), ScheduledBillRepeatMode::daily);
+        QCOMPARE(editor->timeText(), QStringLiteral("08:00"));
+        QCOMPARE(editor->onceDateText(), QStringLiteral("2026-03-02"));
+        QCOMPARE(editor->weekdaysMask(), 31);
+        for (int day = 1; day <= 7; ++day)
+            QCOMPARE(editor->weekdaySelected(day), day <= 5);
+        QVERIFY(editor->canSave());
+        QVERIFY(editor->amountText().isEmpty());
+        // "设置" is never offered.
+        for (const auto &choice : editor->categories()->choices())
+            QVERIFY(choice.name != QStringLiteral("设置"));
+        QAbstractItemModelTester books(editor->books(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester categories(editor->categories(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(editor->books()->labelAt(1), QStringLiteral("后来的账本"));
+    }
+
+    void aStoredRuleStartsWithItsValues()
+    {
+        const qint64 later = AccountingService().createAccountBook(QStringLiteral("房子")).id;
+        const auto rule = storedRule([&](ScheduledBillRule &r) {
+            r.accountBookId = later;
+            r.amount = 12.5;
+            r.isExpense = false;
+            r.categoryId = -27;
+            r.note = QStringLiteral("房租");
+            r.repeatMode = ScheduledBillRepeatMode::singleRestWorkdays;
+            r.weekdaysMask = 63;
+            r.hour = 21;
+            r.minute = 5;
+        });
+        auto editor = openEditor(rule);
+        QVERIFY(editor->editing());
+        QCOMPARE(editor->amountText(), QStringLiteral("12.50"));
+        QCOMPARE(editor->noteText(), QStringLiteral("房租"));
+        QVERIFY(!editor->isExpense());
+        QCOMPARE(editor->chosenBookId(), std::optional<qint64>(later));
+        QCOMPARE(editor->bookIndex(), 1);
+        QCOMPARE(editor->chosenCategory()->name, QStringLiteral("转账红包"));
+        QCOMPARE(editor->timeText(), QStringLiteral("21:05"));
+        // Switched to custom weekly it starts from the stored mask: Monday to Saturday.
+        editor->setRepeatModeIndex(int(ScheduledBillRepeatMode::customWeekly));
+        QCOMPARE(editor->weekdaysMask(), 63);
+
+        // A daily rule as saveRule stored it (mask 0) starts with no chip.
+        const auto daily = storedRule([](ScheduledBillRule &r) { r.weekdaysMask = 0; });
+        auto dailyEditor = openEditor(daily);
+        dailyEditor->setRepeatModeIndex(int(ScheduledBillRepeatMode::customWeekly));
+        QCOMPARE(dailyEditor->weekdaysMask(), 0);
+
+        // A one-off rule shows its own date.
+        const auto once = storedRule([](ScheduledBillRule &r) {
+            r.repeatMode = ScheduledBillRepeatMode::once;
+            r.onceAtMs = at(4, 9, 7, 30);
+        });
+        QCOMPARE(openEditor(once)->onceDateText(), QStringLiteral("2026-04-09"));
+    }
+
+    void aRuleWhoseBookOrCategoryIsGoneOpensWithTheFirst()
+    {
+        AccountingService accounting;
+        const qint64 gone = accounting.createAccountBook(QStringLiteral("旧")).id;
+        const qint64 coffee = accounting.createCategory(true, QStringLiteral("咖啡")).id;
+        const auto rule = storedRule([&](ScheduledBillRule &r) {
+            r.accountBookId = gone;
+            r.categoryId = coffee;
+        });
+        accounting.deleteAccountBook(gone);
+        accounting.deleteCategory(coffee);
+        auto editor = openEditor(rule);
+        QCOMPARE(editor->chosenBookId(), std::optional<qint64>(m_book));
+        QCOMPARE(editor->chosenCategory()->id, -1);
+    }
+
+    void switchingTheKindChoosesTheFirstCategory()
+    {
+        auto editor = openEditor();
+        editor->setCategoryIndex(3);
+        QCOMPARE(editor->categoryIndex(), 3);
+        QSignalSpy loading(editor.get(), &ScheduledAccountingEditModel::loadingChanged);
+        editor->switchType(false);
+        QCOMPARE(loading.count(), 2); // the form gives way to the spinner meanwhile
+        QCOMPARE(editor->chosenCategory()->name, QStringLiteral("收入"));
+        editor->switchType(true);
+        QCOMPARE(editor->chosenCategory()->name, QStringLiteral("餐饮美食"));
+        QCOMPARE(editor->categoryIndex(), 0);
+        editor->switchType(true); // the kind shown: nothing happens
+        QCOMPARE(loading.count(), 4);
+    }
+
+    void theAmountLimitShowsWhileTyping_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("over");
+        QTest::newRow("the limit") << QStringLiteral("100000000") << false;
+        QTest::newRow("a cent above") << QStringLiteral("100000000.01") << true;
+        QTest::newRow("infinity") << QStringLiteral("Infinity") << true;
+        QTest::newRow("not a number") << QStringLiteral("abc") << false;
+        QTest::newRow("spaces around") << QStringLiteral(" 200000000 ") << true;
+    }
+    void theAmountLimitShowsWhileTyping()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, over);
+        auto editor = openEditor();
+        editor->setAmountText(amount);
+        QCOMPARE(editor->amountOverLimit(), over);
+        editor->setAmountText(QStringLiteral("1"));
+        QVERIFY(!editor->amountOverLimit());
+    }
+
+    void theChecksRunInOrder_data()
+    {
+        QTest::addColumn<FormSetup>("setup");
+        QTest::addColumn<bool>("withBook");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("overLimit");
+
+        const auto amount = [](const QString &text) {
+            return FormSetup([text](ScheduledAccountingEditModel &form) { form.setAmountText(text); });
+        };
+        QTest::newRow("no book before anything")
+            << amount(QStringLiteral("abc")) << false << QStringLiteral("请选择账本") << false;
+        for (const char *text : {"", "0", "-5", "abc", "NaN", "   "})
+            QTest::addRow("invalid amount '%s'", text)
+                << amount(QString::fromLatin1(text)) << true << QStringLiteral("请输入大于 0 的有效金额") << false;
+        QTest::newRow("above the limit") << amount(QStringLiteral("100000000.01")) << true << QString() << true;
+        QTest::newRow("infinity") << amount(QStringLiteral("Infinity")) << true << QString() << true;
+        QTest::newRow("custom weekly without a day") << FormSetup([](ScheduledAccountingEditModel &form) {
+            form.setAmountText(QStringLiteral("12"));
+            form.setRepeatModeIndex(int(ScheduledBillRepeatMode::customWeekly));
+            for (int day = 1; day <= 7; ++day)
+                form.setWeekdaySelected(day, false);
+        }) << true << QStringLiteral("请至少选择一天")
+                                                     << false;
+        QTest::newRow("once today, earlier minute") << FormSetup([](ScheduledAccountingEditModel &form) {
+            form.setAmountText(QStringLiteral("12"));
+            form.setRepeatModeIndex(int(ScheduledBillRepeatMode::once));
+            form.setTime(8, 59);
+        }) << true << QStringLiteral("请选择一个将来的时间")
+                                                    << false;
+        QTest::newRow("once yesterday") << FormSetup([](ScheduledAccountingEditModel &form) {
+            form.setAmountText(QStringLiteral("12"));
+            form.setRepeatModeIndex(int(ScheduledBillRepeatMode::once));
+            form.setOnceDate(QStringLiteral("2026-03-01"));
+            form.setTime(23, 59);
+        }) << true << QStringLiteral("请选择一个将来的时间")
+                                        << false;
+    }
+    void theChecksRunInOrder()
+    {
+        QFETCH(FormSetup, setup);
+        QFETCH(bool, withBook);
+        QFETCH(QString, message);
+        QFETCH(bool, overLimit);
+        if (!withBook)
+            AccountingService().deleteAccountBook(m_book);
+        auto editor = openEditor();
+        QCOMPARE(editor->hasBooks(), withBook);
+        QCOMPARE(editor->canSave(), withBook);
+        setup(*editor);
+        QSignalSpy messages(editor.get(), &ScheduledAccountingEditModel::message);
+        QSignalSpy saving(editor.get(), &ScheduledAccountingEditModel::savingChanged);
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        editor->save();
+        QTest::qWait(20);
+        QCOMPARE(messages.count(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(messages.first().first().toString(), message);
+        QCOMPARE(editor->amountOverLimit(), overLimit);
+        QVERIFY(!editor->saving()); // Save is available again
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(ScheduledBillRuleDao::getAll().isEmpty());
+        QCOMPARE(m_permissions->requests, 0);
+    }
+
+    void aOneOffTimeMustLieAfterTheCurrentMinute_data()
+    {
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the minute under way") << at(3, 2, 9) + 30000 << 0 << false;
+        QTest::newRow("its first millisecond") << at(3, 2, 9) << 0 << false;
+        QTest::newRow("the next minute") << at(3, 2, 9) + 59999 << 1 << true;
+    }
+    void aOneOffTimeMustLieAfterTheCurrentMinute()
+    {
+        QFETCH(qint64, now);
+        QFETCH(int, minute);
+        QFETCH(bool, accepted);
+        m_now = now;
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral("30"));
+        editor->setRepeatModeIndex(int(ScheduledBillRepeatMode::once));
+        editor->setTime(9, minute);
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        editor->save();
+        if (accepted) {
+            QTRY_COMPARE(saved.count(), 1);
+            const auto stored = ScheduledBillRuleDao::getAll().first();
+            QCOMPARE(stored.onceAtMs, std::optional<qint64>(at(3, 2, 9, minute)));
+            QCOMPARE(stored.nextDueAt, std::optional<qint64>(at(3, 2, 9, minute)));
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(saved.count(), 0);
+            QVERIFY(ScheduledBillRuleDao::getAll().isEmpty());
+        }
+    }
+
+    void theDatePickerRunsFromYesterday()
+    {
+        m_now = at(3, 1, 0, 30); // the first of the month, so yesterday is in February
+        auto editor = openEditor();
+        const QVariantMap range = editor->datePickerRange();
+        QCOMPARE(range.value(QStringLiteral("firstDate")).toString(), QStringLiteral("2026-02-28"));
+        QCOMPARE(range.value(QStringLiteral("lastDate")).toString(), QStringLiteral("2036-02-27"));
+        QCOMPARE(range.value(QStringLiteral("initialDate")).toString(), QStringLiteral("2026-03-01"));
+        editor->setOnceDate(QStringLiteral("not a date"));
+        QCOMPARE(editor->onceDateText(), QStringLiteral("2026-03-01"));
+        editor->setOnceDate(QStringLiteral("2026-05-20"));
+        QCOMPARE(editor->onceDateText(), QStringLiteral("2026-05-20"));
+    }
+
+    void masksAreStoredByMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("daily") << int(ScheduledBillRepeatMode::daily) << qint64(0);
+        QTest::newRow("single rest") << int(ScheduledBillRepeatMode::singleRestWorkdays) << qint64(63);
+        QTest::newRow("double rest") << int(ScheduledBillRepeatMode::doubleRestWorkdays) << qint64(31);
+        QTest::newRow("custom weekly") << int(ScheduledBillRepeatMode::customWeekly) << qint64(31 | 64);
+        QTest::newRow("once") << int(ScheduledBillRepeatMode::once) << qint64(0);
+    }
+    void masksAreStoredByMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(qint64, stored);
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral("8.8"));
+        editor->setRepeatModeIndex(mode);
+        editor->setWeekdaySelected(7, true);
+        editor->setOnceDate(QStringLiteral("2026-03-03"));
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        editor->save();
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(ScheduledBillRuleDao::getAll().first().weekdaysMask, std::optional<qint64>(stored));
+    }
+
+    void aNewRuleIsStoredSwitchedOn()
+    {
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral(" 25.5 "));
+        editor->setNoteText(QStringLiteral("   "));
+        editor->setCategoryIndex(2);
+        editor->setTime(7, 45);
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        QSignalSpy ruleChanges(&ScheduledAccountingEvents::ruleChanges(), &ChangeCounter::valueChanged);
+        editor->save();
+        QVERIFY(editor->saving());
+        QVERIFY(!editor->canSave());
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(ruleChanges.count(), 1);
+        const auto rule = ScheduledBillRuleDao::getAll().first();
+        QCOMPARE(rule.amount, 25.5);
+        QCOMPARE(rule.note, std::nullopt); // blanks only: no note
+        QCOMPARE(rule.categoryId, editor->chosenCategory()->id);
+        QCOMPARE(rule.accountBookId, m_book);
+        QVERIFY(rule.enabled);
+        QCOMPARE(rule.createdAt, m_now);
+        QCOMPARE(rule.nextDueAt, std::optional<qint64>(at(3, 3, 7, 45)));
+        QCOMPARE(rule.onceAtMs, std::nullopt);
+    }
+
+    void changingADisabledRuleKeepsItOff()
+    {
+        const auto rule = storedRule([](ScheduledBillRule &r) {
+            r.enabled = false;
+            r.nextDueAt.reset();
+            r.lastGeneratedAt = at(2, 27, 8);
+        });
+        auto editor = openEditor(rule);
+        editor->setAmountText(QStringLiteral("99"));
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        editor->save();
+        QTRY_COMPARE(saved.count(), 1);
+        const auto stored = *ScheduledBillRuleDao::getById(*rule.id);
+        QVERIFY(!stored.enabled);
+        QCOMPARE(stored.nextDueAt, std::nullopt);
+        QCOMPARE(stored.amount, 99.0);
+        QCOMPARE(stored.createdAt, rule.createdAt);
+        QCOMPARE(stored.lastGeneratedAt, rule.lastGeneratedAt);
+        QCOMPARE(ScheduledBillRuleDao::getAll().size(), 1);
+    }
+
+    void thePermissionIsExplainedFirst_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("continue") << QVariant(true) << true;
+        QTest::newRow("cancel") << QVariant(false) << false;
+        QTest::newRow("dismissed") << QVariant() << false;
+    }
+    void thePermissionIsExplainedFirst()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, stored);
+        m_permissions->notification = PermissionStatus::denied;
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral("10"));
+        QSignalSpy asked(editor.get(), &ScheduledAccountingEditModel::notificationExplanationRequested);
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        QSignalSpy messages(editor.get(), &ScheduledAccountingEditModel::message);
+        editor->save();
+        QTRY_COMPARE(asked.count(), 1);
+        // A second tap while the first save waits does nothing.
+        editor->save();
+        QCOMPARE(asked.count(), 1);
+        editor->answerNotificationExplanation(answer);
+        if (stored) {
+            QTRY_COMPARE(saved.count(), 1);
+            QCOMPARE(m_permissions->requests, 1);
+        } else {
+            QTRY_VERIFY(!editor->saving());
+            QCOMPARE(saved.count(), 0);
+            QCOMPARE(m_permissions->requests, 0);
+        }
+        QCOMPARE(ScheduledBillRuleDao::getAll().size(), stored ? 1 : 0);
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void aRefusedPermissionStoresNothing()
+    {
+        m_permissions->notification = PermissionStatus::denied;
+        m_permissions->answer = PermissionStatus::permanentlyDenied;
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral("10"));
+        QSignalSpy asked(editor.get(), &ScheduledAccountingEditModel::notificationExplanationRequested);
+        QSignalSpy messages(editor.get(), &ScheduledAccountingEditModel::message);
+        editor->save();
+        QTRY_COMPARE(asked.count(), 1);
+        editor->answerNotificationExplanation(true);
+        QTRY_VERIFY(!editor->saving());
+        QCOMPARE(m_permissions->requests, 1);
+        QVERIFY(ScheduledBillRuleDao::getAll().isEmpty());
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(editor->canSave());
+    }
+
+    void leavingWhileTheExplanationIsOpenStoresNothing()
+    {
+        m_permissions->notification = PermissionStatus::denied;
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral("10"));
+        QSignalSpy asked(editor.get(), &ScheduledAccountingEditModel::notificationExplanationRequested);
+        editor->save();
+        QTRY_COMPARE(asked.count(), 1);
+        editor.reset();
+        QTest::qWait(50);
+        QVERIFY(ScheduledBillRuleDao::getAll().isEmpty());
+        QCOMPARE(m_permissions->requests, 0);
+        QVERIFY(StartupLog::isEmpty());
+    }
+
+    void aFailedSaveBringsSaveBackAndKeepsTheForm()
+    {
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral("10"));
+        editor->setNoteText(QStringLiteral("午饭"));
+        m_temp->db().execute(QStringLiteral("DROP TABLE scheduled_bill_rules"));
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        editor->save();
+        QTRY_VERIFY(!StartupLog::isEmpty()); // the error went to the hook
+        QVERIFY(!editor->saving());
+        QVERIFY(editor->canSave());
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(editor->amountText(), QStringLiteral("10"));
+        QCOMPARE(editor->noteText(), QStringLiteral("午饭"));
     }
 };
 

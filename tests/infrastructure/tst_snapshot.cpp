@@ -10,6 +10,9 @@
 
 #include <QTest>
 
+#include <functional>
+#include <variant>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -354,6 +357,52 @@ private slots:
             QVERIFY(everything(db()) == before);
             QVERIFY(counters.calls.isEmpty());
         }
+    }
+
+    // The text is read token by token; what it yields is what reading the document whole
+    // and checking it yields, rows or refusal alike.
+    void textAndDocumentReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":)";
+        QTest::newRow("repeated members") << head + R"({"account_books":[{"id":1,"name":"a","id":2}]},"version":1})";
+        QTest::newRow("tables twice, the last counts")
+            << head + R"({"note_records":[1]},"tables":{"account_books":[{"id":3}]}})";
+        QTest::newRow("a table twice") << head + R"({"account_books":[{"id":1}],"account_books":[{"id":2},{"id":4}]}})";
+        QTest::newRow("unknown tables passed over")
+            << head + R"({"widgets":[{},{},{"a":[1,{"b":2}]}],"account_books":[{"id":5,"x":true}]}})";
+        QTest::newRow("null rows") << head + R"({"account_books":null,"bill_records":[]}})";
+        QTest::newRow("members before the type") << QByteArray(R"({"tables":{"account_books":[{"id":1}]},)"
+                                                               R"("type":"Tarnu_database_snapshot","version":1.0})");
+        QTest::newRow("bad row after a good table")
+            << head + R"({"account_books":[{"id":1}],"bill_records":[{"id":1},[2]]}})";
+        QTest::newRow("varying columns") << head + R"({"account_books":[{"id":1},{"id":2,"name":"b"},{"name":"c"}]}})";
+    }
+
+    void textAndDocumentReadAlike()
+    {
+        QFETCH(QByteArray, text);
+        const auto read = [](const std::function<TableRows()> &parse) -> std::variant<TableRows, QString> {
+            try {
+                return parse();
+            } catch (const SnapshotFormatError &error) {
+                return error.message();
+            }
+        };
+        const auto fromText = read([&] { return DataSnapshotService::parseSnapshotText(text); });
+        const auto fromDocument =
+            read([&] { return DataSnapshotService::parseSnapshotTables(OrderedJsonValue::fromJson(text).toObject()); });
+        if (std::holds_alternative<QString>(fromDocument))
+            QCOMPARE(std::get<QString>(fromText), std::get<QString>(fromDocument));
+        else
+            QVERIFY(std::get<TableRows>(fromText) == std::get<TableRows>(fromDocument));
+    }
+
+    void exportedSnapshotReadsAlikeBothWays()
+    {
+        const QByteArray json = DataSnapshotService().exportSnapshotJson();
+        QVERIFY(DataSnapshotService::parseSnapshotText(json) ==
+                DataSnapshotService::parseSnapshotTables(OrderedJsonValue::fromJson(json).toObject()));
     }
 
     // Values that SQLite would take but that could not be read back (or exported again)

@@ -147,8 +147,8 @@ wd3 wd4 wd5 wd6 wd7
 
 // Keys the screens added to that first vocabulary.
 const char *const addedKeyText = R"(
-retry loadFailed actionFailed
-noteNoLongerExists noteSearchFailed
+retry loadFailed actionFailed periodCapHintTpl
+noteNoLongerExists noteSearchFailed historySaveFailed
 )";
 
 QStringList expectedKeys()

@@ -589,6 +589,20 @@ QList<BillRecord> AccountingDao::getAllBillRecordsByCategory(qint64 categoryId) 
     return getBillRecordsByCategory(categoryId);
 }
 
+QList<qint64> AccountingDao::getBillRecordIdsByCategory(qint64 categoryId) const
+{
+    return daoGuard("AccountingDao.getBillRecordIdsByCategory", [&] {
+        auto &db = DatabaseHelper::database();
+        QList<qint64> ids;
+        for (const SqlRow &row : db.query(billsTable, {.columns = {QStringLiteral("id")},
+                                                      .where = QStringLiteral("category_id = ? AND is_deleted = ?"),
+                                                      .whereArgs = {categoryId, active},
+                                                      .orderBy = QStringLiteral("id ASC")}))
+            ids.append(row.value(QStringLiteral("id")).toLongLong());
+        return ids;
+    });
+}
+
 std::optional<BillRecord> AccountingDao::getBillRecordAny(qint64 id) const
 {
     return daoGuard("AccountingDao.getBillRecordAny", [&] {

@@ -35,20 +35,18 @@ template<> struct ReadOutcome<void>
 
 } // namespace detail
 
-// Runs fn on a read worker and resumes the awaiting coroutine on its own thread with
-// fn's result, or rethrows what fn threw. Inside fn, DatabaseHelper::database() answers
-// the worker's read-only connection: data-access objects work unchanged, a service is
-// constructed inside fn (its caches are per thread), and anything from the UI thread
-// (clock, texts, theme) comes in as a captured value. After the co_await the caller
-// checks that it still lives and that its load is still the newest (LoadSequence).
-template<typename F> QCoro::Task<std::invoke_result_t<F>> onReadThread(F fn)
+namespace detail {
+
+// Runs fn on a worker inside a database scope of the thread and resumes the awaiting
+// coroutine on its own thread with fn's result, or rethrows what fn threw.
+template<typename Scope, typename F> QCoro::Task<std::invoke_result_t<F>> onWorker(F fn)
 {
     using T = std::invoke_result_t<F>;
     using Outcome = detail::ReadOutcome<T>;
     auto future = QtConcurrent::run(&readThreadPool(), [fn = std::move(fn)]() mutable -> Outcome {
         Outcome outcome;
         try {
-            const DatabaseHelper::ReadScope scope;
+            const Scope scope;
             if constexpr (std::is_void_v<T>)
                 fn();
             else
@@ -63,6 +61,26 @@ template<typename F> QCoro::Task<std::invoke_result_t<F>> onReadThread(F fn)
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)
         co_return std::move(*outcome.value);
+}
+
+} // namespace detail
+
+// Runs fn on a read worker. Inside fn, DatabaseHelper::database() answers the worker's
+// read-only connection: data-access objects work unchanged, a service is constructed
+// inside fn (its caches are per thread), and anything from the UI thread (clock, texts,
+// theme) comes in as a captured value. After the co_await the caller checks that it
+// still lives and that its load is still the newest (LoadSequence).
+template<typename F> QCoro::Task<std::invoke_result_t<F>> onReadThread(F fn)
+{
+    return detail::onWorker<DatabaseHelper::ReadScope>(std::move(fn));
+}
+
+// The same with write access (DatabaseHelper::WriteScope): for the one write planned off
+// the UI thread, a snapshot import behind a modal screen. The change counters are for the
+// caller to raise, on the UI thread, once this returns.
+template<typename F> QCoro::Task<std::invoke_result_t<F>> onWriteThread(F fn)
+{
+    return detail::onWorker<DatabaseHelper::WriteScope>(std::move(fn));
 }
 
 // Loads that overlap (a refresh while the previous one runs) all finish; only the one

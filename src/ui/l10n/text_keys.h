@@ -473,6 +473,7 @@
     X(footerGoalReached, "footerGoalReached") \
     X(formTitleInvestment, "formTitleInvestment") \
     X(historyClearedToast, "historyClearedToast") \
+    X(historySaveFailed, "historySaveFailed") \
     X(historyDetailTitle, "historyDetailTitle") \
     X(historyEmpty, "historyEmpty") \
     X(historyEmptyDesc, "historyEmptyDesc") \
@@ -673,6 +674,7 @@
     X("statusInProgressTpl") \
     X("labelDetailTableWithCountTpl") \
     X("labelTotalPeriodsReachedTpl") \
-    X("planCountTpl")
+    X("planCountTpl") \
+    X("periodCapHintTpl")
 
 // clang-format on

@@ -19,6 +19,8 @@ AppPage {
     property alias explanationChipTextColor: explanation.chipTextColor
     // Space under the button row also while no result is shown.
     property bool gapWithoutResult: false
+    // Whether the result column shows: while a result is there, unless told otherwise.
+    property bool showResults: model ? model.hasResult : false
     readonly property alias scrollView: scroll
 
     appBarColor: Theme.background
@@ -56,14 +58,14 @@ AppPage {
         Item {
             width: 1
             height: 4
-            visible: frame.gapWithoutResult || frame.model.hasResult
+            visible: frame.gapWithoutResult || frame.showResults
         }
         Column {
             id: resultColumn
             objectName: "resultColumn"
             width: parent.width
             spacing: 16
-            visible: frame.model.hasResult
+            visible: frame.showResults
         }
         ExplanationCard {
             id: explanation

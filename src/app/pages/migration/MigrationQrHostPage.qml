@@ -84,6 +84,32 @@ AppPage {
                 }
             }
 
+            // The upload being written, behind the modal screen.
+            RowLayout {
+                objectName: "migrationImportProgress"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 320
+                visible: host.importing
+                spacing: 12
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 6
+                    radius: 3
+                    color: Qt.alpha(Theme.primary, 0.18)
+                    Rectangle {
+                        width: parent.width * host.importProgress
+                        height: parent.height
+                        radius: 3
+                        color: Theme.primary
+                    }
+                }
+                AppText {
+                    text: Math.round(host.importProgress * 100) + "%"
+                    size: 13
+                    color: Qt.alpha(Theme.text, 0.7)
+                }
+            }
+
             ErrorState {
                 visible: host.hasError
                 text: host.errorText

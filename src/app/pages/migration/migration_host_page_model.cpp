@@ -5,7 +5,9 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace tarnu {
 
@@ -32,6 +34,10 @@ DeviceMigrationHostSession startWithService(MigrationHostPageModel *screen)
         [weak](const QString &text) {
             if (weak)
                 weak->handleUploadError(text);
+        },
+        [weak](qint64 done, qint64 total) {
+            if (weak)
+                weak->handleUploadProgress(done, total);
         });
 }
 
@@ -141,8 +147,17 @@ void MigrationHostPageModel::attachSession(const QPointer<MigrationHostPageModel
     emit screen->stateChanged();
 }
 
+void MigrationHostPageModel::handleUploadProgress(qint64 done, qint64 total)
+{
+    m_importing = true;
+    m_importProgress = total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 0.0;
+    emit importProgressChanged();
+}
+
 void MigrationHostPageModel::handleUploadCompleted()
 {
+    if (std::exchange(m_importing, false))
+        emit importProgressChanged();
     if (!m_completed) {
         m_completed = true;
         emit completedChanged();
@@ -152,6 +167,8 @@ void MigrationHostPageModel::handleUploadCompleted()
 
 void MigrationHostPageModel::handleUploadError(const QString &text)
 {
+    if (std::exchange(m_importing, false))
+        emit importProgressChanged();
     m_hasError = true;
     m_errorText = text;
     emit errorChanged();

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnu.Ui
 import Tarnu.App
@@ -64,17 +63,22 @@ AppPage {
         }
     ]
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: detail.loading
-        running: visible
+        running: detail.loading
+    }
+
+    AppErrorState {
+        anchors.centerIn: parent
+        visible: detail.loadFailed
+        onRetry: detail.load(true)
     }
 
     AppText {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         horizontalAlignment: Text.AlignHCenter
-        visible: !detail.loading && !detail.available
+        visible: !detail.loading && !detail.loadFailed && !detail.available
         text: Tr.savingsPlanUnavailable
         size: 15
         color: Qt.alpha(Theme.text, 0.6)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnu.Ui
 import Tarnu.App
@@ -15,6 +14,7 @@ AppPage {
 
     SavingsPlanListPageModel {
         id: savings
+        onLoadFinished: list.finishRefresh()
     }
 
     function openDetail(planId) {
@@ -45,17 +45,22 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: savings.loading
-        running: visible
+        running: savings.loading
+    }
+
+    AppErrorState {
+        anchors.centerIn: parent
+        visible: savings.loadFailed
+        onRetry: savings.load(true)
     }
 
     // The empty state, which cannot be pulled.
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
-        visible: !savings.loading && savings.empty
+        visible: !savings.loading && !savings.loadFailed && savings.empty
         spacing: 10
         Icon {
             Layout.alignment: Qt.AlignHCenter
@@ -91,10 +96,7 @@ AppPage {
         bottomMargin: 100
         spacing: 14
         model: savings.plans
-        onRefreshRequested: {
-            savings.load(false);
-            list.finishRefresh();
-        }
+        onRefreshRequested: savings.load(false)
         delegate: SavingsPlanCard {
             id: card
             required property var model

@@ -69,9 +69,11 @@ void SavingsPlanDetailPageModel::setPlanId(qint64 planId)
 
 void SavingsPlanDetailPageModel::setLoading(bool loading)
 {
-    if (m_loading == loading)
+    if (m_loading == loading && !(loading && m_loadFailed))
         return;
     m_loading = loading;
+    if (loading)
+        m_loadFailed = false;
     emit loadingChanged();
 }
 
@@ -114,22 +116,47 @@ QString SavingsPlanDetailPageModel::remainingText() const
         m_summary ? SavingsFormat::remaining(m_summary->currentAmount, m_summary->plan.targetAmount) : 0.0);
 }
 
+SavingsPlanDetailPageModel::Read SavingsPlanDetailPageModel::readPlan(qint64 planId)
+{
+    SavingsPlanService service;
+    Read read;
+    const auto plan = service.getPlan(planId);
+    if (!plan)
+        return read;
+    // The summary from the entries read once (getSummary would read them again).
+    read.entries = service.loadEntries(planId);
+    SavingsPlanSummary summary;
+    summary.plan = *plan;
+    for (const SavingsPlanEntry &entry : read.entries)
+        summary.currentAmount += entry.isWithdrawal() ? -entry.amount : entry.amount;
+    summary.entryCount = read.entries.size();
+    if (!read.entries.isEmpty())
+        summary.lastEntryAt = read.entries.first().occurredAt;
+    read.summary = summary;
+    return read;
+}
+
 void SavingsPlanDetailPageModel::load(bool showSpinner)
 {
-    if (showSpinner)
+    if (showSpinner || m_loadFailed)
         setLoading(true);
-    std::optional<SavingsPlanSummary> summary;
-    QList<SavingsPlanEntry> entries;
+    Read read;
     try {
-        summary = m_service.getSummary(m_planId);
-        entries = m_service.loadEntries(m_planId);
+        read = readPlan(m_planId);
     } catch (...) {
-        // What was shown stays; a first load keeps its spinner.
         reportPageFailure("SavingsPlanDetail.load");
+        // A reload keeps what was shown; a screen that never loaded shows the error
+        // state with its retry rather than a spinner that never stops.
+        if (m_loading) {
+            m_loadFailed = !m_loaded;
+            m_loading = false;
+            emit loadingChanged();
+        }
         return;
     }
-    m_summary = summary;
-    m_entries.replaceRows(entries);
+    m_loaded = true;
+    m_summary = read.summary;
+    m_entries.replaceRows(read.entries);
     emit summaryChanged();
     setLoading(false);
 }

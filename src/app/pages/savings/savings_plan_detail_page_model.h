@@ -45,6 +45,8 @@ class SavingsPlanDetailPageModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(qint64 planId READ planId WRITE setPlanId NOTIFY planIdChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // No load has ever succeeded and the last one failed: the error state with retry.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadingChanged)
     Q_PROPERTY(bool changed READ changed NOTIFY changedChanged)
     Q_PROPERTY(bool available READ available NOTIFY summaryChanged)
     Q_PROPERTY(QString name READ name NOTIFY summaryChanged)
@@ -65,6 +67,7 @@ public:
     // The plan to show; its first load starts from the event loop.
     void setPlanId(qint64 planId);
     bool loading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
     bool changed() const { return m_changed; }
     bool available() const { return m_summary.has_value(); }
     QString name() const { return m_summary ? m_summary->plan.name : QString(); }
@@ -78,6 +81,14 @@ public:
     QString remainingText() const;
     bool hasEntries() const { return m_entries.rowCount() > 0; }
     SavingsEntryListModel *entries() { return &m_entries; }
+
+    // What one load reads: the plan's summary (none without a plan) and its entries.
+    struct Read
+    {
+        std::optional<SavingsPlanSummary> summary;
+        QList<SavingsPlanEntry> entries;
+    };
+    static Read readPlan(qint64 planId);
 
     Q_INVOKABLE void load(bool showSpinner = false);
     // The editor stored the plan: reload with the spinner.
@@ -106,6 +117,8 @@ private:
     std::optional<SavingsPlanSummary> m_summary;
     qint64 m_planId = 0;
     bool m_loading = true;
+    bool m_loaded = false;
+    bool m_loadFailed = false;
     bool m_changed = false;
     bool m_started = false;
 };

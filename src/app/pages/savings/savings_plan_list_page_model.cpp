@@ -2,9 +2,11 @@
 
 #include "app/pages/savings/page_support.h"
 #include "app/pages/savings/savings_format.h"
+#include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "ui/styles/neumorphic_styles.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace tarnu {
@@ -68,26 +70,56 @@ SavingsPlanListPageModel::SavingsPlanListPageModel(QObject *parent)
 
 void SavingsPlanListPageModel::setLoading(bool loading)
 {
-    if (m_loading == loading)
+    if (m_loading == loading && !(loading && m_loadFailed))
         return;
     m_loading = loading;
+    if (loading)
+        m_loadFailed = false;
     emit loadingChanged();
+}
+
+QList<SavingsPlanSummary> SavingsPlanListPageModel::readPlans()
+{
+    SavingsPlanService service;
+    // The detail and the editor write through services of their own.
+    service.markDirty();
+    return service.loadPlans();
 }
 
 void SavingsPlanListPageModel::load(bool showSpinner)
 {
-    if (showSpinner)
+    if (showSpinner || m_loadFailed)
         setLoading(true);
+    fireAndForget(runLoad(), "SavingsPlanList.load");
+}
+
+QCoro::Task<> SavingsPlanListPageModel::runLoad()
+{
+    QPointer<SavingsPlanListPageModel> self(this);
+    const quint64 ticket = m_loads.start();
+    QList<SavingsPlanSummary> plans;
     try {
-        // The detail and the editor write through services of their own.
-        m_service.markDirty();
-        m_plans.replaceRows(m_service.loadPlans());
+        plans = co_await onReadThread([] { return readPlans(); });
     } catch (...) {
-        // The list keeps what it showed; a first load keeps its spinner.
         reportPageFailure("SavingsPlanList.load");
-        return;
+        // A reload keeps what the list showed; a list that never loaded shows the error
+        // state with its retry rather than a spinner that never stops.
+        if (!self || !m_loads.isNewest(ticket))
+            co_return;
+        if (m_loading) {
+            m_loadFailed = !m_loaded;
+            m_loading = false;
+            emit loadingChanged();
+        }
+        emit loadFinished();
+        co_return;
     }
+    if (!self || !m_loads.isNewest(ticket))
+        co_return;
+    m_plans.replaceRows(plans);
+    m_loaded = true;
     setLoading(false);
+    emit loadFinished();
 }
 
 void SavingsPlanListPageModel::togglePin(qint64 planId)

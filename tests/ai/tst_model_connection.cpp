@@ -1,0 +1,276 @@
+#include "ai/model/model_connection.h"
+#include "support/fake_model_server.h"
+#include "support/log_capture.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QTest>
+
+using namespace tarnu;
+using namespace tarnu::test;
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-live-4b8e2d6f0a");
+
+std::shared_ptr<ModelConnection> connectTo(const FakeModelServer &server, int timeoutMs = 5000,
+                                           const QString &key = kKey)
+{
+    ModelConfig config;
+    config.id = QStringLiteral("custom_local");
+    config.displayName = QStringLiteral("Local");
+    config.provider = QStringLiteral("custom");
+    config.baseUrl = server.baseUrl().toString() + QStringLiteral("/");
+    config.modelId = QStringLiteral("local-model");
+    config.apiKey = key;
+    return std::make_shared<ModelConnection>(config, timeoutMs);
+}
+
+QList<LlmMessage> conversation()
+{
+    return {LlmMessage::system(QStringLiteral("be brief")), LlmMessage::user(QStringLiteral("你好")),
+            LlmMessage::model(QStringLiteral("在")), LlmMessage::user(QStringLiteral("记账"))};
+}
+
+// QCoro::waitFor never returns from a task that throws: catch inside a coroutine.
+QCoro::Task<QString> errorOf(QCoro::Task<QString> task)
+{
+    QString error;
+    try {
+        co_await std::move(task);
+    } catch (const ModelCallError &failure) {
+        error = QString::fromUtf8(failure.what());
+    }
+    co_return error;
+}
+
+// The error text of a failed call, or "" when it succeeded.
+QString failureOf(QCoro::Task<QString> task)
+{
+    return QCoro::waitFor(errorOf(std::move(task)));
+}
+
+QCoro::Task<QString> streamInto(std::shared_ptr<ModelConnection> connection, QStringList *chunks)
+{
+    co_return co_await connection->generateStream(conversation(),
+                                                  [chunks](const QString &chunk) { chunks->append(chunk); });
+}
+
+} // namespace
+
+class TestModelConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jsonCallShape()
+    {
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::json(QStringLiteral("{\"intent\":\"chat\"}")));
+        const auto connection = connectTo(server);
+        QCOMPARE(QCoro::waitFor(connection->generateJson(conversation())), QStringLiteral("{\"intent\":\"chat\"}"));
+        QCOMPARE(server.requests().size(), 1);
+        const auto &request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/v1/chat/completions"));
+        QCOMPARE(request.headers.value("authorization"), "Bearer " + kKey.toUtf8());
+        QCOMPARE(request.body.keys(),
+                 (QStringList{QStringLiteral("messages"), QStringLiteral("model"), QStringLiteral("response_format")}));
+        QCOMPARE(request.body.value(QStringLiteral("model")).toString(), QStringLiteral("local-model"));
+        QCOMPARE(
+            request.body.value(QStringLiteral("response_format")).toObject().value(QStringLiteral("type")).toString(),
+            QStringLiteral("json_object"));
+        const QJsonArray messages = request.body.value(QStringLiteral("messages")).toArray();
+        QCOMPARE(messages.size(), 4);
+        QCOMPARE(messages.at(2).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("assistant"));
+        QCOMPARE(messages.at(1).toObject().value(QStringLiteral("content")).toString(), QStringLiteral("你好"));
+        QVERIFY(request.rawBody.startsWith("{\"model\":"));
+    }
+
+    void streamCallShapeAndChunks()
+    {
+        FakeModelServer server;
+        server.enqueue(
+            FakeModelServer::sse({QStringLiteral("你"), QString(), QStringLiteral("好！"), QStringLiteral("😀")}, 10));
+        const auto connection = connectTo(server);
+        QStringList chunks;
+        QCOMPARE(QCoro::waitFor(streamInto(connection, &chunks)), QStringLiteral("你好！😀"));
+        QCOMPARE(chunks, (QStringList{QStringLiteral("你"), QStringLiteral("好！"), QStringLiteral("😀")}));
+        const auto &body = server.requests().first().body;
+        QCOMPARE(body.value(QStringLiteral("stream")).toBool(), true);
+        QVERIFY(!body.contains(QStringLiteral("response_format")));
+        QVERIFY(!body.contains(QStringLiteral("max_tokens")));
+        QVERIFY(!body.contains(QStringLiteral("temperature")));
+    }
+
+    void sseLineSplitInsideACharacter()
+    {
+        const QByteArray event = FakeModelServer::sseEvent(QStringLiteral("中文回答")) + "data: [DONE]\r\n\r\n";
+        // Cut inside the three bytes of "中".
+        const qsizetype cut = event.indexOf("\xe4\xb8\xad") + 1;
+        FakeModelServer server;
+        server.enqueue(
+            FakeModelServer::sseRaw({{event.left(cut), 0}, {event.mid(cut, 3), 30}, {event.mid(cut + 3), 30}}));
+        QStringList chunks;
+        QCOMPARE(QCoro::waitFor(streamInto(connectTo(server), &chunks)), QStringLiteral("中文回答"));
+        QCOMPARE(chunks.size(), 1);
+    }
+
+    void splitterIsLinearAndCapsALine()
+    {
+        SseLineSplitter splitter(16);
+        QList<QByteArray> lines;
+        const auto sink = [&](QByteArrayView line) { lines.append(line.toByteArray()); };
+        splitter.feed("ab", sink);
+        splitter.feed("c\r\nde\n\nf", sink);
+        QCOMPARE(lines, (QList<QByteArray>{"abc", "de", ""}));
+        QVERIFY_THROWS_EXCEPTION(ModelCallError, splitter.feed(QByteArray(20, 'x'), sink));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QList<FakeModelServer::Reply>>("replies");
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<QString>("expected");
+
+        using S = FakeModelServer;
+        QTest::newRow("error-status") << QList<S::Reply>{S::status(401, R"({"error":{"message":"bad key"}})")} << false
+                                      << QStringLiteral("模型服务返回错误（HTTP 401）：bad key");
+        QTest::newRow("error-status-stream")
+            << QList<S::Reply>{S::status(500, "boom")} << true << QStringLiteral("模型服务返回错误（HTTP 500）：boom");
+        QTest::newRow("redirect-not-followed")
+            << QList<S::Reply>{S::redirect(QStringLiteral("http://127.0.0.1:1/steal")), S::json(QStringLiteral("{}"))}
+            << false << QStringLiteral("模型服务返回错误（HTTP 302）：");
+        QTest::newRow("stall") << QList<S::Reply>{S::stall()} << true << QStringLiteral("模型服务请求超时");
+        QTest::newRow("close-mid-stream") << QList<S::Reply>{S::closeMidStream({QStringLiteral("半")})} << true
+                                          << QStringLiteral("模型服务的流式回复意外中断");
+        QTest::newRow("error-event") << QList<S::Reply>{S::sseRaw({{R"(data: {"error":{"message":"quota"}})"
+                                                                    "\n\n",
+                                                                    0}})}
+                                     << true << QStringLiteral("模型服务返回错误：quota");
+        QTest::newRow("not-json") << QList<S::Reply>{S::status(200, "<html>")} << false
+                                  << QStringLiteral("模型服务的回复无法解析");
+        QTest::newRow("body-cap") << QList<S::Reply>{S::status(200,
+                                                               QByteArray(ModelConnection::maxBodyBytes + 10, 'x'))}
+                                  << false << QStringLiteral("模型服务的回复过大");
+        QTest::newRow("line-cap") << QList<S::Reply>{S::sseRaw(
+                                         {{"data: " + QByteArray(ModelConnection::maxLineBytes + 10, 'x'), 0}})}
+                                  << true << QStringLiteral("模型服务的流式数据行过长");
+    }
+    void failures()
+    {
+        QFETCH(QList<FakeModelServer::Reply>, replies);
+        QFETCH(bool, stream);
+        QFETCH(QString, expected);
+        FakeModelServer server;
+        server.enqueue(replies);
+        const auto connection = connectTo(server, 200);
+        QStringList chunks;
+        const QString error =
+            stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
+        QCOMPARE(error, expected);
+        QCOMPARE(server.requests().size(), 1); // a redirect is never followed
+    }
+
+    void longServerMessageIsCut()
+    {
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::status(400, QByteArray(1000, 'm')));
+        const QString error = failureOf(connectTo(server)->generateJson(conversation()));
+        QCOMPARE(error, QStringLiteral("模型服务返回错误（HTTP 400）：") + QString(300, QLatin1Char('m')));
+    }
+
+    void keyIsScrubbedFromErrorsAndLogs()
+    {
+        LogCapture log;
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::status(401, R"({"error":{"message":"Incorrect API key provided: )" +
+                                                        kKey.toUtf8() + R"("}})"));
+        server.enqueue(FakeModelServer::sseRaw({{R"(data: {"error":{"message":"key )" + kKey.toUtf8() +
+                                                     R"( revoked"}})"
+                                                     "\n\n",
+                                                 0}}));
+        const auto connection = connectTo(server);
+        const QString jsonError = failureOf(connection->generateJson(conversation()));
+        QCOMPARE(jsonError, QStringLiteral("模型服务返回错误（HTTP 401）：Incorrect API key provided: ***"));
+        QStringList chunks;
+        QCOMPARE(failureOf(streamInto(connection, &chunks)), QStringLiteral("模型服务返回错误：key *** revoked"));
+        for (const auto &line : log.lines())
+            QVERIFY2(!line.contains(kKey), qPrintable(line));
+    }
+
+    void noRequestWithoutAKey()
+    {
+        FakeModelServer server;
+        QCOMPARE(failureOf(connectTo(server, 5000, QStringLiteral("  "))->generateJson(conversation())),
+                 QStringLiteral("未配置 API Key"));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    void baseUrlRules_data()
+    {
+        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("https") << QStringLiteral("https://api.example.com/v1/")
+                               << QStringLiteral("https://api.example.com/v1/chat/completions");
+        QTest::newRow("loopback-v4") << QStringLiteral("http://127.0.0.2:8080/v1")
+                                     << QStringLiteral("http://127.0.0.2:8080/v1/chat/completions");
+        QTest::newRow("loopback-v6") << QStringLiteral("http://[::1]:8080")
+                                     << QStringLiteral("http://[::1]:8080/chat/completions");
+        QTest::newRow("localhost") << QStringLiteral("http://localhost:11434/v1")
+                                   << QStringLiteral("http://localhost:11434/v1/chat/completions");
+        QTest::newRow("plain-http-remote") << QStringLiteral("http://api.example.com/v1") << QString();
+        QTest::newRow("plain-http-lan") << QStringLiteral("http://192.168.1.2/v1") << QString();
+        QTest::newRow("ftp") << QStringLiteral("ftp://api.example.com") << QString();
+        QTest::newRow("no-host") << QStringLiteral("https:///v1") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("user-info") << QStringLiteral("https://user:pw@api.example.com") << QString();
+    }
+    void baseUrlRules()
+    {
+        QFETCH(QString, baseUrl);
+        QFETCH(QString, endpoint);
+        QUrl url;
+        const QString problem = checkModelBaseUrl(baseUrl, &url);
+        QCOMPARE(problem.isEmpty(), !endpoint.isEmpty());
+        if (!endpoint.isEmpty())
+            QCOMPARE(url.toString(), endpoint);
+    }
+
+    void unusableBaseUrlFailsEachCallAtOnce()
+    {
+        ModelConfig config;
+        config.id = QStringLiteral("custom_remote");
+        config.baseUrl = QStringLiteral("http://api.example.com/v1");
+        config.modelId = QStringLiteral("m");
+        config.apiKey = kKey;
+        const auto connection = std::make_shared<ModelConnection>(config);
+        QVERIFY(failureOf(connection->generateJson(conversation())).startsWith(QStringLiteral("模型服务地址无效：")));
+    }
+
+    void callKeepsTheKeyItStartedWith()
+    {
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::sse({QStringLiteral("a"), QStringLiteral("b")}, 40));
+        server.enqueue(FakeModelServer::json(QStringLiteral("{}")));
+        auto first = connectTo(server);
+        QStringList chunks;
+        auto running = streamInto(first, &chunks);
+        auto rebuilt = connectTo(server, 5000, QStringLiteral("sk-new"));
+        first.reset(); // the holder dropped the old connection
+        QCOMPARE(QCoro::waitFor(std::move(running)), QStringLiteral("ab"));
+        QCoro::waitFor(rebuilt->generateJson(conversation()));
+        QCOMPARE(server.requests().at(0).headers.value("authorization"), "Bearer " + kKey.toUtf8());
+        QCOMPARE(server.requests().at(1).headers.value("authorization"), QByteArray("Bearer sk-new"));
+    }
+
+    void unscriptedRequestGets500()
+    {
+        FakeModelServer server;
+        QVERIFY(failureOf(connectTo(server)->generateJson(conversation()))
+                    .startsWith(QStringLiteral("模型服务返回错误（HTTP 500）")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelConnection)
+#include "tst_model_connection.moc"
