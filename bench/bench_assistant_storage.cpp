@@ -110,10 +110,11 @@ public:
         sqlite3_bind_int64(stmt, 2, conversationId);
         sqlite3_step(stmt);
         sqlite3_finalize(stmt);
-        sqlite3_prepare_v2(m_db,
-                           "INSERT INTO ai_messages (conversation_id, turn_id, role, content, message_json, created_at) "
-                           "VALUES (?, ?, ?, ?, ?, ?)",
-                           -1, &stmt, nullptr);
+        sqlite3_prepare_v2(
+            m_db,
+            "INSERT INTO ai_messages (conversation_id, turn_id, role, content, message_json, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            -1, &stmt, nullptr);
         sqlite3_bind_int64(stmt, 1, conversationId);
         sqlite3_bind_int64(stmt, 2, 1);
         sqlite3_bind_text(stmt, 3, "user", -1, SQLITE_STATIC);
@@ -143,8 +144,8 @@ int main(int argc, char *argv[])
     out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("ai_messages")) != messageCount
-        || count(db, QStringLiteral("ai_conversations")) != conversationCount) {
+    if (options->regenerate || count(db, QStringLiteral("ai_messages")) != messageCount ||
+        count(db, QStringLiteral("ai_conversations")) != conversationCount) {
         QElapsedTimer timer;
         timer.start();
         generate(db);
@@ -186,7 +187,10 @@ int main(int argc, char *argv[])
                                       QList<qint64>{longId});
          }},
         {QStringLiteral("saving one message"),
-         [&] { sink = sink + double(AIConversationService::saveChatMessages(scratch, {LlmMessage::user(QStringLiteral("记一笔"))}, 1)); },
+         [&] {
+             sink = sink + double(AIConversationService::saveChatMessages(
+                               scratch, {LlmMessage::user(QStringLiteral("记一笔"))}, 1));
+         },
          [&] { directWrite.saveOne(scratch, userJson, ++writeTime); }},
     };
 

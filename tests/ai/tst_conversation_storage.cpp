@@ -210,6 +210,37 @@ private slots:
         QCOMPARE(history.first().text(), QStringLiteral("q4"));
     }
 
+    void historyFromStorageEqualsTheWindowOfAllMessages_data()
+    {
+        QTest::addColumn<int>("pairs");
+        QTest::addColumn<bool>("scrambleTurns");
+        QTest::addColumn<int>("mismatchAt"); // a row whose stored JSON role differs from its column
+        QTest::newRow("short") << 5 << false << -1;
+        QTest::newRow("long") << 30 << false << -1;
+        QTest::newRow("turns-out-of-order") << 30 << true << -1;
+        QTest::newRow("role-mismatch-inside") << 30 << false << 50;
+        QTest::newRow("role-mismatch-at-cut") << 30 << false << 16;
+        QTest::newRow("role-mismatch-before") << 30 << false << 3;
+    }
+    void historyFromStorageEqualsTheWindowOfAllMessages()
+    {
+        QFETCH(int, pairs);
+        QFETCH(bool, scrambleTurns);
+        QFETCH(int, mismatchAt);
+        const qint64 id = AIConversationService::createConversation(QStringLiteral("c"));
+        for (int i = 0; i < pairs * 2; ++i) {
+            const bool user = i % 2 == 0;
+            const qint64 turn = scrambleTurns ? (i * 7) % 11 : i / 2 + 1;
+            const QString role = user ? QStringLiteral("user") : QStringLiteral("assistant");
+            QString json = user ? QStringLiteral("{\"role\":\"user\",\"content\":[{\"text\":\"q%1\"}]}").arg(i)
+                                : QStringLiteral("{\"role\":\"model\",\"content\":[{\"text\":\"a%1\"}]}").arg(i);
+            if (i == mismatchAt)
+                json = QStringLiteral("{\"role\":\"%1\",\"content\":[{\"text\":\"x\"}]}").arg(user ? QStringLiteral("model") : QStringLiteral("user"));
+            insertRaw(id, turn, role, QStringLiteral("c"), json, kT + i);
+        }
+        QCOMPARE(TarnuMemory(20).loadHistory(id), TarnuMemory::window(AIConversationService::getChatMessages(id), 20));
+    }
+
     void savingIntoADeletedConversationBringsItBack()
     {
         ScopedClock clock(kT);

@@ -102,8 +102,9 @@ QString runRecentNotes()
         for (const SqlRow &row : rows) {
             const QDateTime updated =
                 QDateTime::fromMSecsSinceEpoch(row.value(QStringLiteral("updated_at")).toLongLong(), Qt::LocalTime);
-            answer += QStringLiteral("- %1（%2）\n")
-                          .arg(row.value(QStringLiteral("title")).toString(), updated.toString(QStringLiteral("yyyy.MM.dd")));
+            answer +=
+                QStringLiteral("- %1（%2）\n")
+                    .arg(row.value(QStringLiteral("title")).toString(), updated.toString(QStringLiteral("yyyy.MM.dd")));
         }
         return answer;
     } catch (const std::exception &error) {
@@ -183,7 +184,8 @@ QCoro::Task<QString> NoteResumeStrategy::resume(QString userInput, OrderedJsonOb
             QStringList names;
             for (const auto &entry : tree)
                 names.append(entry.group.name);
-            throw FlowInterruptedException(QStringLiteral("未找到该分组，请重新选择"), names, QStringLiteral("note"), state);
+            throw FlowInterruptedException(QStringLiteral("未找到该分组，请重新选择"), names, QStringLiteral("note"),
+                                           state);
         }
         saveNote(notes, title, content, found->id);
         co_return QStringLiteral("已保存笔记「%1」到「%2」分组").arg(title, found->name);
