@@ -235,7 +235,8 @@ private slots:
             QString json = user ? QStringLiteral("{\"role\":\"user\",\"content\":[{\"text\":\"q%1\"}]}").arg(i)
                                 : QStringLiteral("{\"role\":\"model\",\"content\":[{\"text\":\"a%1\"}]}").arg(i);
             if (i == mismatchAt)
-                json = QStringLiteral("{\"role\":\"%1\",\"content\":[{\"text\":\"x\"}]}").arg(user ? QStringLiteral("model") : QStringLiteral("user"));
+                json = QStringLiteral("{\"role\":\"%1\",\"content\":[{\"text\":\"x\"}]}")
+                           .arg(user ? QStringLiteral("model") : QStringLiteral("user"));
             insertRaw(id, turn, role, QStringLiteral("c"), json, kT + i);
         }
         QCOMPARE(TarnuMemory(20).loadHistory(id), TarnuMemory::window(AIConversationService::getChatMessages(id), 20));
