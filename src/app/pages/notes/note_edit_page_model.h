@@ -118,8 +118,9 @@ public:
     Q_INVOKABLE static bool isOpenableLink(const QString &url);
     Q_INVOKABLE bool openLink(const QString &url) const;
 
-    // The stored markdown the document would be saved as (tests).
+    // The stored markdown the document would be saved as.
     QString currentMarkdown() const;
+    Q_INVOKABLE QString currentMarkdownText() const { return currentMarkdown(); }
 
 signals:
     void noteIdChanged();

@@ -324,7 +324,8 @@ QCoro::Task<> NotesPageModel::runLoad(std::optional<qint64> groupId, bool showLo
         setLoadState(true, false);
     QPointer<NotesPageModel> self(this);
     try {
-        Listing listing = co_await onReadThread([groupId] { return readListing(groupId); });
+        auto task = onReadThread([groupId] { return readListing(groupId); });
+        Listing listing = co_await std::move(task);
         if (!self || !m_loads.isNewest(ticket))
             co_return;
         applyListing(std::move(listing));
@@ -595,12 +596,16 @@ QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
     QPointer<NotesPageModel> self(this);
     const SearchFunction search = m_search;
     try {
-        QList<NoteSearchResult> results = co_await onReadThread([search, query] {
+        // Named, not temporaries of the co_await expression: g++ 12 destroys such
+        // temporaries twice when they own memory (the query, the search function).
+        auto work = [search, query] {
             if (search)
                 return search(query);
             NoteService service;
             return service.searchNotes(query);
-        });
+        };
+        auto task = onReadThread(std::move(work));
+        QList<NoteSearchResult> results = co_await std::move(task);
         if (!self || m_searchGeneration != ticket)
             co_return;
         m_searchResults->setResults(std::move(results), Clock::nowMs(), english());
