@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace tarnu {
 
 StatsLineChart::StatsLineChart(QQuickItem *parent)
@@ -133,30 +135,50 @@ void StatsLineChart::draw(QPainter *painter, const QSizeF &size, const QStringLi
         painter->fillPath(area, gradient);
         painter->strokePath(line, QPen(style.line, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
+        // Every dot of a kind looks the same: draw each kind once and stamp it, rather
+        // than rasterising an antialiased circle per point (most of the paint's cost).
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const auto sprite = [&](bool filled) {
+            const qreal radius = filled ? 4 : 2.5;
+            const qreal extent = std::ceil(radius + 1);
+            QImage image(QSize(int(std::ceil(2 * extent * ratio)), int(std::ceil(2 * extent * ratio))),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter dot(&image);
+            dot.setRenderHint(QPainter::Antialiasing, true);
+            const QPointF centre(extent, extent);
+            dot.setPen(Qt::NoPen);
+            dot.setBrush(style.dotFill);
+            dot.drawEllipse(centre, radius, radius);
+            if (filled) {
+                dot.setBrush(style.line);
+                dot.drawEllipse(centre, radius, radius);
+            } else {
+                dot.setBrush(Qt::NoBrush);
+                dot.setPen(QPen(style.hollowDot, 1.2));
+                dot.drawEllipse(centre, radius, radius);
+            }
+            return image;
+        };
+        const QImage filledDot = sprite(true);
+        const QImage hollowDot = sprite(false);
         const QFont valueFont = fontOf(9, true);
         const QFontMetricsF valueMetrics(valueFont);
         painter->setFont(valueFont);
+        painter->setPen(style.line);
         for (int i = 0; i < pointCount; ++i) {
             const double value = values.at(i);
             const QPointF p = geometry.point(i, value);
-            if (G::dotKind(value) == G::DotKind::filled) {
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(style.dotFill);
-                painter->drawEllipse(p, 4, 4);
-                painter->setBrush(style.line);
-                painter->drawEllipse(p, 4, 4);
+            const bool filled = G::dotKind(value) == G::DotKind::filled;
+            const QImage &dot = filled ? filledDot : hollowDot;
+            const QSizeF dotSize = QSizeF(dot.size()) / ratio;
+            painter->drawImage(QPointF(p.x() - dotSize.width() / 2, p.y() - dotSize.height() / 2), dot);
+            if (filled) {
                 const QString text = QString::number(value, 'f', 2);
-                painter->setPen(style.line);
                 painter->drawText(
                     QPointF(p.x() - valueMetrics.horizontalAdvance(text) / 2, p.y() - 14 + valueMetrics.ascent()),
                     text);
-            } else {
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(style.dotFill);
-                painter->drawEllipse(p, 2.5, 2.5);
-                painter->setBrush(Qt::NoBrush);
-                painter->setPen(QPen(style.hollowDot, 1.2));
-                painter->drawEllipse(p, 2.5, 2.5);
             }
         }
     }
