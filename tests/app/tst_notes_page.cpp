@@ -395,10 +395,11 @@ private slots:
         page->setSearchFunction(slow.function());
         QSignalSpy changes(page.get(), &NotesPageModel::searchChanged);
 
-        // "a" then "ab": the late answer for "a" is dropped.
+        // "a" then "ab" while "a" runs: the late answer for "a" is dropped.
         page->searchChangedByUser(QStringLiteral("a"));
         QVERIFY(page->searching());
         QVERIFY(page->searchLoading());
+        QTRY_COMPARE(slow.started().size(), 1);
         page->searchChangedByUser(QStringLiteral("ab"));
         QTRY_COMPARE(slow.started().size(), 2);
         slow.release(QStringLiteral("ab"));
@@ -408,15 +409,30 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(titlesOf(page->searchResults()), QStringList{QStringLiteral("hit for ab")});
 
+        // Searches queued behind busy workers and superseded meanwhile never run.
+        page->searchChangedByUser(QStringLiteral("q1"));
+        QTRY_COMPARE(slow.started().size(), 3);
+        page->searchChangedByUser(QStringLiteral("q2"));
+        QTRY_COMPARE(slow.started().size(), 4);
+        page->searchChangedByUser(QStringLiteral("q3")); // queued: both workers wait
+        page->searchChangedByUser(QStringLiteral("ab")); // queued too; supersedes q3
+        slow.release(QStringLiteral("q1"));
+        slow.release(QStringLiteral("q2"));
+        slow.release(QStringLiteral("ab"));
+        QTRY_VERIFY(!page->searchLoading());
+        QCOMPARE(titlesOf(page->searchResults()), QStringList{QStringLiteral("hit for ab")});
+        QVERIFY(!slow.started().contains(QStringLiteral("q3")));
+        const qsizetype startedSoFar = slow.started().size();
+
         // A trailing blank does not search again.
         page->searchChangedByUser(QStringLiteral("ab "));
         QTest::qWait(50);
-        QCOMPARE(slow.started().size(), 2);
+        QCOMPARE(slow.started().size(), startedSoFar);
         QCOMPARE(page->searchQuery(), QStringLiteral("ab"));
 
         // Clearing during a search drops its answer; the lists come back.
         page->searchChangedByUser(QStringLiteral("abc"));
-        QTRY_COMPARE(slow.started().size(), 3);
+        QTRY_COMPARE(slow.started().size(), startedSoFar + 1);
         page->clearSearch();
         QVERIFY(!page->searching());
         slow.release(QStringLiteral("abc"));
@@ -427,7 +443,7 @@ private slots:
         // Blanks alone do not search.
         page->searchChangedByUser(QStringLiteral("   "));
         QVERIFY(!page->searching());
-        QCOMPARE(slow.started().size(), 3);
+        QCOMPARE(slow.started().size(), startedSoFar + 1);
 
         // A failed search shows the error body, cleared by the next change.
         page->searchChangedByUser(QStringLiteral("boom"));
@@ -442,7 +458,7 @@ private slots:
 
         // A page gone before its answer: nothing applies to it.
         page->searchChangedByUser(QStringLiteral("late"));
-        QTRY_COMPARE(slow.started().size(), 6);
+        QTRY_COMPARE(slow.started().size(), startedSoFar + 4);
         page.reset();
         slow.release(QStringLiteral("late"));
         QTest::qWait(150);
@@ -453,7 +469,8 @@ private slots:
         test::TempDatabase temp;
         for (int i = 0; i < 200; ++i) {
             const NoteRecord note = NoteDao::createNote(QStringLiteral("plan %1").arg(i), std::nullopt);
-            NoteDao::updateNote(note.id, QStringLiteral("# plan\n\n- a **plan** item %1 with [link](http://x.com)").arg(i));
+            NoteDao::updateNote(note.id,
+                                QStringLiteral("# plan\n\n- a **plan** item %1 with [link](http://x.com)").arg(i));
         }
         auto page = openPage();
         const QString typed = QStringLiteral("planzzq");

@@ -148,6 +148,8 @@ private:
     QMetaObject::Connection m_contentConnection;
     std::unique_ptr<AutosaveTimer> m_timer;
     int m_imageWidth = 600;
+    QTimer m_relayout;
+    bool m_hasImages = false;
     bool m_loaded = false;
     bool m_missing = false;
     QString m_errorText;
