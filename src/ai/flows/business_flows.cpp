@@ -1,3 +1,4 @@
+#include "ai/flows/accounting_flow.h"
 #include "ai/flows/note_flow.h"
 #include "ai/flows/router_flow.h"
 
@@ -6,6 +7,7 @@ namespace tarnu {
 BusinessFlows defaultBusinessFlows()
 {
     BusinessFlows flows;
+    flows[IntentName::accounting] = dispatchAccounting;
     flows[IntentName::note] = dispatchNote;
     return flows;
 }

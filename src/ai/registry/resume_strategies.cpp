@@ -1,5 +1,6 @@
 #include "ai/registry/resume_strategies.h"
 
+#include "ai/flows/accounting_flow.h"
 #include "ai/flows/note_flow.h"
 #include "ai/registry/flow_registry.h"
 
@@ -10,6 +11,7 @@ bool registerResumeStrategies()
     auto &registry = FlowRegistry::instance();
     if (registry.hasStrategy(QStringLiteral("accounting")))
         return false;
+    registry.registerStrategy(QStringLiteral("accounting"), std::make_shared<AccountingResumeStrategy>());
     registry.registerStrategy(QStringLiteral("note"), std::make_shared<NoteResumeStrategy>());
     return true;
 }
