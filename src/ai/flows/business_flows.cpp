@@ -1,6 +1,7 @@
 #include "ai/flows/accounting_flow.h"
 #include "ai/flows/note_flow.h"
 #include "ai/flows/router_flow.h"
+#include "ai/flows/savings_flow.h"
 
 namespace tarnu {
 
@@ -9,6 +10,8 @@ BusinessFlows defaultBusinessFlows()
     BusinessFlows flows;
     flows[IntentName::accounting] = dispatchAccounting;
     flows[IntentName::note] = dispatchNote;
+    flows[IntentName::savingsPlan] = dispatchSavingsPlan;
+    flows[IntentName::savingsEntry] = dispatchSavingsEntry;
     return flows;
 }
 
