@@ -1,4 +1,5 @@
 #include "ai/flows/accounting_flow.h"
+#include "ai/flows/compound_plan_flow.h"
 #include "ai/flows/note_flow.h"
 #include "ai/flows/router_flow.h"
 #include "ai/flows/savings_flow.h"
@@ -10,6 +11,7 @@ BusinessFlows defaultBusinessFlows()
     BusinessFlows flows;
     flows[IntentName::accounting] = dispatchAccounting;
     flows[IntentName::note] = dispatchNote;
+    flows[IntentName::compoundPlan] = dispatchCompoundPlan;
     flows[IntentName::savingsPlan] = dispatchSavingsPlan;
     flows[IntentName::savingsEntry] = dispatchSavingsEntry;
     return flows;
