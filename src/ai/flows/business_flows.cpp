@@ -3,6 +3,7 @@
 #include "ai/flows/note_flow.h"
 #include "ai/flows/router_flow.h"
 #include "ai/flows/savings_flow.h"
+#include "ai/flows/training_plan_flow.h"
 
 namespace tarnu {
 
@@ -12,6 +13,7 @@ BusinessFlows defaultBusinessFlows()
     flows[IntentName::accounting] = dispatchAccounting;
     flows[IntentName::note] = dispatchNote;
     flows[IntentName::compoundPlan] = dispatchCompoundPlan;
+    flows[IntentName::trainingPlan] = dispatchTrainingPlan;
     flows[IntentName::savingsPlan] = dispatchSavingsPlan;
     flows[IntentName::savingsEntry] = dispatchSavingsEntry;
     return flows;
