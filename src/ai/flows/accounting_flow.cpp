@@ -327,13 +327,8 @@ StatsRange statsRange(const std::optional<QString> &month, const std::optional<Q
     return range;
 }
 
-QCoro::Task<QString> runAccountingStats(QList<LlmMessage> messages)
+QString accountingStatsAnswer(const OrderedJsonObject &extracted)
 {
-    QString prompt = statsPrompt();
-    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
-    auto extraction =
-        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
-    const OrderedJsonObject extracted = co_await std::move(extraction);
     const auto month = FlowJson::text(extracted, QStringLiteral("month"));
     const auto date = FlowJson::text(extracted, QStringLiteral("date"));
     const auto bookId = FlowJson::count(extracted, QStringLiteral("accountBookId"));
@@ -346,7 +341,7 @@ QCoro::Task<QString> runAccountingStats(QList<LlmMessage> messages)
         const double income = service.getTotalAmountByDateRange(books, range.start, range.end, false);
         const QList<BillRecord> bills = service.getBillRecordsFiltered(books, range.start, range.end);
         if (bills.isEmpty())
-            co_return range.label + QStringLiteral(" 暂无账单记录。");
+            return range.label + QStringLiteral(" 暂无账单记录。");
         // Sums per category; equal sums keep the order of first appearance.
         QStringList names;
         QHash<QString, double> sums;
@@ -369,10 +364,20 @@ QCoro::Task<QString> runAccountingStats(QList<LlmMessage> messages)
             for (const auto &name : std::as_const(names))
                 answer += QStringLiteral("- %1：%2 元\n").arg(name, formatFlowAmount(sums.value(name)));
         }
-        co_return answer;
+        return answer;
     } catch (const std::exception &error) {
-        co_return QStringLiteral("查询账单统计失败：") + errorText(error);
+        return QStringLiteral("查询账单统计失败：") + errorText(error);
     }
+}
+
+QCoro::Task<QString> runAccountingStats(QList<LlmMessage> messages)
+{
+    QString prompt = statsPrompt();
+    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
+    auto extraction =
+        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
+    const OrderedJsonObject extracted = co_await std::move(extraction);
+    co_return accountingStatsAnswer(extracted);
 }
 
 QCoro::Task<QString> AccountingResumeStrategy::resume(QString userInput, OrderedJsonObject stateMap)

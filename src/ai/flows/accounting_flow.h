@@ -21,6 +21,8 @@ QCoro::Task<QString> runCreateAccountBook(QList<LlmMessage> messages);
 QString runAccountBooks();
 QString runBillCategories();
 QCoro::Task<QString> runAccountingStats(QList<LlmMessage> messages);
+// The statistics answer for an extracted query.
+QString accountingStatsAnswer(const OrderedJsonObject &extracted);
 // Books one bill into the book, in the category that matches the name best.
 void doCreateBillRecord(AccountingService &service, qint64 accountBookId, const std::optional<QString> &categoryName,
                         bool isExpense, double amount);

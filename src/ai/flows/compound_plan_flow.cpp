@@ -166,17 +166,12 @@ QString runPlanProgress()
     }
 }
 
-QCoro::Task<QString> runPlanDetail(QList<LlmMessage> messages)
+QString planDetailAnswer(const OrderedJsonObject &extracted)
 {
-    QString prompt = detailPrompt();
-    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
-    auto extraction =
-        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
-    const OrderedJsonObject extracted = co_await std::move(extraction);
     try {
         const QList<PlanRecord> plans = PlanService().loadPlans();
         if (plans.isEmpty())
-            co_return QStringLiteral("您还没有创建复利计划。");
+            return QStringLiteral("您还没有创建复利计划。");
         const auto wanted = FlowJson::text(extracted, QStringLiteral("planName"));
         const PlanRecord *chosen = nullptr;
         if (wanted) {
@@ -204,10 +199,20 @@ QCoro::Task<QString> runPlanDetail(QList<LlmMessage> messages)
         answer += QStringLiteral("- 目标金额：%1\n").arg(targetText(*chosen, true));
         answer += QStringLiteral("- 需要 %1 期完成\n").arg(chosen->periodsNeeded);
         answer += QStringLiteral("- 当前进度：%1 / %2 期\n").arg(chosen->completedCount()).arg(chosen->periodsNeeded);
-        co_return answer;
+        return answer;
     } catch (const std::exception &error) {
-        co_return QStringLiteral("查询计划详情失败：") + QString::fromUtf8(error.what());
+        return QStringLiteral("查询计划详情失败：") + QString::fromUtf8(error.what());
     }
+}
+
+QCoro::Task<QString> runPlanDetail(QList<LlmMessage> messages)
+{
+    QString prompt = detailPrompt();
+    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
+    auto extraction =
+        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
+    const OrderedJsonObject extracted = co_await std::move(extraction);
+    co_return planDetailAnswer(extracted);
 }
 
 } // namespace tarnu

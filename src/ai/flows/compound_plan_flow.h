@@ -15,6 +15,7 @@ QCoro::Task<QString> dispatchCompoundPlan(QList<LlmMessage> messages, OrderedJso
 QCoro::Task<QString> runCompoundPlanCreate(QList<LlmMessage> messages);
 QString runPlanProgress();
 QCoro::Task<QString> runPlanDetail(QList<LlmMessage> messages);
+QString planDetailAnswer(const OrderedJsonObject &extracted);
 
 // The initial amount plus the contributions of the completed periods taken in order
 // from the first while each is completed.

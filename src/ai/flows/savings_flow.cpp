@@ -77,18 +77,14 @@ QCoro::Task<QString> runSavingsPlanFlow(QList<LlmMessage> messages)
     }
 }
 
-QCoro::Task<QString> runSavingsEntryFlow(QList<LlmMessage> messages)
+QString savingsEntryAnswer(const SavingsEntryParams &params)
 {
-    QString prompt = entryPrompt();
-    auto extraction =
-        FlowManager::callLLM<SavingsEntryParams>(std::move(messages), SavingsEntryParams::fromJson, std::move(prompt));
-    const SavingsEntryParams params = co_await std::move(extraction);
     if (!params.isValid())
-        co_return entryRequest();
+        return entryRequest();
     // Only the two exact words move money: any other word would take it out.
     const bool deposit = params.entryType == QLatin1String("deposit");
     if (!deposit && params.entryType != QLatin1String("withdrawal"))
-        co_return entryRequest();
+        return entryRequest();
     try {
         SavingsPlanService service;
         std::optional<SavingsPlanRecord> plan;
@@ -99,21 +95,30 @@ QCoro::Task<QString> runSavingsEntryFlow(QList<LlmMessage> messages)
             }
         }
         if (!plan)
-            co_return QStringLiteral("操作失败：未找到储蓄计划「%1」").arg(params.planName);
+            return QStringLiteral("操作失败：未找到储蓄计划「%1」").arg(params.planName);
         SavingsPlanEntry entry;
         entry.savingsPlanId = plan->id;
         entry.entryType = deposit ? SavingsEntryType::deposit : SavingsEntryType::withdrawal;
         entry.amount = params.amount;
         entry.occurredAt = entry.createdAt = entry.updatedAt = Clock::nowMs();
         service.addEntry(entry);
-        co_return QStringLiteral("已为您从「%1」%2 %3元。")
+        return QStringLiteral("已为您从「%1」%2 %3元。")
             .arg(params.planName, deposit ? QStringLiteral("存入") : QStringLiteral("取出"),
                  formatFlowAmount(params.amount));
     } catch (const SavingsPlanBalanceException &) {
-        co_return QStringLiteral("操作失败：余额不足，无法取出。");
+        return QStringLiteral("操作失败：余额不足，无法取出。");
     } catch (const std::exception &error) {
-        co_return QStringLiteral("操作失败：") + QString::fromUtf8(error.what());
+        return QStringLiteral("操作失败：") + QString::fromUtf8(error.what());
     }
+}
+
+QCoro::Task<QString> runSavingsEntryFlow(QList<LlmMessage> messages)
+{
+    QString prompt = entryPrompt();
+    auto extraction =
+        FlowManager::callLLM<SavingsEntryParams>(std::move(messages), SavingsEntryParams::fromJson, std::move(prompt));
+    const SavingsEntryParams params = co_await std::move(extraction);
+    co_return savingsEntryAnswer(params);
 }
 
 } // namespace tarnu

@@ -245,6 +245,28 @@ QString runTrainingPlans()
     }
 }
 
+QString trainingStatsAnswer(const QList<TrainingPlan> &plans, const OrderedJsonObject &extracted)
+{
+    try {
+        const auto asked = askedName(extracted);
+        const TrainingPlan plan = (asked ? findPlan(plans, *asked) : std::nullopt).value_or(plans.first());
+        const TrainingPlanStats stats = TrainingPlanService().getStats(plan.id);
+        QString answer = plan.name + QStringLiteral(" 训练统计：\n");
+        answer += QStringLiteral("- 频率：%1\n").arg(plan.frequencyLabel());
+        if (plan.targetDuration)
+            answer += QStringLiteral("- 目标时长：每次%1分钟\n").arg(*plan.targetDuration);
+        // The period's target, not training done.
+        answer += QStringLiteral("- 本期目标：%1 次\n").arg(stats.targetCount);
+        answer += QStringLiteral("- 完成：%1 次\n").arg(stats.doneCount);
+        answer += QStringLiteral("- 完成率：%1\n").arg(completionRate(stats.doneCount, stats.targetCount));
+        answer += QStringLiteral("- 当前连续：%1 天\n").arg(stats.currentStreak);
+        answer += QStringLiteral("- 最长连续：%1 天\n").arg(stats.longestStreak);
+        return answer;
+    } catch (const std::exception &error) {
+        return QStringLiteral("查询训练统计失败：") + errorText(error);
+    }
+}
+
 QCoro::Task<QString> runTrainingPlanStats(QList<LlmMessage> messages)
 {
     QList<TrainingPlan> plans;
@@ -260,24 +282,7 @@ QCoro::Task<QString> runTrainingPlanStats(QList<LlmMessage> messages)
     auto extraction =
         FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
     const OrderedJsonObject extracted = co_await std::move(extraction);
-    try {
-        const auto asked = askedName(extracted);
-        const TrainingPlan plan = (asked ? findPlan(plans, *asked) : std::nullopt).value_or(plans.first());
-        const TrainingPlanStats stats = TrainingPlanService().getStats(plan.id);
-        QString answer = plan.name + QStringLiteral(" 训练统计：\n");
-        answer += QStringLiteral("- 频率：%1\n").arg(plan.frequencyLabel());
-        if (plan.targetDuration)
-            answer += QStringLiteral("- 目标时长：每次%1分钟\n").arg(*plan.targetDuration);
-        // The period's target, not training done.
-        answer += QStringLiteral("- 本期目标：%1 次\n").arg(stats.targetCount);
-        answer += QStringLiteral("- 完成：%1 次\n").arg(stats.doneCount);
-        answer += QStringLiteral("- 完成率：%1\n").arg(completionRate(stats.doneCount, stats.targetCount));
-        answer += QStringLiteral("- 当前连续：%1 天\n").arg(stats.currentStreak);
-        answer += QStringLiteral("- 最长连续：%1 天\n").arg(stats.longestStreak);
-        co_return answer;
-    } catch (const std::exception &error) {
-        co_return QStringLiteral("查询训练统计失败：") + errorText(error);
-    }
+    co_return trainingStatsAnswer(plans, extracted);
 }
 
 QCoro::Task<QString> runTrainingRecord(QList<LlmMessage> messages)
@@ -349,28 +354,15 @@ QCoro::Task<QString> runTrainingRecord(QList<LlmMessage> messages)
     }
 }
 
-QCoro::Task<QString> runTrainingHistory(QList<LlmMessage> messages)
+QString trainingHistoryAnswer(const QList<TrainingPlan> &plans, const OrderedJsonObject &extracted)
 {
-    QList<TrainingPlan> plans;
-    try {
-        plans = TrainingPlanService().loadPlans();
-    } catch (const std::exception &error) {
-        co_return QStringLiteral("查询训练历史失败：") + errorText(error);
-    }
-    if (plans.isEmpty())
-        co_return QStringLiteral("还没有训练计划。");
-    QString prompt = historyPrompt();
-    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
-    auto extraction =
-        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
-    const OrderedJsonObject extracted = co_await std::move(extraction);
     try {
         const auto asked = askedName(extracted);
         if (!asked)
-            co_return QStringLiteral("请告诉我要查看哪个训练计划的历史，比如\"查看晨跑的训练历史\"。");
+            return QStringLiteral("请告诉我要查看哪个训练计划的历史，比如\"查看晨跑的训练历史\"。");
         const auto plan = findPlan(plans, *asked);
         if (!plan)
-            co_return QStringLiteral("未找到训练计划「%1」。").arg(*asked);
+            return QStringLiteral("未找到训练计划「%1」。").arg(*asked);
         const auto year = FlowJson::count(extracted, QStringLiteral("year"));
         const auto month = FlowJson::count(extracted, QStringLiteral("month"));
         TrainingPlanService service;
@@ -378,7 +370,7 @@ QCoro::Task<QString> runTrainingHistory(QList<LlmMessage> messages)
                                                     ? service.loadSessionsByMonth(plan->id, int(*year), int(*month))
                                                     : service.loadAllSessions(plan->id);
         if (sessions.isEmpty())
-            co_return QStringLiteral("「%1」暂无训练记录。").arg(plan->name);
+            return QStringLiteral("「%1」暂无训练记录。").arg(plan->name);
         qint64 done = 0;
         qint64 skipped = 0;
         for (const auto &session : sessions) {
@@ -403,10 +395,28 @@ QCoro::Task<QString> runTrainingHistory(QList<LlmMessage> messages)
         }
         if (sessions.size() > 15)
             answer += QStringLiteral("... 还有 %1 条记录\n").arg(sessions.size() - 15);
-        co_return answer;
+        return answer;
+    } catch (const std::exception &error) {
+        return QStringLiteral("查询训练历史失败：") + errorText(error);
+    }
+}
+
+QCoro::Task<QString> runTrainingHistory(QList<LlmMessage> messages)
+{
+    QList<TrainingPlan> plans;
+    try {
+        plans = TrainingPlanService().loadPlans();
     } catch (const std::exception &error) {
         co_return QStringLiteral("查询训练历史失败：") + errorText(error);
     }
+    if (plans.isEmpty())
+        co_return QStringLiteral("还没有训练计划。");
+    QString prompt = historyPrompt();
+    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
+    auto extraction =
+        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
+    const OrderedJsonObject extracted = co_await std::move(extraction);
+    co_return trainingHistoryAnswer(plans, extracted);
 }
 
 QCoro::Task<QString> runTrainingUpdate(QList<LlmMessage> messages)
