@@ -36,11 +36,11 @@ int main(int argc, char *argv[])
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
     // Regenerating sets every row again; the file is reused otherwise (--dir).
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != billCount) {
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != totalBillCount) {
         QElapsedTimer timer;
         timer.start();
         generate(db);
-        out << "Generated " << billCount << " bills in " << timer.elapsed() << " ms at "
+        out << "Generated " << totalBillCount << " bills in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
     const qint64 book =

@@ -2,7 +2,10 @@
 // it, beside its two parts (loading every active note, reducing the markdown). See
 // README.md.
 
+#include "bench_support.h"
+#include "core/clock.h"
 #include "database/app_database.h"
+#include "database/dao/accounting_dao.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
 #include "domain/note/note_plain_text.h"
@@ -25,6 +28,7 @@
 #include <time.h>
 
 using namespace tarnu;
+using namespace tarnu::bench;
 
 namespace {
 
@@ -163,41 +167,6 @@ void generate(AppDatabase &db)
     db.execute(QStringLiteral("ANALYZE"));
 }
 
-struct Timing
-{
-    double minMs = 0;
-    double medianMs = 0;
-    double p95Ms = 0;
-};
-
-// CPU time of this thread: what the search costs the UI thread.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-Timing measure(int iterations, const std::function<void()> &work)
-{
-    work(); // warm the page cache, the statement paths and the compiled patterns
-    QList<double> samples;
-    samples.reserve(iterations);
-    for (int i = 0; i < iterations; ++i) {
-        const double start = threadCpuMs();
-        work();
-        samples.append(threadCpuMs() - start);
-    }
-    std::sort(samples.begin(), samples.end());
-    return {samples.first(), samples.at(samples.size() / 2),
-            samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
-}
-
-QString timingText(const Timing &t)
-{
-    return QStringLiteral("%1 / %2 / %3").arg(t.minMs, 6, 'f', 2).arg(t.medianMs, 6, 'f', 2).arg(t.p95Ms, 6, 'f', 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -312,7 +281,30 @@ int main(int argc, char *argv[])
             << (c.isSearch ? (pass ? "ok" : "OVER") : "") << "\n";
     }
     out << "\nTarget: a search's median under " << targetMs << " ms. " << (allPass ? "Met." : "Missed.") << "\n";
+
+    // The notes screen searches on the worker read path: the UI thread only starts the
+    // read and applies its hits.
+    QList<WorkerLoad> loads;
+    for (const QString &query : {QStringLiteral("今天"), QStringLiteral("的"), QStringLiteral("zzqx")})
+        loads.append(
+            {QStringLiteral("search \"%1\"").arg(query), [query] { return NoteService().searchNotes(query).size(); }});
+    const bool uiPass = reportWorkerLoads(out, iterations, loads, 44);
+    out << "\nTarget: the UI thread's share of a search under " << frameBudgetMs << " ms. "
+        << (uiPass ? "Met." : "Missed.") << "\n";
+
+    // A bill saved while the heaviest search reads: WAL lets it through at once.
+    const qint64 book = AccountingDao().createAccountBook(QStringLiteral("bench")).id;
+    out << "\n";
+    reportWriteDuringRead(
+        out, std::min(iterations, 10), QStringLiteral("one bill saved during search \"的\""),
+        [] { NoteService().searchNotes(QStringLiteral("的")); },
+        [book] {
+            AccountingDao().createBillRecord(book, -1, QStringLiteral("餐饮"), QStringLiteral("restaurant"), 12.5, true,
+                                             std::nullopt);
+        });
+    out << "(alone, the same insert takes about a millisecond: one fsync'd transaction)\n";
     out.flush();
+    allPass = allPass && uiPass;
     DatabaseHelper::close();
     return allPass ? 0 : 1;
 }

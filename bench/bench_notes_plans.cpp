@@ -1,6 +1,11 @@
 // Reads of the notes, plans and training screens against a heavy user's database,
 // each beside the same SQL run directly through sqlite3 (the floor). See README.md.
 
+#include "app/pages/plan/compound_plan_list_model.h"
+#include "app/pages/savings/savings_plan_detail_page_model.h"
+#include "app/pages/savings/savings_plan_list_page_model.h"
+#include "app/pages/training/training_plan_list_page_model.h"
+#include "app/pages/training/training_session_page_model.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/models/plan_record.h"
@@ -12,6 +17,9 @@
 #include "database/dao/training_plan_dao.h"
 #include "database/database_helper.h"
 #include "domain/note/note_service.h"
+#include "domain/plan/plan_service.h"
+#include "domain/savings/savings_plan_service.h"
+#include "domain/training/training_plan_service.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -38,6 +46,11 @@ constexpr int savingsPlanCount = 1'000;
 constexpr int entriesPerSavingsPlan = 10;
 constexpr int trainingPlanCount = 10;
 constexpr int trainingYears = 5;
+// One more savings plan, in the recycle bin so that the list keeps its size, with
+// 2,000 entries for the detail screen.
+constexpr int bigPlanEntries = 2'000;
+const QString bigPlanName = QStringLiteral("大额存钱");
+const QString benchNote = QStringLiteral("bench add");
 constexpr int lastYear = 2025;
 
 QTextStream out(stdout);
@@ -201,6 +214,43 @@ void generate(AppDatabase &db)
     db.execute(QStringLiteral("ANALYZE"));
 }
 
+// The 2,000-entry plan (made once per file) without the entries earlier runs added.
+qint64 ensureBigPlan(AppDatabase &db)
+{
+    const SqlRows found =
+        db.rawQuery(QStringLiteral("SELECT id FROM savings_plan_records WHERE name = ?"), {bigPlanName});
+    if (!found.isEmpty()) {
+        const qint64 id = found.first().value(QStringLiteral("id")).toLongLong();
+        db.deleteRows(QStringLiteral("savings_plan_entries"), QStringLiteral("plan_id = ? AND note = ?"),
+                      {id, benchNote});
+        return id;
+    }
+    const qint64 start = localMs(QDate(lastYear - 1, 1, 1));
+    return db.transaction([&](AppDatabase &tx) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 plan =
+            tx.insert(QStringLiteral("savings_plan_records"), {{QStringLiteral("name"), bigPlanName},
+                                                               {QStringLiteral("target_amount"), 1'000'000.0},
+                                                               {QStringLiteral("created_at"), start},
+                                                               {QStringLiteral("updated_at"), start},
+                                                               {QStringLiteral("is_deleted"), 1},
+                                                               {QStringLiteral("deleted_at"), now}});
+        for (int e = 0; e < bigPlanEntries; ++e) {
+            const qint64 at = start + qint64(e) * 4 * 3'600'000LL;
+            tx.insert(
+                QStringLiteral("savings_plan_entries"),
+                {{QStringLiteral("plan_id"), plan},
+                 {QStringLiteral("entry_type"), e % 5 == 4 ? QStringLiteral("withdrawal") : QStringLiteral("deposit")},
+                 {QStringLiteral("amount"), 200.0 + e % 7},
+                 {QStringLiteral("note"), e % 3 ? QVariant(QStringLiteral("月存")) : QVariant()},
+                 {QStringLiteral("happened_at"), at},
+                 {QStringLiteral("created_at"), at},
+                 {QStringLiteral("updated_at"), at}});
+        }
+        return plan;
+    });
+}
+
 // The walks the screens make, one statement per group, done directly.
 double childrenTree(DirectSql &direct, const QVariant &parent)
 {
@@ -239,6 +289,83 @@ double ancestors(DirectSql &direct, qint64 group)
         current = parent.isEmpty() ? QVariant() : QVariant(parent.first());
     }
     return sum;
+}
+
+// A writable sqlite3 connection of its own: the floor of the plan screens' writes.
+class DirectWrite
+{
+public:
+    explicit DirectWrite(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s directly", qPrintable(path));
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~DirectWrite() { sqlite3_close(m_db); }
+    DirectWrite(const DirectWrite &) = delete;
+    DirectWrite &operator=(const DirectWrite &) = delete;
+
+    // Runs one statement with the row's values bound in order; returns the new row id.
+    qint64 run(const QString &sql, const QVariantList &values)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+        for (int i = 0; i < int(values.size()); ++i) {
+            const QVariant &value = values.at(i);
+            if (value.isNull()) {
+                sqlite3_bind_null(stmt, i + 1);
+            } else if (value.typeId() == QMetaType::QString) {
+                const QByteArray utf8 = value.toString().toUtf8();
+                sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            } else if (value.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(stmt, i + 1, value.toDouble());
+            } else {
+                sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            qFatal("step failed: %s", sqlite3_errmsg(m_db));
+        sqlite3_finalize(stmt);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    // An INSERT of the row's columns, run through run().
+    qint64 insert(const QString &table, const SqlRow &row)
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < row.columns().size(); ++i)
+            marks << QStringLiteral("?");
+        return run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, row.columns().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                   row.values());
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// The longest schedule a plan can have: monthly, reaching its target in the last period.
+PlanRecord longestPlan()
+{
+    const InvestmentParams params{0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false};
+    const auto result = CompoundInterestCalculator::calculate(params);
+    PlanRecord plan;
+    plan.name = QStringLiteral("最长的计划");
+    plan.initialAmount = params.initialAmount;
+    plan.contribution = params.contribution;
+    plan.rate = params.rate;
+    plan.targetAmount = params.targetAmount;
+    plan.contributionIsMonthly = true;
+    plan.rateIsMonthly = true;
+    plan.periodsNeeded = result->periodsNeeded;
+    plan.totalPrincipal = result->totalPrincipal;
+    plan.totalInterest = result->totalInterest;
+    plan.finalAmount = result->finalAmount;
+    plan.periodRecords = result->periodRecords;
+    plan.createdAt = QDateTime::currentMSecsSinceEpoch();
+    return plan;
 }
 
 } // namespace
@@ -291,10 +418,36 @@ int main(int argc, char *argv[])
         return ids;
     }();
 
+    const qint64 bigPlan = ensureBigPlan(db);
+    const QList<qint64> trainingIds = [&] {
+        QList<qint64> ids;
+        for (const TrainingPlan &plan : TrainingPlanDao::loadActivePlans())
+            ids.append(plan.id);
+        return ids;
+    }();
+
     // The reads are taken "today" in the last generated month.
     ScopedClock clock(localMs(QDate(lastYear, 12, 15)));
     DirectSql direct(DatabaseHelper::databasePath());
     NoteService notes;
+    // The calendar screen of the first training plan, on the current month.
+    TrainingSessionPageModel calendar;
+    calendar.start(QVariant::fromValue(*TrainingPlanDao::getPlanById(trainingPlan)));
+    const auto savingsListFloor = [&] {
+        QString placeholders = QStringLiteral("?");
+        QVariantList args{savingsIds.first()};
+        for (qsizetype i = 1; i < savingsIds.size(); ++i) {
+            placeholders += QStringLiteral(",?");
+            args.append(savingsIds.at(i));
+        }
+        return direct.run(QStringLiteral("SELECT * FROM savings_plan_records WHERE is_deleted = ? ORDER BY "
+                                         "is_pinned DESC, updated_at DESC"),
+                          {0}) +
+               direct.run(QStringLiteral("SELECT * FROM savings_plan_entries WHERE plan_id IN (%1) ORDER BY "
+                                         "happened_at DESC, created_at DESC")
+                              .arg(placeholders),
+                          args);
+    };
 
     volatile double sink = 0;
     const QString notesOrder = QStringLiteral(" ORDER BY is_pinned DESC, updated_at DESC");
@@ -405,11 +558,195 @@ int main(int argc, char *argv[])
                                                      "session_date ASC"),
                                       {trainingPlan});
          }},
+        // Whole loads as the screens make them, their list models filled.
+        {QStringLiteral("savings list load (screen)"),
+         [&] {
+             SavingsPlanListModel model;
+             model.replaceRows(SavingsPlanListPageModel::readPlans());
+             sink = sink + model.rowCount();
+         },
+         [&] { sink = sink + savingsListFloor(); }},
+        {QStringLiteral("savings detail, 2,000 entries (screen)"),
+         [&] {
+             SavingsEntryListModel model;
+             const auto read = SavingsPlanDetailPageModel::readPlan(bigPlan);
+             model.replaceRows(read.entries);
+             sink = sink + model.rowCount() + read.summary->currentAmount;
+         },
+         [&] {
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM savings_plan_records WHERE id = ? LIMIT 1"), {bigPlan}) +
+                    direct.run(QStringLiteral("SELECT * FROM savings_plan_entries WHERE plan_id = ? ORDER BY "
+                                              "happened_at DESC, created_at DESC"),
+                               {bigPlan});
+         }},
+        {QStringLiteral("withdrawal with its balance read (write)"),
+         [&] {
+             SavingsPlanService service;
+             SavingsPlanEntry entry;
+             entry.savingsPlanId = bigPlan;
+             entry.entryType = SavingsEntryType::withdrawal;
+             entry.amount = 0.01;
+             entry.note = benchNote;
+             entry.occurredAt = entry.createdAt = entry.updatedAt = Clock::nowMs();
+             sink = sink + double(service.addEntry(entry).id);
+         },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM savings_plan_entries WHERE plan_id = ? ORDER BY "
+                                                     "happened_at DESC, created_at DESC"),
+                                      {bigPlan});
+         }},
+        {QStringLiteral("training list load (screen)"),
+         [&] {
+             TrainingPlanListModel model;
+             model.replaceRows(TrainingPlanListPageModel::readPlans());
+             sink = sink + model.rowCount();
+         },
+         [&] {
+             // The plans, then every plan's done dates with each row's readability.
+             QVariantList args;
+             QStringList marks;
+             for (const qint64 id : trainingIds) {
+                 args << id;
+                 marks << QStringLiteral("?");
+             }
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM training_plans WHERE is_deleted = ? ORDER BY "
+                                              "is_pinned DESC, created_at DESC"),
+                               {0}) +
+                    direct.run(
+                        QStringLiteral("SELECT plan_id, session_date, status IS 'skipped' AS skipped, "
+                                       "typeof(session_date) = 'text' AND (status IS NULL OR typeof(status) = 'text') "
+                                       "AND (duration IS NULL OR typeof(duration) = 'integer') AND (note IS NULL OR "
+                                       "typeof(note) = 'text') AND (rating IS NULL OR typeof(rating) = 'integer') AND "
+                                       "typeof(created_at) = 'integer' AND typeof(updated_at) = 'integer' AS readable "
+                                       "FROM training_sessions WHERE plan_id IN (%1)")
+                            .arg(marks.join(QLatin1Char(','))),
+                        args);
+         }},
+        {QStringLiteral("calendar month with its grid (screen)"),
+         [&] {
+             calendar.loadSessions();
+             sink = sink + calendar.doneCount() + double(calendar.cells().size());
+         },
+         [&] {
+             sink = sink +
+                    direct.run(QStringLiteral("SELECT * FROM training_sessions WHERE plan_id = ? AND "
+                                              "session_date >= ? AND session_date < ? ORDER BY session_date ASC"),
+                               {trainingPlan, QStringLiteral("2025-12-01"), QStringLiteral("2026-01-01")}) +
+                    direct.run(QStringLiteral("SELECT * FROM training_plans WHERE id = ? LIMIT 1"), {trainingPlan});
+         }},
     };
 
-    const bool allPass = reportComparisons(
+    bool allPass = reportComparisons(
         out, iterations, cases,
         {46, "  through the data access      directly in sqlite3       median ratio  verdict", "  ", "     "});
+
+    // The plan screens' reads and writes. The longest plan a schedule allows is stored
+    // for the by-id read and the tick; storing a plan is followed by removing the row
+    // again so the database stays as generated. The floor does the same through sqlite3.
+    const PlanRecord longest = longestPlan();
+    DirectWrite write(DatabaseHelper::databasePath());
+    PlanService planService;
+    PlanRecord ticked = planService.addPlan(longest);
+    ticked.completedPeriods = {1, 2, 3};
+    const SqlRow tickedRow = [&] {
+        SqlRow row = ticked.toRow();
+        row.remove(QStringLiteral("id"));
+        return row;
+    }();
+    QStringList assignments;
+    for (const QString &column : tickedRow.columns())
+        assignments << column + QStringLiteral(" = ?");
+    const QString updateSql =
+        QStringLiteral("UPDATE plan_records SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", ")));
+    QVariantList updateValues = tickedRow.values();
+    updateValues.append(ticked.id);
+    const QList<Comparison> planScreens{
+        {QStringLiteral("hub counts (3 COUNTs)"),
+         [&] {
+             sink = sink + double(PlanService().countPlans() + SavingsPlanService().countPlans() +
+                                  TrainingPlanService().countPlans());
+         },
+         [&] {
+             for (const char *table : {"plan_records", "savings_plan_records", "training_plans"})
+                 sink =
+                     sink +
+                     direct.run(
+                         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_deleted = ?").arg(QLatin1String(table)), {0});
+         }},
+        {QStringLiteral("compound list worker read (cards)"),
+         [&] { sink = sink + double(CompoundPlanListModel::readCards().size()); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE is_deleted = ? ORDER BY "
+                                                     "is_pinned DESC, created_at DESC"),
+                                      {0});
+         }},
+        {QStringLiteral("plan by id (1,200 periods)"),
+         [&] { sink = sink + double(PlanRecord::fromRow(*PlanDao::getPlanById(ticked.id)).periodRecords.size()); },
+         [&] { sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE id = ?"), {ticked.id}); }},
+        {QStringLiteral("tick save (1,200 periods rewritten)"), [&] { planService.updatePlan(ticked); },
+         [&] { write.run(updateSql, updateValues); }},
+        {QStringLiteral("store a 1,200-period plan (and remove it)"),
+         [&] {
+             const qint64 id = planService.addPlan(longest).id;
+             PlanDao::permanentlyDelete(id);
+         },
+         [&] {
+             const qint64 id = write.insert(QStringLiteral("plan_records"), longest.toRow());
+             write.run(QStringLiteral("DELETE FROM plan_records WHERE id = ?"), {id});
+         }},
+    };
+    allPass = reportComparisons(out, iterations, planScreens,
+                                {46, "  through the app              directly in sqlite3       median ratio  verdict",
+                                 "  ", "     "}) &&
+              allPass;
+    PlanDao::permanentlyDelete(ticked.id);
+
+    // Work of the plan screens on the UI thread that touches no database.
+    const InvestmentParams atCap{0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false};
+    const Timing calculation =
+        measure(iterations, [&] { sink = sink + double(CompoundInterestCalculator::calculate(atCap)->periodsNeeded); });
+    // The list applies a worker's answer on the UI thread: 1,000 new cards on the
+    // first load, and the same cards again on a reload (every row compared, none changed).
+    const QList<CompoundPlanCard> cards = CompoundPlanListModel::readCards();
+    const Timing firstApply = measure(iterations, [&] {
+        CompoundPlanListModel list;
+        list.applyCards(cards);
+        sink = sink + double(list.count());
+    });
+    // A second read: its schedules share no storage with the shown ones, as a reload's.
+    const QList<CompoundPlanCard> fresh = CompoundPlanListModel::readCards();
+    CompoundPlanListModel shown;
+    shown.applyCards(cards);
+    const Timing reapply = measure(iterations, [&] {
+        shown.applyCards(fresh);
+        sink = sink + double(shown.count());
+    });
+    out << "\nUI-thread work in ms (min / median / p95)\n";
+    const QList<std::pair<QString, Timing>> uiWork{
+        {QStringLiteral("calculate a 1,200-period schedule"), calculation},
+        {QStringLiteral("apply %1 cards (first load)").arg(cards.size()), firstApply},
+        {QStringLiteral("apply %1 cards again (reload)").arg(cards.size()), reapply},
+    };
+    for (const auto &[name, timing] : uiWork)
+        out << qSetFieldWidth(46) << Qt::left << name << qSetFieldWidth(0) << "  " << timingText(timing) << "\n";
+
+    // The reads that cost more than a frame, as their screens run them.
+    const QList<WorkerLoad> loads{
+        {QStringLiteral("all active notes"), [] { return NoteDao::getAllActiveNotes().size(); }},
+        {QStringLiteral("active plans as records"),
+         [] {
+             QList<PlanRecord> plans;
+             for (const SqlRow &row : PlanDao::loadActivePlans())
+                 plans.append(PlanRecord::fromRow(row));
+             return plans.size();
+         }},
+        {QStringLiteral("compound plan list (cards with figures)"),
+         [] { return CompoundPlanListModel::readCards().size(); }},
+    };
+    allPass = reportWorkerLoads(out, iterations, loads) && allPass;
+    out << "\nTarget: the UI thread's share of a load under " << frameBudgetMs << " ms.\n";
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

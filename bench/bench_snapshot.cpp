@@ -200,10 +200,32 @@ qint64 rowCount(AppDatabase &db)
     return total;
 }
 
+// Resets the process's peak resident size (Linux 4.0 and later), so the next reading
+// of peakRssMb() covers only what ran since.
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const auto &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 struct Timing
 {
     QString name;
     QList<double> ms;
+    double peakMb = 0;
     double median() const
     {
         QList<double> sorted = ms;
@@ -227,6 +249,15 @@ template<typename Work> double timed(Work &&work)
     const double start = threadCpuMs();
     work();
     return threadCpuMs() - start;
+}
+
+// The same, also keeping the largest peak resident size of the process while it ran.
+template<typename Work> double timedWithPeak(Timing &timing, Work &&work)
+{
+    resetPeakRss();
+    const double ms = timed(std::forward<Work>(work));
+    timing.peakMb = std::max(timing.peakMb, peakRssMb());
+    return ms;
 }
 
 } // namespace
@@ -263,7 +294,7 @@ int main(int argc, char *argv[])
     Timing exportTiming{QStringLiteral("export (JSON text)"), {}};
     QByteArray json;
     for (int i = 0; i < iterations; ++i)
-        exportTiming.ms.append(timed([&] { json = sourceSnapshots.exportSnapshotJson(); }));
+        exportTiming.ms.append(timedWithPeak(exportTiming, [&] { json = sourceSnapshots.exportSnapshotJson(); }));
     out << "  snapshot: " << json.size() / (1024 * 1024) << " MiB" << Qt::endl;
 
     // Overwrite one file again and again: from the second run on it replaces the rows of
@@ -273,7 +304,8 @@ int main(int argc, char *argv[])
         Database target(dir.filePath(QStringLiteral("overwrite/compound_interest.db")));
         DataSnapshotService snapshots(target.db);
         for (int i = 0; i < iterations; ++i)
-            overwriteTiming.ms.append(timed([&] { snapshots.importSnapshotJson(json, DataImportMode::overwrite); }));
+            overwriteTiming.ms.append(
+                timedWithPeak(overwriteTiming, [&] { snapshots.importSnapshotJson(json, DataImportMode::overwrite); }));
     }
 
     // Merge into a copy of the source: every row comes a second time.
@@ -284,7 +316,8 @@ int main(int argc, char *argv[])
         QFile::copy(sourcePath, copyPath);
         Database target(copyPath);
         DataSnapshotService snapshots(target.db);
-        mergeTiming.ms.append(timed([&] { snapshots.importSnapshotJson(json, DataImportMode::merge); }));
+        mergeTiming.ms.append(
+            timedWithPeak(mergeTiming, [&] { snapshots.importSnapshotJson(json, DataImportMode::merge); }));
     }
 
     // Where an import spends its time, phase by phase (one run each).
@@ -301,6 +334,8 @@ int main(int argc, char *argv[])
         out << "  parse JSON            " << timed([&] { document = OrderedJsonValue::fromJson(json); }) << Qt::endl;
         out << "  check and convert     "
             << timed([&] { incoming = DataSnapshotService::parseSnapshotTables(document.toObject()); }) << Qt::endl;
+        out << "  read text into rows   " << timed([&] { incoming = DataSnapshotService::parseSnapshotText(json); })
+            << "  (what an import does instead of the two above)" << Qt::endl;
         target.db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
         out << "  replace (overwrite)   "
             << timed([&] { target.db.replaceTables(incoming, DataSnapshotService::tables()); }) << Qt::endl;
@@ -312,16 +347,18 @@ int main(int argc, char *argv[])
 
     bool met = true;
     out << Qt::endl
-        << QStringLiteral("%1 %2 %3")
+        << QStringLiteral("%1 %2 %3 %4")
                .arg(QStringLiteral("operation"), -50)
                .arg(QStringLiteral("median ms"), 10)
                .arg(QStringLiteral("worst ms"), 10)
+               .arg(QStringLiteral("peak RSS MiB"), 13)
         << Qt::endl;
     for (const Timing *timing : {&exportTiming, &overwriteTiming, &mergeTiming}) {
-        out << QStringLiteral("%1 %2 %3")
+        out << QStringLiteral("%1 %2 %3 %4")
                    .arg(timing->name, -50)
                    .arg(timing->median(), 10, 'f', 1)
                    .arg(timing->worst(), 10, 'f', 1)
+                   .arg(timing->peakMb, 13, 'f', 1)
             << Qt::endl;
         met = met && timing->median() < targetMs;
     }

@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <random>
 
@@ -36,6 +37,7 @@ constexpr int billCount = 100'000;
 constexpr int noteCount = 10'000;
 constexpr double targetFirstFrameMs = 300.0;
 constexpr double targetPeakMb = 150.0;
+constexpr int overdueRuleCount = 40;
 
 QTextStream out(stdout);
 
@@ -75,6 +77,31 @@ void generate(const QString &directory)
     DatabaseHelper::close();
 }
 
+// Forty daily rules last run a year ago: the start-up after a long absence.
+void addOverdueRules(const QString &directory)
+{
+    DatabaseHelper::setDatabasesDirectory(directory);
+    auto &db = DatabaseHelper::database();
+    const QDateTime yearAgo = QDateTime::currentDateTime().addYears(-1);
+    const QDateTime firstDue(yearAgo.date().addDays(1), QTime(8, 0));
+    db.transaction([&](AppDatabase &tx) {
+        for (int i = 0; i < overdueRuleCount; ++i) {
+            tx.insert(QStringLiteral("scheduled_bill_rules"),
+                      {{QStringLiteral("account_book_id"), qint64(1 + i % 3)},
+                       {QStringLiteral("category_id"), qint64(-1)},
+                       {QStringLiteral("amount"), 30.0 + i},
+                       {QStringLiteral("repeat_mode"), QStringLiteral("daily")},
+                       {QStringLiteral("hour"), qint64(8)},
+                       {QStringLiteral("minute"), qint64(0)},
+                       {QStringLiteral("last_generated_at"), yearAgo.toMSecsSinceEpoch()},
+                       {QStringLiteral("next_due_at"), firstDue.toMSecsSinceEpoch()},
+                       {QStringLiteral("created_at"), yearAgo.toMSecsSinceEpoch()},
+                       {QStringLiteral("updated_at"), yearAgo.toMSecsSinceEpoch()}});
+        }
+    });
+    DatabaseHelper::close();
+}
+
 double peakMemoryMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -101,7 +128,20 @@ double sinceProcessStartMs()
     return (upSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
-int measure(int argc, char *argv[], const QString &directory)
+qint64 overdueRules()
+{
+    return DatabaseHelper::database()
+        .rawQuery(QStringLiteral("SELECT COUNT(*) FROM scheduled_bill_rules WHERE enabled = 1 AND next_due_at <= ?"),
+                  {QDateTime::currentMSecsSinceEpoch()})
+        .first()
+        .values()
+        .first()
+        .toLongLong();
+}
+
+// With `waitForPass`, after the first frame it waits until the recurring-bill pass has
+// moved every rule past today and reports how long that took.
+int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
 {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -131,7 +171,31 @@ int measure(int argc, char *argv[], const QString &directory)
                    .arg(targetPeakMb)
                    .arg(peak <= targetPeakMb ? QStringLiteral("ok") : QStringLiteral("OVER"));
         out.flush();
-        QCoreApplication::exit(0);
+        if (!waitForPass) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        shellShown = false; // report the first frame once
+        auto *poll = new QTimer(&app);
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        QObject::connect(poll, &QTimer::timeout, &app, [poll, sinceFrame] {
+            if (overdueRules() > 0 && sinceFrame.elapsed() < 60'000)
+                return;
+            poll->stop();
+            const qint64 runs = DatabaseHelper::database()
+                                    .rawQuery(QStringLiteral("SELECT COUNT(*) FROM scheduled_bill_runs"))
+                                    .first()
+                                    .values()
+                                    .first()
+                                    .toLongLong();
+            out << QStringLiteral("recurring-bill pass: %1 pending runs written in %2 ms after the first frame\n")
+                       .arg(runs)
+                       .arg(sinceFrame.elapsed());
+            out.flush();
+            QCoreApplication::exit(0);
+        });
+        poll->start(10);
     });
     composition.start();
     return QGuiApplication::exec();
@@ -142,7 +206,7 @@ int measure(int argc, char *argv[], const QString &directory)
 int main(int argc, char *argv[])
 {
     if (argc >= 3 && QByteArray(argv[1]) == "--measure")
-        return measure(argc, argv, QString::fromLocal8Bit(argv[2]));
+        return measure(argc, argv, QString::fromLocal8Bit(argv[2]), argc >= 4 && QByteArray(argv[3]) == "--pass");
 
     QTemporaryDir directory;
     {
@@ -156,9 +220,22 @@ int main(int argc, char *argv[])
                    .arg(timer.elapsed());
         out.flush();
     }
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--measure"), directory.path()});
-    child.waitForFinished(60'000);
-    return child.exitCode();
+    const auto run = [&](const QStringList &arguments) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(argv[0]), arguments);
+        child.waitForFinished(120'000);
+        return child.exitCode();
+    };
+    out << "\nnothing due:\n";
+    out.flush();
+    const int nothingDue = run({QStringLiteral("--measure"), directory.path()});
+    {
+        QCoreApplication app(argc, argv);
+        addOverdueRules(directory.path());
+    }
+    out << "\n" << overdueRuleCount << " daily rules, a year away:\n";
+    out.flush();
+    const int catchUp = run({QStringLiteral("--measure"), directory.path(), QStringLiteral("--pass")});
+    return nothingDue != 0 ? nothingDue : catchUp;
 }

@@ -6,11 +6,16 @@
 
 #include "database/app_database.h"
 #include "database/database_helper.h"
+#include "infrastructure/async/read_thread.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QList>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -254,6 +259,84 @@ inline bool reportComparisons(QTextStream &out, int iterations, const QList<Comp
     out << "\nTargets: median under " << frameBudgetMs << " ms and within " << floorFactor
         << "x of the same SQL in sqlite3. " << (allPass ? "All met." : "Some missed.") << "\n";
     return allPass;
+}
+
+// --- loads on the worker read path -------------------------------------------
+
+// A screen's load through onReadThread, from the view model's call to its last
+// line: what the UI thread spends on it (thread CPU: starting the read, the
+// event that resumes it, applying the result) and how long the user waits (wall).
+struct WorkerLoad
+{
+    QString name;
+    // Runs on the worker: the read, as the screen runs it.
+    std::function<qsizetype()> read;
+};
+
+inline Timing summarise(QList<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples.first(), samples.at(samples.size() / 2),
+            samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+}
+
+// Prints a row per load; true when every load's UI-thread share has a median under
+// a frame.
+inline bool reportWorkerLoads(QTextStream &out, int iterations, const QList<WorkerLoad> &loads, int nameWidth = 46)
+{
+    out << "\nOn the worker read path, per load in ms (min / median / p95) over " << iterations << " runs\n"
+        << qSetFieldWidth(nameWidth) << Qt::left << "load" << qSetFieldWidth(0)
+        << "  UI thread (CPU)             until applied (wall)      verdict\n";
+    bool allPass = true;
+    for (const WorkerLoad &load : loads) {
+        QList<double> ui;
+        QList<double> wall;
+        for (int i = 0; i <= iterations; ++i) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            const double cpu = threadCpuMs();
+            qsizetype applied = 0;
+            QCoro::waitFor([](std::function<qsizetype()> read, qsizetype &into) -> QCoro::Task<> {
+                into = co_await onReadThread(read);
+            }(load.read, applied));
+            if (i == 0)
+                continue; // warms the worker's connection and page cache
+            ui.append(threadCpuMs() - cpu);
+            wall.append(double(elapsed.nsecsElapsed()) / 1e6);
+        }
+        const Timing uiTiming = summarise(ui);
+        const bool pass = uiTiming.medianMs < frameBudgetMs;
+        allPass = allPass && pass;
+        out << qSetFieldWidth(nameWidth) << Qt::left << load.name << qSetFieldWidth(0) << "  " << timingText(uiTiming)
+            << "    " << timingText(summarise(wall)) << "    " << (pass ? "ok" : "OVER") << "\n";
+    }
+    return allPass;
+}
+
+// A write on the UI thread's connection while a worker runs `read` (WAL: it must
+// not wait for the reader). Prints the write's wall time in ms.
+inline void reportWriteDuringRead(QTextStream &out, int iterations, const QString &name,
+                                  const std::function<void()> &read, const std::function<void()> &write)
+{
+    QList<double> samples;
+    for (int i = 0; i < iterations; ++i) {
+        QSemaphore started;
+        auto running = onReadThread([&started, &read] {
+            // The read transaction is open before the write starts.
+            DatabaseHelper::database().transaction([&](AppDatabase &) {
+                started.release();
+                read();
+            });
+        });
+        started.acquire();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        write();
+        samples.append(double(elapsed.nsecsElapsed()) / 1e6);
+        QCoro::waitFor(std::move(running));
+    }
+    out << qSetFieldWidth(46) << Qt::left << name << qSetFieldWidth(0) << "  " << timingText(summarise(samples))
+        << "  (wall)\n";
 }
 
 } // namespace tarnu::bench

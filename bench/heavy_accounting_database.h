@@ -23,6 +23,10 @@ constexpr int billCount = 100'000;
 constexpr int customCategoryCount = 60;
 constexpr int ruleCount = 50;
 constexpr int lastYear = 2025;
+// Beside them a busy book of the last year alone: 10,000 bills, about 27 a day.
+constexpr int busyBookBillCount = 10'000;
+constexpr int totalBillCount = billCount + busyBookBillCount;
+inline const QString busyBookName = QStringLiteral("忙碌账本");
 
 inline void generate(AppDatabase &db)
 {
@@ -109,17 +113,95 @@ inline void generate(AppDatabase &db)
                        {QStringLiteral("created_at"), start},
                        {QStringLiteral("updated_at"), end}});
         }
+        // The busy book comes last, from its own random sequence, so the rows above stay
+        // as they were.
+        std::mt19937_64 busyRandom(20251231);
+        const qint64 yearStart = localMs(QDate(lastYear, 1, 1));
+        const qint64 busyBook = tx.insert(QStringLiteral("account_books"), {{QStringLiteral("name"), busyBookName},
+                                                                            {QStringLiteral("created_at"), end},
+                                                                            {QStringLiteral("updated_at"), end}});
+        std::uniform_int_distribution<qint64> busyWhen(yearStart, end - 1);
+        QList<qint64> busyTimes(busyBookBillCount);
+        for (qint64 &at : busyTimes)
+            at = busyWhen(busyRandom);
+        std::sort(busyTimes.begin(), busyTimes.end());
+        for (const qint64 at : busyTimes) {
+            const Category &category = categories.at(whichCategory(busyRandom));
+            tx.insert(
+                QStringLiteral("bill_records"),
+                {{QStringLiteral("account_book_id"), busyBook},
+                 {QStringLiteral("category_id"), category.id},
+                 {QStringLiteral("category_name"), category.name},
+                 {QStringLiteral("category_icon"), QStringLiteral("🍜")},
+                 {QStringLiteral("amount"), cents(busyRandom) / 100.0},
+                 {QStringLiteral("is_expense"), category.isExpense ? 1 : 0},
+                 {QStringLiteral("note"), percent(busyRandom) < 30 ? QVariant(QStringLiteral("备注")) : QVariant()},
+                 {QStringLiteral("created_at"), at},
+                 {QStringLiteral("is_deleted"), 0}});
+        }
     });
     db.execute(QStringLiteral("ANALYZE"));
 }
 
-// Every account book, oldest first.
+// The three books of the ten-year history, oldest first (the busy book is not among them).
 inline QList<qint64> bookIds(AppDatabase &db)
 {
     QList<qint64> books;
-    for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT id FROM account_books ORDER BY id")))
+    for (const SqlRow &row :
+         db.rawQuery(QStringLiteral("SELECT id FROM account_books ORDER BY id LIMIT ?"), {bookCount}))
         books.append(row.value(QStringLiteral("id")).toLongLong());
     return books;
+}
+
+// The busy book of the last year.
+inline qint64 busyBookId(AppDatabase &db)
+{
+    return db.rawQuery(QStringLiteral("SELECT id FROM account_books WHERE name = ?"), {busyBookName})
+        .first()
+        .value(QStringLiteral("id"))
+        .toLongLong();
+}
+
+// The heavy user's one large category of their own: 20,000 expense bills of the last
+// year across the three books of the history, added beside the generated rows (which
+// stay as they are) by the benchmarks that need it. Returns its id; a second call finds
+// it. A database that holds it counts more bills than totalBillCount, so the other
+// benchmarks regenerate a folder shared through --dir.
+constexpr int largeCategoryBillCount = 20'000;
+inline const QString largeCategoryName = QStringLiteral("大额自定义");
+
+inline qint64 ensureLargeCategory(AppDatabase &db)
+{
+    const SqlRows found = db.rawQuery(
+        QStringLiteral("SELECT id FROM bill_categories WHERE name = ? AND is_deleted = 0"), {largeCategoryName});
+    if (!found.isEmpty())
+        return found.first().value(QStringLiteral("id")).toLongLong();
+    std::mt19937_64 random(20250202);
+    const qint64 start = localMs(QDate(lastYear, 1, 1));
+    const qint64 end = localMs(QDate(lastYear + 1, 1, 1));
+    const QList<qint64> books = bookIds(db);
+    qint64 id = 0;
+    db.transaction([&](AppDatabase &tx) {
+        id = tx.insert(QStringLiteral("bill_categories"), {{QStringLiteral("name"), largeCategoryName},
+                                                           {QStringLiteral("icon"), QStringLiteral("📝")},
+                                                           {QStringLiteral("is_expense"), 1},
+                                                           {QStringLiteral("sort_order"), 100},
+                                                           {QStringLiteral("created_at"), start}});
+        std::uniform_int_distribution<qint64> when(start, end - 1);
+        std::uniform_int_distribution<int> cents(100, 50'000);
+        for (int i = 0; i < largeCategoryBillCount; ++i) {
+            tx.insert(QStringLiteral("bill_records"), {{QStringLiteral("account_book_id"), books.at(i % books.size())},
+                                                       {QStringLiteral("category_id"), id},
+                                                       {QStringLiteral("category_name"), largeCategoryName},
+                                                       {QStringLiteral("category_icon"), QStringLiteral("📝")},
+                                                       {QStringLiteral("amount"), cents(random) / 100.0},
+                                                       {QStringLiteral("is_expense"), 1},
+                                                       {QStringLiteral("created_at"), when(random)},
+                                                       {QStringLiteral("is_deleted"), 0}});
+        }
+    });
+    db.execute(QStringLiteral("ANALYZE"));
+    return id;
 }
 
 } // namespace tarnu::bench

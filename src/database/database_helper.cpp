@@ -7,16 +7,42 @@
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
 
 namespace tarnu {
 
 namespace {
+
+// A worker thread's read-only connection. `scopes` counts the read scopes running on
+// it: a connection in use is never closed from another thread; it closes itself when
+// its last scope ends after the main database was closed.
+struct ReadConnection
+{
+    std::unique_ptr<SqliteConnection> connection;
+    std::unique_ptr<SqliteAppDatabase> database;
+    quint64 generation = 0;
+    int scopes = 0;
+    // A WriteScope's read-write connection, answered instead while it lives.
+    std::unique_ptr<SqliteConnection> writeConnection;
+    std::unique_ptr<SqliteAppDatabase> writeDatabase;
+
+    void close()
+    {
+        database.reset();
+        connection.reset();
+    }
+};
 
 struct SharedDatabase
 {
@@ -25,12 +51,58 @@ struct SharedDatabase
     std::unique_ptr<SqliteConnection> connection;
     std::unique_ptr<SqliteAppDatabase> database;
     int openings = 0;
+    // Bumped whenever the main database closes: read connections of an older
+    // generation belong to a closed (or another) file.
+    quint64 generation = 1;
+    // Without an application object, the thread that first asked is the writer.
+    std::optional<std::thread::id> writerThread;
+    std::unordered_set<ReadConnection *> readers;
 };
 
 SharedDatabase &shared()
 {
     static SharedDatabase instance;
     return instance;
+}
+
+// Each worker thread's read connection, closed and unregistered when the thread ends.
+struct ThreadReader
+{
+    std::unique_ptr<ReadConnection> entry;
+
+    ReadConnection &get()
+    {
+        if (!entry) {
+            entry = std::make_unique<ReadConnection>();
+            shared().readers.insert(entry.get());
+        }
+        return *entry;
+    }
+
+    ~ThreadReader()
+    {
+        if (!entry)
+            return;
+        auto &state = shared();
+        std::lock_guard lock(state.mutex);
+        state.readers.erase(entry.get());
+        entry->close();
+    }
+};
+
+ThreadReader &threadReader()
+{
+    thread_local ThreadReader reader;
+    return reader;
+}
+
+bool isWriterThread(SharedDatabase &state)
+{
+    if (const auto *app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    if (!state.writerThread)
+        state.writerThread = std::this_thread::get_id();
+    return *state.writerThread == std::this_thread::get_id();
 }
 
 int userVersion(SqliteConnection &connection)
@@ -60,6 +132,9 @@ std::unique_ptr<SqliteConnection> openAppDatabase(const QString &path)
                                     .arg(version)
                                     .arg(DatabaseSchema::version));
         }
+        // Readers on worker connections then never block the writer and see one
+        // consistent snapshot meanwhile. The mode is kept in the file.
+        connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         if (version != DatabaseSchema::version) {
             connection->exec(QStringLiteral("BEGIN EXCLUSIVE"));
             try {
@@ -91,15 +166,16 @@ std::unique_ptr<SqliteConnection> openAppDatabase(const QString &path)
     return connection;
 }
 
-AppDatabase &DatabaseHelper::database()
+namespace {
+
+// Opens the main database when it isn't; the caller holds the mutex.
+SqliteAppDatabase &mainDatabase(SharedDatabase &state)
 {
-    auto &state = shared();
-    std::lock_guard lock(state.mutex);
     if (state.database)
         return *state.database;
 
     ++state.openings;
-    const QString path = QDir(databasesDirectory()).filePath(fileName);
+    const QString path = DatabaseHelper::databasePath();
     // On failure nothing is stored: the next caller opens again from the start.
     auto connection = openAppDatabase(path);
     qDebug().noquote()
@@ -107,6 +183,98 @@ AppDatabase &DatabaseHelper::database()
     state.connection = std::move(connection);
     state.database = std::make_unique<SqliteAppDatabase>(*state.connection, true);
     return *state.database;
+}
+
+// The calling worker thread's read connection, opened on the main database's file
+// (which is opened, created or upgraded first); the caller holds the mutex.
+SqliteAppDatabase &readDatabase(SharedDatabase &state)
+{
+    mainDatabase(state);
+    ReadConnection &reader = threadReader().get();
+    if (reader.writeDatabase)
+        return *reader.writeDatabase;
+    if (reader.database && reader.generation == state.generation)
+        return *reader.database;
+
+    reader.close();
+    auto connection = std::make_unique<SqliteConnection>();
+    connection->open(state.connection->path(), SqliteConnection::Access::readOnly);
+    reader.connection = std::move(connection);
+    reader.database = std::make_unique<SqliteAppDatabase>(*reader.connection, true);
+    reader.generation = state.generation;
+    return *reader.database;
+}
+
+} // namespace
+
+AppDatabase &DatabaseHelper::database()
+{
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    if (isWriterThread(state))
+        return mainDatabase(state);
+    return readDatabase(state);
+}
+
+bool DatabaseHelper::isReadConnectionThread()
+{
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    return !isWriterThread(state);
+}
+
+int DatabaseHelper::openReadConnectionCount()
+{
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    return int(std::count_if(state.readers.begin(), state.readers.end(),
+                             [](const ReadConnection *reader) { return reader->database != nullptr; }));
+}
+
+DatabaseHelper::WriteScope::WriteScope()
+{
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    if (isWriterThread(state))
+        return;
+    mainDatabase(state);
+    ReadConnection &reader = threadReader().get();
+    auto connection = std::make_unique<SqliteConnection>();
+    connection->open(state.connection->path());
+    connection->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    reader.writeConnection = std::move(connection);
+    reader.writeDatabase = std::make_unique<SqliteAppDatabase>(*reader.writeConnection, true);
+    ++reader.scopes;
+    m_active = true;
+}
+
+DatabaseHelper::WriteScope::~WriteScope()
+{
+    if (!m_active)
+        return;
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    ReadConnection &reader = threadReader().get();
+    reader.writeDatabase.reset();
+    reader.writeConnection.reset();
+    if (--reader.scopes == 0 && reader.generation != state.generation)
+        reader.close();
+}
+
+DatabaseHelper::ReadScope::ReadScope()
+{
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    ++threadReader().get().scopes;
+}
+
+DatabaseHelper::ReadScope::~ReadScope()
+{
+    auto &state = shared();
+    std::lock_guard lock(state.mutex);
+    ReadConnection &reader = threadReader().get();
+    if (--reader.scopes == 0 && reader.generation != state.generation)
+        reader.close();
 }
 
 QString DatabaseHelper::databasesDirectory()
@@ -135,6 +303,12 @@ void DatabaseHelper::close()
 {
     auto &state = shared();
     std::lock_guard lock(state.mutex);
+    ++state.generation;
+    // Idle read connections close now; one in use closes when its read ends.
+    for (ReadConnection *reader : state.readers) {
+        if (reader->scopes == 0)
+            reader->close();
+    }
     state.database.reset();
     state.connection.reset();
 }

@@ -181,7 +181,8 @@ void SqliteAppDatabase::runTransaction(const std::function<void(AppDatabase &)> 
         action(*this);
         return;
     }
-    m_connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // A read connection's transaction only pins one snapshot for its reads.
+    m_connection.exec(m_connection.isReadOnly() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     SqliteAppDatabase inner(m_connection, false);
     try {
         action(inner);

@@ -22,10 +22,15 @@ public:
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
-    // Opens (and creates) the file read-write. Throws DatabaseError.
-    void open(const QString &path);
+    enum class Access { readWrite, readOnly };
+
+    // Opens the file: read-write (created when missing), or read-only on an existing
+    // file, where any write fails with SQLite's "attempt to write a readonly database".
+    // Throws DatabaseError.
+    void open(const QString &path, Access access = Access::readWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    bool isReadOnly() const { return m_access == Access::readOnly; }
     QString path() const { return m_path; }
 
     // Runs one statement; returns its rows (empty for statements without any).
@@ -48,6 +53,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    Access m_access = Access::readWrite;
     QHash<QString, QStringList> m_columnCache;
 };
 

@@ -6,6 +6,7 @@
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
 #include "core/error_reporting.h"
+#include "database/database_helper.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
@@ -105,6 +106,64 @@ private slots:
         qInstallMessageHandler(previous);
         QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
         QVERIFY2(StartupLog::isEmpty(), qPrintable(StartupLog::text()));
+    }
+
+    // A database file that cannot be opened (here a folder stands where the file belongs)
+    // fails start-up three times and shows the error page with the reason, never a shell
+    // whose screens all fail; once the file can be opened, the retry button starts the app.
+    void unopenableDatabaseShowsTheErrorPageAndRetryRecovers()
+    {
+        test::TempDatabase temp;
+        DatabaseHelper::close();
+        const QString blocked = DatabaseHelper::databasePath();
+        QVERIFY(QDir().mkpath(blocked));
+        StartupLog::clear();
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QDir().mkpath(dir);
+
+        auto work = std::make_shared<IdleWork>();
+        {
+            QQmlApplicationEngine engine;
+            AppComposition composition(work);
+            composition.load(engine);
+            engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTest::qWait(100);
+            if (!dir.isEmpty())
+                QVERIFY(window->grabWindow().save(QDir(dir).filePath(QStringLiteral("startup_launching.png"))));
+
+            composition.start();
+            QTRY_VERIFY_WITH_TIMEOUT(composition.state()->failed(), 10000);
+            QCOMPARE(composition.state()->attempts(), CrossClientAppState::maxAttempts);
+            QVERIFY(!composition.state()->ready());
+            const QString detail = composition.state()->errorDetail();
+            QVERIFY2(detail.startsWith(QStringLiteral("[1] ")) && detail.contains(QStringLiteral("\n[3] ")),
+                     qPrintable(detail));
+
+            QQuickItem *page = nullptr;
+            QTRY_VERIFY((page = window->findChild<QQuickItem *>(QStringLiteral("startupErrorPage"))));
+            auto *retry = page->findChild<QQuickItem *>(QStringLiteral("startupRetry"));
+            QVERIFY(retry);
+            QTest::qWait(50);
+            if (!dir.isEmpty())
+                QVERIFY(window->grabWindow().save(QDir(dir).filePath(QStringLiteral("startup_error.png"))));
+
+            QVERIFY(QDir(blocked).removeRecursively());
+            const QPointF centre = retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+            QTRY_VERIFY(composition.state()->ready());
+            QVERIFY(!composition.state()->failed());
+            QVERIFY(StartupLog::isEmpty());
+            QTRY_VERIFY(work->scheduledRuns >= 1);
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
     }
 };
 

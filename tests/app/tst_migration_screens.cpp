@@ -1,6 +1,7 @@
 #define ZX_USE_UTF8
 #include "app/pages/migration/migration_host_page_model.h"
 #include "app/pages/migration/qr_code_item.h"
+#include "database/database_helper.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/note/note_service.h"
 #include "support/temp_database.h"
@@ -15,8 +16,11 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -150,6 +154,52 @@ private slots:
         QVERIFY(QrCodeItem::render(QString(), 240).isNull());
     }
 
+    // At every screen scale the code is one path whose corners lie on whole device
+    // pixels: only pure black and white pixels, every module the same size, and it decodes.
+    void qrCodeLandsOnWholeDevicePixels_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QRectF>("area");
+        QTest::newRow("1x") << 1.0 << QRectF(16, 16, 240, 240);
+        QTest::newRow("1.25x") << 1.25 << QRectF(16, 16, 240, 240);
+        QTest::newRow("1.5x-odd-area") << 1.5 << QRectF(16.3, 15.7, 239.5, 241);
+        QTest::newRow("2x") << 2.0 << QRectF(16, 16, 240, 240);
+    }
+    void qrCodeLandsOnWholeDevicePixels()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QRectF, area);
+        const QString text = QStringLiteral("{\"type\":\"Tarnu_device_migration\",\"token\":\"0123456789abcdef\"}");
+        int width = 0;
+        const auto modules = QrCodeItem::encode(text, width);
+        QVERIFY(width >= 21);
+        const QPainterPath path = QrCodeItem::modulePath(area, modules, width, ratio);
+        const auto whole = [ratio](qreal value) { return qAbs(value * ratio - std::round(value * ratio)) < 1e-6; };
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const auto element = path.elementAt(i);
+            QVERIFY2(whole(element.x) && whole(element.y),
+                     qPrintable(QStringLiteral("%1,%2").arg(element.x).arg(element.y)));
+        }
+        const QRectF bounds = path.boundingRect();
+        QVERIFY(area.contains(bounds));
+        QVERIFY(qAbs(bounds.width() * ratio / width - std::round(bounds.width() * ratio / width)) < 1e-6);
+
+        QImage image(qCeil((area.right() + 16) * ratio), qCeil((area.bottom() + 16) * ratio), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.scale(ratio, ratio);
+            painter.fillPath(path, Qt::black);
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2(line[x] == qRgb(0, 0, 0) || line[x] == qRgb(255, 255, 255),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+        QCOMPARE(decode(image), text);
+    }
+
     void fullMigrationBetweenTwoDatabaseFiles()
     {
         QByteArray snapshot;
@@ -224,6 +274,59 @@ private slots:
         QCOMPARE(bookNames(), QStringList{QStringLiteral("旅行")});
     }
 
+    // A large upload is written on a worker: the screen follows its progress and the UI
+    // thread keeps turning meanwhile.
+    void largeUploadKeepsTheWindowResponsive()
+    {
+        QByteArray snapshot;
+        constexpr int bills = 20000;
+        {
+            test::TempDatabase sender;
+            const auto book = AccountingService().createAccountBook(QStringLiteral("旅行"));
+            DatabaseHelper::database().transaction([&](AppDatabase &tx) {
+                for (int i = 0; i < bills; ++i) {
+                    tx.insert(QStringLiteral("bill_records"),
+                              {{QStringLiteral("account_book_id"), book.id},
+                               {QStringLiteral("category_id"), qint64(-1)},
+                               {QStringLiteral("category_name"), QStringLiteral("餐饮")},
+                               {QStringLiteral("category_icon"), QStringLiteral("🍚")},
+                               {QStringLiteral("amount"), 1.5 + i},
+                               {QStringLiteral("is_expense"), qint64(1)},
+                               {QStringLiteral("note"), QStringLiteral("午饭 %1").arg(i)},
+                               {QStringLiteral("created_at"), qint64(1700000000000) + i}});
+                }
+            });
+            auto host = openHost(QStringLiteral("download"));
+            QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+            snapshot = Peer().send("GET", Peer::urlOf(host->qrData())).body;
+        }
+        test::TempDatabase receiver;
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("overwrite"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        QList<double> progress;
+        int ticksWhileImporting = 0;
+        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
+            if (host->importing())
+                progress.append(host->importProgress());
+        });
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ticksWhileImporting += host->importing() ? 1 : 0; });
+        tick.start(1);
+        QCOMPARE(Peer().send("POST", Peer::urlOf(host->qrData()), snapshot).status, 200);
+        QTRY_VERIFY(host->completed());
+        QVERIFY(!host->importing());
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+        QCOMPARE(progress.last(), 1.0);
+        QVERIFY2(ticksWhileImporting > 0, "the UI thread stood still during the import");
+        QCOMPARE(DatabaseHelper::database()
+                     .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bill_records"))
+                     .first()
+                     .value(QStringLiteral("n"))
+                     .toLongLong(),
+                 bills);
+    }
+
     void leavingTheScreenClosesTheServer()
     {
         test::TempDatabase database;
@@ -271,6 +374,27 @@ private slots:
         MigrationHostPageModel::setStarter({});
         QCOMPARE(host->failure(), QStringLiteral("bind refused"));
         QVERIFY(host->qrData().isEmpty());
+
+        // Retry starts a new session, which can succeed.
+        host->retry();
+        QCOMPARE(host->state(), MigrationHostPageModel::Starting);
+        QVERIFY(host->failure().isEmpty());
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        QVERIFY(!host->qrData().isEmpty());
+        host->retry(); // only after a failure
+        QCOMPARE(host->state(), MigrationHostPageModel::Running);
+    }
+
+    // A start that fails with something other than a standard exception still leaves
+    // the progress indicator for the failed state.
+    void startFailingWithAnyErrorShowsTheFailedState()
+    {
+        test::TempDatabase database;
+        MigrationHostPageModel::setStarter([](MigrationHostPageModel *) -> DeviceMigrationHostSession { throw 42; });
+        auto host = openHost(QStringLiteral("download"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Failed);
+        MigrationHostPageModel::setStarter({});
+        QCOMPARE(host->failure(), QStringLiteral("unknown error"));
     }
 };
 

@@ -1,9 +1,11 @@
 #include "app/app_composition.h"
+#include "app/pages/migration/migration_host_page_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
 #include "core/clock.h"
 #include "database/dao/note_dao.h"
+#include "database/database_helper.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/note/note_service.h"
 #include "domain/plan/plan_service.h"
@@ -12,6 +14,7 @@
 #include "ui/theme/theme_controller.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -132,20 +135,49 @@ private slots:
                 }
             }
 
-            const QList<std::pair<QString, QVariantMap>> screens{
+            struct Screen
+            {
+                QString name;
+                QVariantMap properties;
+                QString state; // the picture's suffix for a screen shown in another state
+                std::function<void()> before = [] {};
+                std::function<void()> after = [] {};
+            };
+            const QString databasePath = DatabaseHelper::databasePath();
+            const QString movedPath = databasePath + QStringLiteral(".moved");
+            // The database file out of reach: every read fails until it is back.
+            const auto blockDatabase = [&] {
+                DatabaseHelper::close();
+                QFile::rename(databasePath, movedPath);
+                QDir().mkpath(databasePath);
+            };
+            const auto unblockDatabase = [&] {
+                QDir(databasePath).removeRecursively();
+                QFile::rename(movedPath, databasePath);
+            };
+            const QVariantMap download{{QStringLiteral("mode"), QStringLiteral("download")},
+                                       {QStringLiteral("importMode"), QStringLiteral("overwrite")}};
+            const QList<Screen> screens{
                 {QStringLiteral("RecycleBinPage"), {}},
+                {QStringLiteral("RecycleBinPage"), {}, QStringLiteral("error"), blockDatabase, unblockDatabase},
                 {QStringLiteral("SystemPermissionsPage"), {}},
                 {QStringLiteral("DataMigrationPage"), {}},
                 {QStringLiteral("DeviceMigrationRolePage"), {}},
-                {QStringLiteral("MigrationQrHostPage"),
-                 {{QStringLiteral("mode"), QStringLiteral("download")},
-                  {QStringLiteral("importMode"), QStringLiteral("overwrite")}}},
+                {QStringLiteral("MigrationQrHostPage"), download},
                 {QStringLiteral("MigrationQrHostPage"),
                  {{QStringLiteral("mode"), QStringLiteral("upload")},
                   {QStringLiteral("importMode"), QStringLiteral("merge")}}},
+                {QStringLiteral("MigrationQrHostPage"), download, QStringLiteral("error"),
+                 [] {
+                     MigrationHostPageModel::setStarter([](MigrationHostPageModel *) -> DeviceMigrationHostSession {
+                         throw std::runtime_error("no network interface to listen on");
+                     });
+                 },
+                 [] { MigrationHostPageModel::setStarter({}); }},
             };
             int index = 0;
-            for (const auto &[name, properties] : screens) {
+            for (const auto &[name, properties, state, before, after] : screens) {
+                before();
                 QVariant ignored;
                 QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                                                   Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(name)),
@@ -156,12 +188,16 @@ private slots:
                     QTest::qWait(ThemeController::animationMs + 80);
                     if (!dir.isEmpty()) {
                         QDir().mkpath(dir);
-                        const QString file = QStringLiteral("%1_%2_%3.png").arg(index).arg(name, mode);
+                        const QString file =
+                            QStringLiteral("%1_%2%3_%4.png")
+                                .arg(index)
+                                .arg(name, state.isEmpty() ? QString() : QLatin1Char('_') + state, mode);
                         QVERIFY(window->grabWindow().save(QDir(dir).filePath(file)));
                     }
                 }
                 QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
                 QTest::qWait(400);
+                after();
                 ++index;
             }
         }

@@ -4,6 +4,8 @@
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,6 +88,41 @@ private slots:
         auto screen = openScreen();
         QCOMPARE(screen->deletionLine(QVariant(base)), QStringLiteral("删除于 2026-03-01 12:00 · 剩余 29 天"));
         QCOMPARE(screen->deletionLine(QVariant()), QStringLiteral("删除于 -- · 30 天后自动清理"));
+    }
+
+    // A first load that fails ends in the error state (not an indicator that never stops);
+    // retry loads; a failed reload afterwards keeps the lists.
+    void failedFirstLoadShowsErrorAndRetryLoads()
+    {
+        test::TempDatabase database;
+        PlanService plans;
+        plans.deletePlan(plans.addPlan(plan(QStringLiteral("Gone"))).id);
+        DatabaseHelper::close();
+        const QString blocked = DatabaseHelper::databasePath() + QStringLiteral(".moved");
+        QVERIFY(QFile::rename(DatabaseHelper::databasePath(), blocked));
+        QVERIFY(QDir().mkpath(DatabaseHelper::databasePath()));
+
+        auto screen = openScreen();
+        QVERIFY(!screen->loading());
+        QVERIFY(screen->loadFailed());
+
+        QVERIFY(QDir(DatabaseHelper::databasePath()).removeRecursively());
+        QVERIFY(QFile::rename(blocked, DatabaseHelper::databasePath()));
+        QSignalSpy loading(screen.get(), &RecycleBinPageModel::loadingChanged);
+        screen->load(true);
+        QVERIFY(!screen->loadFailed());
+        QVERIFY(!screen->loading());
+        QVERIFY(loading.count() >= 2); // up for the retry, down when it ended
+        QCOMPARE(titlesOf(screen->planItems()), QStringList{QStringLiteral("Gone")});
+
+        DatabaseHelper::close();
+        QVERIFY(QFile::rename(DatabaseHelper::databasePath(), blocked));
+        QVERIFY(QDir().mkpath(DatabaseHelper::databasePath()));
+        screen->load(false);
+        QVERIFY(!screen->loadFailed());
+        QCOMPARE(titlesOf(screen->planItems()), QStringList{QStringLiteral("Gone")});
+        QVERIFY(QDir(DatabaseHelper::databasePath()).removeRecursively());
+        QVERIFY(QFile::rename(blocked, DatabaseHelper::databasePath()));
     }
 
     void emptyBin()
@@ -277,6 +314,34 @@ private slots:
         QCOMPARE(lists.count(), 4);
         screen.reset();
         PlanEvents::notifyChanged(); // a gone screen listens no more
+    }
+
+    // A restored plan is announced on its counter (its list and the reminders follow),
+    // once, and the bin itself reloads once.
+    void restoringAPlanAnnouncesIt()
+    {
+        test::TempDatabase database;
+        PlanService plans;
+        SavingsPlanService savings;
+        const auto compound = plans.addPlan(plan(QStringLiteral("甲")));
+        plans.deletePlan(compound.id);
+        const auto saving = savings.createPlan(QStringLiteral("乙"), 100);
+        savings.deletePlan(saving.id);
+        auto screen = openScreen();
+        int planAnnounced = 0;
+        int savingsAnnounced = 0;
+        const auto planListener = PlanEvents::changes().addListener([&] { ++planAnnounced; });
+        const auto savingsListener = SavingsPlanEvents::changes().addListener([&] { ++savingsAnnounced; });
+        QSignalSpy lists(screen.get(), &RecycleBinPageModel::listsChanged);
+        screen->restore(QStringLiteral("plan"), compound.id);
+        QCOMPARE(planAnnounced, 1);
+        QCOMPARE(lists.count(), 1);
+        screen->restore(QStringLiteral("savingsPlan"), saving.id);
+        QCOMPARE(savingsAnnounced, 1);
+        QCOMPARE(lists.count(), 2);
+        QVERIFY(screen->planItems().isEmpty());
+        ChangeCounter::removeListener(planListener);
+        ChangeCounter::removeListener(savingsListener);
     }
 
     void secondActionWhileBusyDoesNothing()

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace tarnu;
 
 namespace {
@@ -347,6 +349,96 @@ private slots:
         qInstallMessageHandler(previous);
         QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
         QVERIFY2(StartupLog::isEmpty(), qPrintable(StartupLog::text()));
+    }
+
+    // Every list divider is one crisp pixel row in the blend of its colour over the card,
+    // at every font size (which moves the rows to fractional positions): a half-pixel
+    // line fell between pixel rows and vanished on some rows and smeared on others.
+    void dividersAreOneCrispPixelRow()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        QQmlApplicationEngine engine;
+        AppComposition composition(std::make_shared<IdleWork>());
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        composition.start();
+        QTRY_VERIFY(composition.state()->ready());
+        composition.shell()->selectTab(5);
+        QTRY_VERIFY(settingsStack(window));
+        QQuickItem *stack = settingsStack(window);
+        QTRY_VERIFY(stack->property("currentItem").value<QQuickItem *>());
+
+        const AppThemeTokens tokens = composition.theme()->tokens();
+        const QColor expected = QColor::fromRgbF(tokens.surface.redF() * 0.55f + tokens.shadowDark.redF() * 0.45f,
+                                                 tokens.surface.greenF() * 0.55f + tokens.shadowDark.greenF() * 0.45f,
+                                                 tokens.surface.blueF() * 0.55f + tokens.shadowDark.blueF() * 0.45f);
+        const auto near = [](const QColor &a, const QColor &b, int tolerance) {
+            return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+                   qAbs(a.blue() - b.blue()) <= tolerance;
+        };
+
+        const QStringList pages{QString(), QStringLiteral("qrc:/Tarnu/App/DisplaySettingsPage.qml"),
+                                QStringLiteral("qrc:/Tarnu/App/LanguagePage.qml"),
+                                QStringLiteral("qrc:/Tarnu/App/FontSizePage.qml")};
+        int checked = 0;
+        for (const QString &page : pages) {
+            if (!page.isEmpty()) {
+                QMetaObject::invokeMethod(stack, "pushPage", Q_ARG(QVariant, page), Q_ARG(QVariant, QVariantMap()));
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+            }
+            for (const auto level : {FontSizeLevel::small, FontSizeLevel::standard, FontSizeLevel::large}) {
+                composition.displayPrefs()->setFontSize(level);
+                QTest::qWait(80);
+                auto *current = stack->property("currentItem").value<QQuickItem *>();
+                QVERIFY(current);
+                const QImage image = window->grabWindow();
+                const qreal ratio = image.devicePixelRatio();
+                QList<QQuickItem *> lines;
+                const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                    if (item->objectName() == QLatin1String("dividerLine"))
+                        lines << item;
+                    for (QQuickItem *child : item->childItems())
+                        collect(child);
+                };
+                collect(current);
+                for (QQuickItem *line : lines) {
+                    if (!line->isVisible() || !line->parentItem()->isVisible())
+                        continue;
+                    const QRectF rect = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+                    if (rect.bottom() < 0 || rect.top() > window->height())
+                        continue;
+                    const int x = qRound((rect.left() + 40) * ratio);
+                    const int top = qFloor(rect.top() * ratio);
+                    // The line's row holds the blend; the rows around it hold the card (the
+                    // divider that ends a card borders the page below, which is not checked).
+                    const QColor card = image.pixelColor(x, top - 4);
+                    QList<int> lineRows;
+                    int stray = 0;
+                    for (int y = top - 2; y <= top + 2; ++y) {
+                        const QColor pixel = image.pixelColor(x, y);
+                        if (near(pixel, expected, 3))
+                            lineRows << y;
+                        else if (!near(pixel, card, 2) && y < top + 1)
+                            ++stray;
+                    }
+                    const QString where = QStringLiteral("%1 at %2 (level %3)")
+                                              .arg(page.isEmpty() ? QStringLiteral("settings") : page)
+                                              .arg(rect.top())
+                                              .arg(int(level));
+                    QVERIFY2(lineRows.size() == 1 && stray == 0,
+                             qPrintable(
+                                 where +
+                                 QStringLiteral(": %1 rows of the line, %2 smeared").arg(lineRows.size()).arg(stray)));
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked > 12);
+        composition.displayPrefs()->setFontSize(FontSizeLevel::standard);
     }
 };
 

@@ -137,30 +137,39 @@ private slots:
     void noResult_data()
     {
         QTest::addColumn<InvestmentParams>("input");
+        QTest::addColumn<int>("reason");
+        using F = CompoundInterestCalculator::Failure;
+        const int invalid = int(F::InvalidInput);
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("target-zero") << params(100, 100, 5, 0, true, false, false);
-        QTest::newRow("target-negative") << params(100, 100, 5, -10, true, false, false);
-        QTest::newRow("nothing-invested") << params(0, 0, 5, 1000, true, false, false);
-        QTest::newRow("nothing-grows") << params(100, 0, 0, 1000, true, false, false);
-        QTest::newRow("negative-rate") << params(900, 0, -1, 1000, true, false, false);
-        QTest::newRow("negative-contribution") << params(900, -10, 5, 1000, true, false, false);
-        QTest::newRow("negative-initial") << params(-100, 10, 5, 1000, true, false, false);
-        QTest::newRow("nan-rate") << params(100, 10, nan, 1000, true, false, false);
-        QTest::newRow("nan-target") << params(100, 10, 5, nan, true, false, false);
-        QTest::newRow("infinite-initial") << params(inf, 10, 5, 1000, true, false, false);
-        QTest::newRow("infinite-target") << params(100, 10, 5, inf, true, false, false);
-        QTest::newRow("target-in-wan-overflows") << params(100, 10, 5, 1e305, true, false, true);
+        QTest::newRow("target-zero") << params(100, 100, 5, 0, true, false, false) << invalid;
+        QTest::newRow("target-negative") << params(100, 100, 5, -10, true, false, false) << invalid;
+        QTest::newRow("nothing-invested") << params(0, 0, 5, 1000, true, false, false) << invalid;
+        QTest::newRow("nothing-grows") << params(100, 0, 0, 1000, true, false, false) << int(F::NeverGrows);
+        QTest::newRow("negative-rate") << params(900, 0, -1, 1000, true, false, false) << invalid;
+        QTest::newRow("negative-contribution") << params(900, -10, 5, 1000, true, false, false) << invalid;
+        QTest::newRow("negative-initial") << params(-100, 10, 5, 1000, true, false, false) << invalid;
+        QTest::newRow("nan-rate") << params(100, 10, nan, 1000, true, false, false) << invalid;
+        QTest::newRow("nan-target") << params(100, 10, 5, nan, true, false, false) << invalid;
+        QTest::newRow("infinite-initial") << params(inf, 10, 5, 1000, true, false, false) << invalid;
+        QTest::newRow("infinite-target") << params(100, 10, 5, inf, true, false, false) << invalid;
+        QTest::newRow("target-in-wan-overflows") << params(100, 10, 5, 1e305, true, false, true) << invalid;
         // Reachable in principle, but only after far more periods than any schedule holds.
-        QTest::newRow("tiny-rate-huge-target") << params(1, 0, 1e-9, 1e9, false, false, false);
+        QTest::newRow("tiny-rate-huge-target")
+            << params(1, 0, 1e-9, 1e9, false, false, false) << int(F::TooManyPeriods);
         // The balance overflows before it reaches the target.
-        QTest::newRow("overflow") << params(1e300, 0, 1e6, 1.7e308, false, false, false);
+        QTest::newRow("overflow") << params(1e300, 0, 1e6, 1.7e308, false, false, false) << int(F::Overflow);
     }
 
     void noResult()
     {
         QFETCH(InvestmentParams, input);
+        QFETCH(int, reason);
         QVERIFY(!CompoundInterestCalculator::calculate(input));
+        // The reason is told apart, so a screen can name the period cap.
+        auto failure = CompoundInterestCalculator::Failure::None;
+        QVERIFY(!CompoundInterestCalculator::calculate(input, &failure));
+        QCOMPARE(int(failure), reason);
     }
 
     // The cap is inclusive: a target first reached in period 1200 still has a result.
@@ -170,6 +179,10 @@ private slots:
             params(0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false));
         QVERIFY(atCap);
         QCOMPARE(atCap->periodsNeeded, CompoundInterestCalculator::maxPeriods);
+        auto failure = CompoundInterestCalculator::Failure::Overflow;
+        QVERIFY(CompoundInterestCalculator::calculate(
+            params(0, 1, 0, double(CompoundInterestCalculator::maxPeriods), true, true, false), &failure));
+        QCOMPARE(int(failure), int(CompoundInterestCalculator::Failure::None));
         QVERIFY(!CompoundInterestCalculator::calculate(
             params(0, 1, 0, double(CompoundInterestCalculator::maxPeriods) + 0.5, true, true, false)));
     }

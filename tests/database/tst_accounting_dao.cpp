@@ -486,6 +486,9 @@ private slots:
         dao.deleteBillRecord(gone, b);
         QCOMPARE(idsOf(dao.getBillRecordsByCategory(-2)), (QList<qint64>{second, first}));
         QCOMPARE(idsOf(dao.getAllBillRecordsByCategory(-2)), (QList<qint64>{second, first}));
+        // Only the ids, for a delete: active ones of every book, ascending.
+        QCOMPARE(dao.getBillRecordIdsByCategory(-2), (QList<qint64>{first, second}));
+        QVERIFY(dao.getBillRecordIdsByCategory(-9).isEmpty());
     }
 
     void deletedBillsNewestDeletionFirst()

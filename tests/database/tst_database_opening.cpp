@@ -326,17 +326,27 @@ private slots:
 
     void concurrentFirstCallersShareOneOpening()
     {
+        // Worker threads each read through a connection of their own, but the file is
+        // opened (created, upgraded, purged) once for all of them.
         const int before = DatabaseHelper::openingCount();
         AppDatabase *seen[4] = {};
         std::vector<std::thread> threads;
         for (auto &slot : seen)
-            threads.emplace_back([&slot] { slot = &DatabaseHelper::database(); });
+            threads.emplace_back([&slot] {
+                const DatabaseHelper::ReadScope scope;
+                slot = &DatabaseHelper::database();
+                // Still open: the scope keeps it from being closed under the read.
+                slot->rawQuery(QStringLiteral("SELECT count(*) FROM account_books"));
+            });
         for (auto &thread : threads)
             thread.join();
         QCOMPARE(DatabaseHelper::openingCount(), before + 1);
+        AppDatabase *main = &DatabaseHelper::database();
         for (auto *db : seen)
-            QCOMPARE(db, seen[0]);
-        QCOMPARE(&DatabaseHelper::database(), seen[0]);
+            QVERIFY(db != main);
+        QCOMPARE(&DatabaseHelper::database(), main);
+        // Each thread's connection closed with its thread.
+        QCOMPARE(DatabaseHelper::openReadConnectionCount(), 0);
     }
 
     void purgeOnOpenHoldsItsBoundaries()

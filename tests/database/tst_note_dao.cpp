@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(ftsMatches(QStringLiteral("alpha")), QList<qint64>{id});
         tick();
         db().execute(QStringLiteral("UPDATE note_records SET content_format = 'html'"));
-        NoteDao::updateNote(id, QStringLiteral("bravo charlie"));
+        QVERIFY(NoteDao::updateNote(id, QStringLiteral("bravo charlie")));
         auto note = *NoteDao::getNote(id);
         QCOMPARE(note.title, QStringLiteral("alpha"));
         QCOMPARE(note.content, QStringLiteral("bravo charlie"));
@@ -172,7 +172,8 @@ private slots:
         NoteDao::deleteNote(id);
         const qint64 stamped = groupUpdatedAt(g);
         tick();
-        NoteDao::updateNote(id, QStringLiteral("foxtrot"));
+        QVERIFY(!NoteDao::updateNote(id, QStringLiteral("foxtrot")));
+        QVERIFY(!NoteDao::updateNote(id + 1000, QStringLiteral("foxtrot")));
         QCOMPARE(NoteDao::getNoteById(id)->content, QStringLiteral("delta"));
         QCOMPARE(groupUpdatedAt(g), stamped);
     }

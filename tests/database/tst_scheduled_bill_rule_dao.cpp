@@ -80,6 +80,22 @@ private slots:
         QCOMPARE(idsOf(ScheduledBillRuleDao::getAll()), (QList<qint64>{enabledToday, enabledYesterday, disabledToday}));
     }
 
+    void getAllKeepsRulesChangedInTheSameMillisecondInOneOrder()
+    {
+        // A pass writes every enabled rule back with one time; the newest rule comes first.
+        const qint64 first = *ScheduledBillRuleDao::insert(makeRule(1, true, 3'000)).id;
+        const qint64 second = *ScheduledBillRuleDao::insert(makeRule(1, true, 3'000)).id;
+        const qint64 third = *ScheduledBillRuleDao::insert(makeRule(1, true, 3'000)).id;
+        const qint64 offFirst = *ScheduledBillRuleDao::insert(makeRule(1, false, 3'000)).id;
+        const qint64 offSecond = *ScheduledBillRuleDao::insert(makeRule(1, false, 3'000)).id;
+        const QList<qint64> expected{third, second, first, offSecond, offFirst};
+        QCOMPARE(idsOf(ScheduledBillRuleDao::getAll()), expected);
+        // Rewriting the rows in another order leaves the list as it was.
+        for (const qint64 id : {second, first, third})
+            ScheduledBillRuleDao::update(*ScheduledBillRuleDao::getById(id));
+        QCOMPARE(idsOf(ScheduledBillRuleDao::getAll()), expected);
+    }
+
     void getEnabledPutsRulesWithoutDueTimeFirst()
     {
         const qint64 inAnHour = *ScheduledBillRuleDao::insert(makeRule(1, true, 1, 3'600'000)).id;

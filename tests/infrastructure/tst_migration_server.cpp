@@ -8,6 +8,7 @@
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -90,9 +91,12 @@ struct RawResult
 class RawConnection
 {
 public:
-    explicit RawConnection(quint16 port)
+    // From `source` (another loopback address plays another host on the network).
+    explicit RawConnection(quint16 port, const QHostAddress &source = {})
     {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
+        if (!source.isNull())
+            m_socket.bind(source);
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         (void)QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     }
@@ -556,6 +560,45 @@ private slots:
         second.close();
         QCOMPARE(third.waitForClose().status(), 200);
         QTRY_VERIFY(session.isClosed());
+    }
+
+    // Idle connections from one address take only that address's share of the slots: a
+    // peer on another address is still served.
+    void perAddressLimit()
+    {
+        DeviceMigrationService::setServerLimits({.maxConnectionsPerAddress = 3});
+        const auto session = DeviceMigrationService::startDownloadSession();
+        std::vector<std::unique_ptr<RawConnection>> idle;
+        for (int i = 0; i < 5; ++i)
+            idle.push_back(std::make_unique<RawConnection>(portOf(session)));
+        // The ones past the limit are turned away at once.
+        QTRY_COMPARE(std::count_if(idle.begin(), idle.end(), [](const auto &c) { return c->isConnected(); }), 3);
+        RawConnection peer(portOf(session), QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(peer.isConnected());
+        peer.write("GET " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(peer.waitForClose(5000).status(), 200);
+    }
+
+    // A peer that keeps trickling its headers is dropped at the head deadline, though it
+    // is never idle long enough for the idle time-out.
+    void slowHeadsAreDroppedAtTheDeadline()
+    {
+        DeviceMigrationService::setServerLimits({.idleTimeoutSeconds = 30, .headDeadlineSeconds = 1});
+        const auto session = DeviceMigrationService::startDownloadSession();
+        RawConnection slow(portOf(session));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QByteArray head = "GET " + rawTarget(session) + " HTTP/1.1\r\nX-Slow: ";
+        for (int i = 0; i < 40 && slow.isConnected(); ++i) {
+            slow.write(i < head.size() ? head.mid(i, 1) : QByteArray("a"));
+            QTest::qWait(100);
+        }
+        QVERIFY(!slow.isConnected());
+        QVERIFY2(elapsed.elapsed() < 3000, "the connection outlived its head deadline");
+        QVERIFY(slow.received().isEmpty());
+        // The session still serves a real peer.
+        Client client;
+        QCOMPARE(client.send("GET", loopbackUrl(session, session.payload().token)).status, 200);
     }
 
     // Two uploads at once: one is imported, the other is refused and imports nothing.

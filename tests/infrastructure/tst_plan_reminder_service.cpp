@@ -279,10 +279,68 @@ private slots:
 
         PlanReminderService service;
         QTest::ignoreMessage(QtDebugMsg,
-                             QRegularExpression(QStringLiteral("^\\[SavingsPlanDao.loadActivePlans\\] Failed")));
+                             QRegularExpression(QStringLiteral("^\\[PlanReminderService.savingsTargets\\] Failed")));
         QCOMPARE(service.getTargets(),
                  (QList<PlanReminderTarget>{{PlanReminderTargetType::compound, compound, QStringLiteral("复利")},
                                             {PlanReminderTargetType::training, training, QStringLiteral("跑步")}}));
+    }
+
+    // Each kind keeps its list screen's order: pinned first, then compound and training
+    // plans by creation and savings plans by their last change, newest first.
+    void targetsFollowEachKindsOrder()
+    {
+        TempDatabase temp;
+        AppDatabase &db = temp.db();
+        const qint64 older = insertCompoundPlan(db, QStringLiteral("旧"), false, 1);
+        const qint64 newer = insertCompoundPlan(db, QStringLiteral("新"), false, 2);
+        const qint64 pinned = insertCompoundPlan(db, QStringLiteral("置顶"), false, 0);
+        db.execute(QStringLiteral("UPDATE plan_records SET is_pinned = 1 WHERE id = %1").arg(pinned));
+        const qint64 touched = insertSavingsPlan(db, QStringLiteral("刚改"));
+        const qint64 untouched = insertSavingsPlan(db, QStringLiteral("没改"));
+        db.execute(QStringLiteral("UPDATE savings_plan_records SET updated_at = 9 WHERE id = %1").arg(touched));
+        const qint64 run = insertTrainingPlan(db, QStringLiteral("跑步"));
+        const qint64 swim = insertTrainingPlan(db, QStringLiteral("游泳"));
+        db.execute(QStringLiteral("UPDATE training_plans SET created_at = 5 WHERE id = %1").arg(swim));
+
+        QCOMPARE(PlanReminderService().getTargets(),
+                 (QList<PlanReminderTarget>{{PlanReminderTargetType::compound, pinned, QStringLiteral("置顶")},
+                                            {PlanReminderTargetType::compound, newer, QStringLiteral("新")},
+                                            {PlanReminderTargetType::compound, older, QStringLiteral("旧")},
+                                            {PlanReminderTargetType::savings, touched, QStringLiteral("刚改")},
+                                            {PlanReminderTargetType::savings, untouched, QStringLiteral("没改")},
+                                            {PlanReminderTargetType::training, swim, QStringLiteral("游泳")},
+                                            {PlanReminderTargetType::training, run, QStringLiteral("跑步")}}));
+    }
+
+    // Only enabled rules whose plan exists are scheduled; a rule whose plan is in the
+    // recycle bin stays stored and comes back with the plan.
+    void schedulableRulesNeedTheirPlan()
+    {
+        TempDatabase temp;
+        AppDatabase &db = temp.db();
+        const qint64 kept = insertCompoundPlan(db, QStringLiteral("留着"));
+        const qint64 binned = insertCompoundPlan(db, QStringLiteral("删了"));
+        PlanReminderService service;
+        service.saveRule(rule(PlanReminderTargetType::compound, kept, true, 3'000));
+        service.saveRule(rule(PlanReminderTargetType::compound, binned, true, 2'000));
+        service.saveRule(rule(PlanReminderTargetType::compound, kept, false, 1'000));
+        service.saveRule(rule(PlanReminderTargetType::savings, kept, true, 500)); // no savings plan of that id
+
+        const auto planIds = [](const QList<PlanReminderRule> &rules) {
+            QList<std::pair<qint64, qint64>> ids;
+            for (const auto &entry : rules)
+                ids.append({entry.planId, entry.updatedAt});
+            return ids;
+        };
+        QCOMPARE(planIds(service.getSchedulableRules()),
+                 (QList<std::pair<qint64, qint64>>{{kept, 3'000}, {binned, 2'000}}));
+        db.execute(QStringLiteral("UPDATE plan_records SET is_deleted = 1, deleted_at = 5 WHERE id = %1").arg(binned));
+        QCOMPARE(planIds(service.getSchedulableRules()), (QList<std::pair<qint64, qint64>>{{kept, 3'000}}));
+        QCOMPARE(service.getRules().size(), 4);
+        db.execute(
+            QStringLiteral("UPDATE plan_records SET is_deleted = 0, deleted_at = NULL WHERE id = %1").arg(binned));
+        QCOMPARE(planIds(service.getSchedulableRules()),
+                 (QList<std::pair<qint64, qint64>>{{kept, 3'000}, {binned, 2'000}}));
     }
 
     void anUnreadableRowEndsItsSource()

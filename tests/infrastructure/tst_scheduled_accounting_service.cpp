@@ -72,6 +72,25 @@ QList<qint64> dueTimesOf(const QList<RunRow> &rows)
     return due;
 }
 
+// Bookkeeping that counts the reads a pass makes.
+class CountingAccounting : public AccountingService
+{
+public:
+    int bookReads = 0;
+    int categoryReads = 0;
+
+    std::optional<AccountBook> getAccountBook(qint64 id) override
+    {
+        ++bookReads;
+        return AccountingService::getAccountBook(id);
+    }
+    QList<BillCategory> getAllCategories(bool isExpense) override
+    {
+        ++categoryReads;
+        return AccountingService::getAllCategories(isExpense);
+    }
+};
+
 } // namespace
 
 class TestScheduledAccountingService : public QObject
@@ -441,6 +460,47 @@ private slots:
         QCOMPARE(stored.lastGeneratedAt, std::nullopt);
         QVERIFY(runRows().isEmpty());
         QVERIFY(m_server->notifyCalls().isEmpty());
+    }
+
+    void aQuietPassReadsEachBookAndKindOnceAndStoresInOneCommit()
+    {
+        const qint64 second = AccountingDao().createAccountBook(QStringLiteral("旅行")).id;
+        QList<ScheduledBillRule> rules;
+        for (int i = 0; i < 6; ++i) {
+            ScheduledBillRule rule = storedRule(at(3, 3, 8));
+            rule.accountBookId = i % 2 == 0 ? m_book : second;
+            rule.isExpense = i < 3;
+            rule.categoryId = rule.isExpense ? -1 : -26;
+            ScheduledBillRuleDao::update(rule);
+            rules.append(rule);
+        }
+        auto counting = std::make_shared<CountingAccounting>();
+        ScheduledAccountingService engine(counting, m_notifications.get());
+        m_now = kMonday0900 + 1000;
+        QCOMPARE(QCoro::waitFor(engine.processDueRules({})), 0);
+        QCOMPARE(counting->bookReads, 2);
+        QCOMPARE(counting->categoryReads, 2);
+        for (const auto &rule : rules)
+            QCOMPARE(reread(rule).updatedAt, m_now);
+
+        // The write-backs go in one transaction: when the last one fails, none is kept.
+        DatabaseHelper::database().execute(
+            QStringLiteral("CREATE TRIGGER refuse_last BEFORE UPDATE ON scheduled_bill_rules WHEN OLD.id = %1 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(*rules.last().id));
+        const qint64 before = m_now;
+        m_now += 1000;
+        bool failed = false;
+        QCoro::waitFor([](ScheduledAccountingService &pass, bool &failed) -> QCoro::Task<> {
+            try {
+                co_await pass.processDueRules({});
+            } catch (const std::exception &) {
+                failed = true;
+            }
+        }(engine, failed));
+        QVERIFY(failed);
+        for (const auto &rule : rules)
+            QCOMPARE(reread(rule).updatedAt, before);
     }
 
     void aBookedDueTimeIsNotAnnouncedButTheRuleMovesOn()

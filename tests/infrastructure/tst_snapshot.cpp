@@ -10,11 +10,16 @@
 
 #include <QTest>
 
+#include <functional>
+#include <variant>
+
 #include <cmath>
 #include <limits>
 #include <memory>
 
 using namespace tarnu;
+
+Q_DECLARE_METATYPE(tarnu::SqlRow)
 using namespace tarnu::test;
 
 Q_DECLARE_METATYPE(DataImportMode)
@@ -354,6 +359,123 @@ private slots:
         }
     }
 
+    // The text is read token by token; what it yields is what reading the document whole
+    // and checking it yields, rows or refusal alike.
+    void textAndDocumentReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":)";
+        QTest::newRow("repeated members") << head + R"({"account_books":[{"id":1,"name":"a","id":2}]},"version":1})";
+        QTest::newRow("tables twice, the last counts")
+            << head + R"({"note_records":[1]},"tables":{"account_books":[{"id":3}]}})";
+        QTest::newRow("a table twice") << head + R"({"account_books":[{"id":1}],"account_books":[{"id":2},{"id":4}]}})";
+        QTest::newRow("unknown tables passed over")
+            << head + R"({"widgets":[{},{},{"a":[1,{"b":2}]}],"account_books":[{"id":5,"x":true}]}})";
+        QTest::newRow("null rows") << head + R"({"account_books":null,"bill_records":[]}})";
+        QTest::newRow("members before the type") << QByteArray(R"({"tables":{"account_books":[{"id":1}]},)"
+                                                               R"("type":"Tarnu_database_snapshot","version":1.0})");
+        QTest::newRow("bad row after a good table")
+            << head + R"({"account_books":[{"id":1}],"bill_records":[{"id":1},[2]]}})";
+        QTest::newRow("varying columns") << head + R"({"account_books":[{"id":1},{"id":2,"name":"b"},{"name":"c"}]}})";
+    }
+
+    void textAndDocumentReadAlike()
+    {
+        QFETCH(QByteArray, text);
+        const auto read = [](const std::function<TableRows()> &parse) -> std::variant<TableRows, QString> {
+            try {
+                return parse();
+            } catch (const SnapshotFormatError &error) {
+                return error.message();
+            }
+        };
+        const auto fromText = read([&] { return DataSnapshotService::parseSnapshotText(text); });
+        const auto fromDocument =
+            read([&] { return DataSnapshotService::parseSnapshotTables(OrderedJsonValue::fromJson(text).toObject()); });
+        if (std::holds_alternative<QString>(fromDocument))
+            QCOMPARE(std::get<QString>(fromText), std::get<QString>(fromDocument));
+        else
+            QVERIFY(std::get<TableRows>(fromText) == std::get<TableRows>(fromDocument));
+    }
+
+    void exportedSnapshotReadsAlikeBothWays()
+    {
+        const QByteArray json = DataSnapshotService().exportSnapshotJson();
+        QVERIFY(DataSnapshotService::parseSnapshotText(json) ==
+                DataSnapshotService::parseSnapshotTables(OrderedJsonValue::fromJson(json).toObject()));
+    }
+
+    // Values that SQLite would take but that could not be read back (or exported again)
+    // are refused before anything is written, naming the table and column.
+    void wrongTypedValuesAreRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<SqlRow>("row");
+        QTest::addColumn<QString>("message");
+        const auto with = [](SqlRow row, const char *column, const QVariant &value) {
+            row.insert(QLatin1String(column), value);
+            return row;
+        };
+        const SqlRow bill = billRow(3, 1, -1, 12.5);
+        const SqlRow book = bookRow(2, QStringLiteral("家"));
+        QTest::newRow("infinite amount as text") << "bill_records" << with(bill, "amount", QStringLiteral("1e999"))
+                                                 << "Invalid row in table bill_records (column amount)";
+        QTest::newRow("amount a word") << "bill_records" << with(bill, "amount", QStringLiteral("x"))
+                                       << "Invalid row in table bill_records (column amount)";
+        QTest::newRow("amount null") << "bill_records" << with(bill, "amount", QVariant())
+                                     << "Invalid row in table bill_records (column amount)";
+        QTest::newRow("created_at a word") << "account_books" << with(book, "created_at", QStringLiteral("x"))
+                                           << "Invalid row in table account_books (column created_at)";
+        QTest::newRow("created_at fractional") << "account_books" << with(book, "created_at", 1.5)
+                                               << "Invalid row in table account_books (column created_at)";
+        QTest::newRow("created_at past 2^53") << "account_books" << with(book, "created_at", 1.8e16)
+                                              << "Invalid row in table account_books (column created_at)";
+        QTest::newRow("id as text") << "account_books" << with(book, "id", QStringLiteral("5"))
+                                    << "Invalid row in table account_books (column id)";
+        QTest::newRow("name a number") << "account_books" << with(book, "name", qint64(7))
+                                       << "Invalid row in table account_books (column name)";
+    }
+
+    void wrongTypedValuesAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(SqlRow, row);
+        QFETCH(QString, message);
+        db().insert(QStringLiteral("account_books"), bookRow(100, QStringLiteral("已有")));
+        const OrderedJsonObject document = snapshotDocument({{table, {row}}});
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            CounterLog counters;
+            try {
+                DataSnapshotService().importSnapshot(document, mode);
+                QFAIL("the import should fail");
+            } catch (const SnapshotFormatError &error) {
+                QCOMPARE(error.message(), message);
+            }
+            QVERIFY(everything(db()) == before);
+            QVERIFY(counters.calls.isEmpty());
+        }
+        // What is in the database still exports.
+        QVERIFY(!DataSnapshotService().exportSnapshotJson().isEmpty());
+    }
+
+    // An integral double is an integer: ids 5 and 5.0 are one row, the last kept.
+    void integralDoublesAreIntegers()
+    {
+        SqlRow first = noteRow(5, QStringLiteral("dropped"), QVariant());
+        SqlRow second = noteRow(5, QStringLiteral("kept"), QVariant());
+        second.insert(QStringLiteral("id"), 5.0);
+        second.insert(QStringLiteral("created_at"), 1700000000000.0);
+        DataSnapshotService().importSnapshot(snapshotDocument({{QStringLiteral("note_records"), {first, second}}}),
+                                             DataImportMode::overwrite);
+        const SqlRows notes = ordered(db(), QStringLiteral("note_records"));
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first().value(QStringLiteral("title")).toString(), QStringLiteral("kept"));
+        QCOMPARE(notes.first().value(QStringLiteral("created_at")).typeId(), QMetaType::LongLong);
+        db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH 'dropped'")).size(), 0);
+    }
+
     // A failed write leaves every table as it was and foreign keys on.
     void failedWriteChangesNothing_data() { emptyTablesObject_data(); }
 
@@ -457,9 +579,10 @@ private slots:
         ScopedClock clock(qint64(1800000000000));
         SqlRow withoutId = bookRow(0, QStringLiteral("no id"));
         withoutId.remove(QStringLiteral("id"));
-        SqlRow textIds = savingsEntryRow(3, 5, 2.0);
-        textIds.insert(QStringLiteral("id"), QStringLiteral("3"));
-        textIds.insert(QStringLiteral("plan_id"), QStringLiteral("5"));
+        // Integral doubles are ids like any other (a text id is refused before the merge).
+        SqlRow doubleIds = savingsEntryRow(3, 5, 2.0);
+        doubleIds.insert(QStringLiteral("id"), 3.0);
+        doubleIds.insert(QStringLiteral("plan_id"), 5.0);
         const OrderedJsonObject document = snapshotDocument({
             {QStringLiteral("preferences"),
              {preferenceRow(QStringLiteral("theme"), QStringLiteral("light")),
@@ -471,7 +594,7 @@ private slots:
               historyRow(QVariant(), 3.0)}},
             {QStringLiteral("plan_records"), {planRow(7, QStringLiteral("seven")), planRow(9, QStringLiteral("nine"))}},
             {QStringLiteral("savings_plan_records"), {savingsPlanRow(5, QStringLiteral("five"))}},
-            {QStringLiteral("savings_plan_entries"), {savingsEntryRow(1, 5), savingsEntryRow(2, 99), textIds}},
+            {QStringLiteral("savings_plan_entries"), {savingsEntryRow(1, 5), savingsEntryRow(2, 99), doubleIds}},
             {QStringLiteral("plan_reminder_rules"),
              {reminderRuleRow(1, QStringLiteral("savings"), 5), reminderRuleRow(2, QStringLiteral("compound"), 9),
               reminderRuleRow(3, QStringLiteral("training"), 1), reminderRuleRow(4, QStringLiteral("compound"), 42)}},

@@ -32,6 +32,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!bar.shown(), 1500);
     }
 
+    // A message may bring its own background; the next one without falls back.
+    void backgroundTravelsWithItsMessage()
+    {
+        SnackBarController bar(nullptr);
+        bar.show(QStringLiteral("created"), 500, QString(), QJSValue(), QColor(0x10, 0xB9, 0x81));
+        bar.show(QStringLiteral("plain"), 500);
+        QVERIFY(bar.hasBackground());
+        QCOMPARE(bar.background(), QColor(0x10, 0xB9, 0x81));
+        QTRY_VERIFY_WITH_TIMEOUT(bar.message() == QStringLiteral("plain") && bar.shown(), 3000);
+        QVERIFY(!bar.hasBackground());
+    }
+
     void theSameMessageTwiceShowsTwice()
     {
         SnackBarController bar(nullptr);

@@ -145,9 +145,16 @@ mc_simulations mc_simulationsHint mc_unitYuan mc_volatility mc_volatilityHint mc
 wd3 wd4 wd5 wd6 wd7
 )";
 
+// Keys the screens added to that first vocabulary.
+const char *const addedKeyText = R"(
+retry loadFailed actionFailed periodCapHintTpl
+noteNoLongerExists noteSearchFailed historySaveFailed
+)";
+
 QStringList expectedKeys()
 {
-    return QString::fromUtf8(expectedKeyText).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return (QString::fromUtf8(expectedKeyText) + QString::fromUtf8(addedKeyText))
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
 QJsonDocument readAsset(const QString &path)
@@ -191,7 +198,7 @@ class TestTextCatalogueFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void expectedListHas690DistinctKeys();
+    void expectedListHasDistinctKeys();
     void codeKnowsExactlyTheExpectedKeys();
     void fileHasExactlyTheExpectedKeys_data() { addLanguageRows(); }
     void fileHasExactlyTheExpectedKeys();
@@ -208,11 +215,15 @@ private slots:
     void comparisonLabelsStartWithTheWordTheStatisticsStrip();
 };
 
-void TestTextCatalogueFiles::expectedListHas690DistinctKeys()
+void TestTextCatalogueFiles::expectedListHasDistinctKeys()
 {
+    const QStringList first =
+        QString::fromUtf8(expectedKeyText).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QCOMPARE(first.size(), 690);
+    QCOMPARE(QSet<QString>(first.cbegin(), first.cend()).size(), 690);
+    // Added keys are new names, not second entries of old ones.
     const QStringList keys = expectedKeys();
-    QCOMPARE(keys.size(), 690);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 690);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
 }
 
 void TestTextCatalogueFiles::codeKnowsExactlyTheExpectedKeys()

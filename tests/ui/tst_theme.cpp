@@ -121,6 +121,8 @@ private slots:
     void setThemeWithCurrentModeDoesNothing();
     void loadJumpsWithoutAnimation();
     void tokensOfAnyMode();
+    void tintsReadOnEveryCard_data();
+    void tintsReadOnEveryCard();
     void qmlSingletonIsTheProcessController();
 };
 
@@ -291,6 +293,39 @@ void TestTheme::loadJumpsWithoutAnimation()
     QCOMPARE(controller.shownData().onPrimary, QColor(0x1A, 0x1A, 0x1E));
     controller.load();
     QCOMPARE(modeChanged.count(), 1);
+}
+
+void TestTheme::tintsReadOnEveryCard_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("tint");
+    for (const QString &mode :
+         {QStringLiteral("lightWhite"), QStringLiteral("darkBlack"), QStringLiteral("lightBlue"),
+          QStringLiteral("lightPurple"), QStringLiteral("eyeCare"), QStringLiteral("almondYellow")}) {
+        for (const QString &tint : {QStringLiteral("accent"), QStringLiteral("primary"), QStringLiteral("#FFC107"),
+                                    QStringLiteral("#009688"), QStringLiteral("#E5484D")})
+            QTest::addRow("%s-%s", qPrintable(mode), qPrintable(tint)) << mode << tint;
+    }
+}
+
+// The teal accent drawn as badge text was 1.6:1 on white; every tint the screens write
+// with reaches 4.5:1 on the cards of every mode, and a tint that already reads stays.
+void TestTheme::tintsReadOnEveryCard()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, tint);
+    const auto mod = AppThemeModeX::fromName(mode);
+    QVERIFY(mod.has_value());
+    const AppThemeTokens tokens = AppThemeTokens::of(*mod);
+    const QColor color = tint == QLatin1String("accent")    ? tokens.accent
+                         : tint == QLatin1String("primary") ? tokens.primary
+                                                            : QColor(tint);
+    const QColor readable = readableOn(color, tokens.surface);
+    QVERIFY2(contrastRatio(readable, tokens.surface) >= 4.5, qPrintable(readable.name()));
+    if (contrastRatio(color, tokens.surface) >= 4.5)
+        QCOMPARE(readable, color);
+    else
+        QCOMPARE(qRound(readable.hslHueF() * 360), qRound(color.hslHueF() * 360));
 }
 
 void TestTheme::tokensOfAnyMode()

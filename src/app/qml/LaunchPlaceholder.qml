@@ -1,16 +1,17 @@
 import QtQuick
-import QtQuick.Controls
+import Tarnu.Ui
 
-// Shown until start-up has finished: the fixed light colours, whatever the chosen theme.
+// Shown until start-up has finished: the fixed colours of the light white theme,
+// whatever theme the user chose (it is not loaded yet).
 Rectangle {
     id: root
-    color: "#F5F7FA"
+    color: "#EBEBEB"
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        width: 36
-        height: 36
-        running: true
-        palette.dark: "#4A90D9"
+        size: 36
+        strokeWidth: 3
+        color: "#5C7CFA"
+        trackColor: "#C9CAD4"
     }
 }

@@ -3,13 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The full-window page after the third failed start-up attempt. Fixed texts and the
-// fixed light colours, so it reads even when the catalogue or the theme failed.
+// fixed colours of the light white theme, so it reads even when the catalogue or the
+// theme failed, and is never scaled by the font size.
 Rectangle {
     id: root
+    objectName: "startupErrorPage"
     property string detail
     signal retryRequested
 
-    color: "#F5F7FA"
+    color: "#EBEBEB"
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -28,7 +30,7 @@ Rectangle {
             text: "应用初始化失败"
             font.pixelSize: 20
             font.bold: true
-            color: "#2D3748"
+            color: "#33334D"
         }
         Text {
             Layout.fillWidth: true
@@ -39,12 +41,17 @@ Rectangle {
             maximumLineCount: 6
             elide: Text.ElideRight
             font.pixelSize: 14
-            color: "#5A6577"
+            lineHeight: 1.3
+            color: "#5C5C70"
         }
         Button {
             id: retry
+            objectName: "startupRetry"
             Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
             onClicked: root.retryRequested()
+            leftPadding: 24
+            rightPadding: 24
             contentItem: Row {
                 spacing: 8
                 Text {
@@ -57,6 +64,7 @@ Rectangle {
                 Text {
                     text: "重试"
                     font.pixelSize: 15
+                    font.bold: true
                     color: "white"
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -65,7 +73,7 @@ Rectangle {
                 implicitWidth: 120
                 implicitHeight: 40
                 radius: 20
-                color: retry.down ? "#3A7BC8" : "#4A90D9"
+                color: retry.down ? "#2F4BC0" : "#3C5DE6"
             }
         }
     }

@@ -1,11 +1,12 @@
 #include "app/shell/shell_background_work.h"
 
+#include "app/pages/scheduled_accounting/scheduled_accounting_confirmation_text.h"
 #include "app/permission_flows/notification_permission_flow.h"
 
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "domain/display/display_prefs_service.h"
 #include "infrastructure/notification/notification_service.h"
-#include "infrastructure/plan_reminder/plan_reminder_service.h"
+#include "infrastructure/plan_reminder/plan_reminder_scheduling.h"
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
 #include "infrastructure/scheduled/scheduled_accounting_service.h"
 #include "ui/l10n/text_catalogue.h"
@@ -22,20 +23,8 @@ ShellBackgroundWork::~ShellBackgroundWork() = default;
 
 QCoro::Task<bool> ShellBackgroundWork::processScheduledAccounting()
 {
-    // A copy of the catalogue: a language switch during the pass doesn't change its texts.
-    std::optional<AppLocalizations> texts;
-    if (auto *catalogue = TextCatalogue::instance())
-        texts = catalogue->catalogue();
-
-    ScheduledAccountingConfirmationTextBuilder builder;
-    if (texts) {
-        builder = [texts](const ScheduledBillRule &rule, const QString &bookName, const QString &categoryName) {
-            return ScheduledAccountingConfirmationText{texts->scheduledAccountingNotificationTitle(),
-                                                       texts->scheduledAccountingNotificationBodyResolved(
-                                                           bookName, texts->categoryName(categoryName), rule.amount),
-                                                       texts->confirm(), texts->cancel()};
-        };
-    }
+    // Bound to a copy of the catalogue: a language switch during the pass doesn't change its texts.
+    const ScheduledAccountingConfirmationTextBuilder builder = currentScheduledAccountingConfirmationTextBuilder();
     auto engine = m_scheduledAccounting;
     co_await engine->processDueRules(builder);
 
@@ -69,21 +58,13 @@ QCoro::Task<bool> ShellBackgroundWork::rescheduleReminders()
     co_await notifications.init();
     DisplayPrefsService::load();
 
-    PlanReminderService reminders;
-    QList<qint64> ids;
-    for (const auto &rule : reminders.getRules()) {
-        if (rule.id)
-            ids.append(*rule.id);
-    }
-    const QList<PlanReminderRule> enabled = reminders.getEnabledRules();
     NotificationService::RuleText title = [texts](const PlanReminderRule &rule) {
         return texts ? texts->planReminderPushTitle(rule.planName) : rule.planName;
     };
     NotificationService::RuleText body = [texts](const PlanReminderRule &rule) {
         return texts ? texts->planReminderPushBody(rule.planName) : rule.planName;
     };
-    co_await notifications.reschedulePlanReminderRules(ids, enabled, title, body);
-    co_return !enabled.isEmpty();
+    co_return co_await reschedulePlanReminders(std::move(title), std::move(body));
 }
 
 QCoro::Task<> ShellBackgroundWork::offerNotificationPermission()

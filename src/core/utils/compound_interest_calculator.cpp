@@ -6,22 +6,34 @@ namespace tarnu {
 
 std::optional<CalculationResult> CompoundInterestCalculator::calculate(const InvestmentParams &params)
 {
+    return calculate(params, nullptr);
+}
+
+std::optional<CalculationResult> CompoundInterestCalculator::calculate(const InvestmentParams &params, Failure *failure)
+{
+    const auto fail = [failure](Failure reason) -> std::optional<CalculationResult> {
+        if (failure)
+            *failure = reason;
+        return std::nullopt;
+    };
+    if (failure)
+        *failure = Failure::None;
     const double initial = params.initialAmount;
     const double contribution = params.contribution;
     for (const double input : {initial, contribution, params.rate, params.targetAmount}) {
         if (!std::isfinite(input) || input < 0)
-            return std::nullopt;
+            return fail(Failure::InvalidInput);
     }
 
     const double target = params.targetInYuan();
     if (!std::isfinite(target) || !(target > 0))
-        return std::nullopt;
+        return fail(Failure::InvalidInput);
     if (!(initial > 0) && !(contribution > 0))
-        return std::nullopt;
+        return fail(Failure::InvalidInput);
 
     const double r = params.rate / 100;
     if (!(r > 0) && !(contribution > 0) && initial < target)
-        return std::nullopt; // nothing would ever grow
+        return fail(Failure::NeverGrows);
 
     double balance = initial;
     double principal = initial;
@@ -31,7 +43,7 @@ std::optional<CalculationResult> CompoundInterestCalculator::calculate(const Inv
         // A month with a yearly contribution adds nothing for eleven periods in a row,
         // so only the period count bounds the loop.
         if (i == maxPeriods)
-            return std::nullopt;
+            return fail(Failure::TooManyPeriods);
         ++i;
         double c = 0;
         if (params.rateIsMonthly)
@@ -44,7 +56,7 @@ std::optional<CalculationResult> CompoundInterestCalculator::calculate(const Inv
         const double closing = balance + interest + c;
         principal = principal + c;
         if (!std::isfinite(closing) || !std::isfinite(principal))
-            return std::nullopt;
+            return fail(Failure::Overflow);
         rows.append({i, balance, c, interest, closing, principal});
         balance = closing;
     }

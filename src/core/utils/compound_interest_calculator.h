@@ -45,6 +45,11 @@ public:
     // is not reached within maxPeriods, or when a figure overflows.
     static std::optional<CalculationResult> calculate(const InvestmentParams &params);
 
+    // Why calculate() gave no result, for screens that tell the user more than "invalid".
+    enum class Failure { None, InvalidInput, NeverGrows, TooManyPeriods, Overflow };
+    // As calculate(); `failure` (when given) receives the reason, None with a result.
+    static std::optional<CalculationResult> calculate(const InvestmentParams &params, Failure *failure);
+
     CompoundInterestCalculator() = delete;
 };
 

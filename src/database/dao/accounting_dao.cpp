@@ -201,22 +201,18 @@ QList<DayTotal> localDayTotals(AppDatabase &db, const std::optional<QList<qint64
 
 ExpenseIncomeTotals summarise(AppDatabase &db, qint64 bookId, qint64 start, qint64 end)
 {
-    const SqlRows rows = db.query(
-        billsTable,
-        {.columns = {QStringLiteral("is_expense"), QStringLiteral("amount")},
-         .where = QStringLiteral("account_book_id = ? AND created_at >= ? AND created_at < ? AND is_deleted = ?"),
-         .whereArgs = {bookId, start, end, active}});
-    ExpenseIncomeTotals totals;
-    for (const SqlRow &row : rows) {
-        const bool isExpense =
-            RecordFields::requireInt(row.value(QStringLiteral("is_expense")), "AccountingDao", "is_expense") == 1;
-        const double amount = numberOrZero(row.value(QStringLiteral("amount")), "amount");
-        if (isExpense)
-            totals.expense += amount;
-        else
-            totals.income += amount;
-    }
-    return totals;
+    // Summed by SQLite: a year of a busy book is thousands of rows nobody needs here.
+    // TOTAL, unlike SUM, is always a real and 0.0 over no rows.
+    const SqlRows rows = db.rawQuery(
+        QStringLiteral("SELECT TOTAL(CASE WHEN is_expense = 1 THEN amount END) AS expense, "
+                       "TOTAL(CASE WHEN is_expense = 1 THEN NULL ELSE amount END) AS income "
+                       "FROM bill_records "
+                       "WHERE account_book_id = ? AND created_at >= ? AND created_at < ? AND is_deleted = ?"),
+        {bookId, start, end, active});
+    if (rows.isEmpty())
+        return {};
+    return {numberOrZero(rows.first().value(QStringLiteral("expense")), "expense"),
+            numberOrZero(rows.first().value(QStringLiteral("income")), "income")};
 }
 
 qint64 insertBook(AppDatabase &db, const QString &name, qint64 now)
@@ -591,6 +587,20 @@ QList<BillRecord> AccountingDao::getBillRecordsByCategory(qint64 categoryId) con
 QList<BillRecord> AccountingDao::getAllBillRecordsByCategory(qint64 categoryId) const
 {
     return getBillRecordsByCategory(categoryId);
+}
+
+QList<qint64> AccountingDao::getBillRecordIdsByCategory(qint64 categoryId) const
+{
+    return daoGuard("AccountingDao.getBillRecordIdsByCategory", [&] {
+        auto &db = DatabaseHelper::database();
+        QList<qint64> ids;
+        for (const SqlRow &row : db.query(billsTable, {.columns = {QStringLiteral("id")},
+                                                      .where = QStringLiteral("category_id = ? AND is_deleted = ?"),
+                                                      .whereArgs = {categoryId, active},
+                                                      .orderBy = QStringLiteral("id ASC")}))
+            ids.append(row.value(QStringLiteral("id")).toLongLong());
+        return ids;
+    });
 }
 
 std::optional<BillRecord> AccountingDao::getBillRecordAny(qint64 id) const

@@ -104,6 +104,8 @@ public:
                                              qint64 end, const std::optional<bool> &isExpense) const;
     QList<BillRecord> getBillRecordsByCategory(qint64 categoryId) const;
     QList<BillRecord> getAllBillRecordsByCategory(qint64 categoryId) const;
+    // The ids of the category's active bills in every book, in ascending order.
+    QList<qint64> getBillRecordIdsByCategory(qint64 categoryId) const;
     std::optional<BillRecord> getBillRecordAny(qint64 id) const;
     QList<BillRecord> getDeletedBillRecords() const;
 

@@ -112,6 +112,28 @@ QList<NoteRecord> NoteDao::getNotes(std::optional<qint64> groupId)
     });
 }
 
+QList<NoteRecord> NoteDao::getNoteSummaries(std::optional<qint64> groupId)
+{
+    return daoGuard("NoteDao.getNoteSummaries", [&] {
+        auto &db = DatabaseHelper::database();
+        const QStringList columns{QStringLiteral("id"),         QStringLiteral("group_id"),
+                                  QStringLiteral("title"),      QStringLiteral("created_at"),
+                                  QStringLiteral("updated_at"), QStringLiteral("is_pinned"),
+                                  QStringLiteral("is_deleted")};
+        const QString orderBy = QStringLiteral("is_pinned DESC, updated_at DESC");
+        if (groupId) {
+            return toNotes(db.query(notesTable, {.columns = columns,
+                                                 .where = QStringLiteral("group_id = ? AND is_deleted = ?"),
+                                                 .whereArgs = {*groupId, active},
+                                                 .orderBy = orderBy}));
+        }
+        return toNotes(db.query(notesTable, {.columns = columns,
+                                             .where = QStringLiteral("group_id IS NULL AND is_deleted = ?"),
+                                             .whereArgs = {active},
+                                             .orderBy = orderBy}));
+    });
+}
+
 QList<NoteRecord> NoteDao::getAllActiveNotes()
 {
     return daoGuard("NoteDao.getAllActiveNotes", [&] {
@@ -211,6 +233,36 @@ qint64 NoteDao::getGroupNoteCount(qint64 groupId)
         if (rows.isEmpty())
             return 0;
         return RecordFields::lenientInt(rows.first().value(QStringLiteral("cnt"))).value_or(0);
+    });
+}
+
+QHash<qint64, qint64> NoteDao::getGroupNoteCounts(const QList<qint64> &groupIds)
+{
+    return daoGuard("NoteDao.getGroupNoteCounts", [&] {
+        auto &db = DatabaseHelper::database();
+        QHash<qint64, qint64> counts;
+        // In slices, far below SQLite's limit on bound parameters.
+        constexpr qsizetype slice = 500;
+        for (qsizetype start = 0; start < groupIds.size(); start += slice) {
+            const QList<qint64> ids = groupIds.mid(start, slice);
+            QStringList marks;
+            QVariantList args;
+            for (const qint64 id : ids) {
+                marks.append(QStringLiteral("?"));
+                args.append(id);
+            }
+            args.append(active);
+            const auto rows = db.rawQuery(QStringLiteral("SELECT group_id, COUNT(*) AS cnt FROM note_records "
+                                                         "WHERE group_id IN (%1) AND is_deleted = ? GROUP BY group_id")
+                                              .arg(marks.join(QLatin1Char(','))),
+                                          args);
+            for (const auto &row : rows) {
+                const auto id = RecordFields::lenientInt(row.value(QStringLiteral("group_id")));
+                if (id)
+                    counts.insert(*id, RecordFields::lenientInt(row.value(QStringLiteral("cnt"))).value_or(0));
+            }
+        }
+        return counts;
     });
 }
 
@@ -438,9 +490,10 @@ NoteGroup NoteDao::createGroup(const QString &name, std::optional<qint64> parent
     });
 }
 
-void NoteDao::updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title,
+bool NoteDao::updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title,
                          const std::optional<QString> &contentFormat)
 {
+    bool written = false;
     daoGuard("NoteDao.updateNote", [&] {
         const qint64 now = Clock::nowMs();
         DatabaseHelper::database().transaction([&](AppDatabase &tx) {
@@ -450,12 +503,13 @@ void NoteDao::updateNote(qint64 noteId, const QString &content, const std::optio
             values.insert(QStringLiteral("content"), content);
             if (contentFormat)
                 values.insert(QStringLiteral("content_format"), NoteRecord::markdown);
-            tx.update(notesTable, values, QStringLiteral("id = ? AND is_deleted = ?"), {noteId, active});
+            written = tx.update(notesTable, values, QStringLiteral("id = ? AND is_deleted = ?"), {noteId, active}) > 0;
             const auto note = activeNote(tx, noteId);
             if (note && note->groupId)
                 updateGroupTime(tx, *note->groupId, now);
         });
     });
+    return written;
 }
 
 void NoteDao::updateNoteFields(qint64 noteId, const SqlRow &fields)

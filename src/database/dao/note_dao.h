@@ -3,6 +3,7 @@
 #include "core/models/note_record.h"
 #include "core/sql_row.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ public:
     static std::optional<qint64> getNoteGroupId(qint64 noteId);
     // Active notes directly in the group.
     static qint64 getGroupNoteCount(qint64 groupId);
+    // The same numbers for many groups in one query; a group without notes is absent.
+    static QHash<qint64, qint64> getGroupNoteCounts(const QList<qint64> &groupIds);
+    // getNotes() without the content (empty): the rows of a list, which show titles only.
+    static QList<NoteRecord> getNoteSummaries(std::optional<qint64> groupId);
     // Whether an active note of the group (or the root) has exactly this title.
     static bool hasSameTitle(std::optional<qint64> groupId, const QString &title);
 
@@ -88,8 +93,9 @@ public:
     // Stamps the parent.
     static NoteGroup createGroup(const QString &name, std::optional<qint64> parentGroupId);
     // Content (and the title when given) of an active note; a given content format is
-    // written as "markdown", the app's only format. Stamps the note's group.
-    static void updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
+    // written as "markdown", the app's only format. Stamps the note's group. Answers
+    // whether the note was written: false when it is deleted or gone.
+    static bool updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
                            const std::optional<QString> &contentFormat = std::nullopt);
     // Column maps written as they are, whatever the row's state.
     static void updateNoteFields(qint64 noteId, const SqlRow &fields);

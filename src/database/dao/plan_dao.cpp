@@ -22,6 +22,15 @@ SqlRows PlanDao::loadActivePlans()
     });
 }
 
+qint64 PlanDao::countActivePlans()
+{
+    return daoGuard("PlanDao.countActivePlans", [&] {
+        const SqlRows rows = DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE is_deleted = 0").arg(table));
+        return rows.isEmpty() ? qint64(0) : rows.first().value(QStringLiteral("n")).toLongLong();
+    });
+}
+
 SqlRows PlanDao::loadDeletedPlans()
 {
     return daoGuard("PlanDao.loadDeletedPlans", [&] {

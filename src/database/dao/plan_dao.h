@@ -16,6 +16,8 @@ class PlanDao
 public:
     // Pinned first, then newest first.
     static SqlRows loadActivePlans();
+    // How many plans are active (one COUNT, no schedules read).
+    static qint64 countActivePlans();
     // Most recently deleted first.
     static SqlRows loadDeletedPlans();
     // The plan in any state.

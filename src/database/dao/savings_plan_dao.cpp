@@ -42,6 +42,15 @@ SqlRows SavingsPlanDao::loadActivePlans()
     });
 }
 
+qint64 SavingsPlanDao::countActivePlans()
+{
+    return daoGuard("SavingsPlanDao.countActivePlans", [&] {
+        const SqlRows rows = DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE is_deleted = 0").arg(plansTable));
+        return rows.isEmpty() ? qint64(0) : rows.first().value(QStringLiteral("n")).toLongLong();
+    });
+}
+
 SqlRows SavingsPlanDao::loadDeletedPlans()
 {
     return daoGuard("SavingsPlanDao.loadDeletedPlans", [&] {

@@ -24,6 +24,8 @@ public:
 
     // Pinned first, then most recently updated.
     static SqlRows loadActivePlans();
+    // How many plans are active (one COUNT).
+    static qint64 countActivePlans();
     // Newest deletion first.
     static SqlRows loadDeletedPlans();
     // The plan in any state.

@@ -32,7 +32,7 @@ QList<ScheduledBillRule> ScheduledBillRuleDao::getAll()
 {
     return daoGuard("ScheduledBillRuleDao.getAll", [&] {
         auto &db = DatabaseHelper::database();
-        return toRules(db.query(table, {.orderBy = QStringLiteral("enabled DESC, updated_at DESC")}));
+        return toRules(db.query(table, {.orderBy = QStringLiteral("enabled DESC, updated_at DESC, id DESC")}));
     });
 }
 

@@ -13,7 +13,8 @@ namespace tarnu {
 class ScheduledBillRuleDao
 {
 public:
-    // Enabled rules first, each group most recently changed first.
+    // Enabled rules first, each group most recently changed first; among rules changed in
+    // the same millisecond the newest first, so the order holds from one read to the next.
     static QList<ScheduledBillRule> getAll();
     // Enabled rules, earliest next due time first (rules without one before all).
     static QList<ScheduledBillRule> getEnabled();

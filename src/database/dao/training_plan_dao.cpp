@@ -28,6 +28,14 @@ QString firstOfMonth(int year, int month)
     return QStringLiteral("%1-%2-01").arg(year).arg(month, 2, 10, QLatin1Char('0'));
 }
 
+// The done dates of several plans, with each row's readability.
+const QString doneDatesSql =
+    QStringLiteral("SELECT plan_id, session_date, status IS 'skipped' AS skipped, "
+                   "typeof(session_date) = 'text' AND (status IS NULL OR typeof(status) = 'text') "
+                   "AND (duration IS NULL OR typeof(duration) = 'integer') AND (note IS NULL OR typeof(note) = 'text') "
+                   "AND (rating IS NULL OR typeof(rating) = 'integer') AND typeof(created_at) = 'integer' "
+                   "AND typeof(updated_at) = 'integer' AS readable FROM training_sessions WHERE plan_id IN (%1)");
+
 } // namespace
 
 qint64 TrainingPlanDao::insert(const TrainingPlan &plan)
@@ -43,6 +51,15 @@ void TrainingPlanDao::update(const TrainingPlan &plan)
 {
     daoGuard("TrainingPlanDao.update", [&] {
         DatabaseHelper::database().update(plansTable, plan.toJson(), QStringLiteral("id = ?"), {plan.id});
+    });
+}
+
+qint64 TrainingPlanDao::countActivePlans()
+{
+    return daoGuard("TrainingPlanDao.countActivePlans", [&] {
+        const SqlRows rows = DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE is_deleted = 0").arg(plansTable));
+        return rows.isEmpty() ? qint64(0) : rows.first().value(QStringLiteral("n")).toLongLong();
     });
 }
 
@@ -133,6 +150,32 @@ void TrainingPlanDao::deleteSession(qint64 planId, const QString &sessionDate)
     daoGuard("TrainingPlanDao.deleteSession", [&] {
         DatabaseHelper::database().deleteRows(sessionsTable, QStringLiteral("plan_id = ? AND session_date = ?"),
                                               {planId, sessionDate});
+    });
+}
+
+TrainingPlanDao::DoneSessionDates TrainingPlanDao::loadDoneSessionDates(const QList<qint64> &planIds)
+{
+    return daoGuard("TrainingPlanDao.loadDoneSessionDates", [&] {
+        DoneSessionDates done;
+        if (planIds.isEmpty())
+            return done;
+        QStringList marks;
+        QVariantList args;
+        for (const qint64 id : planIds) {
+            marks << QStringLiteral("?");
+            args << id;
+        }
+        // "readable": the column types TrainingSession::fromJson accepts (id and plan_id
+        // are integers in every row this statement finds).
+        const SqlRows rows = DatabaseHelper::database().rawQuery(doneDatesSql.arg(marks.join(QLatin1Char(','))), args);
+        for (const auto &row : rows) {
+            const qint64 plan = row.value(QStringLiteral("plan_id")).toLongLong();
+            if (row.value(QStringLiteral("readable")).toLongLong() == 0)
+                done.unreadablePlans.insert(plan);
+            else if (row.value(QStringLiteral("skipped")).toLongLong() == 0)
+                done.dates[plan].append(row.value(QStringLiteral("session_date")).toString());
+        }
+        return done;
     });
 }
 

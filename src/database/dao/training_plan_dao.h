@@ -2,8 +2,11 @@
 
 #include "core/models/training_plan.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +24,8 @@ public:
     static void update(const TrainingPlan &plan);
     // Pinned first, then newest first.
     static QList<TrainingPlan> loadActivePlans();
+    // How many plans are active (one COUNT).
+    static qint64 countActivePlans();
     // The plan in any state.
     static std::optional<TrainingPlan> getPlanById(qint64 id);
     static void softDelete(qint64 id, qint64 deletedAt);
@@ -35,6 +40,15 @@ public:
     // row; a session with id 0 gets a fresh id.
     static void upsertSession(const TrainingSession &session);
     static void deleteSession(qint64 planId, const QString &sessionDate);
+    // The dates of the plans' done check-ins (every status but "skipped" reads as
+    // completed or partial), by plan id, in one statement; and the plans that have a
+    // check-in row loadAllSessions could not read.
+    struct DoneSessionDates
+    {
+        QHash<qint64, QStringList> dates;
+        QSet<qint64> unreadablePlans;
+    };
+    static DoneSessionDates loadDoneSessionDates(const QList<qint64> &planIds);
 
     TrainingPlanDao() = delete;
 };

@@ -219,6 +219,11 @@ QList<BillRecord> AccountingService::getAllBillRecordsByCategory(qint64 category
     return m_dao.getAllBillRecordsByCategory(categoryId);
 }
 
+QList<qint64> AccountingService::getBillRecordIdsByCategory(qint64 categoryId)
+{
+    return m_dao.getBillRecordIdsByCategory(categoryId);
+}
+
 QList<BillRecord> AccountingService::getBillRecordsByDateRange(qint64 accountBookId, const QDateTime &firstDay,
                                                                const QDateTime &lastDay)
 {

@@ -39,6 +39,7 @@ public:
     QList<BillRecord> getBillRecordsByMonth(qint64 accountBookId, int year, int month) override;
     ExpenseIncomeTotals getMonthSummary(qint64 accountBookId, int year, int month) override;
     QList<BillRecord> getAllBillRecordsByCategory(qint64 categoryId) override;
+    QList<qint64> getBillRecordIdsByCategory(qint64 categoryId) override;
     QList<BillRecord> getBillRecordsByDateRange(qint64 accountBookId, const QDateTime &firstDay,
                                                 const QDateTime &lastDay) override;
     ExpenseIncomeTotals getSummaryByDateRange(qint64 accountBookId, const QDateTime &firstDay,

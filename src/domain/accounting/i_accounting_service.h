@@ -57,6 +57,8 @@ public:
     virtual QList<BillRecord> getBillRecordsByMonth(qint64 accountBookId, int year, int month) = 0;
     virtual ExpenseIncomeTotals getMonthSummary(qint64 accountBookId, int year, int month) = 0;
     virtual QList<BillRecord> getAllBillRecordsByCategory(qint64 categoryId) = 0;
+    // Only the ids of the category's active bills (every book), ascending: what a delete needs.
+    virtual QList<qint64> getBillRecordIdsByCategory(qint64 categoryId) = 0;
     // The book's active bills from local midnight of the first day to local midnight
     // after the last day, newest first. Invalid date-times throw std::invalid_argument.
     virtual QList<BillRecord> getBillRecordsByDateRange(qint64 accountBookId, const QDateTime &firstDay,

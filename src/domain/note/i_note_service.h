@@ -19,7 +19,8 @@ public:
     // An empty markdown note in the group (none = the root).
     virtual NoteRecord createNote(const QString &title, std::optional<qint64> groupId) = 0;
     virtual NoteGroup createGroup(const QString &name, std::optional<qint64> parentGroupId) = 0;
-    virtual void updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
+    // Answers whether the note was written (false: it is deleted or gone).
+    virtual bool updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
                             const std::optional<QString> &contentFormat = std::nullopt) = 0;
 
     // Every active group reachable from the root, each directly followed by its subtree.

@@ -23,10 +23,10 @@ NoteGroup NoteService::createGroup(const QString &name, std::optional<qint64> pa
     return NoteDao::createGroup(name, parentGroupId);
 }
 
-void NoteService::updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title,
+bool NoteService::updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title,
                              const std::optional<QString> &contentFormat)
 {
-    NoteDao::updateNote(noteId, content, title, contentFormat);
+    return NoteDao::updateNote(noteId, content, title, contentFormat);
 }
 
 QList<GroupWithDepth> NoteService::getAllGroupsWithDepth()

@@ -12,7 +12,7 @@ class NoteService final : public INoteService
 public:
     NoteRecord createNote(const QString &title, std::optional<qint64> groupId) override;
     NoteGroup createGroup(const QString &name, std::optional<qint64> parentGroupId) override;
-    void updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
+    bool updateNote(qint64 noteId, const QString &content, const std::optional<QString> &title = std::nullopt,
                     const std::optional<QString> &contentFormat = std::nullopt) override;
 
     // One query per visited group plus one for the root.

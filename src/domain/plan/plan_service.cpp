@@ -133,4 +133,9 @@ void PlanService::purgeExpiredDeletedPlans()
     m_dirty = true;
 }
 
+qint64 PlanService::countPlans()
+{
+    return PlanDao::countActivePlans();
+}
+
 } // namespace tarnu

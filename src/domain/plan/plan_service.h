@@ -14,6 +14,8 @@ class PlanService final : public IPlanService
 {
 public:
     QList<PlanRecord> loadPlans() override;
+    // The number of active plans, read afresh (one COUNT; no list is cached).
+    qint64 countPlans();
     QList<PlanRecord> loadDeletedPlans() override;
     PlanRecord addPlan(const PlanRecord &plan) override;
     void updatePlan(const PlanRecord &plan) override;

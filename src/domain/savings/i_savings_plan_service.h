@@ -19,6 +19,8 @@ public:
 
     // Active plans, pinned first, then most recently updated; always a new list.
     virtual QList<SavingsPlanSummary> loadPlans() = 0;
+    // The next loadPlans reads the database (another instance may have written).
+    virtual void markDirty() = 0;
     // Plans in the recycle bin, newest deletion first; never cached.
     virtual QList<SavingsPlanSummary> loadDeletedPlanSummaries() = 0;
     // In any state.

@@ -232,4 +232,9 @@ void SavingsPlanService::purgeExpiredDeletedPlans()
     m_dirty = true;
 }
 
+qint64 SavingsPlanService::countPlans()
+{
+    return SavingsPlanDao::countActivePlans();
+}
+
 } // namespace tarnu

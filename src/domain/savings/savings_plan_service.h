@@ -12,6 +12,9 @@ class SavingsPlanService final : public ISavingsPlanService
 {
 public:
     QList<SavingsPlanSummary> loadPlans() override;
+    // The number of active plans, read afresh (one COUNT; no list is cached).
+    qint64 countPlans();
+    void markDirty() override { m_dirty = true; }
     QList<SavingsPlanSummary> loadDeletedPlanSummaries() override;
     std::optional<SavingsPlanRecord> getPlan(qint64 planId) override;
     std::optional<SavingsPlanSummary> getSummary(qint64 planId) override;

@@ -21,6 +21,30 @@ bool isDone(const TrainingSession &session)
 
 std::optional<QDate> TrainingPlanService::sessionDay(const QString &sessionDate)
 {
+    // The stored form "yyyy-MM-dd" is read without the expression: the statistics read
+    // every check-in of every plan.
+    if (sessionDate.size() == 10 && sessionDate.at(4) == QLatin1Char('-') && sessionDate.at(7) == QLatin1Char('-')) {
+        int parts[3] = {0, 0, 0};
+        const int starts[3] = {0, 5, 8};
+        const int lengths[3] = {4, 2, 2};
+        bool digits = true;
+        for (int p = 0; p < 3 && digits; ++p) {
+            for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+                const QChar c = sessionDate.at(i);
+                if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                    digits = false;
+                    break;
+                }
+                parts[p] = parts[p] * 10 + (c.unicode() - '0');
+            }
+        }
+        if (digits) {
+            const QDate day(parts[0], parts[1], parts[2]);
+            if (!day.isValid())
+                return std::nullopt;
+            return day;
+        }
+    }
     static const QRegularExpression form(QStringLiteral(
         "^([0-9]{4})-([0-9]{2})-([0-9]{2})"
         "(?:[T ][0-9]{2}(?::?[0-9]{2}(?::?[0-9]{2}(?:[.,][0-9]+)?)?)?(?: ?[zZ]| ?[-+][0-9]{2}(?::?[0-9]{2})?)?)?$"));
@@ -116,27 +140,33 @@ TrainingPlanStats TrainingPlanService::getStats(qint64 planId)
     const auto plan = TrainingPlanDao::getPlanById(planId);
     if (!plan)
         throw TrainingPlanNotFoundError(planId);
-    const QList<TrainingSession> sessions = loadAllSessions(planId);
-    const QDate today = QDateTime::fromMSecsSinceEpoch(Clock::nowMs()).date();
+    QStringList doneDates;
+    for (const auto &session : loadAllSessions(planId)) {
+        if (isDone(session))
+            doneDates.append(session.sessionDate);
+    }
+    return statsOf(*plan, doneDates, QDateTime::fromMSecsSinceEpoch(Clock::nowMs()).date());
+}
 
+TrainingPlanStats TrainingPlanService::statsOf(const TrainingPlan &plan, const QStringList &doneDates,
+                                               const QDate &today)
+{
     TrainingPlanStats stats;
-    stats.plan = *plan;
-    stats.targetCount =
-        plan->frequencyType == TrainingFrequencyType::daily ? today.daysInMonth() : plan->frequencyCount;
+    stats.plan = plan;
+    stats.targetCount = plan.frequencyType == TrainingFrequencyType::daily ? today.daysInMonth() : plan.frequencyCount;
 
     const QDate monday = today.addDays(1 - today.dayOfWeek());
     const QDate sunday = monday.addDays(6);
     auto inCurrentPeriod = [&](const QDate &day) {
-        if (plan->frequencyType == TrainingFrequencyType::weekly)
+        if (plan.frequencyType == TrainingFrequencyType::weekly)
             return day >= monday && day <= sunday;
         return day.year() == today.year() && day.month() == today.month();
     };
 
     QList<QDate> doneDays;
-    for (const auto &session : sessions) {
-        if (!isDone(session))
-            continue;
-        const auto day = sessionDay(session.sessionDate);
+    doneDays.reserve(doneDates.size());
+    for (const QString &date : doneDates) {
+        const auto day = sessionDay(date);
         if (!day)
             continue;
         if (inCurrentPeriod(*day))
@@ -162,6 +192,28 @@ QList<TrainingPlanStats> TrainingPlanService::loadPlanStats()
 {
     QList<TrainingPlanStats> all;
     const QList<TrainingPlan> plans = loadPlans();
+    // The done dates of every plan in one statement: reading and converting each
+    // plan's whole history cost about a frame for ten plans over five years.
+    QList<qint64> ids;
+    ids.reserve(plans.size());
+    for (const auto &plan : plans)
+        ids.append(plan.id);
+    std::optional<TrainingPlanDao::DoneSessionDates> done;
+    try {
+        done = TrainingPlanDao::loadDoneSessionDates(ids);
+    } catch (const std::exception &) {
+        // Plan by plan then, leaving out only those that cannot be read.
+    }
+    if (done) {
+        const QDate today = QDateTime::fromMSecsSinceEpoch(Clock::nowMs()).date();
+        all.reserve(plans.size());
+        for (const auto &plan : plans) {
+            // As getStats would fail for it, a plan with an unreadable check-in is left out.
+            if (!done->unreadablePlans.contains(plan.id))
+                all.append(statsOf(plan, done->dates.value(plan.id), today));
+        }
+        return all;
+    }
     for (const auto &plan : plans) {
         try {
             all.append(getStats(plan.id));
@@ -170,6 +222,11 @@ QList<TrainingPlanStats> TrainingPlanService::loadPlanStats()
         }
     }
     return all;
+}
+
+qint64 TrainingPlanService::countPlans()
+{
+    return TrainingPlanDao::countActivePlans();
 }
 
 } // namespace tarnu

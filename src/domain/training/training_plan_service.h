@@ -14,6 +14,8 @@ public:
     TrainingPlan createPlan(const NewTrainingPlan &plan) override;
     void updatePlan(const TrainingPlan &plan) override;
     QList<TrainingPlan> loadPlans() override;
+    // The number of active plans, read afresh (one COUNT; no list is cached).
+    qint64 countPlans();
     std::optional<TrainingPlan> getPlan(qint64 id) override;
     void deletePlan(qint64 id) override;
     void togglePin(qint64 id) override;
@@ -31,6 +33,9 @@ public:
     // of day (with "T" or a space, and an optional zone), which is dropped. None for
     // any other text or a day the calendar does not have.
     static std::optional<QDate> sessionDay(const QString &sessionDate);
+
+    // The figures of a plan from the dates of its done check-ins, as of `today`.
+    static TrainingPlanStats statsOf(const TrainingPlan &plan, const QStringList &doneDates, const QDate &today);
 
 private:
     std::optional<QList<TrainingPlan>> m_cache;

@@ -377,8 +377,9 @@ OrderedJsonObject DataSnapshotService::exportSnapshot()
 
 QByteArray DataSnapshotService::exportSnapshotJson()
 {
-    // Streamed straight from the rows: the document can be large.
-    const TableRows rows = database().exportTables(tables());
+    // Written as the rows are read, a batch at a time, inside one read transaction (one
+    // consistent state): the rows of a heavy user's tables never sit in memory together.
+    constexpr int batchRows = 2000;
     OrderedJsonWriter writer;
     writer.beginObject()
         .member(u"type", snapshotType)
@@ -386,23 +387,37 @@ QByteArray DataSnapshotService::exportSnapshotJson()
         .member(u"createdAt", Clock::nowMs())
         .key(u"tables")
         .beginObject();
-    for (const auto &table : tables()) {
-        writer.key(table).beginArray();
-        for (const auto &row : rows[table]) {
-            writer.beginObject();
-            for (qsizetype i = 0; i < row.size(); ++i) {
-                const QVariant &value = row.values().at(i);
-                const bool writable = value.isNull() || value.typeId() == QMetaType::LongLong ||
-                                      value.typeId() == QMetaType::QString ||
-                                      (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()));
-                if (!writable)
-                    refuseExport(table, row.columns().at(i), value);
-                writer.member(row.columns().at(i), value);
+    database().transaction([&](AppDatabase &db) {
+        for (const auto &table : tables()) {
+            writer.key(table).beginArray();
+            // A full scan reads in rowid order; batches keep that order.
+            const QString sql = QStringLiteral("SELECT rowid AS tarnu_export_rowid, * FROM %1 WHERE rowid > ? "
+                                               "ORDER BY rowid LIMIT %2")
+                                    .arg(SqliteConnection::quoteIdentifier(table))
+                                    .arg(batchRows);
+            qint64 after = std::numeric_limits<qint64>::min();
+            for (;;) {
+                const SqlRows rows = db.rawQuery(sql, {after});
+                for (const auto &row : rows) {
+                    writer.beginObject();
+                    for (qsizetype i = 1; i < row.size(); ++i) {
+                        const QVariant &value = row.values().at(i);
+                        const bool writable = value.isNull() || value.typeId() == QMetaType::LongLong ||
+                                              value.typeId() == QMetaType::QString ||
+                                              (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()));
+                        if (!writable)
+                            refuseExport(table, row.columns().at(i), value);
+                        writer.member(row.columns().at(i), value);
+                    }
+                    writer.endObject();
+                }
+                if (rows.size() < batchRows)
+                    break;
+                after = rows.last().values().first().toLongLong();
             }
-            writer.endObject();
+            writer.endArray();
         }
-        writer.endArray();
-    }
+    });
     writer.endObject().endObject();
     return writer.toJson();
 }
@@ -434,6 +449,188 @@ TableRows DataSnapshotService::parseSnapshotTables(const OrderedJsonObject &snap
                 rows.append(parseRow(table, element, columns));
         }
         result.insert(table, rows);
+    }
+    return result;
+}
+
+namespace {
+
+using Token = OrderedJsonReader::Token;
+
+// After a container's opening token: skips to its closing one.
+void skipRestOf(OrderedJsonReader &reader, Token opened)
+{
+    if (opened != Token::BeginObject && opened != Token::BeginArray)
+        return;
+    int depth = 1;
+    while (depth > 0) {
+        switch (reader.next()) {
+        case Token::BeginObject:
+        case Token::BeginArray:
+            ++depth;
+            break;
+        case Token::EndObject:
+        case Token::EndArray:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// One snapshot table as read so far: its rows, or the first fault found in it.
+struct ScannedTable
+{
+    SqlRows rows;
+    std::optional<QString> error;
+};
+
+// The rows of one table's array, the opening token read; a fault is recorded (the
+// first one counts) and the rest of the array skipped, so the scan goes on to the end.
+void scanRows(OrderedJsonReader &reader, const QString &table, ScannedTable &scanned)
+{
+    QStringList columns;
+    for (Token element = reader.next(); element != Token::EndArray; element = reader.next()) {
+        if (scanned.error) {
+            skipRestOf(reader, element);
+            continue;
+        }
+        if (element != Token::BeginObject) {
+            scanned.error = QStringLiteral("Invalid row in table ") + table;
+            skipRestOf(reader, element);
+            continue;
+        }
+        QStringList rowColumns;
+        QVariantList values;
+        while (reader.next() == Token::Key) {
+            QString column = reader.text();
+            const Token value = reader.next();
+            if (scanned.error) {
+                skipRestOf(reader, value);
+                continue;
+            }
+            QVariant stored;
+            switch (value) {
+            case Token::Null:
+                break;
+            case Token::Bool:
+                stored = qint64(reader.boolean() ? 1 : 0);
+                break;
+            case Token::Integer:
+                stored = reader.integer();
+                break;
+            case Token::Double:
+                stored = reader.number();
+                break;
+            case Token::String: {
+                QString text = reader.text();
+                if (isWellFormed(text))
+                    stored = std::move(text);
+                else
+                    scanned.error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+                break;
+            }
+            default:
+                scanned.error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+                skipRestOf(reader, value);
+                break;
+            }
+            if (scanned.error)
+                continue;
+            // A repeated member keeps its first place and its last value.
+            if (const qsizetype at = rowColumns.indexOf(column); at >= 0) {
+                values[at] = std::move(stored);
+            } else {
+                rowColumns.append(std::move(column));
+                values.append(std::move(stored));
+            }
+        }
+        if (scanned.error)
+            continue;
+        // Rows of one table nearly always list the same columns: they share one list.
+        if (rowColumns != columns)
+            columns = rowColumns;
+        scanned.rows.append(SqlRow(columns, std::move(values)));
+    }
+}
+
+} // namespace
+
+TableRows DataSnapshotService::parseSnapshotText(const QByteArray &text)
+{
+    const QStringList &known = tables();
+    QHash<QString, ScannedTable> scanned;
+    bool typeOk = false;
+    bool versionOk = false;
+    bool tablesOk = false;
+    try {
+        OrderedJsonReader reader(text);
+        const Token first = reader.next();
+        if (first != Token::BeginObject) {
+            skipRestOf(reader, first);
+            if (reader.next() != Token::End)
+                reader.fail("trailing text");
+            throw SnapshotFormatError(QStringLiteral("Invalid snapshot payload"));
+        }
+        // Members in any order; a repeated one counts with its last value.
+        while (reader.next() == Token::Key) {
+            if (reader.keyIs(QLatin1StringView("type"))) {
+                const Token value = reader.next();
+                typeOk = value == Token::String && reader.text() == snapshotType;
+                skipRestOf(reader, value);
+            } else if (reader.keyIs(QLatin1StringView("version"))) {
+                const Token value = reader.next();
+                versionOk = (value == Token::Integer || value == Token::Double) && reader.number() == snapshotVersion;
+                skipRestOf(reader, value);
+            } else if (reader.keyIs(QLatin1StringView("tables"))) {
+                const Token value = reader.next();
+                scanned.clear();
+                tablesOk = value == Token::BeginObject;
+                if (!tablesOk) {
+                    skipRestOf(reader, value);
+                    continue;
+                }
+                while (reader.next() == Token::Key) {
+                    const QString table = reader.text();
+                    if (!known.contains(table)) {
+                        // Tables this version doesn't know cost nothing to pass over.
+                        reader.skipValue();
+                        continue;
+                    }
+                    ScannedTable &entry = scanned[table];
+                    entry = {};
+                    const Token rows = reader.next();
+                    if (rows == Token::BeginArray) {
+                        scanRows(reader, table, entry);
+                    } else if (rows != Token::Null) {
+                        entry.error = QStringLiteral("Invalid rows for table ") + table;
+                        skipRestOf(reader, rows);
+                    }
+                }
+            } else {
+                reader.skipValue();
+            }
+        }
+        if (reader.next() != Token::End)
+            reader.fail("trailing text");
+    } catch (const OrderedJsonError &error) {
+        throw SnapshotFormatError(QString::fromUtf8(error.what()));
+    }
+
+    // The same checks, in the same order, as for a document already read.
+    if (!typeOk)
+        throw SnapshotFormatError(QStringLiteral("Unsupported snapshot type"));
+    if (!versionOk)
+        throw SnapshotFormatError(QStringLiteral("Unsupported snapshot version"));
+    if (!tablesOk)
+        throw SnapshotFormatError(QStringLiteral("Snapshot tables missing"));
+    TableRows result;
+    for (const auto &table : known) {
+        ScannedTable entry = scanned.take(table);
+        if (entry.error)
+            throw SnapshotFormatError(*entry.error);
+        result.insert(table, std::move(entry.rows));
     }
     return result;
 }
@@ -573,7 +770,22 @@ TableRows withoutRepeatedIds(const TableRows &tables)
 
 // Inserts rows into one of the snapshot tables, many to a statement. Only columns the
 // table has are written, their names quoted; every value is bound.
-void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
+// Rows written so far of those an import writes, reported as they go.
+struct WriteProgress
+{
+    SnapshotProgress report;
+    qint64 done = 0;
+    qint64 total = 0;
+
+    void add(qint64 rows)
+    {
+        done += rows;
+        if (report)
+            report(done, total);
+    }
+};
+
+void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows, WriteProgress *progress = nullptr)
 {
     if (rows.isEmpty())
         return;
@@ -614,6 +826,8 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
         if (names.isEmpty()) {
             tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quotedTable));
             ++next;
+            if (progress)
+                progress->add(1);
             continue;
         }
         const qsizetype limit = std::clamp(maxValuesPerStatement / names.size(), qsizetype(1), maxRowsPerStatement);
@@ -637,6 +851,109 @@ void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows)
                         .arg(quotedTable, quotedNames.join(QStringLiteral(", ")),
                              QStringList(count, tuple).join(QLatin1Char(','))),
                     values);
+        if (progress)
+            progress->add(count);
+    }
+}
+
+// How an incoming value must look for a column, from the column's declared type.
+struct ColumnRule
+{
+    enum class Kind { integer, real, text, any };
+    Kind kind = Kind::any;
+    bool notNull = false;
+};
+using TableColumnRules = QHash<QString, ColumnRule>;
+
+// SQLite's affinity rules applied to the declared type.
+ColumnRule::Kind kindOfDeclaredType(const QString &declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return ColumnRule::Kind::integer;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")))
+        return ColumnRule::Kind::text;
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+        type.contains(QLatin1String("DOUB")))
+        return ColumnRule::Kind::real;
+    return ColumnRule::Kind::any;
+}
+
+TableColumnRules columnRules(AppDatabase &db, const QString &table)
+{
+    TableColumnRules rules;
+    for (const auto &info :
+         db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqliteConnection::quoteIdentifier(table)))) {
+        rules.insert(info.value(QStringLiteral("name")).toString(),
+                     {kindOfDeclaredType(info.value(QStringLiteral("type")).toString()),
+                      info.value(QStringLiteral("notnull")).toLongLong() != 0});
+    }
+    return rules;
+}
+
+// The value as the column takes it, or none when it doesn't fit: an integer column
+// takes integers (an integral double within 2^53 becomes one), a real column finite
+// numbers, a text column texts; a number is never read out of a text, since SQLite
+// would turn "1e999" into an infinity no export could write again.
+std::optional<QVariant> typedValue(const ColumnRule &rule, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return rule.notNull ? std::nullopt : std::optional<QVariant>(value);
+    const int type = value.typeId();
+    switch (rule.kind) {
+    case ColumnRule::Kind::integer:
+        if (type == QMetaType::LongLong)
+            return value;
+        if (type == QMetaType::Double) {
+            constexpr double limit = 9007199254740992.0; // 2^53
+            const double number = value.toDouble();
+            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit)
+                return QVariant(qint64(number));
+        }
+        return std::nullopt;
+    case ColumnRule::Kind::real:
+        if (type == QMetaType::LongLong || (type == QMetaType::Double && std::isfinite(value.toDouble())))
+            return value;
+        return std::nullopt;
+    case ColumnRule::Kind::text:
+        return type == QMetaType::QString ? std::optional<QVariant>(value) : std::nullopt;
+    case ColumnRule::Kind::any:
+        break;
+    }
+    return value;
+}
+
+// Checks every incoming row against its table's columns before anything is written,
+// normalising integral doubles in integer columns (so ids 5 and 5.0 are one id).
+// Columns the table doesn't have are left alone: the writes skip them.
+void checkColumnTypes(AppDatabase &db, TableRows &incoming)
+{
+    for (auto it = incoming.begin(); it != incoming.end(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        const QString &table = it.key();
+        const TableColumnRules rules = columnRules(db, table);
+        for (SqlRow &row : it.value()) {
+            QVariantList values = row.values();
+            bool changed = false;
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                const QString &column = row.columns().at(i);
+                const auto rule = rules.constFind(column);
+                if (rule == rules.cend())
+                    continue;
+                const auto typed = typedValue(*rule, values.at(i));
+                if (!typed) {
+                    throw SnapshotFormatError(QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column));
+                }
+                if (typed->typeId() != values.at(i).typeId()) {
+                    values[i] = *typed;
+                    changed = true;
+                }
+            }
+            if (changed)
+                row = SqlRow(row.columns(), std::move(values));
+        }
     }
 }
 
@@ -669,14 +986,33 @@ private:
 
 } // namespace
 
-void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
+void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress)
 {
     // Every check runs before the database is touched.
-    const TableRows incoming = parseSnapshotTables(snapshot);
     AppDatabase &db = database();
+    checkColumnTypes(db, incoming);
     const LargeCacheScope cache(db);
+    WriteProgress written{progress};
     if (mode == DataImportMode::overwrite) {
-        db.replaceTables(withoutRepeatedIds(incoming), tables());
+        TableRows rows = withoutRepeatedIds(incoming);
+        incoming.clear();
+        for (const auto &table : tables())
+            written.total += rows.value(table).size();
+        // Emptied in reverse and refilled in order in one transaction, foreign keys off
+        // meanwhile (the pragma only takes effect outside a transaction).
+        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        try {
+            db.transaction([&](AppDatabase &tx) {
+                for (auto it = tables().crbegin(); it != tables().crend(); ++it)
+                    tx.deleteRows(*it);
+                for (const auto &table : tables())
+                    appendRows(tx, table, rows.value(table), &written);
+            });
+        } catch (...) {
+            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            throw;
+        }
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     } else {
         // Read and write in one immediate transaction, so nothing written in between is
         // lost. A merge never changes or removes an existing row, so only the added rows
@@ -684,27 +1020,42 @@ void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, Data
         db.transaction([&](AppDatabase &tx) {
             const TableRows existing = tx.exportTables(tables());
             const TableRows merged = mergeTables(existing, incoming, Clock::nowMs());
+            incoming.clear();
+            TableRows added;
             for (const auto &table : tables()) {
-                const SqlRows &all = merged[table];
-                appendRows(tx, table, withoutRepeatedIds(all.mid(existing[table].size())));
+                added.insert(table, withoutRepeatedIds(merged[table].mid(existing[table].size())));
+                written.total += added[table].size();
             }
+            for (const auto &table : tables())
+                appendRows(tx, table, added[table], &written);
         });
     }
+}
+
+void DataSnapshotService::announceImport()
+{
     AccountingEvents::notifyChanged();
     ScheduledAccountingEvents::notifyRulesChanged();
 }
 
+void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode)
+{
+    importTables(parseSnapshotTables(snapshot), mode);
+    announceImport();
+}
+
+void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
+                                            const SnapshotProgress &progress)
+{
+    // Read token by token into rows: no document is built beside them, and tables this
+    // version doesn't know are passed over without building anything.
+    importTables(parseSnapshotText(text), mode, progress);
+}
+
 void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)
 {
-    OrderedJsonValue document;
-    try {
-        document = OrderedJsonValue::fromJson(text);
-    } catch (const OrderedJsonError &error) {
-        throw SnapshotFormatError(QString::fromUtf8(error.what()));
-    }
-    if (!document.isObject())
-        throw SnapshotFormatError(QStringLiteral("Invalid snapshot payload"));
-    importSnapshot(document.toObject(), mode);
+    writeSnapshotJson(text, mode);
+    announceImport();
 }
 
 } // namespace tarnu

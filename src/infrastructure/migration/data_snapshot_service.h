@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 namespace tarnu {
@@ -34,10 +36,19 @@ public:
     void importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode) override;
     void importSnapshotJson(const QByteArray &text, DataImportMode mode) override;
 
+    // The import without announcing it: runs on a worker (onWriteThread), reporting the
+    // rows written so far from there; the caller then announces it on the UI thread.
+    void writeSnapshotJson(const QByteArray &text, DataImportMode mode, const SnapshotProgress &progress = {});
+    // Raises the change counters an import affects.
+    static void announceImport();
+
     // The checks of a document, in order; the first failure throws SnapshotFormatError.
     // Result: each snapshot table (absent ones included) with its rows, every value
     // null, an integer, a real, a text or bytes.
     static TableRows parseSnapshotTables(const OrderedJsonObject &snapshot);
+    // The same from the document's text, with the same checks and messages (a
+    // malformed text: the reader's message), read token by token.
+    static TableRows parseSnapshotText(const QByteArray &text);
 
     // The one way the merge reads ids, references, timestamps and flags: integers as
     // they are, other finite numbers truncated toward zero, booleans as 1 and 0, a text
@@ -50,6 +61,7 @@ public:
 
 private:
     AppDatabase &database();
+    void importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress = {});
 
     AppDatabase *m_database = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "database/database_error.h"
+#include "infrastructure/async/fire_and_forget.h"
+#include "infrastructure/async/read_thread.h"
 #include "infrastructure/migration/data_snapshot_service.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 
@@ -121,6 +124,7 @@ public:
     DataImportMode importMode = DataImportMode::merge;
     std::function<void()> onCompleted;
     std::function<void(const QString &)> onError;
+    SnapshotProgress onProgress;
     // Download: the snapshot as it was when the session started.
     QByteArray snapshot;
     qsizetype snapshotChars = 0;
@@ -214,27 +218,71 @@ public:
             return;
         }
 
-        std::optional<QString> failure;
         importing = true;
-        try {
-            const auto chars = utf16LengthOfUtf8(body);
-            if (!chars)
-                throw SnapshotFormatError(QStringLiteral("The snapshot is not valid UTF-8 text"));
-            log(QStringLiteral("%1 received body (%2 chars)").arg(tag()).arg(*chars));
-            DeviceMigrationService::snapshotService().importSnapshotJson(body, importMode);
-        } catch (const SnapshotFormatError &error) {
-            failure = error.message();
-        } catch (const DatabaseError &error) {
-            // The statement SQLite names after its message can be long; the peer and
-            // the screen need the reason, not the statement.
-            failure = error.message();
-            if (failure->size() > 300)
-                *failure = failure->left(299) + QChar(0x2026);
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        importing = false;
+        startImport(weak_from_this(), body, reply);
+    }
 
+    // The import writes on a worker with its own connection, so the window keeps painting
+    // (the screen is modal meanwhile); its progress and the answer come back here. Built
+    // outside the coroutine: lambdas made inside coroutine bodies are what GCC 12 gets wrong.
+    static void startImport(const std::weak_ptr<HostSession> &weak, const QByteArray &body,
+                            const MigrationHttpServer::Reply &reply)
+    {
+        const auto self = weak.lock();
+        const DataImportMode mode = self->importMode;
+        const QString logTag = self->tag();
+        // Reported from the worker; handed to the screen on its own thread, latest only.
+        auto pendingProgress = std::make_shared<std::atomic<qint64>>(-1);
+        SnapshotProgress progress = [weak, pendingProgress](qint64 done, qint64 total) {
+            if (pendingProgress->exchange(done) >= 0)
+                return; // one hand-over is already on its way and will take this figure
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak, pendingProgress, total] {
+                const qint64 latest = pendingProgress->exchange(-1);
+                if (const auto session = weak.lock())
+                    session->notify([&] { session->onProgress(latest, total); }, bool(session->onProgress));
+            });
+        };
+        auto import = onWriteThread([body, mode, progress = std::move(progress), logTag]() -> std::optional<QString> {
+            try {
+                const auto chars = utf16LengthOfUtf8(body);
+                if (!chars)
+                    throw SnapshotFormatError(QStringLiteral("The snapshot is not valid UTF-8 text"));
+                log(QStringLiteral("%1 received body (%2 chars)").arg(logTag).arg(*chars));
+                DataSnapshotService().writeSnapshotJson(body, mode, progress);
+            } catch (const SnapshotFormatError &error) {
+                return error.message();
+            } catch (const DatabaseError &error) {
+                // The statement SQLite names after its message can be long; the peer and
+                // the screen need the reason, not the statement.
+                QString message = error.message();
+                if (message.size() > 300)
+                    message = message.left(299) + QChar(0x2026);
+                return message;
+            } catch (const std::exception &error) {
+                return QString::fromUtf8(error.what());
+            }
+            return std::nullopt;
+        });
+        fireAndForget(awaitImport(weak, std::move(import), reply), "[Migration] import");
+    }
+
+    static QCoro::Task<> awaitImport(std::weak_ptr<HostSession> weak, QCoro::Task<std::optional<QString>> import,
+                                     MigrationHttpServer::Reply reply)
+    {
+        const std::optional<QString> failure = co_await std::move(import);
+        // Written: the app learns of it even when the screen is gone meanwhile. Raised
+        // before the session takes another upload, so one arriving now is refused.
+        if (!failure)
+            DataSnapshotService::announceImport();
+        if (const auto self = weak.lock()) {
+            self->importing = false;
+            self->importFinished(failure, reply);
+        }
+    }
+
+    void importFinished(const std::optional<QString> &failure, const MigrationHttpServer::Reply &reply)
+    {
+        const auto keepAlive = shared_from_this();
         if (failure) {
             // The session stays open and unused: the peer may try again until it expires.
             log(tag() + QStringLiteral(" error: ") + *failure);
@@ -487,13 +535,15 @@ void startServer(const std::shared_ptr<detail::HostSession> &session)
 
 DeviceMigrationHostSession DeviceMigrationService::startUploadSession(DataImportMode importMode,
                                                                       std::function<void()> onCompleted,
-                                                                      std::function<void(const QString &)> onError)
+                                                                      std::function<void(const QString &)> onError,
+                                                                      SnapshotProgress onProgress)
 {
     auto session = std::make_shared<detail::HostSession>();
     session->mode = DeviceMigrationMode::upload;
     session->importMode = importMode;
     session->onCompleted = std::move(onCompleted);
     session->onError = std::move(onError);
+    session->onProgress = std::move(onProgress);
     session->token = newToken().toLatin1();
     startServer(session);
     log(session->tag() + QStringLiteral(" QR URL: ") + session->payload.url);

@@ -95,11 +95,13 @@ public:
     static inline const QString path = QStringLiteral("/Tarnu-migration");
     static constexpr qint64 sessionLifetimeMs = 10 * 60 * 1000;
 
-    // This device receives: the first valid POST is imported with the mode. onCompleted
-    // runs once after the successful import has been answered; onError runs after each
-    // failed import with its text. Throws when the server cannot be bound.
+    // This device receives: the first valid POST is imported with the mode, on a worker.
+    // onProgress reports the rows written so far while it runs; onCompleted runs once
+    // after the successful import has been answered; onError runs after each failed
+    // import with its text. Throws when the server cannot be bound.
     static DeviceMigrationHostSession startUploadSession(DataImportMode importMode, std::function<void()> onCompleted,
-                                                         std::function<void(const QString &error)> onError);
+                                                         std::function<void(const QString &error)> onError,
+                                                         SnapshotProgress onProgress = {});
     // This device sends: the snapshot is exported now and served to the first valid GET.
     // Throws when the export or the bind fails.
     static DeviceMigrationHostSession startDownloadSession();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 namespace tarnu {
@@ -18,6 +19,9 @@ QString dataImportModeName(DataImportMode mode);
 
 // A snapshot that cannot be written or read; the message says why and is meant to be
 // shown (the receiving screen shows it, the migration server returns it to the peer).
+// Rows written so far, of those an import writes.
+using SnapshotProgress = std::function<void(qint64 done, qint64 total)>;
+
 class SnapshotFormatError : public std::runtime_error
 {
 public:

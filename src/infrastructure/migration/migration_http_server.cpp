@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <climits>
@@ -47,6 +48,16 @@ struct MigrationHttpServerCallbacks
                           MHD_RequestTerminationCode /*reason*/)
     {
         static_cast<MigrationHttpServer *>(self)->completed(requestState);
+    }
+
+    static void notifyConnection(void *self, MHD_Connection *connection, void ** /*socketContext*/,
+                                 MHD_ConnectionNotificationCode code)
+    {
+        auto *server = static_cast<MigrationHttpServer *>(self);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            server->connectionStarted(connection);
+        else
+            server->connectionClosed(connection);
     }
 
     static MHD_Result collectQuery(void *cls, MHD_ValueKind /*kind*/, const char *key, const char *value)
@@ -120,9 +131,10 @@ void MigrationHttpServer::listen(const QHostAddress &address, quint16 port)
     m_daemon = MHD_start_daemon(
         MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, port, nullptr, nullptr, &MigrationHttpServerCallbacks::access, this,
         MHD_OPTION_SOCK_ADDR, &socketAddress, MHD_OPTION_CONNECTION_LIMIT, unsigned(m_limits.maxConnections),
-        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        size_t(m_limits.headerBytes), MHD_OPTION_NOTIFY_COMPLETED, &MigrationHttpServerCallbacks::completed, this,
-        MHD_OPTION_END);
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(m_limits.maxConnectionsPerAddress), MHD_OPTION_NOTIFY_CONNECTION,
+        &MigrationHttpServerCallbacks::notifyConnection, this, MHD_OPTION_CONNECTION_TIMEOUT,
+        unsigned(m_limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(m_limits.headerBytes),
+        MHD_OPTION_NOTIFY_COMPLETED, &MigrationHttpServerCallbacks::completed, this, MHD_OPTION_END);
     if (!m_daemon) {
         const int error = errno;
         throw std::runtime_error(
@@ -172,6 +184,7 @@ void MigrationHttpServer::stop()
     MHD_stop_daemon(daemon);
     qDeleteAll(m_requests);
     m_requests.clear();
+    m_awaitingHead.clear();
 }
 
 void MigrationHttpServer::drive()
@@ -203,11 +216,53 @@ void MigrationHttpServer::drive()
         stop();
         return;
     }
+    std::optional<qint64> wait;
     MHD_UNSIGNED_LONG_LONG timeout = 0;
     if (MHD_get_timeout(m_daemon, &timeout) == MHD_YES)
-        m_timer.start(int(std::min<MHD_UNSIGNED_LONG_LONG>(timeout, INT_MAX)));
+        wait = qint64(std::min<MHD_UNSIGNED_LONG_LONG>(timeout, INT_MAX));
+    if (const auto deadline = enforceHeadDeadline()) {
+        if (*deadline == 0) {
+            // A connection was just shut down: let the daemon see it closed.
+            QTimer::singleShot(0, this, &MigrationHttpServer::drive);
+        }
+        wait = wait ? std::min(*wait, *deadline) : *deadline;
+    }
+    if (wait)
+        m_timer.start(int(*wait));
     else
         m_timer.stop();
+}
+
+void MigrationHttpServer::connectionStarted(MHD_Connection *connection)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    m_awaitingHead.insert(connection, m_clock.elapsed() + qint64(m_limits.headDeadlineSeconds) * 1000);
+}
+
+void MigrationHttpServer::connectionClosed(MHD_Connection *connection)
+{
+    m_awaitingHead.remove(connection);
+}
+
+std::optional<qint64> MigrationHttpServer::enforceHeadDeadline()
+{
+    std::optional<qint64> next;
+    const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
+    for (auto it = m_awaitingHead.begin(); it != m_awaitingHead.end();) {
+        if (it.value() > now) {
+            next = next ? std::min(*next, it.value() - now) : it.value() - now;
+            ++it;
+            continue;
+        }
+        // The daemon has no call to drop a connection from outside its callbacks; a
+        // socket shut down under it reads as the peer gone, and the daemon closes it.
+        if (const MHD_ConnectionInfo *info = MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_CONNECTION_FD))
+            ::shutdown(info->connect_fd, SHUT_RDWR);
+        it = m_awaitingHead.erase(it);
+        next = 0;
+    }
+    return next;
 }
 
 bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, const char *method,
@@ -216,6 +271,7 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
     auto *request = static_cast<Request *>(*requestState);
     if (!request) {
         // Headers are in; nothing of the body has been read.
+        m_awaitingHead.remove(connection);
         request = new Request;
         request->id = ++m_nextRequestId;
         request->connection = connection;

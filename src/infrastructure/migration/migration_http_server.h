@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -25,8 +26,14 @@ struct HttpServerLimits
     // Request line and headers must fit in this much memory per connection.
     quint32 headerBytes = 32 * 1024;
     quint32 maxConnections = 16;
+    // Connections one address may hold at once, so idle or slow peers from one host
+    // can't take every slot from the real peer.
+    quint32 maxConnectionsPerAddress = 4;
     // A connection that sends or reads nothing for this long is closed.
     quint32 idleTimeoutSeconds = 30;
+    // A connection whose request line and headers aren't complete this long after it
+    // opened is closed, however slowly it keeps sending.
+    quint32 headDeadlineSeconds = 10;
 };
 
 // A request as known once its headers have arrived, before any body is read.
@@ -115,6 +122,11 @@ private:
     bool access(MHD_Connection *connection, const char *url, const char *method, const char *uploadData,
                 size_t *uploadSize, void **requestState);
     void completed(void **requestState);
+    void connectionStarted(MHD_Connection *connection);
+    void connectionClosed(MHD_Connection *connection);
+    // Closes the connections that are past the head deadline; the milliseconds until
+    // the next one is due, or none.
+    std::optional<qint64> enforceHeadDeadline();
     bool queue(Request &request, HttpResponse response);
     void dispatch(quint64 requestId);
     bool deliver(quint64 requestId, HttpResponse response);
@@ -130,6 +142,9 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     QHash<quint64, Request *> m_requests;
+    // Connections whose head hasn't arrived yet, with their deadline (steady clock ms).
+    QHash<MHD_Connection *, qint64> m_awaitingHead;
+    QElapsedTimer m_clock;
     quint64 m_nextRequestId = 0;
     bool m_driving = false;
     bool m_dispatching = false;

@@ -1,10 +1,10 @@
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
 
 #include "core/models/record_fields.h"
-#include "database/dao/plan_dao.h"
+#include "database/app_database.h"
 #include "database/dao/plan_reminder_dao.h"
-#include "database/dao/savings_plan_dao.h"
-#include "database/dao/training_plan_dao.h"
+#include "database/dao_guard.h"
+#include "database/database_helper.h"
 #include "infrastructure/scheduled/change_counters.h"
 
 #include <algorithm>
@@ -35,6 +35,19 @@ template<typename Source> void guarded(Source &&source)
         source();
     } catch (const std::exception &) {
     }
+}
+
+// The active plans of one table as id and name only, in the order of that kind's list
+// screen: a rule needs nothing else, and the full rows (schedules included) cost tens
+// of milliseconds on a thousand plans.
+SqlRows activePlanNames(const char *tag, const QString &table, const QString &orderBy)
+{
+    return daoGuard(tag, [&] {
+        return DatabaseHelper::database().query(table, {.columns = {QStringLiteral("id"), QStringLiteral("name")},
+                                                        .where = QStringLiteral("is_deleted = ?"),
+                                                        .whereArgs = {qint64(0)},
+                                                        .orderBy = orderBy});
+    });
 }
 
 } // namespace
@@ -80,13 +93,33 @@ void PlanReminderService::deleteRule(qint64 id)
 QList<PlanReminderTarget> PlanReminderService::getTargets()
 {
     QList<PlanReminderTarget> targets;
-    guarded([&] { appendRowTargets(targets, PlanReminderTargetType::compound, PlanDao::loadActivePlans()); });
-    guarded([&] { appendRowTargets(targets, PlanReminderTargetType::savings, SavingsPlanDao::loadActivePlans()); });
     guarded([&] {
-        for (const TrainingPlan &plan : TrainingPlanDao::loadActivePlans())
-            targets.append({PlanReminderTargetType::training, plan.id, plan.name});
+        appendRowTargets(targets, PlanReminderTargetType::compound,
+                         activePlanNames("PlanReminderService.compoundTargets", QStringLiteral("plan_records"),
+                                         QStringLiteral("is_pinned DESC, created_at DESC")));
+    });
+    guarded([&] {
+        appendRowTargets(targets, PlanReminderTargetType::savings,
+                         activePlanNames("PlanReminderService.savingsTargets", QStringLiteral("savings_plan_records"),
+                                         QStringLiteral("is_pinned DESC, updated_at DESC")));
+    });
+    guarded([&] {
+        appendRowTargets(targets, PlanReminderTargetType::training,
+                         activePlanNames("PlanReminderService.trainingTargets", QStringLiteral("training_plans"),
+                                         QStringLiteral("is_pinned DESC, created_at DESC")));
     });
     return targets;
+}
+
+QList<PlanReminderRule> PlanReminderService::getSchedulableRules()
+{
+    const QList<PlanReminderRuleSummary> summaries = getRuleSummaries();
+    QList<PlanReminderRule> rules;
+    for (const PlanReminderRuleSummary &summary : summaries) {
+        if (summary.targetExists && summary.rule.enabled && summary.rule.id)
+            rules.append(summary.rule);
+    }
+    return rules;
 }
 
 QList<PlanReminderRuleSummary> PlanReminderService::getRuleSummaries()

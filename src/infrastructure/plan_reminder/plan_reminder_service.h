@@ -17,6 +17,11 @@ public:
     void deleteRule(qint64 id) override;
     QList<PlanReminderTarget> getTargets() override;
     QList<PlanReminderRuleSummary> getRuleSummaries() override;
+
+    // The rules whose notifications are due to be scheduled: enabled, stored, and
+    // pointing at a plan that still exists. A rule whose plan went to the recycle bin
+    // stays stored and returns here when the plan is restored.
+    QList<PlanReminderRule> getSchedulableRules();
 };
 
 } // namespace tarnu

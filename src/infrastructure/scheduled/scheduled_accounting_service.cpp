@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace tarnu {
@@ -51,13 +52,12 @@ void insertPendingRun(AppDatabase &db, qint64 ruleId, qint64 dueAt)
                           });
 }
 
-std::optional<ScheduledBillTarget> resolveTargetWith(IAccountingService &accounting, const ScheduledBillRule &rule)
+std::optional<ScheduledBillTarget> targetIn(const std::optional<AccountBook> &book,
+                                            const QList<BillCategory> &categories, const ScheduledBillRule &rule)
 {
-    const auto book = accounting.getAccountBook(rule.accountBookId);
     if (!book || book->isDeleted) {
         return std::nullopt;
     }
-    const QList<BillCategory> categories = accounting.getAllCategories(rule.isExpense);
     const auto category = std::find_if(categories.cbegin(), categories.cend(),
                                        [&](const BillCategory &c) { return c.id == rule.categoryId; });
     if (category == categories.cend()) {
@@ -66,9 +66,80 @@ std::optional<ScheduledBillTarget> resolveTargetWith(IAccountingService &account
     return ScheduledBillTarget{book->name, category->name, category->icon};
 }
 
-void storeDisabled(const ScheduledBillRule &rule)
+std::optional<ScheduledBillTarget> resolveTargetWith(IAccountingService &accounting, const ScheduledBillRule &rule)
 {
-    ScheduledBillRuleDao::update(rule.copyWith({.enabled = false, .clearNextDueAt = true}));
+    const auto book = accounting.getAccountBook(rule.accountBookId);
+    if (!book || book->isDeleted) {
+        return std::nullopt;
+    }
+    return targetIn(book, accounting.getAllCategories(rule.isExpense), rule);
+}
+
+// The books and the categories of each kind as a pass reads them: once per pass, and
+// again after every wait on the desktop (the user may have changed them meanwhile).
+class TargetCache
+{
+public:
+    explicit TargetCache(IAccountingService &accounting)
+        : m_accounting(accounting)
+    {}
+
+    std::optional<ScheduledBillTarget> resolve(const ScheduledBillRule &rule)
+    {
+        auto book = m_books.find(rule.accountBookId);
+        if (book == m_books.end()) {
+            book = m_books.emplace(rule.accountBookId, m_accounting.getAccountBook(rule.accountBookId)).first;
+        }
+        if (!book->second || book->second->isDeleted) {
+            return std::nullopt;
+        }
+        std::optional<QList<BillCategory>> &categories = rule.isExpense ? m_expense : m_income;
+        if (!categories) {
+            categories = m_accounting.getAllCategories(rule.isExpense);
+        }
+        return targetIn(book->second, *categories, rule);
+    }
+
+    void clear()
+    {
+        m_books.clear();
+        m_expense.reset();
+        m_income.reset();
+    }
+
+private:
+    IAccountingService &m_accounting;
+    std::map<qint64, std::optional<AccountBook>> m_books;
+    std::optional<QList<BillCategory>> m_expense;
+    std::optional<QList<BillCategory>> m_income;
+};
+
+// Rule write-backs that wait on nothing, stored together in one transaction before the
+// pass next waits and when it ends: one commit instead of one per rule.
+class PendingWrites
+{
+public:
+    void add(const ScheduledBillRule &rule) { m_rules.append(rule); }
+    void flush()
+    {
+        if (m_rules.isEmpty()) {
+            return;
+        }
+        const QList<ScheduledBillRule> rules = std::exchange(m_rules, {});
+        DatabaseHelper::database().transaction([&](AppDatabase &) {
+            for (const ScheduledBillRule &rule : rules) {
+                ScheduledBillRuleDao::update(rule);
+            }
+        });
+    }
+
+private:
+    QList<ScheduledBillRule> m_rules;
+};
+
+ScheduledBillRule disabled(const ScheduledBillRule &rule)
+{
+    return rule.copyWith({.enabled = false, .clearNextDueAt = true});
 }
 
 // What one pass works with; copied into the pass so that the service object may go while
@@ -88,23 +159,28 @@ struct PassContext
 
 // Records the run of (rule, due) as pending unless it exists, and announces it unless it
 // is booked. Whether a notification was shown.
-QCoro::Task<bool> queueConfirmation(const PassContext &context, const ScheduledBillRule &rule, qint64 dueAt,
-                                    const ScheduledBillTarget &target)
+// Writes the pending runs of a rule's due times in one transaction (a catch-up after
+// a long absence writes hundreds at once: one commit each cost a disk flush apiece)
+// and answers the due times to announce, those not booked before, in order.
+QList<qint64> queuePendingRuns(qint64 ruleId, const QList<qint64> &dues)
 {
-    if (!rule.id) {
-        co_return false;
-    }
-    const qint64 ruleId = *rule.id;
-    const bool booked = DatabaseHelper::database().transaction([&](AppDatabase &tx) {
-        const ScheduledBillRunState state = runStateIn(tx, ruleId, dueAt);
-        if (state == ScheduledBillRunState::absent) {
-            insertPendingRun(tx, ruleId, dueAt);
+    return DatabaseHelper::database().transaction([&](AppDatabase &tx) {
+        QList<qint64> toAnnounce;
+        for (const qint64 dueAt : dues) {
+            const ScheduledBillRunState state = runStateIn(tx, ruleId, dueAt);
+            if (state == ScheduledBillRunState::absent)
+                insertPendingRun(tx, ruleId, dueAt);
+            if (state != ScheduledBillRunState::booked)
+                toAnnounce.append(dueAt);
         }
-        return state == ScheduledBillRunState::booked;
+        return toAnnounce;
     });
-    if (booked) {
-        co_return false;
-    }
+}
+
+// Shows the confirmation of one pending run; false when nothing could be shown.
+QCoro::Task<bool> announceConfirmation(const PassContext &context, const ScheduledBillRule &rule, qint64 dueAt,
+                                       const ScheduledBillTarget &target)
+{
     const ScheduledAccountingConfirmationText text =
         context.builder
             ? context.builder(rule, target.bookName, target.categoryName)
@@ -115,8 +191,8 @@ QCoro::Task<bool> queueConfirmation(const PassContext &context, const ScheduledB
     }
     // The notification's "confirm" action is the way back to booking this run.
     ScheduledAccountingLaunchChannel::instance().attach(*notifications);
-    co_await notifications->showScheduledAccountingConfirmation(ruleId, dueAt, text.title, text.body, text.confirmLabel,
-                                                                text.cancelLabel);
+    co_await notifications->showScheduledAccountingConfirmation(*rule.id, dueAt, text.title, text.body,
+                                                                text.confirmLabel, text.cancelLabel);
     co_return true;
 }
 
@@ -136,6 +212,8 @@ QCoro::Task<int> runPass(PassContext context)
     const qint64 now = Clock::nowMs();
     const QDateTime nowTime = localTime(now);
     const QList<ScheduledBillRule> rules = ScheduledBillRuleDao::getEnabled();
+    TargetCache targets(*context.accounting);
+    PendingWrites writes;
     int count = 0;
     bool waited = false;
     for (const ScheduledBillRule &listed : rules) {
@@ -153,19 +231,19 @@ QCoro::Task<int> runPass(PassContext context)
             rule = *current;
         }
 
-        const auto target = resolveTargetWith(*context.accounting, rule);
+        const auto target = targets.resolve(rule);
         if (!target) {
-            storeDisabled(rule);
+            writes.add(disabled(rule));
             continue;
         }
 
         if (!rule.nextDueAt) {
             if (const auto next = rule.nextTriggerMsAfter(nowTime)) {
-                ScheduledBillRuleDao::update(rule.copyWith({.nextDueAt = next}));
+                writes.add(rule.copyWith({.nextDueAt = next}));
             } else if (rule.repeatMode != ScheduledBillRepeatMode::once) {
-                ScheduledBillRuleDao::update(rule.copyWith({.clearNextDueAt = true}));
+                writes.add(rule.copyWith({.clearNextDueAt = true}));
             } else {
-                storeDisabled(rule);
+                writes.add(disabled(rule));
             }
             continue;
         }
@@ -173,13 +251,9 @@ QCoro::Task<int> runPass(PassContext context)
         std::optional<qint64> due = rule.nextDueAt;
         std::optional<qint64> generated = rule.lastGeneratedAt;
         bool enabled = true;
-        int rounds = 0;
-        while (due && *due <= now && rounds < ScheduledAccountingService::maxRoundsPerPass) {
-            waited = true;
-            if (co_await queueConfirmation(context, rule, *due, *target)) {
-                ++count;
-            }
-            ++rounds;
+        QList<qint64> dues;
+        while (due && *due <= now && dues.size() < ScheduledAccountingService::maxRoundsPerPass) {
+            dues.append(*due);
             generated = due;
             if (rule.repeatMode == ScheduledBillRepeatMode::once) {
                 due.reset();
@@ -187,6 +261,18 @@ QCoro::Task<int> runPass(PassContext context)
                 break;
             }
             due = rule.nextTriggerMsAfter(localTime(*due + 1));
+        }
+        const qsizetype rounds = dues.size();
+        if (rounds > 0) {
+            // What is decided so far is stored before the pass waits on the desktop.
+            writes.flush();
+            waited = true;
+            for (const qint64 dueAt : queuePendingRuns(*rule.id, dues)) {
+                if (co_await announceConfirmation(context, rule, dueAt, *target)) {
+                    ++count;
+                }
+            }
+            targets.clear();
         }
 
         const ScheduledBillRule updated = rule.copyWith({
@@ -198,9 +284,10 @@ QCoro::Task<int> runPass(PassContext context)
         if (rounds > 0) {
             storeUnlessChanged(rule, updated);
         } else {
-            ScheduledBillRuleDao::update(updated);
+            writes.add(updated);
         }
     }
+    writes.flush();
     co_return count;
 }
 

@@ -26,7 +26,8 @@ SnackBarController::SnackBarController(QObject *parent)
     connect(&m_changeoverTimer, &QTimer::timeout, this, &SnackBarController::showNext);
 }
 
-int SnackBarController::show(const QString &text, int durationMs, const QString &actionLabel, const QJSValue &onAction)
+int SnackBarController::show(const QString &text, int durationMs, const QString &actionLabel, const QJSValue &onAction,
+                             const QColor &background)
 {
     if (text.trimmed().isEmpty())
         return 0;
@@ -37,6 +38,7 @@ int SnackBarController::show(const QString &text, int durationMs, const QString 
     entry.durationMs = std::clamp(durationMs, 500, 60 * 60 * 1000);
     entry.actionLabel = actionLabel;
     entry.onAction = onAction;
+    entry.background = background;
     m_queue.append(entry);
     emit pendingCountChanged();
     if (!m_shown && !m_changeoverTimer.isActive())

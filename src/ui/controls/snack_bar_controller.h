@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QJSValue>
 #include <QList>
 #include <QObject>
@@ -23,6 +24,9 @@ class SnackBarController : public QObject
     QML_SINGLETON
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY currentChanged)
+    // The shown message's own background, or an invalid colour for the host's default.
+    Q_PROPERTY(QColor background READ background NOTIFY currentChanged)
+    Q_PROPERTY(bool hasBackground READ hasBackground NOTIFY currentChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
 
@@ -37,13 +41,17 @@ public:
 
     QString message() const { return m_current.text; }
     QString actionLabel() const { return m_current.actionLabel; }
+    QColor background() const { return m_current.background; }
+    bool hasBackground() const { return m_current.background.isValid(); }
     bool shown() const { return m_shown; }
     int pendingCount() const { return int(m_queue.size()); }
 
     // Queues a message; an optional action button runs `onAction` and hides the
-    // message. Blank messages are not shown. Answers the message's id (0 when dropped).
+    // message; an optional background colour replaces the host's. Blank messages are
+    // not shown. Answers the message's id (0 when dropped).
     Q_INVOKABLE int show(const QString &text, int durationMs = defaultDurationMs,
-                         const QString &actionLabel = QString(), const QJSValue &onAction = QJSValue());
+                         const QString &actionLabel = QString(), const QJSValue &onAction = QJSValue(),
+                         const QColor &background = QColor());
     // The shown message goes now; the next one follows after the changeover.
     Q_INVOKABLE void dismiss();
     // The action button of the shown message was pressed.
@@ -70,6 +78,7 @@ private:
         int durationMs = defaultDurationMs;
         QString actionLabel;
         QJSValue onAction;
+        QColor background;
     };
 
     void showNext();

@@ -77,6 +77,7 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("labelDetailTableWithCountTpl"), {QStringLiteral("{count}"), QStringLiteral("{unit}")}},
         {QStringLiteral("labelTotalPeriodsReachedTpl"), {QStringLiteral("{count}"), QStringLiteral("{unit}")}},
         {QStringLiteral("planCountTpl"), {QStringLiteral("{count}")}},
+        {QStringLiteral("periodCapHintTpl"), {QStringLiteral("{count}")}},
         {QStringLiteral("helpFeedbackTemplate"), {QStringLiteral("{platform}")}},
         // Plain texts that the recycle bin fills itself.
         {QStringLiteral("recycleBinDeletedCount"), {QStringLiteral("{count}")}},
@@ -369,6 +370,11 @@ QString AppLocalizations::planCount(qint64 count) const
 {
     return fill(QStringLiteral("planCountTpl"), {{QStringLiteral("{count}"), number(count)}},
                 QStringLiteral("{count} 个"));
+}
+
+QString AppLocalizations::periodCapHint(qint64 count) const
+{
+    return fill(QStringLiteral("periodCapHintTpl"), {{QStringLiteral("{count}"), number(count)}});
 }
 
 QString AppLocalizations::helpFeedbackTemplate(const QString &platform) const

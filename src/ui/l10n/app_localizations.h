@@ -110,6 +110,8 @@ public:
     QString labelDetailTableWithCount(qint64 count, const QString &unit) const;
     QString labelTotalPeriodsReached(qint64 count, const QString &unit) const;
     QString planCount(qint64 count) const;
+    // Inputs that need more periods than a schedule holds.
+    QString periodCapHint(qint64 count) const;
     QString helpFeedbackTemplate(const QString &platform) const;
 
     // Mappings.

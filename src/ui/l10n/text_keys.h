@@ -24,6 +24,8 @@
     X(confirm, "confirm") \
     X(save, "save") \
     X(btnDelete, "btnDelete") \
+    X(retry, "retry") \
+    X(loadFailed, "loadFailed") \
     X(aboutApp, "aboutApp") \
     X(aboutDescription, "aboutDescription") \
     X(appTitle, "appTitle") \
@@ -390,6 +392,7 @@
     X(savingsRemaining, "savingsRemaining") \
     X(savingsTarget, "savingsTarget") \
     X(savingsWithdrawal, "savingsWithdrawal") \
+    X(actionFailed, "actionFailed") \
     X(addSavingsPlan, "addSavingsPlan") \
     X(editSavingsPlan, "editSavingsPlan") \
     X(notifications, "notifications") \
@@ -436,6 +439,8 @@
     X(notesTitle, "notesTitle") \
     X(saveNoteConfirm, "saveNoteConfirm") \
     X(untitled, "untitled") \
+    X(noteNoLongerExists, "noteNoLongerExists") \
+    X(noteSearchFailed, "noteSearchFailed") \
     X(aiApiKeyHint, "aiApiKeyHint") \
     X(aiApiKeyMissing, "aiApiKeyMissing") \
     X(aiApiKeyTitle, "aiApiKeyTitle") \
@@ -468,6 +473,7 @@
     X(footerGoalReached, "footerGoalReached") \
     X(formTitleInvestment, "formTitleInvestment") \
     X(historyClearedToast, "historyClearedToast") \
+    X(historySaveFailed, "historySaveFailed") \
     X(historyDetailTitle, "historyDetailTitle") \
     X(historyEmpty, "historyEmpty") \
     X(historyEmptyDesc, "historyEmptyDesc") \
@@ -668,6 +674,7 @@
     X("statusInProgressTpl") \
     X("labelDetailTableWithCountTpl") \
     X("labelTotalPeriodsReachedTpl") \
-    X("planCountTpl")
+    X("planCountTpl") \
+    X("periodCapHintTpl")
 
 // clang-format on

@@ -12,6 +12,9 @@ Rectangle {
     // The slim back arrow: the text colour at 70 %.
     property string backIcon: "arrow_back_ios_new"
     property bool centerTitle: Theme.data.appBarCenterTitle
+    // Takes the title's place when set: an item laid out between the back control and
+    // the actions (a title field, a breadcrumb).
+    property Item titleItem: null
     default property alias actions: actionRow.data
     signal backClicked
 
@@ -31,8 +34,18 @@ Rectangle {
         onClicked: bar.backClicked()
     }
 
+    Item {
+        id: titleSlot
+        visible: bar.titleItem !== null
+        x: back.visible ? back.x + back.width + 4 : 16
+        width: Math.max(0, actionRow.x - 8 - x)
+        height: bar.height
+        children: bar.titleItem ? [bar.titleItem] : []
+    }
+
     AppText {
         id: titleText
+        visible: bar.titleItem === null
         readonly property real sideRoom: Math.max(back.visible ? back.width + 16 : 20, actionRow.width + 16)
         anchors.verticalCenter: parent.verticalCenter
         x: bar.centerTitle ? (bar.width - width) / 2 : (back.visible ? back.x + back.width + 4 : 20)

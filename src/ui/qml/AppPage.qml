@@ -18,11 +18,31 @@ Page {
     property alias appBar: bar
     // Action buttons at the right of the app bar.
     property alias appBarActions: bar.actions
+    // An item in the title's place (see AppBar.titleItem).
+    property alias appBarTitleItem: bar.titleItem
+    // Asked before the back arrow or close() pops the screen: a function that gets a
+    // callback and calls it with true when the screen may go. None: it goes at once.
+    property var closeGuard: null
+    // Whether the back arrow shows, and what it does instead of close() when set.
+    property bool showBackButton: page.canGoBack
+    property var backHandler: null
 
-    // Pops this screen when it is the top of its stack.
+    // Pops this screen when it is the top of its stack (after its close guard agrees).
     function close(value) {
         if (value !== undefined)
             page.result = value;
+        if (!page.closeGuard) {
+            page.closeNow();
+            return;
+        }
+        page.closeGuard(function (allowed) {
+            if (allowed)
+                page.closeNow();
+        });
+    }
+
+    // Pops this screen without asking its guard.
+    function closeNow() {
         if (page.stack && page.stack.currentItem === page)
             page.stack.pop();
     }
@@ -33,7 +53,12 @@ Page {
         visible: page.appBarVisible
         title: page.title
         color: page.appBarColor
-        showBack: page.canGoBack
-        onBackClicked: page.close()
+        showBack: page.showBackButton
+        onBackClicked: {
+            if (page.backHandler)
+                page.backHandler();
+            else
+                page.close();
+        }
     }
 }

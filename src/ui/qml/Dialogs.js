@@ -70,6 +70,16 @@ function confirm(context, options) {
     });
 }
 
+// options {title, message, choices: [{text, value, kind}]} with kind "text", "tonal" or
+// "filled" (default "text"); the buttons stand in that order at the right. Answers the
+// chosen value, or null when the dialog is dismissed.
+function choose(context, options) {
+    return openWith(componentOf("ChoiceDialog.qml"), context, options, function (dialog, answer) {
+        dialog.chosen.connect(function (value) { answer.settle(value); });
+        dialog.dismissed.connect(function () { answer.settle(null); });
+    });
+}
+
 // options {initialDate, firstDate, lastDate, confirmText} (Dates or "yyyy-MM-dd");
 // answers {date, iso} or null.
 function pickDate(context, options) {

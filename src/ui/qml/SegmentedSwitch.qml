@@ -4,7 +4,9 @@ import Tarnu.Ui
 // A rounded switch of two or more parts: a raised thumb lies under the current part
 // and slides to another in 180 ms, easing out. The current part's label is bold in the
 // primary colour, the others' in the text colour at 55 %. A tap reports `activated`;
-// the owner sets `currentIndex`.
+// the owner sets `currentIndex`. The `filled` variant (the parameter forms' switch) is a
+// small card with 14 px corners whose current part is filled with the primary colour
+// under white text, the others plain at 60 %, changing over 200 ms.
 Item {
     id: control
 
@@ -15,18 +17,36 @@ Item {
     property real fontSize: 14
     readonly property int count: model ? model.length : 0
     readonly property real segmentWidth: count > 0 ? (width - 2 * inset) / count : 0
-    readonly property real inset: 3
+    readonly property real inset: filled ? 0 : 3
+    property bool filled: false
+    readonly property real filledRadius: 14
     signal activated(int index)
 
     implicitWidth: maximumWidth
     implicitHeight: 38
 
     Rectangle {
+        visible: !control.filled
         anchors.fill: parent
         radius: height / 2
         color: Theme.dark ? Qt.darker(Theme.surface, 1.25) : Qt.alpha(Theme.shadowDark, 0.35)
         border.width: 1
         border.color: Qt.alpha(Theme.shadowDark, Theme.dark ? 0.9 : 0.45)
+    }
+    DropShadow {
+        visible: control.filled
+        anchors.fill: parent
+        anchors.margins: -margin
+        cornerRadius: control.filledRadius
+        blurRadius: 8
+        offsetY: 2
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.08)
+    }
+    Rectangle {
+        visible: control.filled
+        anchors.fill: parent
+        radius: control.filledRadius
+        color: Theme.surface
     }
 
     DropShadow {
@@ -36,7 +56,7 @@ Item {
         blurRadius: 6
         offsetY: 1
         color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.10)
-        visible: control.count > 0 && control.currentIndex >= 0
+        visible: !control.filled && control.count > 0 && control.currentIndex >= 0
     }
     Rectangle {
         id: thumb
@@ -45,9 +65,9 @@ Item {
         y: control.inset
         width: control.segmentWidth
         height: control.height - 2 * control.inset
-        radius: height / 2
-        color: Theme.surface
-        Behavior on x { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        radius: control.filled ? control.filledRadius : height / 2
+        color: control.filled ? Theme.primary : Theme.surface
+        Behavior on x { NumberAnimation { duration: control.filled ? 200 : 180; easing.type: Easing.OutCubic } }
     }
 
     Row {
@@ -62,6 +82,8 @@ Item {
                 readonly property bool current: index === control.currentIndex
                 readonly property string label: typeof modelData === "string" ? modelData : (modelData.label || "")
                 readonly property string icon: typeof modelData === "string" ? "" : (modelData.icon || "")
+                readonly property color labelColor: control.filled ? (current ? "#FFFFFF" : Qt.alpha(Theme.text, 0.6))
+                                                                   : (current ? Theme.primary : Qt.alpha(Theme.text, 0.55))
                 width: control.segmentWidth
                 height: control.height - 2 * control.inset
 
@@ -73,14 +95,15 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: part.icon
                         size: 17
-                        color: part.current ? Theme.primary : Qt.alpha(Theme.text, 0.55)
+                        color: part.labelColor
                     }
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: part.label
                         size: control.fontSize
                         font.weight: part.current ? Font.Bold : Font.Normal
-                        color: part.current ? Theme.primary : Qt.alpha(Theme.text, 0.55)
+                        color: part.labelColor
+                        Behavior on color { enabled: control.filled; ColorAnimation { duration: 200 } }
                         elide: Text.ElideRight
                         width: Math.min(implicitWidth, part.width - 16 - (part.icon.length > 0 ? 23 : 0))
                     }

@@ -33,7 +33,8 @@ Item {
             id: body
             anchors.fill: parent
             radius: 12
-            color: Theme.dark ? "#E8E8F0" : "#2F3142"
+            readonly property bool own: SnackBar.hasBackground
+            color: own ? SnackBar.background : Theme.dark ? "#E8E8F0" : "#2F3142"
         }
         Row {
             id: row
@@ -50,7 +51,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
-                color: Theme.dark ? "#1A1A1E" : "#FFFFFF"
+                color: body.own ? "#FFFFFF" : Theme.dark ? "#1A1A1E" : "#FFFFFF"
             }
             AppButton {
                 id: action

@@ -34,7 +34,39 @@ QColor lerpColor(const QColor &from, const QColor &to, double t)
                   lerpChannel(from.blue(), to.blue(), t), lerpChannel(from.alpha(), to.alpha(), t));
 }
 
+double linearChannel(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double relativeLuminance(const QColor &color)
+{
+    return 0.2126 * linearChannel(color.redF()) + 0.7152 * linearChannel(color.greenF()) +
+           0.0722 * linearChannel(color.blueF());
+}
+
 } // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &color, const QColor &background, double minimum)
+{
+    const bool lightBackground = relativeLuminance(background) > 0.18;
+    QColor result = color.toRgb();
+    result.setAlpha(255);
+    // Each step moves the HSL lightness by 4 %, so at most 25 steps reach black or white.
+    for (int step = 0; step < 25 && contrastRatio(result, background) < minimum; ++step) {
+        const float lightness = result.lightnessF();
+        const float next = lightBackground ? std::max(0.f, lightness - 0.04f) : std::min(1.f, lightness + 0.04f);
+        result = QColor::fromHslF(result.hslHueF(), result.hslSaturationF(), next).toRgb();
+    }
+    return result;
+}
 
 AppThemeTokens AppThemeTokens::of(AppThemeMode mode)
 {

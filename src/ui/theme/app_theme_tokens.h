@@ -45,4 +45,12 @@ public:
     friend bool operator==(const AppThemeTokens &, const AppThemeTokens &) = default;
 };
 
+// Contrast ratio of two opaque colours (1 to 21), by their relative luminance.
+double contrastRatio(const QColor &a, const QColor &b);
+
+// `color` as text on `background`: unchanged when it reaches `minimum` contrast, else
+// darkened on a light background (lightened on a dark one) in steps, keeping its hue,
+// until it does. Light tints such as the teal accent stay readable on white cards.
+QColor readableOn(const QColor &color, const QColor &background, double minimum = 4.5);
+
 } // namespace tarnu

@@ -124,4 +124,9 @@ ThemeController *ThemeController::create(QQmlEngine *qmlEngine, QJSEngine *)
     return controller;
 }
 
+QColor ThemeController::readableOn(const QColor &color, const QColor &background) const
+{
+    return tarnu::readableOn(color, background.isValid() ? background : m_shown.surface);
+}
+
 } // namespace tarnu

@@ -72,6 +72,9 @@ public:
     // The constant tokens of any mode by name (the theme picker previews every mode);
     // an unknown name gives the default mode's tokens.
     Q_INVOKABLE tarnu::AppThemeTokens tokensOf(const QString &name) const;
+    // A tint as text or a small icon on `background` (the surface unless given): made
+    // darker on light themes (lighter on dark ones) until it reads at 4.5:1.
+    Q_INVOKABLE QColor readableOn(const QColor &color, const QColor &background = QColor()) const;
 
     QColor background() const { return m_shown.background; }
     QColor surface() const { return m_shown.surface; }

@@ -15,7 +15,6 @@ AppPage {
         anchors.fill: parent
         spacing: 14
         topPadding: 16
-        maximumContentWidth: 640
 
         MigrationOptionCard {
             width: parent.width

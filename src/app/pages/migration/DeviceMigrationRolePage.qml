@@ -30,7 +30,6 @@ AppPage {
         anchors.fill: parent
         spacing: 16
         topPadding: 16
-        maximumContentWidth: 640
 
         MigrationOptionCard {
             width: parent.width

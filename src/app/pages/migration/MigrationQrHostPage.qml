@@ -35,26 +35,22 @@ AppPage {
         wrapMode: Text.Wrap
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: host.state === MigrationHostPageModel.Starting
-        running: visible
+        running: host.state === MigrationHostPageModel.Starting
     }
 
-    ColumnLayout {
+    AppErrorState {
         anchors.centerIn: parent
-        width: Math.min(parent.width, 480)
         visible: host.state === MigrationHostPageModel.Failed
-        ErrorState {
-            text: (Tr.migrationFailed + ": " + host.failure).trim()
-        }
+        text: (Tr.migrationFailed + ": " + host.failure).trim()
+        onRetry: host.retry()
     }
 
     AppScrollView {
         anchors.fill: parent
         visible: host.state === MigrationHostPageModel.Running
         topPadding: 24
-        maximumContentWidth: 420
 
         ColumnLayout {
             width: parent.width
@@ -85,6 +81,32 @@ AppPage {
                         height: 240
                         text: host.qrData
                     }
+                }
+            }
+
+            // The upload being written, behind the modal screen.
+            RowLayout {
+                objectName: "migrationImportProgress"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 320
+                visible: host.importing
+                spacing: 12
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 6
+                    radius: 3
+                    color: Qt.alpha(Theme.primary, 0.18)
+                    Rectangle {
+                        width: parent.width * host.importProgress
+                        height: parent.height
+                        radius: 3
+                        color: Theme.primary
+                    }
+                }
+                AppText {
+                    text: Math.round(host.importProgress * 100) + "%"
+                    size: 13
+                    color: Qt.alpha(Theme.text, 0.7)
                 }
             }
 

@@ -5,7 +5,9 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace tarnu {
 
@@ -32,6 +34,10 @@ DeviceMigrationHostSession startWithService(MigrationHostPageModel *screen)
         [weak](const QString &text) {
             if (weak)
                 weak->handleUploadError(text);
+        },
+        [weak](qint64 done, qint64 total) {
+            if (weak)
+                weak->handleUploadProgress(done, total);
         });
 }
 
@@ -88,17 +94,34 @@ void MigrationHostPageModel::start()
     QTimer::singleShot(0, this, &MigrationHostPageModel::runStart);
 }
 
+void MigrationHostPageModel::retry()
+{
+    if (m_state != Failed)
+        return;
+    m_failure.clear();
+    m_state = Starting;
+    emit stateChanged();
+    QTimer::singleShot(0, this, &MigrationHostPageModel::runStart);
+}
+
 void MigrationHostPageModel::runStart()
 {
     const QPointer<MigrationHostPageModel> self(this);
     DeviceMigrationHostSession session;
+    QString failure;
     try {
         session = starter() ? starter()(this) : startWithService(this);
     } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        // Whatever failed, the screen leaves its progress indicator for the failed state.
+        failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
         if (!self)
             return;
-        qDebug().noquote() << "[Migration] Session start failed:" << error.what();
-        m_failure = QString::fromUtf8(error.what());
+        qDebug().noquote() << "[Migration] Session start failed:" << failure;
+        m_failure = failure;
         m_state = Failed;
         emit stateChanged();
         return;
@@ -124,8 +147,17 @@ void MigrationHostPageModel::attachSession(const QPointer<MigrationHostPageModel
     emit screen->stateChanged();
 }
 
+void MigrationHostPageModel::handleUploadProgress(qint64 done, qint64 total)
+{
+    m_importing = true;
+    m_importProgress = total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 0.0;
+    emit importProgressChanged();
+}
+
 void MigrationHostPageModel::handleUploadCompleted()
 {
+    if (std::exchange(m_importing, false))
+        emit importProgressChanged();
     if (!m_completed) {
         m_completed = true;
         emit completedChanged();
@@ -135,6 +167,8 @@ void MigrationHostPageModel::handleUploadCompleted()
 
 void MigrationHostPageModel::handleUploadError(const QString &text)
 {
+    if (std::exchange(m_importing, false))
+        emit importProgressChanged();
     m_hasError = true;
     m_errorText = text;
     emit errorChanged();

@@ -27,6 +27,9 @@ class MigrationHostPageModel : public QObject
     Q_PROPERTY(bool completed READ completed NOTIFY completedChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
+    // An upload being written: the share of its rows written so far, 0 to 1.
+    Q_PROPERTY(bool importing READ importing NOTIFY importProgressChanged)
+    Q_PROPERTY(double importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
     enum State { Starting, Failed, Running };
@@ -52,11 +55,15 @@ public:
     bool completed() const { return m_completed; }
     bool hasError() const { return m_hasError; }
     QString errorText() const { return m_errorText; }
+    bool importing() const { return m_importing; }
+    double importProgress() const { return m_importProgress; }
     const DeviceMigrationHostSession &session() const { return m_session; }
 
     // Starts the session once, from the event loop (the screen shows its progress
     // first). Later calls do nothing.
     Q_INVOKABLE void start();
+    // After a failed start: starts a new session (with a new token), as reopening would.
+    Q_INVOKABLE void retry();
 
     // Hands a started session to its screen; a screen that is gone by then gets none,
     // and the session is closed at once.
@@ -69,6 +76,7 @@ public:
     // The upload session's callbacks: the import succeeded / failed with this text.
     void handleUploadCompleted();
     void handleUploadError(const QString &text);
+    void handleUploadProgress(qint64 done, qint64 total);
 
 signals:
     void modeChanged();
@@ -76,6 +84,7 @@ signals:
     void stateChanged();
     void completedChanged();
     void errorChanged();
+    void importProgressChanged();
     // An upload was imported: the snack bar's moment.
     void uploadSucceeded();
 
@@ -91,6 +100,8 @@ private:
     bool m_completed = false;
     bool m_hasError = false;
     QString m_errorText;
+    bool m_importing = false;
+    double m_importProgress = 0;
 };
 
 } // namespace tarnu

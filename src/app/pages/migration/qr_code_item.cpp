@@ -1,6 +1,8 @@
 #include "app/pages/migration/qr_code_item.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
 
 #include <qrencode.h>
 
@@ -14,6 +16,9 @@ QrCodeItem::QrCodeItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(false);
+    // The texture maps one to one onto device pixels; nearest sampling keeps the module
+    // edges sharp where the item sits at a fractional position.
+    setSmooth(false);
 }
 
 void QrCodeItem::setText(const QString &text)
@@ -45,31 +50,49 @@ std::vector<bool> QrCodeItem::encode(const QString &text, int &width)
     return modules;
 }
 
-void QrCodeItem::draw(QPainter *painter, const QRectF &area, const std::vector<bool> &modules, int width)
+QPainterPath QrCodeItem::modulePath(const QRectF &area, const std::vector<bool> &modules, int width, qreal pixelRatio)
 {
-    painter->fillRect(area, Qt::white);
-    if (width <= 0)
-        return;
-    // Whole pixels per module where the area allows, so every module is sharp and
-    // the same size; the code sits centred.
-    const qreal side = std::min(area.width(), area.height());
-    const qreal module = side >= width ? std::floor(side / width) : side / width;
+    QPainterPath path;
+    if (width <= 0 || pixelRatio <= 0)
+        return path;
+    // Whole device pixels per module where the area allows, from a corner on a whole
+    // device pixel, so every module is sharp and the same size; the code sits centred.
+    const qreal side = std::min(area.width(), area.height()) * pixelRatio;
+    const qreal module = (side >= width ? std::floor(side / width) : side / width) / pixelRatio;
     const qreal extent = module * width;
-    const QPointF origin(area.x() + std::round((area.width() - extent) / 2),
-                         area.y() + std::round((area.height() - extent) / 2));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(Qt::black);
+    const auto snap = [pixelRatio](qreal value) { return std::round(value * pixelRatio) / pixelRatio; };
+    const QPointF origin(snap(area.x() + (area.width() - extent) / 2), snap(area.y() + (area.height() - extent) / 2));
+    // One rectangle per run of dark modules in a row: the code fills as one path, with no
+    // seams between neighbouring modules.
     for (int y = 0; y < width; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (modules[size_t(y) * size_t(width) + size_t(x)])
-                painter->drawRect(QRectF(origin.x() + x * module, origin.y() + y * module, module, module));
+        const size_t row = size_t(y) * size_t(width);
+        for (int x = 0; x < width;) {
+            if (!modules[row + size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < width && modules[row + size_t(end)])
+                ++end;
+            path.addRect(QRectF(origin.x() + x * module, origin.y() + y * module, (end - x) * module, module));
+            x = end;
         }
     }
+    return path;
+}
+
+void QrCodeItem::draw(QPainter *painter, const QRectF &area, const std::vector<bool> &modules, int width,
+                      qreal pixelRatio)
+{
+    painter->fillRect(area, Qt::white);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillPath(modulePath(area, modules, width, pixelRatio), Qt::black);
 }
 
 void QrCodeItem::paint(QPainter *painter)
 {
-    draw(painter, QRectF(0, 0, width(), height()), m_modules, m_width);
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    draw(painter, QRectF(0, 0, width(), height()), m_modules, m_width, ratio);
 }
 
 QImage QrCodeItem::render(const QString &text, int size, int margin)
@@ -81,7 +104,7 @@ QImage QrCodeItem::render(const QString &text, int size, int margin)
     QImage image(size + 2 * margin, size + 2 * margin, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    draw(&painter, QRectF(margin, margin, size, size), modules, width);
+    draw(&painter, QRectF(margin, margin, size, size), modules, width, 1.0);
     return image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -33,13 +34,18 @@ public:
     // pixels of white around it (a null image when the text cannot be encoded).
     static QImage render(const QString &text, int size, int margin = 0);
 
+    // The dark modules of `modules` in `area` as one path, snapped to the device pixels
+    // of `pixelRatio`.
+    static QPainterPath modulePath(const QRectF &area, const std::vector<bool> &modules, int width, qreal pixelRatio);
+    // The modules, row by row (true = dark); empty when encoding failed.
+    static std::vector<bool> encode(const QString &text, int &width);
+
 signals:
     void textChanged();
 
 private:
-    // The modules, row by row (true = dark); empty when encoding failed.
-    static std::vector<bool> encode(const QString &text, int &width);
-    static void draw(QPainter *painter, const QRectF &area, const std::vector<bool> &modules, int width);
+    static void draw(QPainter *painter, const QRectF &area, const std::vector<bool> &modules, int width,
+                     qreal pixelRatio);
 
     QString m_text;
     std::vector<bool> m_modules;

@@ -22,11 +22,9 @@ AppPage {
         onAnswered: value => permissions.answerNotificationExplanation(value)
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: permissions.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: permissions.loading
     }
 
     PullToRefreshList {

@@ -1,34 +1,14 @@
 #include "app/pages/permissions/system_permissions_page_model.h"
 
 #include "app/permission_flows/notification_permission_flow.h"
+#include "app/permission_flows/screen_prompt_context.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/notification/notification_service.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace tarnu {
-
-// The screen as a permission flow sees it; holds the screen weakly, so a flow that
-// outlives the screen finds it unmounted instead of touching freed memory.
-class ScreenPromptContext : public IPermissionPromptContext
-{
-public:
-    explicit ScreenPromptContext(SystemPermissionsPageModel *screen)
-        : m_screen(screen)
-    {}
-    bool isMounted() const override { return !m_screen.isNull(); }
-    QCoro::Task<std::optional<bool>> showNotificationExplanation() override
-    {
-        if (!m_screen)
-            co_return std::nullopt;
-        co_return co_await m_screen->askExplanation();
-    }
-
-private:
-    QPointer<SystemPermissionsPageModel> m_screen;
-};
 
 namespace {
 
@@ -60,17 +40,14 @@ const AppPermissionType readOrder[] = {AppPermissionType::camera,     AppPermiss
 
 SystemPermissionsPageModel::SystemPermissionsPageModel(QObject *parent)
     : QObject(parent)
+    , m_explanation(new ScreenQuestion(this))
 {
+    connect(m_explanation, &ScreenQuestion::requested, this,
+            &SystemPermissionsPageModel::notificationExplanationRequested);
     fireAndForget(loadStatuses(), "[SystemPermissions] load");
 }
 
-SystemPermissionsPageModel::~SystemPermissionsPageModel()
-{
-    // A dialog still open when the screen goes gives no answer. It is given from the
-    // event loop, so the waiting flow finds the screen already gone.
-    if (auto answer = std::move(m_pendingAnswer))
-        QTimer::singleShot(0, [answer] { answer->settle(std::nullopt); });
-}
+SystemPermissionsPageModel::~SystemPermissionsPageModel() = default;
 
 QList<AppPermissionType> SystemPermissionsPageModel::screenOrder()
 {
@@ -179,10 +156,10 @@ QCoro::Task<> SystemPermissionsPageModel::runRequest(AppPermissionType type)
 {
     QPointer<SystemPermissionsPageModel> self(this);
     if (type == AppPermissionType::notification) {
-        ScreenPromptContext context(this);
+        ScreenPromptContext context(this, m_explanation);
         co_await NotificationPermissionFlow::ensure(context, NotificationPermissionPromptReason::settingsPage);
     } else if (type == AppPermissionType::autoStart) {
-        ScreenPromptContext context(this);
+        ScreenPromptContext context(this, m_explanation);
         co_await AutoStartPermissionFlow::ensure(context, AutoStartPromptReason::userAction, true);
     } else {
         const auto shown = m_statuses.value(int(type));
@@ -193,27 +170,9 @@ QCoro::Task<> SystemPermissionsPageModel::runRequest(AppPermissionType type)
     co_await self->loadStatuses();
 }
 
-QCoro::Task<std::optional<bool>> SystemPermissionsPageModel::askExplanation()
-{
-    if (m_pendingAnswer)
-        m_pendingAnswer->settle(std::nullopt);
-    auto answer = std::make_shared<PromptAnswer>();
-    m_pendingAnswer = answer;
-    emit notificationExplanationRequested();
-    const auto value = co_await PromptAnswer::wait(answer);
-    co_return value;
-}
-
 void SystemPermissionsPageModel::answerNotificationExplanation(const QVariant &answer)
 {
-    if (!m_pendingAnswer)
-        return;
-    auto pending = std::move(m_pendingAnswer);
-    m_pendingAnswer.reset();
-    if (answer.isValid() && !answer.isNull())
-        pending->settle(answer.toBool());
-    else
-        pending->settle(std::nullopt);
+    m_explanation->answer(answer);
 }
 
 } // namespace tarnu

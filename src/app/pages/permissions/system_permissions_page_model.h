@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/permission_flows/permission_prompt_context.h"
 #include "infrastructure/permissions/app_permission_service.h"
 
 #include <QCoroTask>
@@ -9,10 +8,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
 #include <optional>
 
 namespace tarnu {
+
+class ScreenQuestion;
 
 // The system permissions screen: the six kinds with their status, each with a button
 // that asks for it. The notification kind goes through the explanation dialog, which
@@ -59,14 +59,11 @@ signals:
     void notificationExplanationRequested();
 
 private:
-    friend class ScreenPromptContext;
-    QCoro::Task<std::optional<bool>> askExplanation();
-
     QHash<int, std::optional<PermissionStatus>> m_statuses;
     bool m_loading = true;
     bool m_refreshing = false;
     bool m_isHuaweiOrHonor = false;
-    std::shared_ptr<PromptAnswer> m_pendingAnswer;
+    ScreenQuestion *m_explanation;
 };
 
 } // namespace tarnu

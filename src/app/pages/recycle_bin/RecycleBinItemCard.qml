@@ -12,6 +12,8 @@ SoftCard {
     property bool busy: false
     readonly property color tint: item.tint === "primary" ? Theme.primary
                                 : item.tint === "accent" ? Theme.accent : item.tint
+    // The tint as text: light tints (the teal accent) darken until they read on the card.
+    readonly property color textTint: Theme.readableOn(tint)
     signal restoreClicked
     signal deleteClicked
 
@@ -67,7 +69,7 @@ SoftCard {
                             text: card.item.badge
                             size: 11
                             font.weight: Font.DemiBold
-                            color: card.tint
+                            color: card.textTint
                         }
                     }
                     Item { Layout.fillWidth: true }

@@ -83,15 +83,20 @@ AppPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            AppBusyIndicator {
                 anchors.centerIn: parent
-                visible: bin.loading
-                running: visible
+                running: bin.loading
+            }
+
+            AppErrorState {
+                anchors.centerIn: parent
+                visible: bin.loadFailed
+                onRetry: bin.load(true)
             }
 
             StackLayout {
                 anchors.fill: parent
-                visible: !bin.loading
+                visible: !bin.loading && !bin.loadFailed
                 currentIndex: page.currentTab
 
                 Repeater {

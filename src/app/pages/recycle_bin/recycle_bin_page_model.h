@@ -25,6 +25,8 @@ class RecycleBinPageModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The first load failed: the screen shows the error state with its retry.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadingChanged)
     Q_PROPERTY(bool allEmpty READ allEmpty NOTIFY listsChanged)
     Q_PROPERTY(QVariantList planItems READ planItems NOTIFY listsChanged)
     Q_PROPERTY(QVariantList noteItems READ noteItems NOTIFY listsChanged)
@@ -40,6 +42,7 @@ public:
 
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
+    bool loadFailed() const { return m_loadFailed; }
     bool allEmpty() const;
     QVariantList planItems() const;
     QVariantList noteItems() const;
@@ -56,6 +59,7 @@ public:
     static QString retentionText(std::optional<qint64> deletedAt, qint64 now);
 
     // Purges, then reads the four lists; with the indicator, `loading` is up meanwhile.
+    // A failed first load ends in `loadFailed`; a failed reload keeps the lists shown.
     Q_INVOKABLE void load(bool showLoading = false);
 
     // The item's restore, with its message. The kind and id come from an item map.
@@ -76,7 +80,8 @@ signals:
 
 private:
     QString text(const char *key) const;
-    void runAction(const std::function<void()> &operation, const QString &message);
+    // True when the operation ran and the lists were reloaded.
+    bool runAction(const std::function<void()> &operation, const QString &message);
     void setBusy(bool busy);
     QVariantMap planItem(const PlanRecord &plan) const;
     QVariantMap savingsItem(const SavingsPlanSummary &summary) const;
@@ -94,7 +99,10 @@ private:
     DeletedNotesAndGroups m_deletedNotes;
     QList<DeletedAccountingItem> m_deletedAccounting;
     bool m_loading = true;
+    bool m_loaded = false;
+    bool m_loadFailed = false;
     bool m_busy = false;
+    bool m_announcing = false;
 };
 
 } // namespace tarnu

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Tarnu.Ui
 import Tarnu.App
 
@@ -118,7 +119,8 @@ AppPage {
                                 text: step.index + 1
                                 size: 12.5
                                 font.weight: Font.Bold
-                                color: guide.item.accent
+                                // Light accents (orange, green, teal) darken until they read.
+                                color: Theme.readableOn(guide.item.accent)
                             }
                         }
                         AppText {
@@ -292,7 +294,7 @@ AppPage {
                             visible: faqEntry.index < help.faqs.length - 1
                             x: 18
                             width: parent.width - 36
-                            height: 0.5
+                            height: 1 / Screen.devicePixelRatio // one device pixel, never between two
                             color: Qt.alpha(Theme.shadowDark, 0.6)
                         }
                     }

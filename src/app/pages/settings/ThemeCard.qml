@@ -131,7 +131,12 @@ Item {
             }
             Item { width: 1; height: 4 }
             AppText {
+                id: description
                 width: parent.width
+                // Two lines are kept for every description, so the strips and names of a
+                // row line up whether a description wraps or not.
+                height: 2 * description.lineHeight
+                verticalAlignment: Text.AlignTop
                 text: Tr.op.themeDescription(card.mode)
                 size: 10.5
                 lineHeightFactor: 1.35

@@ -1,0 +1,160 @@
+// Times the note editor's codec stages on a 5 KB and a 200 KB note. See README.md.
+
+#include "bench_support.h"
+#include "ui/editor/note_markdown_codec.h"
+#include "ui/editor/note_text_document_adapter.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+using namespace tarnu;
+using namespace tarnu::bench;
+
+namespace {
+
+// A note of `lines` source lines: headings, paragraphs with emphasis, links and code, short
+// lists (a third of the lines, two to four items, some nested or ticked), quotations and
+// code blocks, separated by empty lines as people write them.
+QString makeNote(int lines)
+{
+    QStringList out;
+    int i = 0;
+    while (out.size() < lines) {
+        switch (i % 6) {
+        case 0:
+            out << QStringLiteral("## 第 %1 节 Section").arg(i);
+            break;
+        case 1:
+        case 4:
+            out << QStringLiteral(
+                       "今天记录 **重要** 的事情 %1, with *some* `code` and a [link](https://example.com/%1).")
+                       .arg(i);
+            break;
+        case 2:
+        case 3: {
+            const int items = 2 + i % 3;
+            for (int k = 0; k < items; ++k) {
+                if (k == 1 && i % 2)
+                    out << QStringLiteral("  - nested item %1").arg(k);
+                else if (i % 5 == 0)
+                    out << QStringLiteral("- [%1] task %2")
+                               .arg(k % 2 ? QStringLiteral("x") : QStringLiteral(" "))
+                               .arg(k);
+                else if (i % 3 == 0)
+                    out << QStringLiteral("1. step %1 ~~old~~ new").arg(k);
+                else
+                    out << QStringLiteral("- item %1 **b**").arg(k);
+            }
+            break;
+        }
+        case 5:
+            if (i % 4 == 1)
+                out << QStringLiteral("```") << QStringLiteral("int x = %1;").arg(i) << QStringLiteral("```");
+            else
+                out << QStringLiteral("> 引用 quote %1").arg(i);
+            break;
+        }
+        out << QString();
+        ++i;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QString makeNoteOfSize(qsizetype bytes)
+{
+    int lines = 10;
+    QString note = makeNote(lines);
+    while (note.toUtf8().size() < bytes) {
+        lines += 10;
+        note = makeNote(lines);
+    }
+    return note;
+}
+
+void parseOnly(const QByteArray &utf8)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser *parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
+    for (const char *name : {"table", "strikethrough", "autolink", "tasklist"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+    cmark_node *root = cmark_parser_finish(parser);
+    cmark_node_free(root);
+    cmark_parser_free(parser);
+}
+
+struct Figures
+{
+    QString name;
+    qsizetype bytes = 0;
+    qsizetype lines = 0;
+    Timing parse, read, load, exported, write, total;
+};
+
+Figures run(const QString &name, const QString &markdown, int iterations)
+{
+    Figures f;
+    f.name = name;
+    const QByteArray utf8 = markdown.toUtf8();
+    f.bytes = utf8.size();
+    f.lines = markdown.count(QLatin1Char('\n')) + 1;
+    f.parse = measure(iterations, [&] { parseOnly(utf8); });
+    NoteDocument document;
+    f.read = measure(iterations, [&] { document = NoteMarkdownCodec::markdownToDocument(markdown); });
+    QTextDocument text;
+    text.setTextWidth(800);
+    f.load = measure(iterations, [&] { NoteTextDocumentAdapter::load(&text, document); });
+    NoteDocument back;
+    f.exported = measure(iterations, [&] { back = NoteTextDocumentAdapter::exportDocument(&text); });
+    QString written;
+    f.write = measure(iterations, [&] { written = NoteMarkdownCodec::markdownFromDocument(back); });
+    f.total = measure(iterations, [&] {
+        QTextDocument editor;
+        NoteTextDocumentAdapter::load(&editor, NoteMarkdownCodec::markdownToDocument(markdown));
+        (void)NoteMarkdownCodec::markdownFromDocument(NoteTextDocumentAdapter::exportDocument(&editor));
+    });
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    const auto options = parseOptions(app.arguments(), "bench_note_codec", out, 30);
+    if (!options)
+        return 2;
+    applyAllocatorSettings(options->defaultMalloc);
+
+    const QList<Figures> notes = {run(QStringLiteral("5 KB note"), makeNoteOfSize(5 * 1024), options->iterations),
+                                  run(QStringLiteral("200 KB note"), makeNoteOfSize(200 * 1024), options->iterations)};
+    out << "thread CPU ms, min / median / p95, " << options->iterations << " runs; "
+        << allocatorDescription(options->defaultMalloc) << "\n";
+    bool ok = true;
+    for (const Figures &f : notes) {
+        out << "\n" << f.name << " (" << f.bytes << " bytes, " << f.lines << " lines)\n";
+        const QList<std::pair<QString, Timing>> rows = {
+            {QStringLiteral("parser alone (floor)"), f.parse},
+            {QStringLiteral("markdownToDocument (parse + walk)"), f.read},
+            {QStringLiteral("QTextDocument build (load)"), f.load},
+            {QStringLiteral("export from QTextDocument"), f.exported},
+            {QStringLiteral("markdownFromDocument (write)"), f.write},
+            {QStringLiteral("all: read, load, export, write"), f.total},
+        };
+        for (const auto &[label, timing] : rows)
+            out << "  " << label.leftJustified(36) << timingText(timing) << "\n";
+        out << "  " << QStringLiteral("walk (read minus parser)").leftJustified(36)
+            << QString::number(f.read.medianMs - f.parse.medianMs, 'f', 2) << " median\n";
+    }
+    const bool small = notes.first().total.medianMs < frameBudgetMs;
+    ok = ok && small;
+    out << "\n5 KB note in all under " << frameBudgetMs << " ms: " << (small ? "yes" : "NO") << "\n";
+    out.flush();
+    return ok ? 0 : 1;
+}

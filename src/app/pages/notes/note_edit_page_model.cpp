@@ -1,0 +1,603 @@
+#include "app/pages/notes/note_edit_page_model.h"
+
+#include "database/dao/note_dao.h"
+#include "domain/note/note_service.h"
+#include "ui/editor/note_markdown_codec.h"
+#include "ui/editor/note_text_document_adapter.h"
+#include "ui/l10n/text_catalogue.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <exception>
+
+namespace tarnu {
+
+namespace {
+
+class QtAutosaveTimer final : public AutosaveTimer
+{
+public:
+    QtAutosaveTimer() { m_timer.setSingleShot(true); }
+    void start(int ms, std::function<void()> fire) override
+    {
+        QObject::disconnect(m_connection);
+        m_connection = QObject::connect(&m_timer, &QTimer::timeout, std::move(fire));
+        m_timer.start(ms);
+    }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    QMetaObject::Connection m_connection;
+};
+
+QString errorMessage(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+NoteEditPageModel::NoteEditPageModel(QObject *parent)
+    : QObject(parent)
+    , m_timer(std::make_unique<QtAutosaveTimer>())
+{
+    if (auto *catalogue = TextCatalogue::instance())
+        connect(catalogue, &TextCatalogue::changed, this, &NoteEditPageModel::stateChanged);
+}
+
+NoteEditPageModel::~NoteEditPageModel()
+{
+    m_timer->stop();
+    disconnect(m_contentConnection);
+}
+
+QString NoteEditPageModel::text(const char *key) const
+{
+    const QString name = QString::fromLatin1(key);
+    if (auto *catalogue = TextCatalogue::instance())
+        return catalogue->catalogue().s(name, name);
+    return name;
+}
+
+QString NoteEditPageModel::editButtonText() const
+{
+    if (!m_editing)
+        return text("edit");
+    return m_changed ? text("save") : text("done");
+}
+
+void NoteEditPageModel::setNoteId(qint64 id)
+{
+    if (id == m_noteId)
+        return;
+    m_noteId = id;
+    emit noteIdChanged();
+    load();
+}
+
+void NoteEditPageModel::setDocument(QQuickTextDocument *document)
+{
+    if (document == m_quickDocument)
+        return;
+    m_quickDocument = document;
+    emit documentChanged();
+    loadDocument();
+}
+
+void NoteEditPageModel::setTextDocument(QTextDocument *document)
+{
+    m_plainDocument = document;
+    loadDocument();
+}
+
+QTextDocument *NoteEditPageModel::textDocument() const
+{
+    if (m_plainDocument)
+        return m_plainDocument;
+    return m_quickDocument ? m_quickDocument->textDocument() : nullptr;
+}
+
+void NoteEditPageModel::setImageWidth(int width)
+{
+    if (width == m_imageWidth || width <= 0)
+        return;
+    m_imageWidth = width;
+    emit imageWidthChanged();
+}
+
+void NoteEditPageModel::setAutosaveTimer(std::unique_ptr<AutosaveTimer> timer)
+{
+    m_timer->stop();
+    m_timer = std::move(timer);
+}
+
+void NoteEditPageModel::load()
+{
+    if (m_noteId <= 0)
+        return;
+    m_loaded = false;
+    m_missing = false;
+    m_errorText.clear();
+    try {
+        // The browser's rows carry no content: the note is read fresh by its id.
+        const std::optional<NoteRecord> note = NoteDao::getNote(m_noteId);
+        if (!note) {
+            m_missing = true;
+            m_errorText = text("noteNoLongerExists");
+        } else {
+            m_content = note->content;
+            m_title = note->title;
+            m_loaded = true;
+            emit titleChanged();
+        }
+    } catch (...) {
+        const QString reason = errorMessage(std::current_exception());
+        qDebug().noquote() << "[NoteEditPage.load] Failed:" << reason;
+        m_errorText = text("loadFailed");
+    }
+    emit stateChanged();
+    loadDocument();
+}
+
+void NoteEditPageModel::loadDocument()
+{
+    QTextDocument *target = textDocument();
+    if (!m_loaded || !target)
+        return;
+    disconnect(m_contentConnection);
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    m_applying = true;
+    NoteTextDocumentAdapter::load(target, NoteMarkdownCodec::markdownToDocument(m_content), style);
+    m_applying = false;
+    refreshContentEmpty();
+    connectDocument();
+    emit stateChanged();
+}
+
+void NoteEditPageModel::connectDocument()
+{
+    QTextDocument *target = textDocument();
+    if (!target)
+        return;
+    // Only edits count: the load is done, and a new font, theme or arriving picture
+    // changes no content.
+    m_contentConnection = connect(target, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (m_applying || (removed == 0 && added == 0))
+            return;
+        markChanged();
+    });
+}
+
+void NoteEditPageModel::editTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit titleChanged();
+    markChanged();
+}
+
+void NoteEditPageModel::markChanged()
+{
+    if (!m_changed) {
+        m_changed = true;
+        emit stateChanged();
+    }
+    scheduleAutosave();
+}
+
+void NoteEditPageModel::scheduleAutosave()
+{
+    m_timer->start(autosaveMs, [this] {
+        if (m_changed && m_editing)
+            save();
+    });
+}
+
+void NoteEditPageModel::refreshContentEmpty()
+{
+    QTextDocument *target = textDocument();
+    const bool empty = !target || target->toPlainText().trimmed().isEmpty();
+    if (empty != m_contentEmpty) {
+        m_contentEmpty = empty;
+        emit stateChanged();
+    }
+}
+
+QString NoteEditPageModel::currentMarkdown() const
+{
+    QTextDocument *target = textDocument();
+    return target ? NoteMarkdownCodec::markdownFromDocument(NoteTextDocumentAdapter::exportDocument(target))
+                  : m_content;
+}
+
+bool NoteEditPageModel::save()
+{
+    if (m_saving || !m_loaded)
+        return false;
+    m_saving = true;
+    emit stateChanged();
+    bool ok = false;
+    try {
+        const QString markdown = currentMarkdown();
+        const QString trimmed = m_title.trimmed();
+        const QString title = trimmed.isEmpty() ? text("untitled") : trimmed;
+        NoteService service;
+        if (!service.updateNote(m_noteId, markdown, title, NoteRecord::markdown)) {
+            // Writing nothing is no success: the note was deleted meanwhile.
+            emit message(QStringLiteral("保存失败: ") + text("noteNoLongerExists"));
+        } else {
+            m_content = markdown;
+            m_saved = true;
+            m_changed = false;
+            ok = true;
+        }
+    } catch (...) {
+        const QString reason = errorMessage(std::current_exception());
+        qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
+        emit message(QStringLiteral("保存失败: ") + reason);
+    }
+    m_saving = false;
+    emit stateChanged();
+    return ok;
+}
+
+void NoteEditPageModel::toggleEdit()
+{
+    if (m_saving)
+        return;
+    if (!m_editing) {
+        enterEditMode();
+        return;
+    }
+    if (m_changed)
+        save();
+    m_editing = false;
+    refreshContentEmpty();
+    emit stateChanged();
+}
+
+void NoteEditPageModel::enterEditMode()
+{
+    if (m_editing || !m_loaded)
+        return;
+    m_editing = true;
+    emit stateChanged();
+    emit focusEditor();
+}
+
+bool NoteEditPageModel::beginLeave()
+{
+    if (m_leaving)
+        return false;
+    m_leaving = true;
+    emit stateChanged();
+    return true;
+}
+
+void NoteEditPageModel::endLeave()
+{
+    if (!m_leaving)
+        return;
+    m_leaving = false;
+    emit stateChanged();
+}
+
+void NoteEditPageModel::saveOnClose()
+{
+    if (m_changed)
+        save();
+}
+
+template<typename Change> void NoteEditPageModel::changeLines(int start, int end, Change change)
+{
+    QTextDocument *target = textDocument();
+    if (!target || !m_editing)
+        return;
+    const int last = std::max(0, target->characterCount() - 1);
+    start = std::clamp(std::min(start, end), 0, last);
+    end = std::clamp(std::max(start, end), 0, last);
+    QList<QTextBlock> blocks;
+    for (QTextBlock block = target->findBlock(start); block.isValid(); block = block.next()) {
+        blocks.append(block);
+        if (block.position() + block.length() > end)
+            break;
+    }
+    QList<NoteAttributes> lines;
+    for (const QTextBlock &block : blocks)
+        lines.append(NoteTextDocumentAdapter::lineAttributes(block.blockFormat()));
+    change(lines);
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    QTextCursor edit(target);
+    edit.beginEditBlock();
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        NoteTextDocumentAdapter::setLineAttributes(blocks[i], lines[i], style);
+    NoteTextDocumentAdapter::relist(target);
+    edit.endEditBlock();
+}
+
+void NoteEditPageModel::toggleInline(const QString &mark, int start, int end)
+{
+    QTextDocument *target = textDocument();
+    if (!target || !m_editing)
+        return;
+    const int last = std::max(0, target->characterCount() - 1);
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, 0, last);
+    if (start > end)
+        std::swap(start, end);
+    if (start == end)
+        return;
+    struct Piece
+    {
+        int start;
+        int end;
+        NoteAttributes attributes;
+    };
+    QList<Piece> pieces;
+    for (QTextBlock block = target->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from >= to || fragment.charFormat().isImageFormat())
+                continue;
+            pieces.append({from, to, NoteTextDocumentAdapter::inlineAttributes(fragment.charFormat())});
+        }
+    }
+    auto flag = [&mark](NoteAttributes &attributes) -> bool & {
+        if (mark == QLatin1String("italic"))
+            return attributes.italic;
+        if (mark == QLatin1String("strike"))
+            return attributes.strike;
+        if (mark == QLatin1String("code"))
+            return attributes.code;
+        return attributes.bold;
+    };
+    bool all = !pieces.isEmpty();
+    for (Piece &piece : pieces)
+        all = all && flag(piece.attributes);
+    NoteEditorStyle style;
+    QTextCursor edit(target);
+    edit.beginEditBlock();
+    for (Piece &piece : pieces) {
+        flag(piece.attributes) = !all;
+        NoteTextDocumentAdapter::setInlineAttributes(target, piece.start, piece.end, piece.attributes, style);
+    }
+    edit.endEditBlock();
+}
+
+void NoteEditPageModel::clearFormatting(int start, int end)
+{
+    QTextDocument *target = textDocument();
+    if (!target || !m_editing)
+        return;
+    const int last = std::max(0, target->characterCount() - 1);
+    start = std::clamp(std::min(start, end), 0, last);
+    end = std::clamp(std::max(start, end), 0, last);
+    // Pictures keep their format; text loses its marks.
+    QList<std::pair<int, int>> pieces;
+    for (QTextBlock block = target->findBlock(start); start < end && block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int a = std::max(start, fragment.position());
+            const int b = std::min(end, fragment.position() + fragment.length());
+            if (a < b && !fragment.charFormat().isImageFormat())
+                pieces.append({a, b});
+        }
+    }
+    QTextCursor edit(target);
+    edit.beginEditBlock();
+    for (const auto &[a, b] : pieces)
+        NoteTextDocumentAdapter::setInlineAttributes(target, a, b, {});
+    changeLines(start, end, [](QList<NoteAttributes> &lines) {
+        for (NoteAttributes &line : lines)
+            line = NoteAttributes();
+    });
+    edit.endEditBlock();
+}
+
+void NoteEditPageModel::setHeading(int level, int start, int end)
+{
+    changeLines(start, end, [level](QList<NoteAttributes> &lines) {
+        for (NoteAttributes &line : lines) {
+            line.header = std::clamp(level, 0, 6);
+            if (line.header > 0) {
+                line.list.clear();
+                line.indent = 0;
+                line.codeBlock = false;
+            }
+        }
+    });
+}
+
+int NoteEditPageModel::headingAt(int position) const
+{
+    QTextDocument *target = textDocument();
+    if (!target)
+        return 0;
+    return NoteTextDocumentAdapter::lineAttributes(target->findBlock(position).blockFormat()).header;
+}
+
+void NoteEditPageModel::toggleList(const QString &kind, int start, int end)
+{
+    const bool checklist = kind == QLatin1String("checklist");
+    changeLines(start, end, [&](QList<NoteAttributes> &lines) {
+        bool all = true;
+        for (const NoteAttributes &line : lines) {
+            const bool same = checklist
+                                  ? (line.list == QLatin1String("checked") || line.list == QLatin1String("unchecked"))
+                                  : line.list == kind;
+            all = all && same;
+        }
+        for (NoteAttributes &line : lines) {
+            if (all) {
+                line.list.clear();
+                line.indent = 0;
+                continue;
+            }
+            const bool task = line.list == QLatin1String("checked") || line.list == QLatin1String("unchecked");
+            line.list = checklist ? (task ? line.list : QStringLiteral("unchecked")) : kind;
+            line.header = 0;
+            line.codeBlock = false;
+        }
+    });
+}
+
+void NoteEditPageModel::toggleCodeBlock(int start, int end)
+{
+    changeLines(start, end, [](QList<NoteAttributes> &lines) {
+        bool all = true;
+        for (const NoteAttributes &line : lines)
+            all = all && line.codeBlock;
+        for (NoteAttributes &line : lines) {
+            line = NoteAttributes();
+            line.codeBlock = !all;
+        }
+    });
+}
+
+void NoteEditPageModel::toggleQuote(int start, int end)
+{
+    changeLines(start, end, [](QList<NoteAttributes> &lines) {
+        bool all = true;
+        for (const NoteAttributes &line : lines)
+            all = all && line.blockquote;
+        for (NoteAttributes &line : lines) {
+            line.blockquote = !all;
+            if (line.blockquote) {
+                line.list.clear();
+                line.indent = 0;
+                line.codeBlock = false;
+            }
+        }
+    });
+}
+
+void NoteEditPageModel::setLink(int start, int end, const QString &target)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing)
+        return;
+    const int last = std::max(0, document->characterCount() - 1);
+    start = std::clamp(std::min(start, end), 0, last);
+    end = std::clamp(std::max(start, end), 0, last);
+    const QString link = target.trimmed();
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    if (start == end && !link.isEmpty()) {
+        // No selection: the address itself becomes the linked text.
+        NoteAttributes attributes;
+        attributes.link = link;
+        QTextCursor cursor(document);
+        cursor.setPosition(start);
+        const NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(cursor.block().blockFormat());
+        cursor.insertText(link, NoteTextDocumentAdapter::charFormat(attributes, line));
+    }
+    struct Piece
+    {
+        int start;
+        int end;
+        NoteAttributes attributes;
+    };
+    QList<Piece> pieces;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int a = std::max(start, fragment.position());
+            const int b = std::min(end, fragment.position() + fragment.length());
+            if (a >= b || fragment.charFormat().isImageFormat())
+                continue;
+            NoteAttributes attributes = NoteTextDocumentAdapter::inlineAttributes(fragment.charFormat());
+            attributes.link = link.isEmpty() ? std::nullopt : std::optional<QString>(link);
+            pieces.append({a, b, attributes});
+        }
+    }
+    for (const Piece &piece : pieces)
+        NoteTextDocumentAdapter::setInlineAttributes(document, piece.start, piece.end, piece.attributes);
+    edit.endEditBlock();
+}
+
+QString NoteEditPageModel::linkAt(int position) const
+{
+    QTextDocument *document = textDocument();
+    if (!document)
+        return {};
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
+    return NoteTextDocumentAdapter::inlineAttributes(cursor.charFormat()).link.value_or(QString());
+}
+
+int NoteEditPageModel::insertImage(int position, const QString &path)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing || path.isEmpty())
+        return position;
+    const QUrl url(path);
+    const QString source =
+        url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath() : QFileInfo(path).absoluteFilePath();
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    NoteTextDocumentAdapter::insertImage(cursor, source, style);
+    return cursor.position();
+}
+
+bool NoteEditPageModel::isTaskAt(int position) const
+{
+    QTextDocument *document = textDocument();
+    if (!document)
+        return false;
+    const QString list = NoteTextDocumentAdapter::lineAttributes(document->findBlock(position).blockFormat()).list;
+    return list == QLatin1String("checked") || list == QLatin1String("unchecked");
+}
+
+int NoteEditPageModel::lineStart(int position) const
+{
+    QTextDocument *document = textDocument();
+    return document ? document->findBlock(position).position() : 0;
+}
+
+void NoteEditPageModel::toggleTask(int position)
+{
+    if (!isTaskAt(position))
+        return;
+    changeLines(position, position, [](QList<NoteAttributes> &lines) {
+        for (NoteAttributes &line : lines)
+            line.list = line.list == QLatin1String("checked") ? QStringLiteral("unchecked") : QStringLiteral("checked");
+    });
+}
+
+bool NoteEditPageModel::isOpenableLink(const QString &url)
+{
+    const QString scheme = QUrl(url.trimmed()).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+bool NoteEditPageModel::openLink(const QString &url) const
+{
+    if (!isOpenableLink(url))
+        return false;
+    return QDesktopServices::openUrl(QUrl(url.trimmed()));
+}
+
+} // namespace tarnu

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "ui/editor/note_document.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickTextDocument>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class QTextDocument;
+
+namespace tarnu {
+
+// The one-shot timer of the autosave; tests put in one that they advance by hand.
+class AutosaveTimer
+{
+public:
+    virtual ~AutosaveTimer() = default;
+    // (Re)starts the timer: `fire` runs once after `ms` unless stopped or restarted.
+    virtual void start(int ms, std::function<void()> fire) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+};
+
+// The note editor: one note, read by id, shown in reading mode or edited in the text
+// document of the screen's TextArea. Marks changes, saves 3 s after the last one while
+// editing, when leaving edit mode and when the leave question says so. Saves run on the
+// UI thread, so no edit slips in during one.
+class NoteEditPageModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qint64 noteId READ noteId WRITE setNoteId NOTIFY noteIdChanged)
+    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(int imageWidth READ imageWidth WRITE setImageWidth NOTIFY imageWidthChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(bool missing READ missing NOTIFY stateChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY stateChanged)
+    Q_PROPERTY(bool changed READ changed NOTIFY stateChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
+    Q_PROPERTY(bool saved READ saved NOTIFY stateChanged)
+    Q_PROPERTY(bool leaving READ leaving NOTIFY stateChanged)
+    Q_PROPERTY(bool contentEmpty READ contentEmpty NOTIFY stateChanged)
+    Q_PROPERTY(QString editButtonText READ editButtonText NOTIFY stateChanged)
+
+public:
+    static constexpr int autosaveMs = 3000;
+
+    explicit NoteEditPageModel(QObject *parent = nullptr);
+    ~NoteEditPageModel() override;
+
+    qint64 noteId() const { return m_noteId; }
+    void setNoteId(qint64 id);
+    QQuickTextDocument *document() const { return m_quickDocument; }
+    void setDocument(QQuickTextDocument *document);
+    int imageWidth() const { return m_imageWidth; }
+    void setImageWidth(int width);
+    // For tests and benches: a plain text document instead of the screen's.
+    void setTextDocument(QTextDocument *document);
+    QTextDocument *textDocument() const;
+    void setAutosaveTimer(std::unique_ptr<AutosaveTimer> timer);
+
+    bool loaded() const { return m_loaded; }
+    QString errorText() const { return m_errorText; }
+    bool missing() const { return m_missing; }
+    QString title() const { return m_title; }
+    bool editing() const { return m_editing; }
+    bool changed() const { return m_changed; }
+    bool saving() const { return m_saving; }
+    bool saved() const { return m_saved; }
+    bool leaving() const { return m_leaving; }
+    bool contentEmpty() const { return m_contentEmpty; }
+    QString editButtonText() const;
+
+    // Reads the note again (the retry of the error state).
+    Q_INVOKABLE void load();
+    // The title field's own edits (never a cursor move).
+    Q_INVOKABLE void editTitle(const QString &text);
+    // The app bar's button: leaves edit mode after saving the changes, or enters it.
+    Q_INVOKABLE void toggleEdit();
+    Q_INVOKABLE void enterEditMode();
+    // Saves the document and the title; answers whether it was written. A failure
+    // shows in `message` with "保存失败: " and keeps the note marked changed.
+    Q_INVOKABLE bool save();
+    // The leave flow's guard: false while one is running already.
+    Q_INVOKABLE bool beginLeave();
+    Q_INVOKABLE void endLeave();
+    // The window is closing: a changed note is saved without asking.
+    Q_INVOKABLE void saveOnClose();
+
+    // Formatting of the toolbar, over the character range [start, end) of the document.
+    // Each is one undo step; the range is the selection (or the cursor's line).
+    Q_INVOKABLE void toggleInline(const QString &mark, int start, int end);
+    Q_INVOKABLE void clearFormatting(int start, int end);
+    Q_INVOKABLE void setHeading(int level, int start, int end);
+    Q_INVOKABLE int headingAt(int position) const;
+    // kind: "ordered", "bullet" or "checklist".
+    Q_INVOKABLE void toggleList(const QString &kind, int start, int end);
+    Q_INVOKABLE void toggleCodeBlock(int start, int end);
+    Q_INVOKABLE void toggleQuote(int start, int end);
+    Q_INVOKABLE void setLink(int start, int end, const QString &target);
+    Q_INVOKABLE QString linkAt(int position) const;
+    // Inserts a local image at the position; answers the position after it.
+    Q_INVOKABLE int insertImage(int position, const QString &path);
+    Q_INVOKABLE bool isTaskAt(int position) const;
+    // The position where the line holding the position starts.
+    Q_INVOKABLE int lineStart(int position) const;
+    Q_INVOKABLE void toggleTask(int position);
+
+    // Links open outside only for http, https and mailto.
+    Q_INVOKABLE static bool isOpenableLink(const QString &url);
+    Q_INVOKABLE bool openLink(const QString &url) const;
+
+    // The stored markdown the document would be saved as.
+    QString currentMarkdown() const;
+    Q_INVOKABLE QString currentMarkdownText() const { return currentMarkdown(); }
+
+signals:
+    void noteIdChanged();
+    void documentChanged();
+    void imageWidthChanged();
+    void stateChanged();
+    void titleChanged();
+    // A snack bar message.
+    void message(const QString &text);
+    // The editor should take the keyboard focus.
+    void focusEditor();
+
+private:
+    QString text(const char *key) const;
+    void loadDocument();
+    void connectDocument();
+    void markChanged();
+    void scheduleAutosave();
+    void refreshContentEmpty();
+    template<typename Change> void changeLines(int start, int end, Change change);
+
+    qint64 m_noteId = 0;
+    QPointer<QQuickTextDocument> m_quickDocument;
+    QPointer<QTextDocument> m_plainDocument;
+    QMetaObject::Connection m_contentConnection;
+    std::unique_ptr<AutosaveTimer> m_timer;
+    int m_imageWidth = 600;
+    bool m_loaded = false;
+    bool m_missing = false;
+    QString m_errorText;
+    QString m_content;
+    QString m_title;
+    bool m_editing = false;
+    bool m_changed = false;
+    bool m_saving = false;
+    bool m_saved = false;
+    bool m_leaving = false;
+    bool m_contentEmpty = true;
+    bool m_applying = false;
+};
+
+} // namespace tarnu

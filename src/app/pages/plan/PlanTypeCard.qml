@@ -1,0 +1,103 @@
+import QtQuick
+import Tarnu.Ui
+
+// A kind of plan on the hub: its icon on a tinted tile, title, description (two lines
+// at most) and the count with a forward arrow; a tap anywhere opens its list.
+SoftCard {
+    id: card
+
+    property string title
+    property string description
+    property string countText
+    property string icon
+    property color tint: Theme.primary
+    signal clicked
+
+    borderRadius: 18
+    padding: 18
+
+    Item {
+        anchors.fill: parent
+
+        Rectangle {
+            width: 52
+            height: 52
+            radius: 14
+            color: Qt.alpha(card.tint, 0.13)
+            Icon {
+                anchors.centerIn: parent
+                name: card.icon
+                size: 28
+                color: card.tint
+            }
+        }
+
+        Column {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: bottomRow.top
+            anchors.bottomMargin: 10
+            spacing: 6
+            AppText {
+                width: parent.width
+                text: card.title
+                size: 17
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+            }
+            AppText {
+                width: parent.width
+                text: card.description
+                size: 12.5
+                color: Qt.alpha(Theme.text, 0.54)
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+
+        Item {
+            id: bottomRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 24
+            AppText {
+                objectName: "planTypeCount"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 32
+                text: card.countText
+                size: 14
+                font.weight: Font.DemiBold
+                color: card.tint
+                elide: Text.ElideRight
+            }
+            Icon {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                name: "arrow_forward"
+                size: 20
+                color: card.tint
+            }
+        }
+    }
+
+    // The tap ripple, clipped to the card's corners.
+    Rectangle {
+        parent: card
+        anchors.fill: parent
+        radius: card.borderRadius
+        color: card.tint
+        opacity: area.pressed ? 0.10 : area.containsMouse ? 0.04 : 0
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
+    MouseArea {
+        id: area
+        parent: card
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.clicked()
+    }
+}

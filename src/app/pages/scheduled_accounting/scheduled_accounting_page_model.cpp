@@ -1,0 +1,161 @@
+#include "app/pages/scheduled_accounting/scheduled_accounting_page_model.h"
+
+#include "app/pages/scheduled_accounting/scheduled_accounting_confirmation_text.h"
+#include "app/permission_flows/notification_permission_flow.h"
+#include "app/permission_flows/screen_prompt_context.h"
+#include "database/dao/scheduled_bill_rule_dao.h"
+#include "infrastructure/async/fire_and_forget.h"
+#include "infrastructure/notification/notification_service.h"
+#include "infrastructure/scheduled/change_counters.h"
+#include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace tarnu {
+
+ScheduledAccountingPageModel::ScheduledAccountingPageModel(QObject *parent)
+    : QObject(parent)
+    , m_engine(std::make_shared<ScheduledAccountingService>())
+    , m_rules(new ScheduledRuleListModel(this))
+    , m_deleteQuestion(new ScreenQuestion(this))
+{
+    connect(m_deleteQuestion, &ScreenQuestion::requested, this,
+            &ScheduledAccountingPageModel::deleteConfirmationRequested);
+    AccountingEvents::changes().addListener(this, [this] { handleAccountingChanged(); });
+    // The first load runs from the event loop, so the screen shows its spinner first.
+    QTimer::singleShot(0, this, [this] { fireAndForget(load(), "[ScheduledAccounting] load"); });
+}
+
+ScheduledAccountingPageModel::~ScheduledAccountingPageModel() = default;
+
+void ScheduledAccountingPageModel::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+QCoro::Task<> ScheduledAccountingPageModel::rescheduleNotifications()
+{
+    QList<qint64> ids;
+    for (const auto &rule : ScheduledBillRuleDao::getAll()) {
+        if (rule.id)
+            ids.append(*rule.id);
+    }
+    co_await NotificationService::instance().rescheduleScheduledBillRules(ids);
+    ScheduledAccountingBackgroundScheduler::initialize();
+}
+
+QCoro::Task<> ScheduledAccountingPageModel::load()
+{
+    QPointer<ScheduledAccountingPageModel> self(this);
+    // The texts of the language in force when the pass starts.
+    const auto builder = currentScheduledAccountingConfirmationTextBuilder();
+    const auto engine = m_engine;
+    co_await engine->processDueRules(builder);
+    co_await rescheduleNotifications();
+    if (!self)
+        co_return;
+
+    const QList<ScheduledBillRule> rules = ScheduledBillRuleDao::getAll();
+    QHash<qint64, QString> bookNames;
+    for (const auto &book : m_accounting.getAccountBooks())
+        bookNames.insert(book.id, book.name);
+    QHash<qint64, BillCategory> categories;
+    for (const bool expense : {true, false}) {
+        for (const auto &category : m_accounting.getAllCategories(expense))
+            categories.insert(category.id, category);
+    }
+    m_rules->setContent(rules, bookNames, categories);
+    setLoading(false);
+}
+
+void ScheduledAccountingPageModel::refresh()
+{
+    fireAndForget(runRefresh(), "[ScheduledAccounting] refresh");
+}
+
+QCoro::Task<> ScheduledAccountingPageModel::runRefresh()
+{
+    QPointer<ScheduledAccountingPageModel> self(this);
+    try {
+        co_await load();
+    } catch (...) {
+        // The indicator stops whatever happened; the error goes on to the hook.
+        if (self)
+            emit self->refreshFinished();
+        throw;
+    }
+    if (self)
+        emit refreshFinished();
+}
+
+void ScheduledAccountingPageModel::reload()
+{
+    setLoading(true);
+    fireAndForget(load(), "[ScheduledAccounting] load");
+}
+
+void ScheduledAccountingPageModel::handleAccountingChanged()
+{
+    // While the spinner shows, a load is due anyway.
+    if (m_loading)
+        return;
+    fireAndForget(load(), "[ScheduledAccounting] load");
+}
+
+void ScheduledAccountingPageModel::toggleRule(qint64 ruleId, bool enabled)
+{
+    if (const auto rule = m_rules->ruleById(ruleId))
+        fireAndForget(runToggle(*rule, enabled), "[ScheduledAccounting] toggle");
+}
+
+QCoro::Task<> ScheduledAccountingPageModel::runToggle(ScheduledBillRule rule, bool enabled)
+{
+    if (!rule.id)
+        co_return;
+    QPointer<ScheduledAccountingPageModel> self(this);
+    const auto engine = m_engine;
+    if (enabled) {
+        // Only switching on asks, and only for running at log-on; its answer changes nothing here.
+        ScreenPromptContext context(this);
+        co_await AutoStartPermissionFlow::ensure(context, AutoStartPromptReason::userAction);
+        if (!self)
+            co_return;
+    }
+    engine->updateEnabled(rule, enabled);
+    setLoading(true);
+    co_await load();
+}
+
+void ScheduledAccountingPageModel::deleteRule(qint64 ruleId)
+{
+    if (const auto rule = m_rules->ruleById(ruleId))
+        fireAndForget(runDelete(*rule), "[ScheduledAccounting] delete");
+}
+
+void ScheduledAccountingPageModel::answerDeleteConfirmation(const QVariant &answer)
+{
+    m_deleteQuestion->answer(answer);
+}
+
+QCoro::Task<> ScheduledAccountingPageModel::runDelete(ScheduledBillRule rule)
+{
+    if (!rule.id)
+        co_return;
+    QPointer<ScheduledAccountingPageModel> self(this);
+    const auto engine = m_engine;
+    const std::optional<bool> answer = co_await m_deleteQuestion->ask();
+    if (!self || !answer.value_or(false))
+        co_return;
+    engine->deleteRule(*rule.id);
+    co_await rescheduleNotifications();
+    if (!self)
+        co_return;
+    setLoading(true);
+    co_await load();
+}
+
+} // namespace tarnu

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "infrastructure/notification/notification_service.h"
+
+#include <QCoroTask>
+
+namespace tarnu {
+
+// Cancels the notifications of every stored rule, then schedules the enabled rules whose
+// plan still exists (PlanReminderService::getSchedulableRules) with these texts. The
+// reminders screen runs it after each change and the shell at start and on every rule
+// change; runs that overlap end in the same schedule. True when any rule was scheduled.
+QCoro::Task<bool> reschedulePlanReminders(NotificationService::RuleText title, NotificationService::RuleText body);
+
+} // namespace tarnu

@@ -1,0 +1,980 @@
+#include "ui/editor/note_markdown_codec.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include <QDebug>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tarnu {
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// Reading: the parser's tree becomes a small element tree named like HTML elements
+// (p, h1-h6, blockquote, ul, ol, li, pre, hr, em, strong, del, code, a, img, br,
+// input, table, tr, td), which the walk below turns into the document.
+
+struct MdNode
+{
+    bool isText = false;
+    bool blockText = false; // a raw HTML block: never merged with its neighbours
+    QString text;           // a text node's text
+    QString tag;            // an element's tag
+    QString target;         // "href" of a, "src" of img
+    bool checkbox = false;  // input type=checkbox
+    bool checked = false;
+    std::vector<MdNode> children;
+};
+
+MdNode textNode(const QString &text, bool block = false)
+{
+    MdNode node;
+    node.isText = true;
+    node.blockText = block;
+    node.text = text;
+    return node;
+}
+
+MdNode element(const QString &tag)
+{
+    MdNode node;
+    node.tag = tag;
+    return node;
+}
+
+void appendChild(MdNode &parent, MdNode child)
+{
+    // Neighbouring inline texts form one text node, so "a\nb" is one insert.
+    if (child.isText && !child.blockText && !parent.children.empty()) {
+        MdNode &last = parent.children.back();
+        if (last.isText && !last.blockText) {
+            last.text += child.text;
+            return;
+        }
+    }
+    parent.children.push_back(std::move(child));
+}
+
+QString literalOf(cmark_node *node)
+{
+    const char *literal = cmark_node_get_literal(node);
+    return literal ? QString::fromUtf8(literal) : QString();
+}
+
+QString typeString(cmark_node *node)
+{
+    const char *name = cmark_node_get_type_string(node);
+    return name ? QString::fromLatin1(name) : QString();
+}
+
+bool isInline(cmark_node *node)
+{
+    return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_INLINE;
+}
+
+struct Converted
+{
+    std::optional<MdNode> node;
+    bool descend = false; // the parser node's children become the element's children
+};
+
+Converted convertShallow(cmark_node *node)
+{
+    Converted result;
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_PARAGRAPH:
+        result.node = element(QStringLiteral("p"));
+        result.descend = true;
+        return result;
+    case CMARK_NODE_HEADING:
+        result.node = element(QStringLiteral("h") + QString::number(cmark_node_get_heading_level(node)));
+        result.descend = true;
+        return result;
+    case CMARK_NODE_BLOCK_QUOTE:
+        result.node = element(QStringLiteral("blockquote"));
+        result.descend = true;
+        return result;
+    case CMARK_NODE_LIST:
+        result.node =
+            element(cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? QStringLiteral("ol") : QStringLiteral("ul"));
+        result.descend = true;
+        return result;
+    case CMARK_NODE_ITEM:
+        result.node = element(QStringLiteral("li"));
+        result.descend = true;
+        return result;
+    case CMARK_NODE_CODE_BLOCK: {
+        MdNode pre = element(QStringLiteral("pre"));
+        pre.children.push_back(textNode(literalOf(node)));
+        result.node = std::move(pre);
+        return result;
+    }
+    case CMARK_NODE_HTML_BLOCK: {
+        QString text = literalOf(node);
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        result.node = textNode(text, true);
+        return result;
+    }
+    case CMARK_NODE_THEMATIC_BREAK:
+        result.node = element(QStringLiteral("hr"));
+        return result;
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_HTML_INLINE:
+        result.node = textNode(literalOf(node));
+        return result;
+    case CMARK_NODE_SOFTBREAK:
+        result.node = textNode(QStringLiteral("\n"));
+        return result;
+    case CMARK_NODE_LINEBREAK:
+        result.node = element(QStringLiteral("br"));
+        return result;
+    case CMARK_NODE_CODE: {
+        MdNode code = element(QStringLiteral("code"));
+        code.children.push_back(textNode(literalOf(node)));
+        result.node = std::move(code);
+        return result;
+    }
+    case CMARK_NODE_EMPH:
+        result.node = element(QStringLiteral("em"));
+        result.descend = true;
+        return result;
+    case CMARK_NODE_STRONG:
+        result.node = element(QStringLiteral("strong"));
+        result.descend = true;
+        return result;
+    case CMARK_NODE_LINK: {
+        MdNode link = element(QStringLiteral("a"));
+        const char *url = cmark_node_get_url(node);
+        link.target = url ? QString::fromUtf8(url) : QString();
+        result.node = std::move(link);
+        result.descend = true;
+        return result;
+    }
+    case CMARK_NODE_IMAGE: {
+        // The alternative text is dropped with the image's children.
+        MdNode image = element(QStringLiteral("img"));
+        const char *url = cmark_node_get_url(node);
+        image.target = url ? QString::fromUtf8(url) : QString();
+        result.node = std::move(image);
+        return result;
+    }
+    case CMARK_NODE_FOOTNOTE_REFERENCE:
+        result.node = textNode(QStringLiteral("[^") + literalOf(node) + QStringLiteral("]"));
+        return result;
+    case CMARK_NODE_FOOTNOTE_DEFINITION:
+        result.node = element(QStringLiteral("footnote"));
+        result.descend = true;
+        return result;
+    default:
+        break;
+    }
+    const QString type = typeString(node);
+    if (type == QLatin1String("strikethrough"))
+        result.node = element(QStringLiteral("del"));
+    else if (type == QLatin1String("table"))
+        result.node = element(QStringLiteral("table"));
+    else if (type == QLatin1String("table_row") || type == QLatin1String("table_header"))
+        result.node = element(QStringLiteral("tr"));
+    else if (type == QLatin1String("table_cell"))
+        result.node = element(QStringLiteral("td"));
+    else
+        result.node = element(isInline(node) ? QStringLiteral("span") : QStringLiteral("div"));
+    result.descend = true;
+    return result;
+}
+
+bool isTaskItem(cmark_node *node)
+{
+    return cmark_node_get_type(node) == CMARK_NODE_ITEM && typeString(node) == QLatin1String("tasklist");
+}
+
+MdNode checkboxFor(cmark_node *item)
+{
+    MdNode input = element(QStringLiteral("input"));
+    input.checkbox = true;
+    input.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
+    return input;
+}
+
+// The text of a subtree that lies too deep to keep its structure.
+void collectText(cmark_node *node, QString &text)
+{
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+        text += literalOf(node);
+        return;
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_HTML_BLOCK:
+        text += literalOf(node);
+        return;
+    case CMARK_NODE_SOFTBREAK:
+    case CMARK_NODE_LINEBREAK:
+        text += QLatin1Char('\n');
+        return;
+    default:
+        return;
+    }
+}
+
+// Builds the element tree without recursion: nesting beyond the depth limit is flattened
+// into the text of the element at the limit.
+MdNode convertTree(cmark_node *document)
+{
+    MdNode root = element(QStringLiteral("#document"));
+    std::vector<MdNode *> stack{&root};
+    int collapsedLevels = 0;
+    bool collapsedInline = false;
+    QString collapsedText;
+    cmark_node *pendingTaskParagraph = nullptr;
+    std::optional<MdNode> pendingCheckbox;
+
+    cmark_node *node = cmark_node_first_child(document);
+    while (node) {
+        bool descend = false;
+        if (collapsedLevels > 0) {
+            collectText(node, collapsedText);
+            if (cmark_node_first_child(node) && cmark_node_get_type(node) != CMARK_NODE_IMAGE) {
+                descend = true;
+                ++collapsedLevels;
+            }
+        } else {
+            Converted converted = convertShallow(node);
+            const bool hasChildren = converted.descend && cmark_node_first_child(node);
+            if (hasChildren && stack.size() >= size_t(NoteMarkdownCodec::maxDepth)) {
+                // Too deep: keep the words, drop the structure.
+                collapsedLevels = 1;
+                collapsedInline = isInline(node);
+                collapsedText.clear();
+                descend = true;
+            } else if (converted.node) {
+                MdNode &parent = *stack.back();
+                if (node == pendingTaskParagraph && pendingCheckbox) {
+                    converted.node->children.insert(converted.node->children.begin(), std::move(*pendingCheckbox));
+                    pendingCheckbox.reset();
+                    pendingTaskParagraph = nullptr;
+                }
+                const bool wasText = converted.node->isText;
+                appendChild(parent, std::move(*converted.node));
+                if (hasChildren && !wasText) {
+                    stack.push_back(&parent.children.back());
+                    descend = true;
+                    if (isTaskItem(node)) {
+                        // The checkbox leads the item's first paragraph, or the item itself.
+                        cmark_node *first = cmark_node_first_child(node);
+                        if (cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH) {
+                            pendingTaskParagraph = first;
+                            pendingCheckbox = checkboxFor(node);
+                        } else {
+                            stack.back()->children.push_back(checkboxFor(node));
+                        }
+                    }
+                } else if (isTaskItem(node)) {
+                    stack.back()->children.back().children.push_back(checkboxFor(node));
+                }
+            }
+        }
+        if (descend) {
+            node = cmark_node_first_child(node);
+            continue;
+        }
+        // Leave the node and every ancestor that has no next sibling.
+        for (;;) {
+            if (cmark_node *next = cmark_node_next(node)) {
+                node = next;
+                break;
+            }
+            node = cmark_node_parent(node);
+            if (!node || node == document) {
+                node = nullptr;
+                break;
+            }
+            if (collapsedLevels > 0) {
+                if (!isInline(node) && !collapsedText.endsWith(QLatin1Char('\n')))
+                    collapsedText += QLatin1Char('\n');
+                if (--collapsedLevels == 0) {
+                    while (collapsedText.endsWith(QLatin1Char('\n')))
+                        collapsedText.chop(1);
+                    MdNode &parent = *stack.back();
+                    if (collapsedInline) {
+                        appendChild(parent, textNode(collapsedText));
+                    } else {
+                        MdNode block = element(parent.tag == QLatin1String("ul") || parent.tag == QLatin1String("ol")
+                                                   ? QStringLiteral("li")
+                                                   : QStringLiteral("p"));
+                        block.children.push_back(textNode(collapsedText));
+                        parent.children.push_back(std::move(block));
+                    }
+                }
+            } else {
+                stack.pop_back();
+            }
+        }
+    }
+    return root;
+}
+
+// ---------------------------------------------------------------------------------
+// The walk from the element tree to the document.
+
+class EditorOpBuilder
+{
+public:
+    void addText(const QString &text, const NoteAttributes &attributes = {})
+    {
+        if (!text.isEmpty())
+            m_ops.append(NoteOp::textOp(text, attributes));
+    }
+    void addNewline(const NoteAttributes &attributes = {})
+    {
+        m_ops.append(NoteOp::textOp(QStringLiteral("\n"), attributes));
+    }
+    void addImage(const QString &source)
+    {
+        if (!source.isEmpty())
+            m_ops.append(NoteOp::imageOp(source));
+    }
+    NoteDocument finish()
+    {
+        if (m_ops.isEmpty() || m_ops.last().isImage() || !m_ops.last().text.endsWith(QLatin1Char('\n')))
+            addNewline();
+        return std::move(m_ops);
+    }
+
+private:
+    NoteDocument m_ops;
+};
+
+class DocumentWalker
+{
+public:
+    explicit DocumentWalker(EditorOpBuilder &builder)
+        : m_builder(builder)
+    {}
+
+    void appendBlock(const MdNode &node, const NoteAttributes &blockAttributes)
+    {
+        if (node.isText) {
+            m_builder.addText(node.text);
+            m_builder.addNewline(blockAttributes);
+            return;
+        }
+        const QString &tag = node.tag;
+        if (tag.size() == 2 && tag.at(0) == QLatin1Char('h') && tag.at(1) >= QLatin1Char('1') &&
+            tag.at(1) <= QLatin1Char('6')) {
+            appendInlineChildren(node, {});
+            NoteAttributes line = blockAttributes;
+            line.header = tag.at(1).digitValue();
+            m_builder.addNewline(line);
+        } else if (tag == QLatin1String("p")) {
+            appendInlineChildren(node, {});
+            m_builder.addNewline(blockAttributes);
+        } else if (tag == QLatin1String("blockquote")) {
+            NoteAttributes inner = blockAttributes;
+            inner.blockquote = true;
+            for (const MdNode &child : node.children)
+                appendBlock(child, inner);
+        } else if (tag == QLatin1String("pre")) {
+            appendCodeBlock(node);
+        } else if (tag == QLatin1String("ul")) {
+            appendList(node, blockAttributes, QStringLiteral("bullet"), 0);
+        } else if (tag == QLatin1String("ol")) {
+            appendList(node, blockAttributes, QStringLiteral("ordered"), 0);
+        } else if (tag == QLatin1String("hr")) {
+            m_builder.addText(QStringLiteral("---"));
+            m_builder.addNewline(blockAttributes);
+        } else if (tag == QLatin1String("table")) {
+            // One line per row with the cells apart, so the next save keeps the words apart.
+            for (const MdNode &row : node.children) {
+                if (row.isText || row.tag != QLatin1String("tr"))
+                    continue;
+                bool first = true;
+                for (const MdNode &cell : row.children) {
+                    if (!first)
+                        m_builder.addText(QStringLiteral(" | "));
+                    first = false;
+                    appendInlineChildren(cell, {});
+                }
+                m_builder.addNewline(blockAttributes);
+            }
+        } else {
+            appendInlineChildren(node, {});
+            m_builder.addNewline(blockAttributes);
+        }
+    }
+
+private:
+    void appendList(const MdNode &list, const NoteAttributes &blockAttributes, const QString &kind, int indent)
+    {
+        for (const MdNode &child : list.children) {
+            if (!child.isText && child.tag == QLatin1String("li"))
+                appendListItem(child, blockAttributes, kind, indent);
+        }
+    }
+
+    void appendListItem(const MdNode &item, const NoteAttributes &blockAttributes, const QString &kind, int indent)
+    {
+        NoteAttributes line = blockAttributes;
+        const QString task = taskListKind(item);
+        line.list = task.isEmpty() ? kind : task;
+        line.indent = indent > 0 ? indent : 0;
+        std::vector<const MdNode *> nested;
+        bool wroteParagraph = false;
+        for (const MdNode &child : item.children) {
+            if (!child.isText && child.tag == QLatin1String("input"))
+                continue;
+            if (!child.isText && (child.tag == QLatin1String("ul") || child.tag == QLatin1String("ol"))) {
+                nested.push_back(&child);
+                continue;
+            }
+            if (!child.isText && child.tag == QLatin1String("p")) {
+                // Paragraphs of one item share its line, apart by a space.
+                if (wroteParagraph)
+                    m_builder.addText(QStringLiteral(" "));
+                wroteParagraph = true;
+                for (const MdNode &inlineChild : child.children)
+                    appendInlineNode(inlineChild, {});
+                continue;
+            }
+            appendInlineNode(child, {});
+        }
+        m_builder.addNewline(line);
+        for (const MdNode *list : nested) {
+            appendList(*list, blockAttributes,
+                       list->tag == QLatin1String("ol") ? QStringLiteral("ordered") : QStringLiteral("bullet"),
+                       indent + 1);
+        }
+    }
+
+    static const MdNode *findCheckbox(const MdNode &node)
+    {
+        for (const MdNode &child : node.children) {
+            if (child.isText || child.tag == QLatin1String("ul") || child.tag == QLatin1String("ol"))
+                continue;
+            if (child.tag == QLatin1String("input") && child.checkbox)
+                return &child;
+            if (const MdNode *found = findCheckbox(child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static void textContent(const MdNode &node, QString &text)
+    {
+        if (node.isText) {
+            text += node.text;
+            return;
+        }
+        for (const MdNode &child : node.children)
+            textContent(child, text);
+    }
+
+    static QString taskListKind(const MdNode &item)
+    {
+        if (const MdNode *checkbox = findCheckbox(item))
+            return checkbox->checked ? QStringLiteral("checked") : QStringLiteral("unchecked");
+        QString text;
+        textContent(item, text);
+        qsizetype start = 0;
+        while (start < text.size() && text.at(start).isSpace())
+            ++start;
+        const QString head = text.mid(start, 3).toLower();
+        if (head == QLatin1String("[x]"))
+            return QStringLiteral("checked");
+        if (head == QLatin1String("[ ]"))
+            return QStringLiteral("unchecked");
+        return QString();
+    }
+
+    void appendCodeBlock(const MdNode &pre)
+    {
+        QString text;
+        textContent(pre, text);
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        NoteAttributes codeLine;
+        codeLine.codeBlock = true;
+        const QStringList pieces = text.split(QLatin1Char('\n'));
+        for (const QString &piece : pieces) {
+            m_builder.addText(piece);
+            m_builder.addNewline(codeLine);
+        }
+    }
+
+    void appendInlineNode(const MdNode &node, const NoteAttributes &attributes)
+    {
+        if (node.isText) {
+            m_builder.addText(node.text, attributes);
+            return;
+        }
+        const QString &tag = node.tag;
+        NoteAttributes inner = attributes;
+        if (tag == QLatin1String("strong") || tag == QLatin1String("b")) {
+            inner.bold = true;
+        } else if (tag == QLatin1String("em") || tag == QLatin1String("i")) {
+            inner.italic = true;
+        } else if (tag == QLatin1String("del") || tag == QLatin1String("s")) {
+            inner.strike = true;
+        } else if (tag == QLatin1String("code")) {
+            inner.code = true;
+        } else if (tag == QLatin1String("a")) {
+            inner.link = node.target;
+        } else if (tag == QLatin1String("img")) {
+            m_builder.addImage(node.target);
+            return;
+        } else if (tag == QLatin1String("br")) {
+            m_builder.addText(QStringLiteral("\n"), attributes);
+            return;
+        } else if (tag == QLatin1String("input")) {
+            return;
+        }
+        appendInlineChildren(node, inner);
+    }
+
+    void appendInlineChildren(const MdNode &node, const NoteAttributes &attributes)
+    {
+        for (const MdNode &child : node.children)
+            appendInlineNode(child, attributes);
+    }
+
+    EditorOpBuilder &m_builder;
+};
+
+cmark_node *parseMarkdown(const QByteArray &utf8)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+    const int options = CMARK_OPT_FOOTNOTES;
+    std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(options), cmark_parser_free);
+    if (!parser)
+        return nullptr;
+    for (const char *name : {"table", "strikethrough", "autolink", "tasklist"}) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+        else
+            qDebug().noquote() << "[NoteMarkdownCodec.markdownToDocument] Missing extension:" << name;
+    }
+    cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
+    return cmark_parser_finish(parser.get());
+}
+
+// ---------------------------------------------------------------------------------
+// Writing.
+
+bool isWhiteSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+// Text of a line that must read back as text: markup characters get a backslash.
+QString escapeText(const QString &text, bool atLineStart)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype i = 0;
+    if (atLineStart && !text.isEmpty()) {
+        const QChar first = text.at(0);
+        if (first == QLatin1Char(' ')) {
+            // Leading spaces are stripped on reading, and four make a code block.
+            out += QStringLiteral("&#32;");
+            i = 1;
+        } else if (first == QLatin1Char('\t')) {
+            out += QStringLiteral("&#9;");
+            i = 1;
+        } else if (first == QLatin1Char('#') || first == QLatin1Char('>') || first == QLatin1Char('-') ||
+                   first == QLatin1Char('+')) {
+            out += QLatin1Char('\\');
+            out += first;
+            i = 1;
+        } else if (first.isDigit() && first.unicode() < 128) {
+            qsizetype digits = 0;
+            while (digits < text.size() && text.at(digits).unicode() < 128 && text.at(digits).isDigit())
+                ++digits;
+            if (digits < text.size() && (text.at(digits) == QLatin1Char('.') || text.at(digits) == QLatin1Char(')'))) {
+                out += text.left(digits);
+                out += QLatin1Char('\\');
+                out += text.at(digits);
+                i = digits + 1;
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case '\\':
+        case '*':
+        case '_':
+        case '[':
+        case ']':
+        case '`':
+        case '~':
+        case '<':
+        case '&':
+            out += QLatin1Char('\\');
+            break;
+        default:
+            break;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString escapeUrl(const QString &target)
+{
+    QString out;
+    bool angle = false;
+    for (const QChar c : target) {
+        switch (c.unicode()) {
+        case '\\':
+        case '<':
+        case '>':
+            out += QLatin1Char('\\');
+            out += c;
+            break;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '(':
+        case ')':
+            angle = true;
+            out += c;
+            break;
+        default:
+            if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
+                angle = true;
+            out += c;
+            break;
+        }
+    }
+    return angle ? QLatin1Char('<') + out + QLatin1Char('>') : out;
+}
+
+qsizetype longestBacktickRun(const QString &text)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c == QLatin1Char('`') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+QString codeSpan(const QString &text)
+{
+    const QString fence(longestBacktickRun(text) + 1, QLatin1Char('`'));
+    bool allSpaces = true;
+    for (const QChar c : text)
+        allSpaces = allSpaces && c == QLatin1Char(' ');
+    // A reader strips one space from both ends of a span that starts and ends with one.
+    const bool pad = text.startsWith(QLatin1Char('`')) || text.endsWith(QLatin1Char('`')) ||
+                     (!allSpaces && text.startsWith(QLatin1Char(' ')) && text.endsWith(QLatin1Char(' ')));
+    const QString padding = pad ? QStringLiteral(" ") : QString();
+    return fence + padding + text + padding + fence;
+}
+
+enum class Mark { Link, Strike, Italic, Bold };
+
+struct OpenMark
+{
+    Mark mark;
+    QString target;
+    bool operator==(const OpenMark &other) const = default;
+};
+
+// The marks of a piece, outermost first.
+QList<OpenMark> marksOf(const NoteAttributes &attributes)
+{
+    QList<OpenMark> marks;
+    if (attributes.link)
+        marks.append({Mark::Link, *attributes.link});
+    if (attributes.strike)
+        marks.append({Mark::Strike, {}});
+    if (attributes.italic)
+        marks.append({Mark::Italic, {}});
+    if (attributes.bold)
+        marks.append({Mark::Bold, {}});
+    return marks;
+}
+
+struct Chunk
+{
+    QString text;
+    QString image;
+    NoteAttributes attributes;
+    bool space = false; // white space only, not code
+};
+
+// Cuts runs into white-space and other pieces; white space at the edge of a mark's range
+// loses that mark ("**a **" is no emphasis), and equal neighbours join again.
+QList<Chunk> chunksOf(const QList<NoteRun> &runs)
+{
+    QList<Chunk> pieces;
+    for (const NoteRun &run : runs) {
+        if (run.isImage()) {
+            pieces.append({QString(), run.image, {}, false});
+            continue;
+        }
+        if (run.attributes.code) {
+            pieces.append({run.text, QString(), run.attributes, false});
+            continue;
+        }
+        qsizetype start = 0;
+        while (start < run.text.size()) {
+            const bool space = isWhiteSpace(run.text.at(start));
+            qsizetype end = start;
+            while (end < run.text.size() && isWhiteSpace(run.text.at(end)) == space)
+                ++end;
+            pieces.append({run.text.mid(start, end - start), QString(), run.attributes, space});
+            start = end;
+        }
+    }
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].space)
+            continue;
+        const Chunk *left = nullptr;
+        const Chunk *right = nullptr;
+        for (qsizetype j = i - 1; j >= 0 && !left; --j)
+            if (!pieces[j].space)
+                left = &pieces[j];
+        for (qsizetype j = i + 1; j < pieces.size() && !right; ++j)
+            if (!pieces[j].space)
+                right = &pieces[j];
+        NoteAttributes &a = pieces[i].attributes;
+        a.bold = a.bold && left && right && left->attributes.bold && right->attributes.bold;
+        a.italic = a.italic && left && right && left->attributes.italic && right->attributes.italic;
+        a.strike = a.strike && left && right && left->attributes.strike && right->attributes.strike;
+    }
+    QList<Chunk> merged;
+    for (Chunk &piece : pieces) {
+        if (!merged.isEmpty() && piece.image.isEmpty() && merged.last().image.isEmpty() && !piece.attributes.code &&
+            !merged.last().attributes.code && merged.last().attributes == piece.attributes) {
+            merged.last().text += piece.text;
+            merged.last().space = merged.last().space && piece.space;
+            continue;
+        }
+        merged.append(std::move(piece));
+    }
+    return merged;
+}
+
+QString closer(const OpenMark &mark)
+{
+    switch (mark.mark) {
+    case Mark::Link:
+        return QStringLiteral("](") + escapeUrl(mark.target) + QLatin1Char(')');
+    case Mark::Strike:
+        return QStringLiteral("~~");
+    case Mark::Italic:
+        return QStringLiteral("*");
+    case Mark::Bold:
+        return QStringLiteral("**");
+    }
+    return QString();
+}
+
+QString opener(const OpenMark &mark)
+{
+    return mark.mark == Mark::Link ? QStringLiteral("[") : closer(mark);
+}
+
+// The text of a line's runs. A mark shared by neighbouring runs stays open across them.
+QString renderInline(const QList<NoteRun> &runs)
+{
+    QString out;
+    QList<OpenMark> open;
+    for (const Chunk &chunk : chunksOf(runs)) {
+        const QList<OpenMark> wanted = chunk.image.isEmpty() ? marksOf(chunk.attributes) : QList<OpenMark>();
+        qsizetype keep = 0;
+        while (keep < open.size() && wanted.contains(open[keep]))
+            ++keep;
+        while (open.size() > keep)
+            out += closer(open.takeLast());
+        for (const OpenMark &mark : wanted) {
+            if (open.contains(mark))
+                continue;
+            if (mark.mark == Mark::Link && out.endsWith(QLatin1Char('!')))
+                out.insert(out.size() - 1, QLatin1Char('\\')); // "![" would start an image
+            out += opener(mark);
+            open.append(mark);
+        }
+        if (!chunk.image.isEmpty()) {
+            if (out.endsWith(QLatin1Char('!')))
+                out.insert(out.size() - 1, QLatin1Char('\\'));
+            out += QStringLiteral("![image](") + escapeUrl(chunk.image) + QLatin1Char(')');
+        } else if (chunk.attributes.code) {
+            out += codeSpan(chunk.text);
+        } else {
+            out += escapeText(chunk.text, out.isEmpty());
+        }
+    }
+    while (!open.isEmpty())
+        out += closer(open.takeLast());
+    // Trailing white space is stripped on reading: keep the last one as a reference.
+    if (out.endsWith(QLatin1Char(' '))) {
+        out.chop(1);
+        out += QStringLiteral("&#32;");
+    } else if (out.endsWith(QLatin1Char('\t'))) {
+        out.chop(1);
+        out += QStringLiteral("&#9;");
+    }
+    return out;
+}
+
+QString renderHeading(int level, const QList<NoteRun> &runs)
+{
+    QString text = renderInline(runs);
+    // A closing run of "#" after a space would be taken for the heading's end marker.
+    qsizetype hashes = text.size();
+    while (hashes > 0 && text.at(hashes - 1) == QLatin1Char('#'))
+        --hashes;
+    if (hashes < text.size() &&
+        (hashes == 0 || text.at(hashes - 1) == QLatin1Char(' ') || text.at(hashes - 1) == QLatin1Char('\t')))
+        text.insert(text.size() - 1, QLatin1Char('\\'));
+    const QString marker(level, QLatin1Char('#'));
+    return text.isEmpty() ? marker : marker + QLatin1Char(' ') + text;
+}
+
+QString listMarker(const QString &kind)
+{
+    if (kind == QLatin1String("ordered"))
+        return QStringLiteral("1. ");
+    if (kind == QLatin1String("checked"))
+        return QStringLiteral("- [x] ");
+    if (kind == QLatin1String("unchecked"))
+        return QStringLiteral("- [ ] ");
+    return QStringLiteral("- ");
+}
+
+// How far the content of a list line stands from its marker's start: where nested lists go.
+int contentWidth(const QString &kind)
+{
+    return kind == QLatin1String("ordered") ? 3 : 2;
+}
+
+QString renderLine(const NoteLine &line)
+{
+    if (line.attributes.header >= 1 && line.attributes.header <= 6)
+        return renderHeading(line.attributes.header, line.runs);
+    return renderInline(line.runs);
+}
+
+bool isListLine(const NoteLine &line)
+{
+    return !line.attributes.list.isEmpty() && !line.attributes.codeBlock;
+}
+
+bool isQuoteLine(const NoteLine &line)
+{
+    return line.attributes.blockquote && !line.attributes.codeBlock && line.attributes.list.isEmpty();
+}
+
+} // namespace
+
+NoteDocument NoteMarkdownCodec::plainTextDocument(const QString &text)
+{
+    QString body = text;
+    if (!body.endsWith(QLatin1Char('\n')))
+        body += QLatin1Char('\n');
+    return {NoteOp::textOp(body)};
+}
+
+NoteDocument NoteMarkdownCodec::markdownToDocument(const QString &markdown)
+{
+    if (markdown.trimmed().isEmpty())
+        return plainTextDocument(QString());
+    cmark_node *parsed = parseMarkdown(markdown.toUtf8());
+    if (!parsed) {
+        qDebug().noquote() << "[NoteMarkdownCodec.markdownToDocument] Failed: the parser answered nothing";
+        return plainTextDocument(markdown);
+    }
+    MdNode root = convertTree(parsed);
+    cmark_node_free(parsed);
+    EditorOpBuilder builder;
+    DocumentWalker walker(builder);
+    for (const MdNode &child : root.children)
+        walker.appendBlock(child, {});
+    return builder.finish();
+}
+
+QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
+{
+    const QList<NoteLine> lines = NoteDocuments::lines(document);
+    QStringList blocks;
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        const NoteLine &line = lines[i];
+        if (line.attributes.codeBlock) {
+            // Code blocks come first so that their empty lines stay.
+            qsizetype end = i;
+            qsizetype fence = 3;
+            QStringList texts;
+            while (end < lines.size() && lines[end].attributes.codeBlock) {
+                texts.append(lines[end].plainText());
+                fence = std::max(fence, longestBacktickRun(texts.last()) + 1);
+                ++end;
+            }
+            const QString marker(fence, QLatin1Char('`'));
+            blocks.append(marker + QLatin1Char('\n') + texts.join(QLatin1Char('\n')) + QLatin1Char('\n') + marker);
+            i = end;
+            continue;
+        }
+        if (line.isBlank()) {
+            ++i;
+            continue;
+        }
+        if (isListLine(line)) {
+            QStringList rendered;
+            QList<int> widths; // content width of the last marker at each level
+            int previous = -1;
+            while (i < lines.size() && isListLine(lines[i])) {
+                const NoteLine &item = lines[i];
+                // Deeper than one step under the line before reads as lazy text.
+                const int level = std::min(std::max(item.attributes.indent, 0), previous + 1);
+                widths.resize(level);
+                int prefix = 0;
+                for (const int width : widths)
+                    prefix += width;
+                widths.append(contentWidth(item.attributes.list));
+                previous = level;
+                if (item.attributes.header >= 1 && item.attributes.header <= 6)
+                    rendered.append(renderLine(item));
+                else
+                    rendered.append(QString(prefix, QLatin1Char(' ')) + listMarker(item.attributes.list) +
+                                    renderInline(item.runs));
+                ++i;
+            }
+            blocks.append(rendered.join(QLatin1Char('\n')));
+            continue;
+        }
+        if (isQuoteLine(line)) {
+            QStringList rendered;
+            while (i < lines.size() && isQuoteLine(lines[i])) {
+                const QString text = renderLine(lines[i]);
+                rendered.append(text.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + text);
+                ++i;
+            }
+            // A ">" line between keeps every quotation line a paragraph of its own.
+            blocks.append(rendered.join(QStringLiteral("\n>\n")));
+            continue;
+        }
+        blocks.append(renderLine(line));
+        ++i;
+    }
+    QStringList kept;
+    for (const QString &block : blocks)
+        if (!block.trimmed().isEmpty())
+            kept.append(block);
+    return kept.join(QStringLiteral("\n\n"));
+}
+
+} // namespace tarnu

@@ -1,0 +1,379 @@
+#include "ui/editor/note_text_document_adapter.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+
+#include <atomic>
+
+namespace tarnu {
+
+namespace {
+
+const QChar objectReplacement(0xfffc);
+const QChar lineSeparator(0x2028);
+
+QImage placeholderImage(int width)
+{
+    const int w = std::max(48, std::min(width, 240));
+    const int h = w * 9 / 16;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(127, 127, 127, 40));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(127, 127, 127, 160), 2));
+    painter.drawRect(QRectF(1, 1, w - 2, h - 2));
+    // A small mountain and sun: the usual picture sign.
+    painter.setBrush(QColor(127, 127, 127, 120));
+    painter.setPen(Qt::NoPen);
+    const QPointF peak[3] = {QPointF(w * 0.2, h * 0.75), QPointF(w * 0.45, h * 0.35), QPointF(w * 0.7, h * 0.75)};
+    painter.drawPolygon(peak, 3);
+    painter.drawEllipse(QPointF(w * 0.7, h * 0.3), h * 0.08, h * 0.08);
+    return image;
+}
+
+// Only local files are read; a web address is never fetched from the editor.
+QImage pictureFor(const QString &source, int maxWidth)
+{
+    const QUrl url(source);
+    const QString scheme = url.scheme().toLower();
+    QString path;
+    if (scheme == QLatin1String("file"))
+        path = url.toLocalFile();
+    else if (scheme.isEmpty() || QFileInfo(source).isAbsolute())
+        path = source;
+    QImage image;
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid() && size.width() > maxWidth)
+            reader.setScaledSize(QSize(maxWidth, std::max(1, int(qint64(size.height()) * maxWidth / size.width()))));
+        image = reader.read();
+    }
+    return image.isNull() ? placeholderImage(maxWidth) : image;
+}
+
+QString nextImageName()
+{
+    static std::atomic<quint64> counter{0};
+    return NoteTextDocumentAdapter::imageScheme + QLatin1Char(':') + QString::number(++counter);
+}
+
+QTextImageFormat imageFormat(QTextDocument *document, const QString &source, int maxWidth)
+{
+    const QImage picture = pictureFor(source, maxWidth);
+    const QString name = nextImageName();
+    document->addResource(QTextDocument::ImageResource, QUrl(name), QVariant(picture));
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(picture.width());
+    format.setHeight(picture.height());
+    format.setProperty(NoteTextDocumentAdapter::ImageSourceProperty, source);
+    return format;
+}
+
+QTextListFormat listFormat(const NoteAttributes &line)
+{
+    QTextListFormat format;
+    format.setStyle(line.list == QLatin1String("ordered") ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+    format.setIndent(line.indent + 1);
+    return format;
+}
+
+} // namespace
+
+QTextBlockFormat NoteTextDocumentAdapter::blockFormat(const NoteAttributes &line, const Style &style)
+{
+    QTextBlockFormat format;
+    if (line.header > 0) {
+        format.setProperty(HeaderProperty, line.header);
+        format.setHeadingLevel(line.header);
+        format.setTopMargin(6);
+        format.setBottomMargin(2);
+    }
+    if (!line.list.isEmpty()) {
+        format.setProperty(ListProperty, line.list);
+        if (line.list == QLatin1String("checked"))
+            format.setMarker(QTextBlockFormat::MarkerType::Checked);
+        else if (line.list == QLatin1String("unchecked"))
+            format.setMarker(QTextBlockFormat::MarkerType::Unchecked);
+    }
+    if (line.indent > 0)
+        format.setProperty(IndentProperty, line.indent);
+    if (line.codeBlock) {
+        format.setProperty(CodeBlockProperty, true);
+        format.setBackground(style.codeBackground);
+        format.setNonBreakableLines(true);
+    }
+    if (line.blockquote) {
+        format.setProperty(BlockquoteProperty, true);
+        format.setLeftMargin(16);
+    }
+    if (line.list.isEmpty() && !line.codeBlock)
+        format.setBottomMargin(std::max(format.bottomMargin(), 6.0));
+    return format;
+}
+
+QTextCharFormat NoteTextDocumentAdapter::charFormat(const NoteAttributes &inlineAttributes, const NoteAttributes &line,
+                                                    const Style &style)
+{
+    QTextCharFormat format;
+    if (line.header > 0) {
+        // Relative sizes follow the editor's font, and with it the text scale.
+        static constexpr int adjustment[] = {0, 3, 2, 1, 0, 0, -1};
+        format.setProperty(QTextFormat::FontSizeAdjustment, adjustment[std::clamp(line.header, 1, 6)]);
+        format.setFontWeight(QFont::Bold);
+    }
+    if (line.codeBlock || inlineAttributes.code) {
+        format.setFontFamilies({QStringLiteral("monospace")});
+        format.setFontFixedPitch(true);
+    }
+    if (line.blockquote)
+        format.setForeground(style.quote);
+    // The text item draws no block backgrounds: code lines carry theirs on the text.
+    if (line.codeBlock)
+        format.setBackground(style.codeBackground);
+    if (inlineAttributes.bold) {
+        format.setProperty(BoldProperty, true);
+        format.setFontWeight(QFont::Bold);
+    }
+    if (inlineAttributes.italic) {
+        format.setProperty(ItalicProperty, true);
+        format.setFontItalic(true);
+    }
+    if (inlineAttributes.strike) {
+        format.setProperty(StrikeProperty, true);
+        format.setFontStrikeOut(true);
+        format.setForeground(style.quote); // also dimmed: not every text item draws the line
+    }
+    if (inlineAttributes.code) {
+        format.setProperty(CodeProperty, true);
+        format.setBackground(style.codeBackground);
+    }
+    if (inlineAttributes.link) {
+        format.setProperty(LinkProperty, *inlineAttributes.link);
+        format.setAnchor(true);
+        format.setAnchorHref(*inlineAttributes.link);
+        format.setFontUnderline(true);
+        format.setForeground(style.link);
+    }
+    return format;
+}
+
+NoteAttributes NoteTextDocumentAdapter::lineAttributes(const QTextBlockFormat &format)
+{
+    NoteAttributes line;
+    if (format.hasProperty(HeaderProperty))
+        line.header = std::clamp(format.intProperty(HeaderProperty), 0, 6);
+    if (format.hasProperty(ListProperty))
+        line.list = format.stringProperty(ListProperty);
+    if (format.hasProperty(IndentProperty))
+        line.indent = std::max(0, format.intProperty(IndentProperty));
+    line.codeBlock = format.boolProperty(CodeBlockProperty);
+    line.blockquote = format.boolProperty(BlockquoteProperty);
+    return line;
+}
+
+NoteAttributes NoteTextDocumentAdapter::inlineAttributes(const QTextCharFormat &format)
+{
+    NoteAttributes run;
+    run.bold = format.boolProperty(BoldProperty);
+    run.italic = format.boolProperty(ItalicProperty);
+    run.strike = format.boolProperty(StrikeProperty);
+    run.code = format.boolProperty(CodeProperty);
+    if (format.hasProperty(LinkProperty))
+        run.link = format.stringProperty(LinkProperty);
+    return run;
+}
+
+void NoteTextDocumentAdapter::insertImage(QTextCursor &cursor, const QString &source, const Style &style)
+{
+    if (source.isEmpty() || !cursor.document())
+        return;
+    cursor.insertImage(imageFormat(cursor.document(), source, style.imageWidth));
+}
+
+void NoteTextDocumentAdapter::load(QTextDocument *target, const NoteDocument &document, const Style &style)
+{
+    const QList<NoteLine> lines = NoteDocuments::lines(document);
+    target->setUndoRedoEnabled(false);
+    target->clear();
+    QTextCursor cursor(target);
+    cursor.beginEditBlock();
+    // The list open at each level of the current run of list lines.
+    QList<QTextList *> lists;
+    QList<bool> orderedAt;
+    bool first = true;
+    for (const NoteLine &line : lines) {
+        const NoteAttributes &attributes = line.attributes;
+        QTextBlockFormat format = blockFormat(attributes, style);
+        QTextList *list = nullptr;
+        if (!attributes.list.isEmpty()) {
+            const int level = std::max(0, attributes.indent);
+            const bool ordered = attributes.list == QLatin1String("ordered");
+            if (lists.size() > level + 1) {
+                lists.resize(level + 1);
+                orderedAt.resize(level + 1);
+            }
+            if (lists.size() == level + 1 && lists[level] && orderedAt[level] == ordered) {
+                list = lists[level];
+                format.setObjectIndex(list->objectIndex());
+            }
+        } else {
+            lists.clear();
+            orderedAt.clear();
+        }
+        const QTextCharFormat blockChars = charFormat({}, attributes, style);
+        if (first) {
+            cursor.setBlockFormat(format);
+            cursor.setBlockCharFormat(blockChars);
+            first = false;
+        } else {
+            cursor.insertBlock(format, blockChars);
+        }
+        if (!attributes.list.isEmpty() && !list) {
+            const int level = std::max(0, attributes.indent);
+            list = cursor.createList(listFormat(attributes));
+            while (lists.size() <= level) {
+                lists.append(nullptr);
+                orderedAt.append(false);
+            }
+            lists[level] = list;
+            orderedAt[level] = attributes.list == QLatin1String("ordered");
+        }
+        for (const NoteRun &run : line.runs) {
+            if (run.isImage())
+                cursor.insertImage(imageFormat(target, run.image, style.imageWidth));
+            else
+                cursor.insertText(run.text, charFormat(run.attributes, attributes, style));
+        }
+    }
+    cursor.endEditBlock();
+    target->setUndoRedoEnabled(true);
+    target->setModified(false);
+}
+
+void NoteTextDocumentAdapter::setLineAttributes(const QTextBlock &block, const NoteAttributes &line, const Style &style)
+{
+    struct Piece
+    {
+        int start;
+        int end;
+        NoteAttributes attributes;
+    };
+    QList<Piece> pieces;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && !fragment.charFormat().isImageFormat())
+            pieces.append({fragment.position(), fragment.position() + fragment.length(),
+                           inlineAttributes(fragment.charFormat())});
+    }
+    QTextBlockFormat format = blockFormat(line, style);
+    format.setObjectIndex(block.blockFormat().objectIndex());
+    QTextCursor cursor(block);
+    cursor.setBlockFormat(format);
+    cursor.setBlockCharFormat(charFormat({}, line, style));
+    for (const Piece &piece : pieces) {
+        cursor.setPosition(piece.start);
+        cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(charFormat(piece.attributes, line, style));
+    }
+}
+
+void NoteTextDocumentAdapter::setInlineAttributes(QTextDocument *target, int start, int end,
+                                                  const NoteAttributes &inlineAttributes, const Style &style)
+{
+    const QTextBlock block = target->findBlock(start);
+    if (!block.isValid() || end <= start)
+        return;
+    const NoteAttributes line = lineAttributes(block.blockFormat());
+    QTextCursor cursor(target);
+    cursor.setPosition(start);
+    cursor.setPosition(std::min(end, block.position() + block.length() - 1), QTextCursor::KeepAnchor);
+    cursor.setCharFormat(charFormat(inlineAttributes, line, style));
+}
+
+void NoteTextDocumentAdapter::relist(QTextDocument *target)
+{
+    QList<QTextList *> lists;
+    QList<bool> orderedAt;
+    QSet<QTextList *> used;
+    for (QTextBlock block = target->begin(); block.isValid(); block = block.next()) {
+        const NoteAttributes line = lineAttributes(block.blockFormat());
+        QTextList *current = block.textList();
+        if (line.list.isEmpty()) {
+            lists.clear();
+            orderedAt.clear();
+            if (current) {
+                QTextBlockFormat format = block.blockFormat();
+                format.setObjectIndex(-1);
+                QTextCursor(block).setBlockFormat(format);
+            }
+            continue;
+        }
+        const int level = std::max(0, line.indent);
+        const bool ordered = line.list == QLatin1String("ordered");
+        if (lists.size() > level + 1) {
+            lists.resize(level + 1);
+            orderedAt.resize(level + 1);
+        }
+        while (lists.size() <= level) {
+            lists.append(nullptr);
+            orderedAt.append(false);
+        }
+        QTextList *wanted = lists[level] && orderedAt[level] == ordered ? lists[level] : nullptr;
+        if (!wanted && current && !used.contains(current) && current->format().indent() == level + 1 &&
+            (current->format().style() == QTextListFormat::ListDecimal) == ordered)
+            wanted = current;
+        if (!wanted) {
+            QTextCursor cursor(block);
+            wanted = cursor.createList(listFormat(line));
+        } else if (wanted != current) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setObjectIndex(wanted->objectIndex());
+            QTextCursor(block).setBlockFormat(format);
+        }
+        used.insert(wanted);
+        lists[level] = wanted;
+        orderedAt[level] = ordered;
+    }
+}
+
+NoteDocument NoteTextDocumentAdapter::exportDocument(const QTextDocument *source)
+{
+    NoteDocument document;
+    for (QTextBlock block = source->begin(); block.isValid(); block = block.next()) {
+        const NoteAttributes line = lineAttributes(block.blockFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            QString text = fragment.text();
+            if (format.isImageFormat()) {
+                const QString image = format.stringProperty(ImageSourceProperty);
+                for (const QChar c : text) {
+                    if (c == objectReplacement && !image.isEmpty())
+                        document.append(NoteOp::imageOp(image));
+                }
+                continue;
+            }
+            text.replace(lineSeparator, QLatin1Char('\n'));
+            text.remove(objectReplacement);
+            if (!text.isEmpty())
+                document.append(NoteOp::textOp(text, inlineAttributes(format)));
+        }
+        document.append(NoteOp::textOp(QStringLiteral("\n"), line));
+    }
+    return NoteDocuments::normalized(document);
+}
+
+} // namespace tarnu

@@ -1,0 +1,386 @@
+#include "app/pages/notes/note_edit_page_model.h"
+#include "core/clock.h"
+#include "database/dao/note_dao.h"
+#include "support/temp_database.h"
+#include "ui/editor/note_markdown_codec.h"
+#include "ui/editor/note_text_document_adapter.h"
+#include "ui/l10n/language_controller.h"
+#include "ui/l10n/language_service.h"
+#include "ui/l10n/text_catalogue.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace tarnu;
+
+namespace {
+
+constexpr qint64 base = 1772337600000; // 2026-03-01 12:00 in Shanghai
+
+// An autosave timer on a hand-driven clock.
+class FakeTimer final : public AutosaveTimer
+{
+public:
+    void start(int ms, std::function<void()> fire) override
+    {
+        due = now + ms;
+        m_fire = std::move(fire);
+    }
+    void stop() override { due = -1; }
+    bool isActive() const override { return due >= 0; }
+    void advance(qint64 ms)
+    {
+        now += ms;
+        if (due >= 0 && now >= due) {
+            due = -1;
+            auto fire = m_fire;
+            fire();
+        }
+    }
+
+    qint64 now = 0;
+    qint64 due = -1;
+
+private:
+    std::function<void()> m_fire;
+};
+
+struct Editor
+{
+    QTextDocument document;
+    NoteEditPageModel model;
+    FakeTimer *timer = nullptr;
+
+    explicit Editor(qint64 noteId)
+    {
+        auto fake = std::make_unique<FakeTimer>();
+        timer = fake.get();
+        model.setAutosaveTimer(std::move(fake));
+        // A text document reports changes once it has a layout, as the editor's has.
+        (void)document.documentLayout();
+        model.setTextDocument(&document);
+        model.setNoteId(noteId);
+    }
+
+    void type(const QString &text)
+    {
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+};
+
+} // namespace
+
+class TestNoteEditor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LanguageController> m_language;
+    std::unique_ptr<TextCatalogue> m_catalogue;
+
+private slots:
+    void initTestCase()
+    {
+        m_language = std::make_unique<LanguageController>(LanguageService());
+        m_catalogue = std::make_unique<TextCatalogue>(m_language.get());
+        TextCatalogue::setInstance(m_catalogue.get());
+    }
+    void cleanupTestCase() { TextCatalogue::setInstance(nullptr); }
+
+    void opensTheNoteByIdInReadingMode()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("购物"), std::nullopt);
+        NoteDao::updateNote(note.id, QStringLiteral("# 清单\n\n- 牛奶"));
+        Editor editor(note.id);
+        QVERIFY(editor.model.loaded());
+        QCOMPARE(editor.model.title(), QStringLiteral("购物"));
+        QVERIFY(!editor.model.editing());
+        QVERIFY(!editor.model.changed());
+        QVERIFY(!editor.model.contentEmpty());
+        QCOMPARE(editor.model.editButtonText(), QStringLiteral("编辑"));
+        QCOMPARE(editor.document.blockCount(), 2);
+        QVERIFY(!editor.document.isUndoAvailable());
+        QCOMPARE(editor.model.currentMarkdown(), QStringLiteral("# 清单\n\n- 牛奶"));
+
+        // The empty note shows the prompt; a missing note an error without retry.
+        const NoteRecord empty = NoteDao::createNote(QStringLiteral("空"), std::nullopt);
+        Editor blank(empty.id);
+        QVERIFY(blank.model.contentEmpty());
+        Editor gone(empty.id + 100);
+        QVERIFY(!gone.model.loaded());
+        QVERIFY(gone.model.missing());
+        QCOMPARE(gone.model.errorText(), QStringLiteral("这篇笔记已不存在"));
+    }
+
+    void loadingAndLookChangesMarkNothing()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        NoteDao::updateNote(note.id, QStringLiteral("text ![image](https://x.com/p.png)"));
+        Editor editor(note.id);
+        QFont font = editor.document.defaultFont();
+        font.setPixelSize(30);
+        editor.document.setDefaultFont(font);
+        editor.document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("note-image:x")),
+                                    QImage(4, 4, QImage::Format_RGB32));
+        editor.document.setTextWidth(321);
+        (void)editor.document.size();
+        editor.model.load();
+        QVERIFY(!editor.model.changed());
+        QVERIFY(!editor.timer->isActive());
+    }
+
+    void typingSavesThreeSecondsAfterTheLastKey()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        Editor editor(note.id);
+        ScopedClock clock([&editor] { return base + editor.timer->now; });
+        editor.model.enterEditMode();
+        QVERIFY(editor.model.editing());
+        QCOMPARE(editor.model.editButtonText(), QStringLiteral("完成"));
+        // A key every 250 ms for 10 s: no save while typing.
+        for (int i = 0; i < 40; ++i) {
+            editor.type(QStringLiteral("x"));
+            QVERIFY(editor.model.changed());
+            editor.timer->advance(250);
+            QVERIFY2(editor.model.changed(), "saved while typing");
+        }
+        QCOMPARE(editor.model.editButtonText(), QStringLiteral("保存"));
+        editor.timer->advance(2749);
+        QVERIFY(editor.model.changed());
+        editor.timer->advance(1);
+        QVERIFY(!editor.model.changed());
+        QVERIFY(editor.model.saved());
+        const NoteRecord stored = *NoteDao::getNote(note.id);
+        QCOMPARE(stored.content, QString(40, QLatin1Char('x')));
+        QCOMPARE(stored.updatedAt, base + 10000 + 2750);
+        QVERIFY(!editor.timer->isActive());
+    }
+
+    void titleInReadingModeNeverAutosaves()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        Editor editor(note.id);
+        editor.model.editTitle(QStringLiteral("b"));
+        QVERIFY(editor.model.changed());
+        editor.timer->advance(5000);
+        QVERIFY(editor.model.changed());
+        QCOMPARE(NoteDao::getNote(note.id)->title, QStringLiteral("a"));
+        // The same text again is no change.
+        NoteEditPageModel &model = editor.model;
+        QSignalSpy titles(&model, &NoteEditPageModel::titleChanged);
+        model.editTitle(QStringLiteral("b"));
+        QCOMPARE(titles.count(), 0);
+    }
+
+    void doneWritesNothingAndSaveLeavesEditMode()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        const qint64 stamped = NoteDao::getNote(note.id)->updatedAt;
+        Editor editor(note.id);
+        ScopedClock clock(base + 99999);
+        editor.model.toggleEdit();
+        QVERIFY(editor.model.editing());
+        editor.model.toggleEdit();
+        QVERIFY(!editor.model.editing());
+        QCOMPARE(NoteDao::getNote(note.id)->updatedAt, stamped);
+        QVERIFY(!editor.model.saved());
+
+        // Clearing the title stores "无标题"; the field keeps what was typed.
+        editor.model.toggleEdit();
+        editor.type(QStringLiteral("body"));
+        editor.model.editTitle(QStringLiteral("   "));
+        editor.model.toggleEdit();
+        QVERIFY(!editor.model.editing());
+        QVERIFY(editor.model.saved());
+        QCOMPARE(editor.model.title(), QStringLiteral("   "));
+        QCOMPARE(NoteDao::getNote(note.id)->title, QStringLiteral("无标题"));
+        QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("body"));
+    }
+
+    void deletedNoteFailsToSave()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        Editor editor(note.id);
+        editor.model.enterEditMode();
+        editor.type(QStringLiteral("lost?"));
+        NoteDao::deleteNote(note.id);
+        QSignalSpy messages(&editor.model, &NoteEditPageModel::message);
+        QVERIFY(!editor.model.save());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("保存失败: 这篇笔记已不存在"));
+        QVERIFY(editor.model.changed());
+        QVERIFY(!editor.model.saved());
+        QVERIFY(!editor.model.saving());
+    }
+
+    void windowCloseSavesAChangedNoteInEitherMode()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        Editor editor(note.id);
+        editor.model.editTitle(QStringLiteral("renamed"));
+        editor.model.saveOnClose();
+        QCOMPARE(NoteDao::getNote(note.id)->title, QStringLiteral("renamed"));
+        QVERIFY(!editor.model.changed());
+    }
+
+    void leaveGuardRunsOnce()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        Editor editor(note.id);
+        QVERIFY(editor.model.beginLeave());
+        QVERIFY(!editor.model.beginLeave());
+        editor.model.endLeave();
+        QVERIFY(editor.model.beginLeave());
+    }
+
+    void toolbarActionsSurviveSaveAndReopen_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bold") << "hello world"
+                              << "bold" << 0 << 5 << "**hello** world";
+        QTest::newRow("bold again removes") << "**hello** world"
+                                            << "bold" << 0 << 5 << "hello world";
+        QTest::newRow("italic") << "hello world"
+                                << "italic" << 6 << 11 << "hello *world*";
+        QTest::newRow("strike") << "hello world"
+                                << "strike" << 0 << 11 << "~~hello world~~";
+        QTest::newRow("code") << "a `b` c"
+                              << "code" << 0 << 1 << "`a` `b` c";
+        QTest::newRow("clear") << "## **a** *b*"
+                               << "clear" << 0 << 3 << "a b";
+        QTest::newRow("heading 1") << "title\n\nbody"
+                                   << "h1" << 0 << 0 << "# title\n\nbody";
+        QTest::newRow("heading 3 over two lines") << "a\n\nb"
+                                                  << "h3" << 0 << 3 << "### a\n\n### b";
+        QTest::newRow("normal") << "## a"
+                                << "h0" << 0 << 0 << "a";
+        QTest::newRow("numbered list") << "a\n\nb"
+                                       << "ordered" << 0 << 3 << "1. a\n1. b";
+        QTest::newRow("bullet list") << "a"
+                                     << "bullet" << 0 << 0 << "- a";
+        QTest::newRow("bullet off") << "- a"
+                                    << "bullet" << 0 << 0 << "a";
+        QTest::newRow("check list") << "a\n\nb"
+                                    << "checklist" << 0 << 3 << "- [ ] a\n- [ ] b";
+        QTest::newRow("tick a task") << "- [ ] a"
+                                     << "tick" << 0 << 0 << "- [x] a";
+        QTest::newRow("code block") << "int a;\n\nint b;"
+                                    << "codeblock" << 0 << 8 << "```\nint a;\nint b;\n```";
+        QTest::newRow("quote") << "a\n\nb"
+                               << "quote" << 0 << 3 << "> a\n>\n> b";
+        QTest::newRow("link") << "see here"
+                              << "link" << 4 << 8 << "see [here](<https://x.com/a b>)";
+        QTest::newRow("link removed") << "see [here](x)"
+                                      << "unlink" << 4 << 8 << "see here";
+        QTest::newRow("image") << "a"
+                               << "image" << 1 << 1 << "a![image](/tmp/none.png)";
+    }
+    void toolbarActionsSurviveSaveAndReopen()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QString, action);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, expected);
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("t"), std::nullopt);
+        NoteDao::updateNote(note.id, initial);
+        NoteDocument formatted;
+        {
+            Editor editor(note.id);
+            editor.model.enterEditMode();
+            NoteEditPageModel &m = editor.model;
+            if (action == QLatin1String("bold") || action == QLatin1String("italic") ||
+                action == QLatin1String("strike") || action == QLatin1String("code"))
+                m.toggleInline(action, start, end);
+            else if (action == QLatin1String("clear"))
+                m.clearFormatting(start, end);
+            else if (action.startsWith(QLatin1Char('h')))
+                m.setHeading(action.mid(1).toInt(), start, end);
+            else if (action == QLatin1String("ordered") || action == QLatin1String("bullet") ||
+                     action == QLatin1String("checklist"))
+                m.toggleList(action, start, end);
+            else if (action == QLatin1String("tick"))
+                m.toggleTask(start);
+            else if (action == QLatin1String("codeblock"))
+                m.toggleCodeBlock(start, end);
+            else if (action == QLatin1String("quote"))
+                m.toggleQuote(start, end);
+            else if (action == QLatin1String("link"))
+                m.setLink(start, end, QStringLiteral("https://x.com/a b"));
+            else if (action == QLatin1String("unlink"))
+                m.setLink(start, end, QString());
+            else if (action == QLatin1String("image"))
+                m.insertImage(start, QStringLiteral("/tmp/none.png"));
+            QVERIFY(m.changed());
+            QVERIFY(m.save());
+            formatted = NoteTextDocumentAdapter::exportDocument(&editor.document);
+            // One undo step takes the action back.
+            editor.document.undo();
+            QCOMPARE(NoteMarkdownCodec::markdownFromDocument(NoteTextDocumentAdapter::exportDocument(&editor.document)),
+                     NoteMarkdownCodec::markdownFromDocument(NoteMarkdownCodec::markdownToDocument(initial)));
+        }
+        QCOMPARE(NoteDao::getNote(note.id)->content, expected);
+        Editor reopened(note.id);
+        QCOMPARE(NoteTextDocumentAdapter::exportDocument(&reopened.document), formatted);
+    }
+
+    void listsFollowTheirLines()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("t"), std::nullopt);
+        NoteDao::updateNote(note.id, QStringLiteral("1. a\n1. b\n1. c"));
+        Editor editor(note.id);
+        editor.model.enterEditMode();
+        // The middle line leaves the list: the others stay numbered in lists of their own.
+        const int middle = editor.document.findBlockByNumber(1).position();
+        editor.model.toggleList(QStringLiteral("ordered"), middle, middle);
+        const QTextBlock a = editor.document.findBlockByNumber(0);
+        const QTextBlock b = a.next();
+        const QTextBlock c = b.next();
+        QVERIFY(a.textList());
+        QVERIFY(!b.textList());
+        QVERIFY(c.textList());
+        QVERIFY(a.textList() != c.textList());
+        QCOMPARE(editor.model.currentMarkdown(), QStringLiteral("1. a\n\nb\n\n1. c"));
+    }
+
+    void openableLinks_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("openable");
+        QTest::newRow("http") << "http://example.com" << true;
+        QTest::newRow("https upper case") << "HTTPS://example.com" << true;
+        QTest::newRow("mailto") << "mailto:a@b.c" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("relative") << "notes/a.md" << false;
+        QTest::newRow("windows path") << "C:\\a.exe" << false;
+    }
+    void openableLinks()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, openable);
+        QCOMPARE(NoteEditPageModel::isOpenableLink(url), openable);
+    }
+};
+
+QTEST_MAIN(TestNoteEditor)
+#include "tst_note_editor.moc"

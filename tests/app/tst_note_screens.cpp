@@ -1,0 +1,431 @@
+#include "app/app_composition.h"
+#include "app/app_context.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/error_reporting.h"
+#include "database/dao/note_dao.h"
+#include "domain/display/display_prefs_service.h"
+#include "support/temp_database.h"
+#include "ui/controls/snack_bar_controller.h"
+#include "ui/editor/note_markdown_codec.h"
+#include "ui/theme/theme_controller.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+class IdleWork : public IShellBackgroundWork
+{
+public:
+    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
+    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
+    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
+    QCoro::Task<> offerNotificationPermission() override { co_return; }
+    QCoro::Task<> offerAutoStartPermission() override { co_return; }
+};
+
+QStringList qmlMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        qmlMessages.append(message);
+}
+
+QQuickItem *findStack(QQuickItem *item, int branch)
+{
+    if (item->inherits("QQuickStackView") && item->property("branch").toInt() == branch)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findStack(child, branch))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+int countNamed(QQuickItem *item, const QString &name)
+{
+    int count = item->objectName() == name && item->isVisible() ? 1 : 0;
+    for (QQuickItem *child : item->childItems())
+        count += countNamed(child, name);
+    return count;
+}
+
+QVariant evaluate(QObject *scope, const QString &script)
+{
+    QQmlExpression expression(qmlContext(scope), scope, script);
+    const QVariant value = expression.evaluate();
+    if (expression.hasError())
+        qWarning().noquote() << expression.error().toString();
+    return value;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The app's window with the notes tab shown.
+struct NotesWindow
+{
+    QQmlApplicationEngine engine;
+    AppComposition composition{std::make_shared<IdleWork>()};
+    QQuickWindow *window = nullptr;
+    QQuickItem *stack = nullptr;
+
+    bool open()
+    {
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        if (engine.rootObjects().size() != 1)
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        composition.start();
+        if (!QTest::qWaitFor([&] { return composition.state()->ready(); }, 10000))
+            return false;
+        composition.shell()->selectTab(3);
+        if (!QTest::qWaitFor([&] { return (stack = findStack(window->contentItem(), 3)) != nullptr; }, 5000))
+            return false;
+        return QTest::qWaitFor([&] { return stack->property("currentItem").value<QQuickItem *>() != nullptr; }, 5000);
+    }
+
+    QQuickItem *current() const { return stack->property("currentItem").value<QQuickItem *>(); }
+    int depth() const { return stack->property("depth").toInt(); }
+
+    QQuickItem *openEditor(qint64 noteId)
+    {
+        const QVariantMap properties{{QStringLiteral("noteId"), noteId}};
+        QMetaObject::invokeMethod(stack, "pushPage", Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
+                                  Q_ARG(QVariant, properties));
+        if (!QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 5000))
+            return nullptr;
+        return current();
+    }
+
+    void picture(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
+            composition.theme()->setThemeByName(mode);
+            (void)QTest::qWaitFor([&] { return !composition.theme()->isAnimating(); }, 3000);
+            QTest::qWait(80);
+            window->grabWindow().save(QDir(dir).filePath(QStringLiteral("notes_%1_%2.png").arg(name, mode)));
+        }
+        composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
+        (void)QTest::qWaitFor([&] { return !composition.theme()->isAnimating(); }, 3000);
+    }
+};
+
+const QString richNote =
+    QStringLiteral("# 周末计划\n\n今天要 **整理** 房间，*顺便* 买点 `水果`，看 [天气](https://example.com)。\n\n"
+                   "- 牛奶\n  - 低脂\n- [x] 面包\n- [ ] 鸡蛋\n\n1. 第一步\n1. 第二步\n\n> 慢慢来，比较快。\n\n"
+                   "```\nlet total = 42;\n```\n\n![image](https://example.com/p.png)\n\n~~旧的安排~~");
+
+} // namespace
+
+class TestNoteScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    void editorReadsEditsAndLeaves()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteRecord rich = NoteDao::createNote(QStringLiteral("周末"), std::nullopt);
+        NoteDao::updateNote(rich.id, richNote);
+        const NoteRecord empty = NoteDao::createNote(QStringLiteral("空白笔记"), std::nullopt);
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            NotesWindow w;
+            QVERIFY(w.open());
+            w.window->resize(1100, 760);
+
+            // Reading mode with content.
+            QQuickItem *page = w.openEditor(rich.id);
+            QVERIFY(page);
+            QObject *model = page->property("model").value<QObject *>();
+            QVERIFY(model->property("loaded").toBool());
+            QVERIFY(!model->property("editing").toBool());
+            QCOMPARE(findNamed(page, QStringLiteral("editButton"))->property("text").toString(),
+                     QStringLiteral("编辑"));
+            QTest::qWait(100);
+            w.picture(QStringLiteral("editor_reading"));
+            QVERIFY(!model->property("changed").toBool()); // theme changes and pictures mark nothing
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(w.depth(), 1);
+
+            // The empty note's prompt; a tap starts editing with the focus in the editor.
+            page = w.openEditor(empty.id);
+            model = page->property("model").value<QObject *>();
+            QVERIFY(model->property("contentEmpty").toBool());
+            w.picture(QStringLiteral("editor_empty"));
+            QTest::mouseClick(w.window, Qt::LeftButton, {},
+                              page->mapToScene(QPointF(page->width() / 2, page->height() / 2)).toPoint());
+            QTRY_VERIFY(model->property("editing").toBool());
+            auto *editor = page->property("editor").value<QQuickItem *>();
+            QTRY_VERIFY(editor->hasActiveFocus());
+            QCOMPARE(findNamed(page, QStringLiteral("editButton"))->property("text").toString(),
+                     QStringLiteral("完成"));
+            for (const char key : {'h', 'e', 'l', 'l', 'o'})
+                QTest::keyClick(w.window, key);
+            QTRY_VERIFY(model->property("changed").toBool());
+            QCOMPARE(findNamed(page, QStringLiteral("editButton"))->property("text").toString(),
+                     QStringLiteral("保存"));
+            w.picture(QStringLiteral("editor_editing"));
+
+            // Bold from the toolbar keeps the focus in the editor.
+            evaluate(editor, QStringLiteral("select(0, 5)"));
+            QTest::qWait(200); // the toolbar has just been laid out
+            click(w.window, findNamed(page, QStringLiteral("tool_bold")));
+            QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
+                         QStringLiteral("**hello**"));
+            QVERIFY(editor->hasActiveFocus());
+
+            // Back twice quickly: one question. Cancel keeps the mode and the changes.
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QTest::qWait(300);
+            QCOMPARE(countNamed(w.window->contentItem(), QStringLiteral("choice_save")), 1);
+            QCOMPARE(findNamed(w.window->contentItem(), QStringLiteral("choice_discard"))->property("text").toString(),
+                     QStringLiteral("不保存"));
+            QCOMPARE(findNamed(w.window->contentItem(), QStringLiteral("choice_save"))->property("text").toString(),
+                     QStringLiteral("保存"));
+            w.picture(QStringLiteral("editor_leave_question"));
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QTRY_VERIFY(!findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QCOMPARE(w.depth(), 2);
+            QVERIFY(model->property("editing").toBool());
+            QVERIFY(model->property("changed").toBool());
+
+            // Save: the note is written and the screen answers yes.
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTRY_COMPARE(w.depth(), 1);
+            QCOMPARE(NoteDao::getNote(empty.id)->content, QStringLiteral("**hello**"));
+
+            // A save that fails in the leave question keeps the screen and the changes.
+            page = w.openEditor(empty.id);
+            model = page->property("model").value<QObject *>();
+            QMetaObject::invokeMethod(model, "editTitle", Q_ARG(QString, QStringLiteral("新标题")));
+            NoteDao::deleteNote(empty.id);
+            SnackBarController::instance()->clear();
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QTRY_VERIFY(SnackBarController::instance()->shown());
+            QCOMPARE(SnackBarController::instance()->message(), QStringLiteral("保存失败: 这篇笔记已不存在"));
+            QCOMPARE(w.depth(), 2);
+            QVERIFY(model->property("changed").toBool());
+            SnackBarController::instance()->clear();
+            // Discard leaves without writing.
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+            QTRY_COMPARE(w.depth(), 1);
+
+            // A click left of a task line's text ticks its box, once.
+            const NoteRecord tasks = NoteDao::createNote(QStringLiteral("任务"), std::nullopt);
+            NoteDao::updateNote(tasks.id, QStringLiteral("- [ ] 买菜"));
+            page = w.openEditor(tasks.id);
+            model = page->property("model").value<QObject *>();
+            editor = page->property("editor").value<QQuickItem *>();
+            QMetaObject::invokeMethod(model, "enterEditMode");
+            QTRY_VERIFY(editor->hasActiveFocus());
+            const QRectF start = evaluate(editor, QStringLiteral("positionToRectangle(0)")).toRectF();
+            QTest::mouseClick(w.window, Qt::LeftButton, {},
+                              editor->mapToScene(QPointF(start.x() - 10, start.y() + start.height() / 2)).toPoint());
+            QTRY_VERIFY(model->property("changed").toBool());
+            QMetaObject::invokeMethod(model, "save");
+            QTRY_COMPARE(NoteDao::getNote(tasks.id)->content, QStringLiteral("- [x] 买菜"));
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(w.depth(), 1);
+
+            // Closing the window saves a changed note without asking.
+            page = w.openEditor(rich.id);
+            model = page->property("model").value<QObject *>();
+            QMetaObject::invokeMethod(model, "editTitle", Q_ARG(QString, QStringLiteral("周末（改）")));
+            w.window->close();
+            QCOMPARE(NoteDao::getNote(rich.id)->title, QStringLiteral("周末（改）"));
+            QCOMPARE(NoteDao::getNote(rich.id)->content,
+                     NoteMarkdownCodec::markdownFromDocument(NoteMarkdownCodec::markdownToDocument(richNote)));
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+
+    void browserBrowsesSearchesAndActs()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteGroup work = NoteDao::createGroup(QStringLiteral("工作"), std::nullopt);
+        const NoteGroup travel =
+            NoteDao::createGroup(QStringLiteral("旅行计划与行程安排（一个很长很长的分组名称）"), std::nullopt);
+        const NoteGroup empty = NoteDao::createGroup(QStringLiteral("空分组"), work.id);
+        NoteDao::pinGroup(travel.id, true);
+        const NoteRecord report = NoteDao::createNote(QStringLiteral("周报"), work.id);
+        NoteDao::updateNote(report.id, QStringLiteral("本周完成了 plan 的初稿，下周继续。"));
+        const NoteRecord idea = NoteDao::createNote(QStringLiteral("plan ideas"), std::nullopt);
+        NoteDao::createNote(QStringLiteral("购物清单"), std::nullopt);
+        NoteDao::pinNote(idea.id, true);
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            NotesWindow w;
+            QVERIFY(w.open());
+            w.window->resize(1100, 760);
+            QQuickItem *page = w.current();
+            QVERIFY(QByteArray(page->metaObject()->className()).startsWith("NotesPage"));
+            QObject *model = page->property("pageModel").value<QObject *>();
+            QTRY_VERIFY(!model->property("loading").toBool());
+            auto *rows = model->property("rows").value<QAbstractItemModel *>();
+            QCOMPARE(rows->rowCount(), 4);
+            QTest::qWait(100);
+            w.picture(QStringLiteral("browser_root"));
+
+            // The floating button's new note, then the same title again.
+            click(w.window, findNamed(page, QStringLiteral("fab")));
+            QTRY_VERIFY(findNamed(page, QStringLiteral("fabNewNote")));
+            w.picture(QStringLiteral("browser_fab_open"));
+            click(w.window, findNamed(page, QStringLiteral("fabNewNote")));
+            QTest::qWait(300);
+            for (const char key : {'T', 'r', 'i', 'p'})
+                QTest::keyClick(w.window, key);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_COMPARE(rows->rowCount(), 5);
+            QTest::qWait(300);
+            SnackBarController::instance()->clear();
+            evaluate(page, QStringLiteral("createNote()"));
+            QTest::qWait(300);
+            for (const char key : {'T', 'r', 'i', 'p'})
+                QTest::keyClick(w.window, key);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_VERIFY(SnackBarController::instance()->shown());
+            QCOMPARE(SnackBarController::instance()->message(), QStringLiteral("当前分组中已有同名笔记，请换一个标题"));
+            SnackBarController::instance()->clear();
+            QTest::qWait(300);
+
+            // Into a group: the breadcrumb and the back arrow; the root crumb leads home.
+            QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, work.id));
+            QTRY_COMPARE(model->property("currentGroupId").toLongLong(), work.id);
+            QTRY_VERIFY(!model->property("loading").toBool());
+            QCOMPARE(rows->rowCount(), 2);
+            w.picture(QStringLiteral("browser_group"));
+            QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, empty.id));
+            QTRY_VERIFY(model->property("empty").toBool());
+            w.picture(QStringLiteral("browser_empty_group"));
+            click(w.window, findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("crumbRoot")));
+            QTRY_VERIFY(model->property("atRoot").toBool());
+            QTRY_VERIFY(!model->property("loading").toBool());
+
+            // Search as the user types: results, then none; the close button brings the lists back.
+            auto *field = findNamed(page, QStringLiteral("searchField"));
+            click(w.window, field);
+            for (const char key : {'p', 'l', 'a', 'n'})
+                QTest::keyClick(w.window, key);
+            QTRY_VERIFY(model->property("searching").toBool());
+            QTRY_VERIFY(!model->property("searchLoading").toBool());
+            auto *results = model->property("searchResults").value<QAbstractItemModel *>();
+            QCOMPARE(results->rowCount(), 2);
+            w.picture(QStringLiteral("browser_search_results"));
+            for (const char key : {'z', 'z', 'q'})
+                QTest::keyClick(w.window, key);
+            QTRY_VERIFY(!model->property("searchLoading").toBool());
+            QCOMPARE(results->rowCount(), 0);
+            w.picture(QStringLiteral("browser_search_empty"));
+            click(w.window, findNamed(page, QStringLiteral("searchClear")));
+            QTRY_VERIFY(!model->property("searching").toBool());
+            QCOMPARE(field->property("text").toString(), QString());
+
+            // A group's menu, and its move picker without the group itself.
+            click(w.window, findNamed(page, QStringLiteral("more_group_%1").arg(work.id)));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("menu_move")));
+            QTest::qWait(300);
+            w.picture(QStringLiteral("browser_group_menu"));
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("menu_move")));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("moveTargets")));
+            QTest::qWait(300);
+            w.picture(QStringLiteral("browser_move_picker"));
+            auto *targets = model->property("moveTargets").value<QAbstractItemModel *>();
+            QCOMPARE(targets->rowCount(), 2); // the root and the other top-level group
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            QTest::qWait(300);
+
+            // "New note" of a group's menu enters the group and then asks for the title.
+            click(w.window, findNamed(page, QStringLiteral("more_group_%1").arg(travel.id)));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
+            QTRY_COMPARE(model->property("currentGroupId").toLongLong(), travel.id);
+            QTest::qWait(400);
+            for (const char key : {'V', 'i', 's', 'a'})
+                QTest::keyClick(w.window, key);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_VERIFY(NoteDao::hasSameTitle(travel.id, QStringLiteral("Visa")));
+            QTRY_COMPARE(rows->rowCount(), 1);
+
+            // A note opens in the editor; a save there reloads the list.
+            QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, work.id));
+            QTRY_COMPARE(model->property("currentGroupId").toLongLong(), work.id);
+            QTRY_VERIFY(!model->property("loading").toBool());
+            evaluate(page, QStringLiteral("openNote(%1)").arg(report.id));
+            QTRY_COMPARE(w.depth(), 2);
+            QTRY_VERIFY(!w.stack->property("busy").toBool());
+            QQuickItem *editorPage = w.current();
+            QObject *editorModel = editorPage->property("model").value<QObject *>();
+            QMetaObject::invokeMethod(editorModel, "editTitle", Q_ARG(QString, QStringLiteral("周报（定稿）")));
+            QVERIFY(QMetaObject::invokeMethod(editorModel, "save"));
+            QMetaObject::invokeMethod(editorPage, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(w.depth(), 1);
+            const auto renamed = [&] {
+                for (int i = 0; i < rows->rowCount(); ++i) {
+                    if (rows->data(rows->index(i, 0), Qt::DisplayRole).toString() == QStringLiteral("周报（定稿）"))
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY(renamed());
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestNoteScreens)
+#include "tst_note_screens.moc"

@@ -1,0 +1,289 @@
+#include "app/app_composition.h"
+#include "app/permission_flows/notification_permission_flow.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/shell/i_shell_background_work.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/clock.h"
+#include "database/dao/scheduled_bill_rule_dao.h"
+#include "domain/accounting/accounting_service.h"
+#include "infrastructure/permissions/app_permission_service.h"
+#include "support/temp_database.h"
+#include "support/test_notification_server.h"
+#include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+using test::evaluate;
+using test::findNamed;
+using test::findStack;
+using test::IdleWork;
+
+// Notifications are allowed.
+class GrantedPermissions : public IRuntimePermissions
+{
+public:
+    QCoro::Task<std::optional<PermissionStatus>> status(RuntimePermission) override
+    {
+        co_return PermissionStatus::granted;
+    }
+    QCoro::Task<std::optional<PermissionStatus>> request(RuntimePermission) override
+    {
+        co_return PermissionStatus::granted;
+    }
+    QCoro::Task<bool> openAppSettings() override { co_return false; }
+};
+
+QStringList screenMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (message.contains(QStringLiteral("ScheduledAccounting")) || message.contains(QStringLiteral("ScheduledRule")))
+        screenMessages.append(message);
+}
+
+QObject *findDialog(QObject *root, const char *type)
+{
+    for (QObject *child : root->findChildren<QObject *>()) {
+        if (QByteArray(child->metaObject()->className()).startsWith(type) && child->property("visible").toBool())
+            return child;
+    }
+    return nullptr;
+}
+
+qint64 at(int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+ScheduledBillRule rule(qint64 book, qint64 category, double amount, bool expense, ScheduledBillRepeatMode mode,
+                       bool enabled, std::optional<qint64> nextDue)
+{
+    ScheduledBillRule r;
+    r.accountBookId = book;
+    r.categoryId = category;
+    r.amount = amount;
+    r.isExpense = expense;
+    r.repeatMode = mode;
+    r.hour = 8;
+    r.minute = 30;
+    r.weekdaysMask = mode == ScheduledBillRepeatMode::customWeekly ? std::optional<qint64>(0) : std::nullopt;
+    r.enabled = enabled;
+    r.nextDueAt = nextDue;
+    r.createdAt = at(3, 1, 12);
+    r.updatedAt = at(3, 1, 12);
+    return ScheduledBillRuleDao::insert(r);
+}
+
+} // namespace
+
+// The recurring-bill screens in the settings tab of the real window: the empty list,
+// the editor in its states, a list of rules; no QML warning of theirs may appear.
+// With SCREENSHOT_DIR set, pictures in lightWhite and darkBlack.
+class TestScheduledAccountingWindow : public QObject
+{
+    Q_OBJECT
+
+    test::PrivateSessionBus m_bus;
+    QString m_dir;
+    ThemeController *m_theme = nullptr;
+    QQuickWindow *m_window = nullptr;
+    int m_shot = 0;
+
+    void picture(const QString &name)
+    {
+        if (m_dir.isEmpty())
+            return;
+        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
+            m_theme->setThemeByName(mode);
+            QTRY_VERIFY(!m_theme->isAnimating());
+            QTest::qWait(80);
+            QVERIFY(m_window->grabWindow().save(
+                QDir(m_dir).filePath(QStringLiteral("scheduled_%1_%2_%3.png").arg(m_shot).arg(name, mode))));
+        }
+        ++m_shot;
+        m_theme->setThemeByName(QStringLiteral("lightWhite"));
+        QTRY_VERIFY(!m_theme->isAnimating());
+    }
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    void screensInTheWindow()
+    {
+        QVERIFY(m_bus.isValid());
+        test::TestNotificationServer server;
+        QVERIFY(server.start());
+        AppPermissionService permissions(std::make_unique<GrantedPermissions>());
+        NotificationPermissionFlow::setPermissionService(&permissions);
+        ScopedClock clock(at(3, 2, 9));
+        test::TempDatabase temp;
+        AccountingService accounting;
+        const qint64 book = accounting.createAccountBook(QStringLiteral("家庭账本")).id;
+        m_dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (!m_dir.isEmpty())
+            QDir().mkpath(m_dir);
+
+        screenMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            QQmlApplicationEngine engine;
+            AppComposition composition(std::make_shared<IdleWork>());
+            composition.load(engine);
+            engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            m_window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            QVERIFY(m_window);
+            m_window->resize(1100, 760);
+            m_theme = composition.theme();
+            composition.start();
+            QTRY_VERIFY(composition.state()->ready());
+            composition.shell()->selectTab(5);
+            QQuickItem *stack = nullptr;
+            QTRY_VERIFY((stack = findStack(m_window->contentItem(), 5)) != nullptr);
+            const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+
+            // The empty list.
+            QMetaObject::invokeMethod(stack, "pushPage",
+                                      Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/ScheduledAccountingPage.qml")),
+                                      Q_ARG(QVariant, QVariantMap()));
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QQuickItem *list = current();
+            QObject *listModel = list->property("listModel").value<QObject *>();
+            QVERIFY(listModel);
+            QTRY_VERIFY(!listModel->property("loading").toBool());
+            picture(QStringLiteral("empty"));
+
+            // The add button opens the editor for a new rule.
+            QMetaObject::invokeMethod(findNamed(list, QStringLiteral("addRuleButton")), "clicked");
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QQuickItem *editor = current();
+            QObject *form = editor->property("editModel").value<QObject *>();
+            QTRY_VERIFY(!form->property("loading").toBool());
+            QCOMPARE(editor->property("title").toString(), QStringLiteral("添加定时记账"));
+            picture(QStringLiteral("editor_new"));
+
+            QVERIFY(form->setProperty("repeatModeIndex", int(ScheduledBillRepeatMode::customWeekly)));
+            QTRY_VERIFY(findNamed(editor, QStringLiteral("weekdayChips"))->isVisible());
+            picture(QStringLiteral("editor_custom_weekly"));
+
+            QVERIFY(form->setProperty("repeatModeIndex", int(ScheduledBillRepeatMode::once)));
+            QTRY_VERIFY(findNamed(editor, QStringLiteral("dateTile"))->isVisible());
+            QVERIFY(!findNamed(editor, QStringLiteral("weekdayChips"))->isVisible());
+            picture(QStringLiteral("editor_once"));
+
+            // The limit error shows under the field while typing.
+            QVERIFY(form->setProperty("amountText", QStringLiteral("100000000.01")));
+            QTRY_VERIFY(findNamed(editor, QStringLiteral("amountError"))->isVisible());
+            picture(QStringLiteral("editor_amount_error"));
+
+            // The time picker starts at the form's time and confirms with "保存".
+            evaluate(editor, QStringLiteral("pickTime()"));
+            QObject *timeSheet = nullptr;
+            QTRY_VERIFY((timeSheet = findDialog(editor, "TimeWheelSheet")) != nullptr);
+            QCOMPARE(timeSheet->property("hour").toInt(), 8);
+            QCOMPARE(timeSheet->property("confirmText").toString(), QStringLiteral("保存"));
+            QMetaObject::invokeMethod(timeSheet, "close");
+            QTest::qWait(300);
+
+            // Leaving by going back does not reload the list.
+            QSignalSpy listLoading(listModel, SIGNAL(loadingChanged()));
+            QMetaObject::invokeMethod(editor, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTest::qWait(100);
+            QCOMPARE(listLoading.count(), 0);
+
+            // A save closes the editor with true and the list reloads with the spinner.
+            QMetaObject::invokeMethod(findNamed(list, QStringLiteral("addRuleButton")), "clicked");
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            editor = current();
+            form = editor->property("editModel").value<QObject *>();
+            QTRY_VERIFY(!form->property("loading").toBool());
+            QVERIFY(form->setProperty("amountText", QStringLiteral("3500")));
+            QVERIFY(form->setProperty("noteText", QStringLiteral("<b>房租</b>")));
+            QMetaObject::invokeMethod(findNamed(editor, QStringLiteral("saveButton")), "clicked");
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(listLoading.count(), 2);
+            QCOMPARE(ScheduledBillRuleDao::getAll().size(), 1);
+
+            // A list: enabled, disabled and without a next due time.
+            const qint64 travel = accounting.createAccountBook(QStringLiteral("旅行基金账本，名字很长很长很长很长")).id;
+            rule(book, -1, 12345.6, true, ScheduledBillRepeatMode::daily, true, at(3, 7, 8, 5));
+            rule(travel, -26, 100000000, false, ScheduledBillRepeatMode::doubleRestWorkdays, true, at(3, 3, 8, 30));
+            rule(book, -10, 6, true, ScheduledBillRepeatMode::customWeekly, true, std::nullopt);
+            rule(book, -12, 2800, true, ScheduledBillRepeatMode::once, false, std::nullopt);
+            QSignalSpy refreshed(listModel, SIGNAL(refreshFinished()));
+            QMetaObject::invokeMethod(listModel, "refresh");
+            QTRY_COMPARE(refreshed.count(), 1);
+            QTest::qWait(200);
+            picture(QStringLiteral("list"));
+
+            // A card opens the editor with its rule.
+            const QVariant first = evaluate(list, QStringLiteral("listModel.rules.ruleAt(0)"));
+            evaluate(list, QStringLiteral("openEditor(listModel.rules.ruleAt(0))"));
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            editor = current();
+            form = editor->property("editModel").value<QObject *>();
+            QTRY_VERIFY(!form->property("loading").toBool());
+            QCOMPARE(editor->property("title").toString(), QStringLiteral("编辑定时记账"));
+            QCOMPARE(form->property("amountText").toString(),
+                     QString::number(first.value<ScheduledBillRule>().amount, 'f', 2));
+            picture(QStringLiteral("editor_edit"));
+            QMetaObject::invokeMethod(editor, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+
+            // Both answers of the delete dialog.
+            const qint64 firstId = first.value<ScheduledBillRule>().id.value_or(0);
+            for (const bool confirm : {false, true}) {
+                QMetaObject::invokeMethod(listModel, "deleteRule", Q_ARG(qint64, firstId));
+                QObject *dialog = nullptr;
+                QTRY_VERIFY((dialog = findDialog(list, "ConfirmDialog")) != nullptr);
+                QCOMPARE(dialog->property("title").toString(), QStringLiteral("删除定时记账"));
+                if (!confirm)
+                    picture(QStringLiteral("delete_dialog"));
+                QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, confirm));
+                QTRY_COMPARE(ScheduledBillRuleDao::getById(firstId).has_value(), !confirm);
+                QTest::qWait(300);
+            }
+            QTRY_VERIFY(!listModel->property("loading").toBool());
+            QCOMPARE(evaluate(list, QStringLiteral("listModel.rules.count")).toInt(), 4);
+
+            // Without any book the editor says so and Save stays off.
+            for (const auto &each : accounting.getAccountBooks())
+                accounting.deleteAccountBook(each.id);
+            QMetaObject::invokeMethod(findNamed(list, QStringLiteral("addRuleButton")), "clicked");
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            editor = current();
+            form = editor->property("editModel").value<QObject *>();
+            QTRY_VERIFY(!form->property("loading").toBool());
+            QVERIFY(findNamed(editor, QStringLiteral("noBooksNotice"))->isVisible());
+            QVERIFY(!findNamed(editor, QStringLiteral("saveButton"))->isEnabled());
+            picture(QStringLiteral("editor_no_books"));
+            QMetaObject::invokeMethod(stack, "popToRoot");
+            QTest::qWait(300);
+        }
+        qInstallMessageHandler(previous);
+        NotificationPermissionFlow::setPermissionService(nullptr);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestScheduledAccountingWindow)
+#include "tst_scheduled_accounting_window.moc"

@@ -1,0 +1,595 @@
+#include "ui/editor/note_markdown_codec.h"
+#include "ui/editor/note_text_document_adapter.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+using namespace tarnu;
+
+namespace {
+
+QJsonArray parseOps(const char *json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad fixture: %s in %s", qPrintable(error.errorString()), json);
+    return document.array();
+}
+
+QByteArray compact(const NoteDocument &document)
+{
+    return QJsonDocument(NoteDocuments::toJson(document)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray compact(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+NoteDocument roundTrip(const NoteDocument &document)
+{
+    return NoteDocuments::normalized(
+        NoteMarkdownCodec::markdownToDocument(NoteMarkdownCodec::markdownFromDocument(document)));
+}
+
+NoteDocument throughEditor(const NoteDocument &document)
+{
+    QTextDocument text;
+    NoteTextDocumentAdapter::load(&text, document);
+    return NoteTextDocumentAdapter::exportDocument(&text);
+}
+
+// Documents in normal form: no blank lines, marks without white-space edges or crossing
+// ranges, no punctuation at emphasis edges, list indent at most one deeper than the line
+// before, quotation and list kept apart.
+class DocumentGenerator
+{
+public:
+    explicit DocumentGenerator(quint32 seed)
+        : m_random(seed)
+    {}
+
+    NoteDocument next()
+    {
+        QList<NoteLine> lines;
+        const int count = 1 + bounded(12);
+        int previousIndent = -1;
+        bool previousList = false;
+        for (int i = 0; i < count; ++i) {
+            NoteLine line;
+            const int kind = bounded(10);
+            if (kind <= 2) {
+                // A plain line.
+            } else if (kind == 3) {
+                line.attributes.header = 1 + bounded(6);
+                line.attributes.blockquote = bounded(3) == 0;
+            } else if (kind <= 6) {
+                static const QStringList kinds = {QStringLiteral("bullet"), QStringLiteral("ordered"),
+                                                  QStringLiteral("checked"), QStringLiteral("unchecked")};
+                line.attributes.list = kinds.at(bounded(4));
+                const int maxIndent = previousList ? previousIndent + 1 : 0;
+                line.attributes.indent = bounded(maxIndent + 1);
+            } else if (kind == 7) {
+                line.attributes.blockquote = true;
+            } else {
+                line.attributes.codeBlock = true;
+                if (bounded(4) > 0)
+                    line.runs.append({codeText(), QString(), {}});
+                lines.append(line);
+                previousList = false;
+                continue;
+            }
+            previousList = !line.attributes.list.isEmpty();
+            previousIndent = line.attributes.indent;
+            line.runs = runs();
+            if (line.isBlank())
+                line.runs.append({QStringLiteral("x"), QString(), {}});
+            // An item whose text starts with "[x]" or "[ ]" reads as a task item.
+            const QString head = line.plainText().trimmed().left(3).toLower();
+            if (head == QLatin1String("[x]") || head == QLatin1String("[ ]"))
+                line.runs.prepend({QStringLiteral("x"), QString(), {}});
+            lines.append(line);
+        }
+        return NoteDocuments::fromLines(lines);
+    }
+
+private:
+    int bounded(int n) { return int(m_random.bounded(quint32(n))); }
+
+    QString pick(const QString &alphabet, int length)
+    {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += alphabet.at(bounded(int(alphabet.size())));
+        return text;
+    }
+
+    // Words for marked runs: letters, digits and CJK inside, spaces only between.
+    QString word()
+    {
+        static const QString letters = QStringLiteral("abcxyzABC019中文笔记");
+        QString text = pick(letters, 1 + bounded(4));
+        if (bounded(3) == 0)
+            text += QLatin1Char(' ') + pick(letters, 1 + bounded(3));
+        return text;
+    }
+
+    // Plain text may hold any markup character anywhere.
+    QString plain()
+    {
+        static const QString alphabet = QStringLiteral("ab 中 #>-+1.)*_[]`~<&!\\|=:(x9 ");
+        return pick(alphabet, 1 + bounded(8));
+    }
+
+    QString codeText()
+    {
+        static const QString alphabet = QStringLiteral("ab `*_#<&\\ 中");
+        return pick(alphabet, 1 + bounded(10));
+    }
+
+    QString target()
+    {
+        static const QStringList targets = {QStringLiteral("https://example.com/a?b=1&c=2"),
+                                            QStringLiteral("C:\\My Pics\\a.png"), QStringLiteral("/home/u/a (1).png"),
+                                            QStringLiteral("x)y<z>"), QStringLiteral("mailto:a@b.c")};
+        return targets.at(bounded(int(targets.size())));
+    }
+
+    void addMark(NoteAttributes &marks, int which)
+    {
+        switch (which) {
+        case 0:
+            marks.bold = true;
+            break;
+        case 1:
+            marks.italic = true;
+            break;
+        case 2:
+            marks.strike = true;
+            break;
+        default:
+            if (!marks.link)
+                marks.link = target();
+            break;
+        }
+    }
+
+    // Groups of runs: plain text, code, an image, or marked words where every run holds
+    // the group's marks and at most one more. Marked groups stand apart by a space.
+    QList<NoteRun> runs()
+    {
+        QList<NoteRun> result;
+        const int groups = 1 + bounded(4);
+        bool previousMarked = false;
+        for (int g = 0; g < groups; ++g) {
+            const int kind = bounded(8);
+            const bool marked = kind >= 4;
+            if (g > 0 && (marked || previousMarked))
+                result.append({QStringLiteral(" "), QString(), {}});
+            previousMarked = marked;
+            if (kind == 0) {
+                result.append({QString(), target(), {}});
+            } else if (kind <= 2) {
+                result.append({plain(), QString(), {}});
+            } else if (kind == 3) {
+                NoteAttributes code;
+                code.code = true;
+                result.append({codeText(), QString(), code});
+            } else {
+                NoteAttributes base;
+                addMark(base, bounded(4));
+                if (bounded(2) == 0)
+                    addMark(base, bounded(4));
+                const int count = 1 + bounded(3);
+                for (int i = 0; i < count; ++i) {
+                    NoteAttributes marks = base;
+                    // Bold runs inside italic (or the reverse) that touch each other's edges
+                    // fall under the emphasis rule of three: not expressible, so not drawn.
+                    const int extra = bounded(4);
+                    if (bounded(2) == 0 && !((extra == 0 && base.italic) || (extra == 1 && base.bold)))
+                        addMark(marks, extra);
+                    result.append({word(), QString(), marks});
+                }
+            }
+        }
+        return result;
+    }
+
+    QRandomGenerator m_random;
+};
+
+} // namespace
+
+class TestNoteMarkdownCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reading_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QByteArray>("expected");
+        auto row = [](const char *name, const char *markdown, const char *json) {
+            QTest::newRow(name) << QString::fromUtf8(markdown) << compact(parseOps(json));
+        };
+        row("empty", "", "[{\"insert\":\"\\n\"}]");
+        row("white space only", "  \n \n", "[{\"insert\":\"\\n\"}]");
+        row("reference definitions only", "[a]: http://x.com\n", "[{\"insert\":\"\\n\"}]");
+        row("heading 1", "# T", "[{\"insert\":\"T\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":1}}]");
+        row("heading 6", "###### T", "[{\"insert\":\"T\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":6}}]");
+        row("soft break", "a\nb", "[{\"insert\":\"a\\nb\"},{\"insert\":\"\\n\"}]");
+        row("nested bullet", "- a\n  - b",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":1}}]");
+        row("ticked task", "- [x] a",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}}]");
+        row("unticked ordered task", "1. [ ] a",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]");
+        row("task nested in a bullet", "- a\n  - [x] b",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\",\"indent\":1}}]");
+        row("[X] alone is checked text", "- [X]",
+            "[{\"insert\":\"[X]\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}}]");
+        row("[ ] alone is unchecked text", "- [ ]",
+            "[{\"insert\":\"[ ]\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]");
+        row("list in a quotation", "> - a",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"blockquote\":true}}]");
+        row("code in a quotation", "> ```\n> x\n> ```",
+            "[{\"insert\":\"x\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]");
+        row("heading in a quotation", "> # h",
+            "[{\"insert\":\"h\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":1,\"blockquote\":true}}]");
+        row("code block", "```\na\nb\n```",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]");
+        row("empty code block", "```\n```", "[{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]");
+        row("strong around emphasis", "**a *b* c**",
+            "[{\"insert\":\"a "
+            "\",\"attributes\":{\"bold\":true}},{\"insert\":\"b\",\"attributes\":{\"bold\":true,\"italic\":true}},"
+            "{\"insert\":\" c\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\"}]");
+        row("link", "[t](http://x.com)",
+            "[{\"insert\":\"t\",\"attributes\":{\"link\":\"http://x.com\"}},{\"insert\":\"\\n\"}]");
+        row("image drops its text", "![alt](p.png)", "[{\"insert\":{\"image\":\"p.png\"}},{\"insert\":\"\\n\"}]");
+        row("image in a link", "[![alt](p.png)](http://x.com)",
+            "[{\"insert\":{\"image\":\"p.png\"}},{\"insert\":\"\\n\"}]");
+        row("characters as themselves", "a & < > \" `&<>\"` &amp;",
+            "[{\"insert\":\"a & < > \\\" \"},{\"insert\":\"&<>\\\"\",\"attributes\":{\"code\":true}},{\"insert\":\" "
+            "&\"},"
+            "{\"insert\":\"\\n\"}]");
+        row("code block keeps characters", "```\n<&>\n```",
+            "[{\"insert\":\"<&>\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]");
+        row("table rows apart", "| a | b |\n|---|---|\n| 1 | 2 |",
+            "[{\"insert\":\"a\"},{\"insert\":\" | \"},{\"insert\":\"b\"},{\"insert\":\"\\n\"},"
+            "{\"insert\":\"1\"},{\"insert\":\" | \"},{\"insert\":\"2\"},{\"insert\":\"\\n\"}]");
+        row("thematic break", "---", "[{\"insert\":\"---\"},{\"insert\":\"\\n\"}]");
+        row("hard break in bold", "**a\\\nb**",
+            "[{\"insert\":\"a\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\",\"attributes\":{\"bold\":true}},"
+            "{\"insert\":\"b\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\"}]");
+        row("item paragraphs apart by a space", "- a\n\n  b",
+            "[{\"insert\":\"a\"},{\"insert\":\" "
+            "\"},{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}}]");
+        row("raw HTML block", "<div>\nx\n</div>", "[{\"insert\":\"<div>\\nx\\n</div>\"},{\"insert\":\"\\n\"}]");
+        row("inline HTML joins its text", "a <b>c</b>", "[{\"insert\":\"a <b>c</b>\"},{\"insert\":\"\\n\"}]");
+        row("strike with one or two tildes", "~a~ ~~b~~",
+            "[{\"insert\":\"a\",\"attributes\":{\"strike\":true}},{\"insert\":\" \"},"
+            "{\"insert\":\"b\",\"attributes\":{\"strike\":true}},{\"insert\":\"\\n\"}]");
+        row("bare address", "see www.example.com",
+            "[{\"insert\":\"see "
+            "\"},{\"insert\":\"www.example.com\",\"attributes\":{\"link\":\"http://www.example.com\"}},"
+            "{\"insert\":\"\\n\"}]");
+    }
+    void reading()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(compact(NoteMarkdownCodec::markdownToDocument(markdown)), expected);
+    }
+
+    void writing_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("readsBack");
+        auto row = [](const char *name, const char *json, const char *markdown, bool readsBack = true) {
+            QTest::newRow(name) << compact(parseOps(json)) << QString::fromUtf8(markdown) << readsBack;
+        };
+        row("one empty line", "[{\"insert\":\"\\n\"}]", "", false);
+        row("blank lines", "[{\"insert\":\"  \\n\\n \\t\\n\"}]", "", false);
+        row("three paragraphs", "[{\"insert\":\"a\\n\\nb\\n\\n\\nc\\n\"}]", "a\n\nb\n\nc", false);
+        row("heading 2", "[{\"insert\":\"h\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2}}]", "## h");
+        row("integral double header", "[{\"insert\":\"h\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2.0}}]",
+            "## h");
+        row("fractional header ignored", "[{\"insert\":\"h\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2.5}}]",
+            "h");
+        row("heading with indent",
+            "[{\"insert\":\"h\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2,\"indent\":1}}]", "## h", false);
+        row("heading in a quotation",
+            "[{\"insert\":\"h\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2,\"blockquote\":true}}]", "> ## h");
+        row("bullets 0 and 1",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":1}}]",
+            "- a\n  - b");
+        row("bullet under ordered",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":1}}]",
+            "1. a\n   - b");
+        row("three deep under mixed markers",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\",\"indent\":1}},"
+            "{\"insert\":\"c\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\",\"indent\":2}},"
+            "{\"insert\":\"d\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":3}}]",
+            "1. a\n   - [x] b\n     1. c\n        - d");
+        row("first list line clamped",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":2}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":3}}]",
+            "- a\n  - b", false);
+        row("rise by two clamped",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":2}}]",
+            "- a\n  - b", false);
+        row("ordered list",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}},"
+            "{\"insert\":\"c\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}}]",
+            "1. a\n1. b\n1. c");
+        row("tasks",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]",
+            "- [x] a\n- [ ] b");
+        row("list in a quotation loses the quotation",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"blockquote\":true}}]", "- a",
+            false);
+        row("empty item between",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}}]",
+            "- a\n- \n- b");
+        row("empty item first is dropped",
+            "[{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}}]",
+            "- b", false);
+        row("code with an empty line",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]",
+            "```\na\n\nb\n```");
+        row("code keeps leading empty lines",
+            "[{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}},"
+            "{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]",
+            "```\n\na\n```");
+        row("code line of a fence",
+            "[{\"insert\":\"```\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}},"
+            "{\"insert\":\"x ````\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]",
+            "`````\n```\nx ````\n`````");
+        row("code keeps markup", "[{\"insert\":\"*a* <b>\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}}]",
+            "```\n*a* <b>\n```");
+        row("emphasis characters", "[{\"insert\":\"a*b_c\\\\d[e]f`g\\n\"}]", "a\\*b\\_c\\\\d\\[e\\]f\\`g");
+        row("heading marker as text", "[{\"insert\":\"# x\\n\"}]", "\\# x");
+        row("quotation marker as text", "[{\"insert\":\"> x\\n\"}]", "\\> x");
+        row("bullet marker as text", "[{\"insert\":\"- x\\n\"}]", "\\- x");
+        row("plus marker as text", "[{\"insert\":\"+ x\\n\"}]", "\\+ x");
+        row("ordered marker as text", "[{\"insert\":\"12. x\\n\"}]", "12\\. x");
+        row("parenthesis marker as text", "[{\"insert\":\"3) x\\n\"}]", "3\\) x");
+        row("thematic break as text", "[{\"insert\":\"---\\n\"}]", "\\---");
+        row("tildes as text", "[{\"insert\":\"a ~~b~~\\n\"}]", "a \\~\\~b\\~\\~");
+        row("HTML comment as text", "[{\"insert\":\"<!-- x\\n\"},{\"insert\":\"y\\n\"}]", "\\<!-- x\n\ny");
+        row("entity as text", "[{\"insert\":\"a &amp; b\\n\"}]", "a \\&amp; b");
+        row("leading spaces", "[{\"insert\":\"    code\\n\"}]", "&#32;   code");
+        row("leading tab", "[{\"insert\":\"\\ta\\n\"}]", "&#9;a");
+        row("trailing space", "[{\"insert\":\"a \\n\"}]", "a&#32;");
+        row("marker after leading space is text", "[{\"insert\":\" - a\\n\"}]", "&#32;- a");
+        row("marker inside a list line",
+            "[{\"insert\":\"# a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}}]", "- \\# a");
+        row("trailing hash in a heading", "[{\"insert\":\"a #\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2}}]",
+            "## a \\#");
+        row("hash word in a heading", "[{\"insert\":\"C#\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2}}]",
+            "## C#");
+        row("only a hash in a heading", "[{\"insert\":\"#\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2}}]",
+            "## \\#");
+        row("code with a backtick", "[{\"insert\":\"a`b\",\"attributes\":{\"code\":true}},{\"insert\":\"\\n\"}]",
+            "``a`b``");
+        row("code with a backslash", "[{\"insert\":\"a\\\\\",\"attributes\":{\"code\":true}},{\"insert\":\"\\n\"}]",
+            "`a\\`");
+        row("code starting with a backtick",
+            "[{\"insert\":\"`a\",\"attributes\":{\"code\":true}},{\"insert\":\"\\n\"}]", "`` `a ``");
+        row("code in spaces", "[{\"insert\":\" a \",\"attributes\":{\"code\":true}},{\"insert\":\"\\n\"}]", "`  a  `");
+        row("code of spaces",
+            "[{\"insert\":\"x \"},{\"insert\":\"  \",\"attributes\":{\"code\":true}},{\"insert\":\"\\n\"}]", "x `  `");
+        row("bold edge spaces outside",
+            "[{\"insert\":\"a\"},{\"insert\":\" b \",\"attributes\":{\"bold\":true}},{\"insert\":\"c\\n\"}]",
+            "a **b** c", false);
+        row("space alone unmarked",
+            "[{\"insert\":\"a \"},{\"insert\":\" \",\"attributes\":{\"italic\":true}},{\"insert\":\"b\\n\"}]", "a  b",
+            false);
+        row("shared strike stays open",
+            "[{\"insert\":\"a\",\"attributes\":{\"strike\":true}},{\"insert\":\"b\",\"attributes\":{\"strike\":true,"
+            "\"bold\":true}},"
+            "{\"insert\":\"\\n\"}]",
+            "~~a**b**~~");
+        row("all marks with a link",
+            "[{\"insert\":\"a\",\"attributes\":{\"bold\":true,\"italic\":true,\"strike\":true,\"link\":\"x\"}},{"
+            "\"insert\":\"\\n\"}]",
+            "[~~***a***~~](x)");
+        row("bold across a space", "[{\"insert\":\"a b\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\"}]",
+            "**a b**");
+        row("image", "[{\"insert\":{\"image\":\"p.png\"}},{\"insert\":\"\\n\"}]", "![image](p.png)");
+        row("image target with a parenthesis", "[{\"insert\":{\"image\":\"a)b.png\"}},{\"insert\":\"\\n\"}]",
+            "![image](<a)b.png>)");
+        row("image path with spaces and backslashes",
+            "[{\"insert\":{\"image\":\"C:\\\\My Pics\\\\a.png\"}},{\"insert\":\"\\n\"}]",
+            "![image](<C:\\\\My Pics\\\\a.png>)");
+        row("link target with markup",
+            "[{\"insert\":\"t\",\"attributes\":{\"link\":\"http://x.com/?a=1&copy=<2>\"}},{\"insert\":\"\\n\"}]",
+            "[t](http://x.com/?a=1&amp;copy=\\<2\\>)");
+        row("exclamation before a link",
+            "[{\"insert\":\"wow!\"},{\"insert\":\"t\",\"attributes\":{\"link\":\"x\"}},{\"insert\":\"\\n\"}]",
+            "wow\\![t](x)");
+        row("image loses its link",
+            "[{\"insert\":{\"image\":\"p.png\"},\"attributes\":{\"link\":\"x\"}},{\"insert\":\"\\n\"}]",
+            "![image](p.png)");
+        row("quotation lines",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"blockquote\":true}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"blockquote\":true}}]",
+            "> a\n>\n> b");
+        row("underline and colour dropped",
+            "[{\"insert\":\"a\",\"attributes\":{\"underline\":true,\"color\":\"#f00\"}},{\"insert\":\"\\n\"}]", "a",
+            false);
+        row("video dropped", "[{\"insert\":{\"video\":\"v.mp4\"}},{\"insert\":\"a\\n\"}]", "a", false);
+        row("flags count only as true",
+            "[{\"insert\":\"a\",\"attributes\":{\"bold\":\"yes\",\"italic\":1}},{\"insert\":\"\\n\",\"attributes\":{"
+            "\"blockquote\":1}}]",
+            "a", false);
+    }
+    void writing()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, expected);
+        QFETCH(bool, readsBack);
+        const NoteDocument input = NoteDocuments::fromJson(QJsonDocument::fromJson(document).array());
+        const QString markdown = NoteMarkdownCodec::markdownFromDocument(input);
+        QCOMPARE(markdown, expected);
+        if (readsBack)
+            QCOMPARE(compact(roundTrip(input)), compact(NoteDocuments::normalized(input)));
+    }
+
+    void plainTextDocument()
+    {
+        QCOMPARE(compact(NoteMarkdownCodec::plainTextDocument(QStringLiteral("a\n*b"))),
+                 compact(parseOps("[{\"insert\":\"a\\n*b\\n\"}]")));
+        QCOMPARE(compact(NoteMarkdownCodec::plainTextDocument(QString())), compact(parseOps("[{\"insert\":\"\\n\"}]")));
+    }
+
+    void deepQuotationKeepsItsText()
+    {
+        QString markdown;
+        for (int i = 0; i < 50000; ++i)
+            markdown += QStringLiteral("> ");
+        markdown += QStringLiteral("deep *words*");
+        const NoteDocument document = NoteMarkdownCodec::markdownToDocument(markdown);
+        const QList<NoteLine> lines = NoteDocuments::lines(document);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().plainText(), QStringLiteral("deep words"));
+        QVERIFY(lines.first().attributes.blockquote);
+        // Writing and loading it stays sound as well.
+        QVERIFY(!NoteMarkdownCodec::markdownFromDocument(document).isEmpty());
+        QCOMPARE(throughEditor(document), NoteDocuments::normalized(document));
+    }
+
+    void deepListKeepsItsText()
+    {
+        QString markdown;
+        for (int i = 0; i < 200; ++i)
+            markdown += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("- item%1\n").arg(i);
+        const NoteDocument document = NoteMarkdownCodec::markdownToDocument(markdown);
+        QString all;
+        for (const NoteLine &line : NoteDocuments::lines(document))
+            all += line.plainText() + QLatin1Char(' ');
+        for (int i = 0; i < 200; i += 37)
+            QVERIFY2(all.contains(QStringLiteral("item%1").arg(i)), qPrintable(QString::number(i)));
+    }
+
+    void generatedDocumentsReadBack()
+    {
+        DocumentGenerator generator(20261214);
+        for (int i = 0; i < 3000; ++i) {
+            const NoteDocument document = generator.next();
+            const QString markdown = NoteMarkdownCodec::markdownFromDocument(document);
+            const NoteDocument back = roundTrip(document);
+            if (back != document) {
+                qWarning().noquote() << "document:" << compact(document);
+                qWarning().noquote() << "markdown:" << markdown;
+                qWarning().noquote() << "read back:" << compact(back);
+                const auto a = NoteDocuments::lines(document);
+                const auto b = NoteDocuments::lines(back);
+                for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k)
+                    if (!(a[k] == b[k]))
+                        qWarning().noquote() << "first different line" << k << compact(NoteDocuments::fromLines({a[k]}))
+                                             << compact(NoteDocuments::fromLines({b[k]}));
+            }
+            QCOMPARE(compact(back), compact(document));
+            QCOMPARE(compact(throughEditor(document)), compact(document));
+        }
+    }
+
+    void editorDerivesTheLookFromTheAttributes()
+    {
+        const NoteDocument document = NoteDocuments::fromJson(
+            parseOps("[{\"insert\":\"T\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":1}},"
+                     "{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}},"
+                     "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\",\"indent\":1}},"
+                     "{\"insert\":\"l\",\"attributes\":{\"link\":\"http://x.com\"}},{\"insert\":{\"image\":\"https://"
+                     "x.com/p.png\"}},"
+                     "{\"insert\":\"\\n\"}]"));
+        QTextDocument text;
+        NoteTextDocumentAdapter::load(&text, document);
+        QVERIFY(!text.isUndoAvailable());
+        QCOMPARE(text.blockCount(), 4);
+        const QTextBlock heading = text.begin();
+        QCOMPARE(heading.blockFormat().headingLevel(), 1);
+        const QTextBlock ordered = heading.next();
+        QVERIFY(ordered.textList());
+        QCOMPARE(ordered.textList()->format().style(), QTextListFormat::ListDecimal);
+        QCOMPARE(ordered.textList()->format().indent(), 1);
+        const QTextBlock task = ordered.next();
+        QVERIFY(task.textList());
+        QCOMPARE(task.textList()->format().indent(), 2);
+        QCOMPARE(task.blockFormat().marker(), QTextBlockFormat::MarkerType::Checked);
+        const QTextBlock last = task.next();
+        const QTextCharFormat link = last.begin().fragment().charFormat();
+        QVERIFY(link.isAnchor());
+        QCOMPARE(link.anchorHref(), QStringLiteral("http://x.com"));
+        // The remote picture is a placeholder under a private name, never the address.
+        auto it = last.begin();
+        ++it;
+        const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+        QVERIFY(image.isValid());
+        QVERIFY(image.name().startsWith(QStringLiteral("note-image:")));
+        QVERIFY(text.resource(QTextDocument::ImageResource, QUrl(image.name())).isValid());
+
+        // A heading's bold look and a link's underline stay out of the export.
+        QCOMPARE(compact(NoteTextDocumentAdapter::exportDocument(&text)), compact(NoteDocuments::normalized(document)));
+    }
+
+    void exportReadsSeparatorsAndObjects()
+    {
+        QTextDocument text;
+        QTextCursor cursor(&text);
+        cursor.insertText(QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"));
+        QTextCharFormat other;
+        other.setObjectType(QTextFormat::UserObject + 5);
+        cursor.insertText(QString(QChar(0xfffc)), other);
+        NoteTextDocumentAdapter::insertImage(cursor, QStringLiteral("/nonexistent/p.png"));
+        QCOMPARE(compact(NoteTextDocumentAdapter::exportDocument(&text)),
+                 compact(parseOps("[{\"insert\":\"a\"},{\"insert\":\"\\n\"},{\"insert\":\"b\"},"
+                                  "{\"insert\":{\"image\":\"/nonexistent/p.png\"}},{\"insert\":\"\\n\"}]")));
+    }
+
+    void localImageScaledToTheEditor()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide picture.png"));
+        QImage wide(1200, 300, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        QVERIFY(wide.save(path));
+        QTextDocument text;
+        NoteTextDocumentAdapter::Style style;
+        style.imageWidth = 400;
+        NoteTextDocumentAdapter::load(&text, {NoteOp::imageOp(path), NoteOp::textOp(QStringLiteral("\n"))}, style);
+        const QTextImageFormat image = text.begin().begin().fragment().charFormat().toImageFormat();
+        QCOMPARE(image.width(), 400.0);
+        QCOMPARE(image.height(), 100.0);
+        const QImage picture = text.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+        QCOMPARE(picture.size(), QSize(400, 100));
+        QCOMPARE(picture.pixelColor(10, 10), QColor(Qt::red));
+    }
+};
+
+QTEST_MAIN(TestNoteMarkdownCodec)
+#include "tst_note_markdown_codec.moc"

@@ -1,0 +1,185 @@
+#include "ui/ui_module.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+QStringList qmlMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        qmlMessages.append(message);
+}
+
+// Three rows 1, 2, 3 of 50 px with 10 px between them; the third has no handle.
+const char *harness = R"(
+import QtQuick
+import Tarnu.Ui
+
+Window {
+    id: window
+    width: 400
+    height: 400
+    visible: true
+    property alias list: list
+    property var moves: []
+
+    ListModel {
+        id: rows
+        ListElement { label: "1"; grip: true }
+        ListElement { label: "2"; grip: true }
+        ListElement { label: "3"; grip: false }
+    }
+    ReorderableList {
+        id: list
+        anchors.fill: parent
+        rowHeight: 50
+        spacing: 10
+        model: rows
+        onMoveRequested: (from, gap) => {
+            window.moves.push(from + ">" + gap);
+            const to = from < gap ? gap - 1 : gap;
+            if (to !== from)
+                rows.move(from, to, 1);
+        }
+        delegate: ReorderableRow {
+            id: row
+            required property int index
+            required property string label
+            required property bool grip
+            objectName: "row" + label
+            rowIndex: index
+            width: list.width
+            height: list.rowHeight
+            AppText { text: row.label }
+            ReorderHandle {
+                objectName: "handle" + row.label
+                anchors.right: parent.right
+                visible: row.grip
+                row: row
+            }
+        }
+    }
+}
+)";
+
+} // namespace
+
+// The kit's reorderable list: a handle drag reports the dragged index and the gap
+// counted before the row is taken out.
+class TestReorderableList : public QObject
+{
+    Q_OBJECT
+
+    QQmlApplicationEngine *m_engine = nullptr;
+    QQuickWindow *m_window = nullptr;
+    QtMessageHandler m_previous = nullptr;
+
+    static QQuickItem *find(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *named(const QString &name) { return find(m_window->contentItem(), name); }
+    QString order()
+    {
+        QStringList labels;
+        auto *list = m_window->property("list").value<QQuickItem *>();
+        for (int y = 25; y < 180; y += 60) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(qreal, 10),
+                                      Q_ARG(qreal, y));
+            labels << (row ? row->property("label").toString() : QStringLiteral("?"));
+        }
+        return labels.join(QLatin1Char(','));
+    }
+    // Drags the row by its handle `rows` rows down (negative: up).
+    void drag(const QString &label, double rows)
+    {
+        QQuickItem *handle = named(QStringLiteral("handle") + label);
+        QVERIFY(handle);
+        const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const int distance = int(rows * 60);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(m_window, start + QPoint(0, distance * step / 5));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, distance));
+        QTest::qWait(30);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        m_previous = qInstallMessageHandler(collectMessages);
+        m_engine = new QQmlApplicationEngine(this);
+        initUiModule(*m_engine);
+        m_engine->loadData(harness);
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    void cleanupTestCase()
+    {
+        delete m_engine;
+        qInstallMessageHandler(m_previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+
+    void dragsReportTheGap()
+    {
+        QCOMPARE(order(), QStringLiteral("1,2,3"));
+        // Row 1 below row 3: old 0, gap 3.
+        drag(QStringLiteral("1"), 2);
+        QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("0>3"));
+        QCOMPARE(order(), QStringLiteral("2,3,1"));
+        // Back above row 2: old 2, gap 0.
+        drag(QStringLiteral("1"), -2);
+        QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("2>0"));
+        QCOMPARE(order(), QStringLiteral("1,2,3"));
+        // Less than half a row either way: dropped in place.
+        drag(QStringLiteral("2"), 0.4);
+        QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("1>1"));
+        drag(QStringLiteral("2"), -0.4);
+        QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("1>1"));
+        QCOMPARE(order(), QStringLiteral("1,2,3"));
+        // Past the ends it stops at the first and the last gap; other rows may pass the
+        // row without a handle.
+        drag(QStringLiteral("2"), 5);
+        QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("1>3"));
+        QCOMPARE(order(), QStringLiteral("1,3,2"));
+        drag(QStringLiteral("2"), -5);
+        QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("2>0"));
+        QCOMPARE(order(), QStringLiteral("2,1,3"));
+        QCOMPARE(m_window->property("moves").toStringList().size(), 6);
+    }
+
+    void theRowWithoutHandleCannotBeDragged()
+    {
+        QVERIFY(!named(QStringLiteral("handle3"))->isVisible());
+        const int before = m_window->property("moves").toStringList().size();
+        QQuickItem *row = named(QStringLiteral("row3"));
+        const QPoint start = row->mapToScene(QPointF(row->width() - 20, row->height() / 2)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(m_window, start - QPoint(0, 120));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start - QPoint(0, 120));
+        QTest::qWait(30);
+        QCOMPARE(m_window->property("moves").toStringList().size(), before);
+    }
+};
+
+QTEST_MAIN(TestReorderableList)
+#include "tst_reorderable_list.moc"
