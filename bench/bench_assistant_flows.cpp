@@ -212,7 +212,7 @@ int main(int argc, char *argv[])
                  direct.run(QStringLiteral("SELECT * FROM training_sessions WHERE plan_id = ? ORDER BY session_date"),
                             QList<qint64>{trainingPlans.at(3).id});
          }},
-        {QStringLiteral("compound progress (1,000 plans)"), [&] { sink = sink + runPlanProgress().size(); },
+        {QStringLiteral("compound progress (1,000 plans)"), [&] { sink = sink + planProgressAnswer().size(); },
          [&] {
              sink = sink +
                     direct.run(QStringLiteral(
@@ -227,7 +227,8 @@ int main(int argc, char *argv[])
                     direct.run(QStringLiteral(
                         "SELECT * FROM plan_records WHERE is_deleted = 0 ORDER BY is_pinned DESC, created_at DESC"));
          }},
-        {QStringLiteral("savings entry (1,000 plans)"), [&] { sink = sink + savingsEntryAnswer(entry).size(); },
+        {QStringLiteral("savings entry (1,000 plans)"),
+         [&] { sink = sink + savingsEntryAnswer(entry, findSavingsPlan(entry.planName)).size(); },
          [&] {
              sink = sink + direct.run(QStringLiteral("SELECT * FROM savings_plan_records WHERE is_deleted = 0"));
              sink = sink + direct.run(QStringLiteral("SELECT * FROM savings_plan_entries"));

@@ -141,17 +141,17 @@ private slots:
 
     void progressCountsCompletedPeriodsAndContiguousContributions()
     {
-        QCOMPARE(runPlanProgress(), QStringLiteral("您还没有创建复利计划。"));
+        QCOMPARE(run(runPlanProgress()), QStringLiteral("您还没有创建复利计划。"));
         PlanRecord plan = storedPlan(QStringLiteral("计划A"), 10, true, 1000);
         QVERIFY(plan.periodsNeeded > 5);
-        QCOMPARE(runPlanProgress(),
+        QCOMPARE(run(runPlanProgress()),
                  QStringLiteral("复利计划进度：\n- 计划A：进度 0%（0/%1 期）\n  已投入：1000.00 元，目标：10.0万元\n")
                      .arg(plan.periodsNeeded));
         plan.completedPeriods = {1, 2, 5};
         PlanService().updatePlan(plan);
         const double invested = 1000 + plan.periodRecords.at(0).contribution + plan.periodRecords.at(1).contribution;
         const qint64 percent = std::llround(3.0 / double(plan.periodsNeeded) * 100.0);
-        QCOMPARE(runPlanProgress(),
+        QCOMPARE(run(runPlanProgress()),
                  QStringLiteral("复利计划进度：\n- 计划A：进度 %1%（3/%2 期）\n  已投入：%3 元，目标：10.0万元\n")
                      .arg(percent)
                      .arg(plan.periodsNeeded)

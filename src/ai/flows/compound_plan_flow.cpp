@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/utils/compound_interest_calculator.h"
 #include "domain/plan/plan_service.h"
+#include "infrastructure/async/read_thread.h"
 
 #include <QSet>
 
@@ -79,8 +80,10 @@ double investedAmount(const PlanRecord &plan)
 QCoro::Task<QString> dispatchCompoundPlan(QList<LlmMessage> messages, OrderedJsonObject params)
 {
     const QString subIntent = FlowJson::text(params, QStringLiteral("subIntent")).value_or(QStringLiteral("create"));
-    if (subIntent == QLatin1String("progress"))
-        co_return runPlanProgress();
+    if (subIntent == QLatin1String("progress")) {
+        auto progress = runPlanProgress();
+        co_return co_await std::move(progress);
+    }
     if (subIntent == QLatin1String("detail")) {
         auto detail = runPlanDetail(std::move(messages));
         co_return co_await std::move(detail);
@@ -140,7 +143,7 @@ QCoro::Task<QString> runCompoundPlanCreate(QList<LlmMessage> messages)
     }
 }
 
-QString runPlanProgress()
+QString planProgressAnswer()
 {
     try {
         const QList<PlanRecord> plans = PlanService().loadPlans();
@@ -212,7 +215,15 @@ QCoro::Task<QString> runPlanDetail(QList<LlmMessage> messages)
     auto extraction =
         FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
     const OrderedJsonObject extracted = co_await std::move(extraction);
-    co_return planDetailAnswer(extracted);
+    // Building every plan's schedule costs more than a frame with many plans.
+    auto read = onReadThread([extracted] { return planDetailAnswer(extracted); });
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<QString> runPlanProgress()
+{
+    auto read = onReadThread([] { return planProgressAnswer(); });
+    co_return co_await std::move(read);
 }
 
 } // namespace tarnu

@@ -13,7 +13,9 @@ namespace tarnu {
 // The flow of the intent "compound_plan".
 QCoro::Task<QString> dispatchCompoundPlan(QList<LlmMessage> messages, OrderedJsonObject params);
 QCoro::Task<QString> runCompoundPlanCreate(QList<LlmMessage> messages);
-QString runPlanProgress();
+QCoro::Task<QString> runPlanProgress();
+// The answers, read where they are called (the routines read on the worker).
+QString planProgressAnswer();
 QCoro::Task<QString> runPlanDetail(QList<LlmMessage> messages);
 QString planDetailAnswer(const OrderedJsonObject &extracted);
 

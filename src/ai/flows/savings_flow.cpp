@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "domain/savings/savings_plan_balance_exception.h"
 #include "domain/savings/savings_plan_service.h"
+#include "infrastructure/async/read_thread.h"
 
 #include <stdexcept>
 
@@ -77,23 +78,19 @@ QCoro::Task<QString> runSavingsPlanFlow(QList<LlmMessage> messages)
     }
 }
 
-QString savingsEntryAnswer(const SavingsEntryParams &params)
+std::optional<SavingsPlanRecord> findSavingsPlan(const QString &name)
 {
-    if (!params.isValid())
-        return entryRequest();
-    // Only the two exact words move money: any other word would take it out.
+    for (const auto &summary : SavingsPlanService().loadPlans()) {
+        if (summary.plan.name == name)
+            return summary.plan;
+    }
+    return std::nullopt;
+}
+
+QString savingsEntryAnswer(const SavingsEntryParams &params, const std::optional<SavingsPlanRecord> &plan)
+{
     const bool deposit = params.entryType == QLatin1String("deposit");
-    if (!deposit && params.entryType != QLatin1String("withdrawal"))
-        return entryRequest();
     try {
-        SavingsPlanService service;
-        std::optional<SavingsPlanRecord> plan;
-        for (const auto &summary : service.loadPlans()) {
-            if (summary.plan.name == params.planName) {
-                plan = summary.plan;
-                break;
-            }
-        }
         if (!plan)
             return QStringLiteral("操作失败：未找到储蓄计划「%1」").arg(params.planName);
         SavingsPlanEntry entry;
@@ -101,7 +98,7 @@ QString savingsEntryAnswer(const SavingsEntryParams &params)
         entry.entryType = deposit ? SavingsEntryType::deposit : SavingsEntryType::withdrawal;
         entry.amount = params.amount;
         entry.occurredAt = entry.createdAt = entry.updatedAt = Clock::nowMs();
-        service.addEntry(entry);
+        SavingsPlanService().addEntry(entry);
         return QStringLiteral("已为您从「%1」%2 %3元。")
             .arg(params.planName, deposit ? QStringLiteral("存入") : QStringLiteral("取出"),
                  formatFlowAmount(params.amount));
@@ -112,13 +109,31 @@ QString savingsEntryAnswer(const SavingsEntryParams &params)
     }
 }
 
+// Only the two exact words move money: any other word would take it out.
+bool isEntryRequest(const SavingsEntryParams &params)
+{
+    return params.isValid() &&
+           (params.entryType == QLatin1String("deposit") || params.entryType == QLatin1String("withdrawal"));
+}
+
 QCoro::Task<QString> runSavingsEntryFlow(QList<LlmMessage> messages)
 {
     QString prompt = entryPrompt();
     auto extraction =
         FlowManager::callLLM<SavingsEntryParams>(std::move(messages), SavingsEntryParams::fromJson, std::move(prompt));
     const SavingsEntryParams params = co_await std::move(extraction);
-    co_return savingsEntryAnswer(params);
+    if (!isEntryRequest(params))
+        co_return entryRequest();
+    // The plan list is read on the worker (1,000 plans cost a frame); the entry is
+    // written here.
+    std::optional<SavingsPlanRecord> plan;
+    try {
+        auto read = onReadThread([name = params.planName] { return findSavingsPlan(name); });
+        plan = co_await std::move(read);
+    } catch (const std::exception &error) {
+        co_return QStringLiteral("操作失败：") + QString::fromUtf8(error.what());
+    }
+    co_return savingsEntryAnswer(params, plan);
 }
 
 } // namespace tarnu
