@@ -484,17 +484,32 @@ void skipRestOf(OrderedJsonReader &reader, Token opened)
 
 // After a row's opening token: its members, a repeated one keeping its first place and
 // its last value. A value that cannot be stored gives the fault, naming its column; the
-// rest of the row is skipped.
-std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, QStringList &columns,
-                               QVariantList &values)
+// rest of the row is skipped. Rows of one table nearly always list the same members in
+// the same order: while they follow `previous`, its names are taken instead of new ones,
+// and a row that lists exactly them shares its list.
+std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
+                               QStringList &columns, QVariantList &values)
 {
     std::optional<QString> error;
+    qsizetype position = 0;
+    bool asBefore = true;
     while (reader.next() == Token::Key) {
         if (error) {
             skipRestOf(reader, reader.next());
             continue;
         }
-        QString column = reader.text();
+        const bool same = asBefore && position < previous.size() && reader.keyIs(QStringView(previous.at(position)));
+        QString column;
+        if (same) {
+            column = previous.at(position);
+        } else {
+            if (asBefore) {
+                columns = previous.first(position);
+                asBefore = false;
+            }
+            column = reader.text();
+        }
+        ++position;
         const Token value = reader.next();
         QVariant stored;
         switch (value) {
@@ -524,13 +539,18 @@ std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, 
         }
         if (error)
             continue;
-        if (const qsizetype at = columns.indexOf(column); at >= 0) {
+        if (same) {
+            // Named as the previous row's member at this place, so not repeated.
+            values.append(std::move(stored));
+        } else if (const qsizetype at = columns.indexOf(column); at >= 0) {
             values[at] = std::move(stored);
         } else {
             columns.append(std::move(column));
             values.append(std::move(stored));
         }
     }
+    if (asBefore)
+        columns = position == previous.size() ? previous : previous.first(position);
     return error;
 }
 
@@ -540,6 +560,7 @@ std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, 
 template<typename OnRow> std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table, OnRow &&onRow)
 {
     std::optional<QString> error;
+    QStringList previous;
     for (Token element = reader.next(); element != Token::EndArray; element = reader.next()) {
         if (error) {
             skipRestOf(reader, element);
@@ -552,9 +573,12 @@ template<typename OnRow> std::optional<QString> readRows(OrderedJsonReader &read
         }
         QStringList columns;
         QVariantList values;
-        error = readRow(reader, table, columns, values);
-        if (!error)
-            onRow(columns, values);
+        values.reserve(previous.size());
+        error = readRow(reader, table, previous, columns, values);
+        if (error)
+            continue;
+        onRow(columns, values);
+        previous = std::move(columns);
     }
     return error;
 }
@@ -654,12 +678,8 @@ TableRows DataSnapshotService::parseSnapshotText(const QByteArray &text)
     };
     QHash<QString, ScannedTable> scanned =
         walkSnapshot<ScannedTable>(text, [](OrderedJsonReader &reader, const QString &table, ScannedTable &entry) {
-            // Rows of one table nearly always list the same columns: they share one list.
-            QStringList shared;
-            entry.error = readRows(reader, table, [&](QStringList &columns, QVariantList &values) {
-                if (columns != shared)
-                    shared = columns;
-                entry.rows.append(SqlRow(shared, std::move(values)));
+            entry.error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+                entry.rows.append(SqlRow(columns, std::move(values)));
             });
         });
     TableRows result;
@@ -964,60 +984,82 @@ TableColumnRules columnRules(AppDatabase &db, const QString &table)
     return rules;
 }
 
-// The value as the column takes it, or none when it doesn't fit: an integer column
-// takes integers (an integral double within 2^53 becomes one), a real column finite
-// numbers, a text column texts; a number is never read out of a text, since SQLite
-// would turn "1e999" into an infinity no export could write again.
-std::optional<QVariant> typedValue(const ColumnRule &rule, const QVariant &value)
+// Brings the value to what the column takes, or answers false when it doesn't fit: an
+// integer column takes integers (an integral double within 2^53 becomes one), a real
+// column finite numbers, a text column texts; a number is never read out of a text,
+// since SQLite would turn "1e999" into an infinity no export could write again.
+bool fitToColumn(const ColumnRule &rule, QVariant &value, bool &changed)
 {
     if (!value.isValid() || value.isNull())
-        return rule.notNull ? std::nullopt : std::optional<QVariant>(value);
+        return !rule.notNull;
     const int type = value.typeId();
     switch (rule.kind) {
     case ColumnRule::Kind::integer:
         if (type == QMetaType::LongLong)
-            return value;
+            return true;
         if (type == QMetaType::Double) {
             constexpr double limit = 9007199254740992.0; // 2^53
             const double number = value.toDouble();
-            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit)
-                return QVariant(qint64(number));
+            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit) {
+                value = QVariant(qint64(number));
+                changed = true;
+                return true;
+            }
         }
-        return std::nullopt;
+        return false;
     case ColumnRule::Kind::real:
-        if (type == QMetaType::LongLong || (type == QMetaType::Double && std::isfinite(value.toDouble())))
-            return value;
-        return std::nullopt;
+        return type == QMetaType::LongLong || (type == QMetaType::Double && std::isfinite(value.toDouble()));
     case ColumnRule::Kind::text:
-        return type == QMetaType::QString ? std::optional<QVariant>(value) : std::nullopt;
+        return type == QMetaType::QString;
     case ColumnRule::Kind::any:
         break;
     }
-    return value;
+    return true;
 }
 
-// Checks one incoming row against its table's columns, normalising integral doubles
-// in integer columns (so ids 5 and 5.0 are one id); `changed` tells whether any value
-// was. The fault names the first column whose value doesn't fit. Columns the table
-// doesn't have are left alone: the writes skip them.
-std::optional<QString> typedRow(const TableColumnRules &rules, const QString &table, const QStringList &columns,
-                                QVariantList &values, bool &changed)
+// Checks incoming rows against their table's columns, normalising integral doubles in
+// integer columns (so ids 5 and 5.0 are one id). Columns the table doesn't have are
+// left alone: the writes skip them.
+class RowCheck
 {
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString &column = columns.at(i);
-        const auto rule = rules.constFind(column);
-        if (rule == rules.cend())
-            continue;
-        const auto typed = typedValue(*rule, values.at(i));
-        if (!typed)
-            return QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column);
-        if (typed->typeId() != values.at(i).typeId()) {
-            values[i] = *typed;
-            changed = true;
+public:
+    RowCheck(QString table, TableColumnRules rules)
+        : m_table(std::move(table))
+        , m_rules(std::move(rules))
+    {}
+    RowCheck(const RowCheck &) = delete;
+    RowCheck &operator=(const RowCheck &) = delete;
+
+    // The fault names the first column whose value doesn't fit; `changed` tells whether
+    // any value was normalised.
+    std::optional<QString> check(const QStringList &columns, QVariantList &values, bool &changed)
+    {
+        // The rule of each place, worked out again only when the column list is not the
+        // previous row's (rows of a table nearly always share one).
+        if (!m_hasColumns || columns != m_columns) {
+            m_byPlace.clear();
+            for (const auto &column : columns) {
+                const auto rule = m_rules.constFind(column);
+                m_byPlace.append(rule == m_rules.cend() ? nullptr : &*rule);
+            }
+            m_columns = columns;
+            m_hasColumns = true;
         }
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const ColumnRule *rule = m_byPlace.at(i);
+            if (rule && !fitToColumn(*rule, values[i], changed))
+                return QStringLiteral("Invalid row in table %1 (column %2)").arg(m_table, columns.at(i));
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+
+private:
+    QString m_table;
+    TableColumnRules m_rules;
+    bool m_hasColumns = false;
+    QStringList m_columns;
+    QList<const ColumnRule *> m_byPlace;
+};
 
 // Checks every incoming row, table by table in the snapshot's order, before anything
 // is written.
@@ -1027,11 +1069,11 @@ void checkColumnTypes(AppDatabase &db, TableRows &incoming)
         const auto found = incoming.find(table);
         if (found == incoming.end() || found->isEmpty())
             continue;
-        const TableColumnRules rules = columnRules(db, table);
+        RowCheck rowCheck(table, columnRules(db, table));
         for (SqlRow &row : *found) {
             QVariantList values = row.values();
             bool changed = false;
-            if (const auto error = typedRow(rules, table, row.columns(), values, changed))
+            if (const auto error = rowCheck.check(row.columns(), values, changed))
                 throw SnapshotFormatError(*error);
             if (changed)
                 row = SqlRow(row.columns(), std::move(values));
@@ -1168,14 +1210,14 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
     const QHash<QString, CheckedTable> checked =
         walkSnapshot<CheckedTable>(text, [&](OrderedJsonReader &reader, const QString &table, CheckedTable &entry) {
             const qsizetype begin = reader.offset() - 1;
-            const TableColumnRules &tableRules = rulesOf(table);
+            RowCheck rowCheck(table, rulesOf(table));
             QList<std::pair<qint64, qsizetype>> ids;
             entry.error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
                 const qsizetype index = entry.count++;
                 if (entry.typeError)
                     return;
                 bool changed = false;
-                entry.typeError = typedRow(tableRules, table, columns, values, changed);
+                entry.typeError = rowCheck.check(columns, values, changed);
                 if (entry.typeError)
                     return;
                 const qsizetype at = columns.indexOf(idColumn);
@@ -1205,19 +1247,20 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
             const auto entry = checked.constFind(table);
             if (entry == checked.cend() || entry->count == 0)
                 continue;
-            const TableColumnRules &tableRules = rules.value(table);
+            RowCheck rowCheck(table, rules.value(table));
             RowWriter writer(tx, table, &written);
             OrderedJsonReader reader(entry->rowsText);
             reader.next(); // the array's opening
             qsizetype index = 0;
             auto replaced = entry->replaced.cbegin();
             const auto error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
-                if (replaced != entry->replaced.cend() && *replaced == index++) {
+                const qsizetype at = index++;
+                if (replaced != entry->replaced.cend() && *replaced == at) {
                     ++replaced;
                     return;
                 }
                 bool changed = false;
-                if (const auto typeError = typedRow(tableRules, table, columns, values, changed))
+                if (const auto typeError = rowCheck.check(columns, values, changed))
                     throw SnapshotFormatError(*typeError);
                 writer.add(columns, values);
             });
