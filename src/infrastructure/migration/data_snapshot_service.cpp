@@ -1240,8 +1240,9 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
     // Second reading: each row written as it is read, in the tables' order. Of rows
     // sharing one id only the last is written: writing the others first would leave the
     // note index with entries of rows that are gone (a replaced row fires no delete
-    // trigger).
-    const LargeCacheScope cache(db);
+    // trigger). The connection's own page cache is kept: a larger one would hold every
+    // page the import writes until its commit, as much memory again as the rows, and
+    // with rows streamed in it saves no time measurably (bench_snapshot).
     replaceSnapshotTables(db, [&](AppDatabase &tx) {
         for (const auto &table : tables()) {
             const auto entry = checked.constFind(table);
