@@ -92,7 +92,8 @@ void AISetup::reloadConfigs()
 QCoro::Task<> AISetup::initialize()
 {
     QPointer<AISetup> self(this);
-    co_await ApiKeyProtector::instance().initialize();
+    auto keyReady = ApiKeyProtector::instance().initialize();
+    co_await std::move(keyReady);
     if (!self)
         co_return;
 
@@ -224,8 +225,8 @@ QCoro::Task<> AISetup::switchTo(ModelConfig config)
 {
     if (m_currentConfig && m_currentConfig->id == config.id)
         co_return;
+    // Already switched when a later step fails.
     m_currentConfig = config;
-    emit currentConfigChanged();
     m_dao.markSelected(config.id);
     buildConnection(config);
     AIAgentService::instance()->registerFlows();

@@ -34,11 +34,9 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: bills.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: bills.loading
     }
 
     AppText {
