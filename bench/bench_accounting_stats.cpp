@@ -2,6 +2,9 @@
 // by date key) against a heavy user's database, each beside the same SQL run directly
 // through sqlite3 (the floor). See README.md.
 
+#include "app/pages/accounting/accounting_stats_model.h"
+#include "app/pages/accounting/stats_line_chart.h"
+#include "app/pages/accounting/stats_periods.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "database/app_database.h"
@@ -9,10 +12,12 @@
 #include "domain/accounting/accounting_service.h"
 #include "heavy_accounting_database.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -27,7 +32,10 @@ QTextStream out(stdout);
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The chart paints text, which needs a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_accounting_stats", out);
     if (!options)
         return 2;
@@ -111,9 +119,102 @@ int main(int argc, char *argv[])
                       }});
     }
 
+    // Whole loads of the statistics screen: its six reads as the view model issues them
+    // (on its read worker), then the aligned series and the ranking it builds on the UI
+    // thread, beside the six statements straight through sqlite3. All books means the
+    // four books of the database (the busy one included), one book the busy one.
+    QList<qint64> everyBook;
+    for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT id FROM account_books WHERE is_deleted = 0")))
+        everyBook.append(row.value(QStringLiteral("id")).toLongLong());
+    const qint64 busy = busyBookId(db);
+    struct Load
+    {
+        const char *name;
+        StatsRangeType range;
+        QDate anchor;
+    };
+    const QList<Load> loads{{"week", StatsRangeType::week, QDate(lastYear, 12, 24)},
+                            {"month", StatsRangeType::month, QDate(lastYear, 12, 15)},
+                            {"year", StatsRangeType::year, QDate(lastYear, 6, 1)}};
+    for (const bool allOfThem : {true, false}) {
+        const QList<qint64> books = allOfThem ? everyBook : QList<qint64>{busy};
+        for (const Load &load : loads) {
+            AccountingStatsModel::Request request;
+            request.bookIds = books;
+            request.range = load.range;
+            request.anchor = load.anchor;
+            const StatsPeriod shown = StatsPeriods::periodOf(load.range, load.anchor);
+            const StatsPeriod compare = StatsPeriods::compareOf(load.range, load.anchor);
+            const QString list = QStringList(QList<QString>(books.size(), QStringLiteral("?"))).join(u',');
+            const QString where = QStringLiteral("is_deleted = ? AND account_book_id IN (%1) AND is_expense = ? AND "
+                                                 "created_at >= ? AND created_at < ?")
+                                      .arg(list);
+            const auto args = [books](const StatsPeriod &period) {
+                return QList<qint64>{0} + books + QList<qint64>{1, period.startMs(), period.endMs()};
+            };
+            cases.append(
+                {QStringLiteral("whole %1 load, %2")
+                     .arg(QLatin1String(load.name), allOfThem ? "all books" : "one book"),
+                 [&, request] {
+                     AccountingStatsModel::Snapshot snapshot = AccountingStatsModel::read(request);
+                     const StatsAlignedSeries series =
+                         StatsPeriods::align(request.range, request.anchor, snapshot.current, snapshot.compare);
+                     std::stable_sort(snapshot.categories.begin(), snapshot.categories.end(),
+                                      [](const AccountingStatsEntry &a, const AccountingStatsEntry &b) {
+                                          return a.amount > b.amount;
+                                      });
+                     sink = sink + snapshot.total + double(series.values.size() + snapshot.categories.size());
+                 },
+                 [&, shown, compare, where, args] {
+                     double sum = 0;
+                     for (const StatsPeriod &period : {shown, compare}) {
+                         sum += direct.run(
+                             QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM bill_records WHERE %1").arg(where),
+                             args(period));
+                         sum += direct.run(QStringLiteral("SELECT MIN(created_at), MAX(created_at) FROM bill_records "
+                                                          "WHERE %1")
+                                               .arg(where),
+                                           args(period));
+                         sum += direct.run(QStringLiteral("SELECT (local_ms - ((local_ms % 86400000) + 86400000) % "
+                                                          "86400000) / 86400000 AS day, TOTAL(amount) FROM (SELECT "
+                                                          "created_at + ? AS local_ms, amount FROM bill_records WHERE "
+                                                          "%1) GROUP BY day ORDER BY day")
+                                               .arg(where),
+                                           QList<qint64>{offsetMs} + args(period));
+                     }
+                     sum += direct.run(QStringLiteral("SELECT COUNT(*) FROM bill_records WHERE %1").arg(where),
+                                       args(shown));
+                     sum += direct.run(QStringLiteral("SELECT category_name, TOTAL(amount) AS total, MAX(created_at) "
+                                                      "AS latest FROM bill_records WHERE %1 GROUP BY category_name "
+                                                      "ORDER BY latest DESC, category_name ASC")
+                                           .arg(where),
+                                       args(shown));
+                     sink = sink + sum;
+                 }});
+        }
+    }
+
     const bool allPass = reportComparisons(
         out, iterations, cases,
         {36, "  through AccountingService   directly in sqlite3       median ratio  verdict", "    ", "    "});
+
+    // One paint of a long month's chart (31 points), texts laid out anew, into an image.
+    QList<double> values;
+    QStringList labels;
+    for (int day = 1; day <= 31; ++day) {
+        labels.append(QString::number(day));
+        values.append(day % 3 == 0 ? 0.0 : 100.0 + day * 37.5);
+    }
+    const StatsLineChart::Style style{
+        QColor(0xF4, 0x43, 0x36), QColor(0, 0, 0, 140), QColor(0, 0, 0, 56), Qt::white, QColor(0, 0, 0, 97), QString()};
+    QImage image(QSize(420, 150) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    const Timing paint = measure(iterations, [&] {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        StatsLineChart::draw(&painter, QSizeF(420, 150), labels, values, style);
+    });
+    out << "\nChart paint, 31 points, 420 x 150 at 2x (ms, min / median / p95): " << timingText(paint) << "\n";
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

@@ -57,11 +57,11 @@ InvestmentParams tenYearsMonthly(int i)
     params.rate = 0.4;
     params.rateIsMonthly = true;
     params.targetAmount = 0;
-    // The balance after exactly 120 months, a cent less: reached in month 120.
+    // Somewhat below the balance after 120 months, so the target falls in month 120.
     double balance = params.initialAmount;
     for (int month = 0; month < 120; ++month)
         balance = (balance + params.contribution) * (1 + params.rate / 100);
-    params.targetAmount = balance - 0.01;
+    params.targetAmount = balance - 1500;
     return params;
 }
 

@@ -15,20 +15,22 @@ constexpr qint64 kT = 1767225600000; // 2026-01-01 08:00 Asia/Shanghai
 
 SqlRows messageRows(qint64 conversationId)
 {
-    return DatabaseHelper::database().query(QStringLiteral("ai_messages"), {.where = QStringLiteral("conversation_id = ?"),
-                                                                            .whereArgs = {conversationId},
-                                                                            .orderBy = QStringLiteral("id")});
+    return DatabaseHelper::database().query(QStringLiteral("ai_messages"),
+                                            {.where = QStringLiteral("conversation_id = ?"),
+                                             .whereArgs = {conversationId},
+                                             .orderBy = QStringLiteral("id")});
 }
 
-void insertRaw(qint64 conversationId, const QVariant &turn, const QString &role, const QString &content, const QVariant &json,
-               qint64 createdAt)
+void insertRaw(qint64 conversationId, const QVariant &turn, const QString &role, const QString &content,
+               const QVariant &json, qint64 createdAt)
 {
-    DatabaseHelper::database().insert(QStringLiteral("ai_messages"), SqlRow{{QStringLiteral("conversation_id"), conversationId},
-                                                                            {QStringLiteral("turn_id"), turn},
-                                                                            {QStringLiteral("role"), role},
-                                                                            {QStringLiteral("content"), content},
-                                                                            {QStringLiteral("message_json"), json},
-                                                                            {QStringLiteral("created_at"), createdAt}});
+    DatabaseHelper::database().insert(QStringLiteral("ai_messages"),
+                                      SqlRow{{QStringLiteral("conversation_id"), conversationId},
+                                             {QStringLiteral("turn_id"), turn},
+                                             {QStringLiteral("role"), role},
+                                             {QStringLiteral("content"), content},
+                                             {QStringLiteral("message_json"), json},
+                                             {QStringLiteral("created_at"), createdAt}});
 }
 
 QList<LlmMessage> pairs(int count)
@@ -70,7 +72,9 @@ private slots:
         const qint64 id = AIConversationService::createConversation(QStringLiteral("新对话"));
         QCOMPARE(AIConversationService::getConversations().first().model, QStringLiteral("deepseek-chat"));
         const qint64 last = AIConversationService::saveChatMessages(
-            id, {LlmMessage::user(QStringLiteral("记一笔 \"咖啡\"")), LlmMessage::model(QStringLiteral("好的")), LlmMessage::system(QStringLiteral("s"))},
+            id,
+            {LlmMessage::user(QStringLiteral("记一笔 \"咖啡\"")), LlmMessage::model(QStringLiteral("好的")),
+             LlmMessage::system(QStringLiteral("s"))},
             7);
         const SqlRows rows = messageRows(id);
         QCOMPARE(rows.size(), 3);
@@ -82,7 +86,8 @@ private slots:
         QCOMPARE(rows.at(0).value(QStringLiteral("turn_id")).toLongLong(), 7);
         QCOMPARE(rows.at(0).value(QStringLiteral("message_json")).toString(),
                  QStringLiteral("{\"role\":\"user\",\"content\":[{\"text\":\"记一笔 \\\"咖啡\\\"\"}]}"));
-        QCOMPARE(rows.at(1).value(QStringLiteral("message_json")).toString(), QStringLiteral(R"({"role":"model","content":[{"text":"好的"}]})"));
+        QCOMPARE(rows.at(1).value(QStringLiteral("message_json")).toString(),
+                 QStringLiteral(R"({"role":"model","content":[{"text":"好的"}]})"));
         QCOMPARE(rows.at(0).value(QStringLiteral("content")).toString(), QStringLiteral("记一笔 \"咖啡\""));
 
         const qint64 untitled = AIConversationService::saveChatMessages(id, {LlmMessage::user(QStringLiteral("x"))});
@@ -99,22 +104,28 @@ private slots:
         QTest::addColumn<bool>("logsFallback");
         QTest::addColumn<QByteArray>("roundTrip");
 
-        QTest::newRow("stored-form") << QVariant(QStringLiteral(R"({"role":"model","content":[{"text":"a"},{"text":"b"}]})"))
-                                     << QStringLiteral("assistant") << QStringLiteral("model") << QStringLiteral("ab") << false
+        QTest::newRow("stored-form") << QVariant(
+                                            QStringLiteral(R"({"role":"model","content":[{"text":"a"},{"text":"b"}]})"))
+                                     << QStringLiteral("assistant") << QStringLiteral("model") << QStringLiteral("ab")
+                                     << false
                                      << QByteArray(R"({"role":"model","content":[{"text":"a"},{"text":"b"}]})");
-        QTest::newRow("metadata-kept") << QVariant(QStringLiteral(R"({"role":"user","content":[{"text":"t","metadata":{"k":1}}],"metadata":{"m":1.0}})"))
-                                       << QStringLiteral("user") << QStringLiteral("user") << QStringLiteral("t") << false
-                                       << QByteArray(R"({"role":"user","content":[{"text":"t","metadata":{"k":1}}],"metadata":{"m":1.0}})");
-        QTest::newRow("not-json") << QVariant(QStringLiteral("\x7boops")) << QStringLiteral("assistant") << QStringLiteral("model")
-                                  << QStringLiteral("content column") << true << QByteArray();
+        QTest::newRow("metadata-kept")
+            << QVariant(QStringLiteral(
+                   R"({"role":"user","content":[{"text":"t","metadata":{"k":1}}],"metadata":{"m":1.0}})"))
+            << QStringLiteral("user") << QStringLiteral("user") << QStringLiteral("t") << false
+            << QByteArray(R"({"role":"user","content":[{"text":"t","metadata":{"k":1}}],"metadata":{"m":1.0}})");
+        QTest::newRow("not-json") << QVariant(QStringLiteral("\x7boops")) << QStringLiteral("assistant")
+                                  << QStringLiteral("model") << QStringLiteral("content column") << true
+                                  << QByteArray();
         QTest::newRow("array") << QVariant(QStringLiteral("[1]")) << QStringLiteral("user") << QStringLiteral("user")
                                << QStringLiteral("content column") << true << QByteArray();
         QTest::newRow("no-role") << QVariant(QStringLiteral(R"({"content":[{"text":"x"}]})")) << QStringLiteral("tool")
                                  << QStringLiteral("model") << QStringLiteral("content column") << true << QByteArray();
-        QTest::newRow("content-not-array") << QVariant(QStringLiteral(R"({"role":"user","content":"x"})")) << QStringLiteral("user")
-                                           << QStringLiteral("user") << QStringLiteral("content column") << true << QByteArray();
-        QTest::newRow("null") << QVariant() << QStringLiteral("user") << QStringLiteral("user") << QStringLiteral("content column") << false
-                              << QByteArray();
+        QTest::newRow("content-not-array")
+            << QVariant(QStringLiteral(R"({"role":"user","content":"x"})")) << QStringLiteral("user")
+            << QStringLiteral("user") << QStringLiteral("content column") << true << QByteArray();
+        QTest::newRow("null") << QVariant() << QStringLiteral("user") << QStringLiteral("user")
+                              << QStringLiteral("content column") << false << QByteArray();
         QTest::newRow("empty") << QVariant(QString()) << QStringLiteral("system") << QStringLiteral("model")
                                << QStringLiteral("content column") << false << QByteArray();
     }
@@ -151,7 +162,8 @@ private slots:
         QStringList order;
         for (const auto &entry : messages)
             order.append(QStringLiteral("%1:%2").arg(entry.turnId).arg(entry.message.text()));
-        QCOMPARE(order, (QStringList{QStringLiteral("2:a"), QStringLiteral("2:c"), QStringLiteral("1:b"), QStringLiteral("0:d")}));
+        QCOMPARE(order, (QStringList{QStringLiteral("2:a"), QStringLiteral("2:c"), QStringLiteral("1:b"),
+                                     QStringLiteral("0:d")}));
     }
 
     void nextTurnId()
@@ -196,6 +208,38 @@ private slots:
         const auto history = TarnuMemory(20).loadHistory(id);
         QCOMPARE(history.size(), 42);
         QCOMPARE(history.first().text(), QStringLiteral("q4"));
+    }
+
+    void historyFromStorageEqualsTheWindowOfAllMessages_data()
+    {
+        QTest::addColumn<int>("pairs");
+        QTest::addColumn<bool>("scrambleTurns");
+        QTest::addColumn<int>("mismatchAt"); // a row whose stored JSON role differs from its column
+        QTest::newRow("short") << 5 << false << -1;
+        QTest::newRow("long") << 30 << false << -1;
+        QTest::newRow("turns-out-of-order") << 30 << true << -1;
+        QTest::newRow("role-mismatch-inside") << 30 << false << 50;
+        QTest::newRow("role-mismatch-at-cut") << 30 << false << 16;
+        QTest::newRow("role-mismatch-before") << 30 << false << 3;
+    }
+    void historyFromStorageEqualsTheWindowOfAllMessages()
+    {
+        QFETCH(int, pairs);
+        QFETCH(bool, scrambleTurns);
+        QFETCH(int, mismatchAt);
+        const qint64 id = AIConversationService::createConversation(QStringLiteral("c"));
+        for (int i = 0; i < pairs * 2; ++i) {
+            const bool user = i % 2 == 0;
+            const qint64 turn = scrambleTurns ? (i * 7) % 11 : i / 2 + 1;
+            const QString role = user ? QStringLiteral("user") : QStringLiteral("assistant");
+            QString json = user ? QStringLiteral("{\"role\":\"user\",\"content\":[{\"text\":\"q%1\"}]}").arg(i)
+                                : QStringLiteral("{\"role\":\"model\",\"content\":[{\"text\":\"a%1\"}]}").arg(i);
+            if (i == mismatchAt)
+                json = QStringLiteral("{\"role\":\"%1\",\"content\":[{\"text\":\"x\"}]}")
+                           .arg(user ? QStringLiteral("model") : QStringLiteral("user"));
+            insertRaw(id, turn, role, QStringLiteral("c"), json, kT + i);
+        }
+        QCOMPARE(TarnuMemory(20).loadHistory(id), TarnuMemory::window(AIConversationService::getChatMessages(id), 20));
     }
 
     void savingIntoADeletedConversationBringsItBack()
@@ -243,14 +287,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const QString thirtyOne = QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹");
-        QTest::newRow("new-chat-31") << QStringLiteral("New Chat") << thirtyOne << thirtyOne.left(30) + QStringLiteral("...");
-        QTest::newRow("simplified-short") << QStringLiteral("新对话") << QStringLiteral("记账") << QStringLiteral("记账");
+        QTest::newRow("new-chat-31") << QStringLiteral("New Chat") << thirtyOne
+                                     << thirtyOne.left(30) + QStringLiteral("...");
+        QTest::newRow("simplified-short")
+            << QStringLiteral("新对话") << QStringLiteral("记账") << QStringLiteral("记账");
         QTest::newRow("traditional") << QStringLiteral("新對話") << QStringLiteral("你好") << QStringLiteral("你好");
         QTest::newRow("user-named") << QStringLiteral("我的") << QStringLiteral("你好") << QStringLiteral("我的");
-        QTest::newRow("other-case") << QStringLiteral("New chat") << QStringLiteral("你好") << QStringLiteral("New chat");
+        QTest::newRow("other-case") << QStringLiteral("New chat") << QStringLiteral("你好")
+                                    << QStringLiteral("New chat");
         // An emoji across the 30th unit is not split in two.
         const QString emoji = QString(29, QLatin1Char('a')) + QStringLiteral("😀b");
-        QTest::newRow("surrogate-pair") << QStringLiteral("新对话") << emoji << QString(29, QLatin1Char('a')) + QStringLiteral("...");
+        QTest::newRow("surrogate-pair") << QStringLiteral("新对话") << emoji
+                                        << QString(29, QLatin1Char('a')) + QStringLiteral("...");
     }
     void autoRename()
     {

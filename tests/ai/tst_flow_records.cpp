@@ -53,7 +53,8 @@ private slots:
         QTest::newRow("fraction") << QByteArray(R"({"n":2.7})") << qint64(2) << false;
         QTest::newRow("negative-fraction") << QByteArray(R"({"n":-2.7})") << qint64(-2) << false;
         QTest::newRow("beyond-2^53") << QByteArray(R"({"n":1e300})") << qint64(0) << true;
-        QTest::newRow("big-integer-kept") << QByteArray(R"({"n":9007199254740993})") << qint64(9007199254740993) << false;
+        QTest::newRow("big-integer-kept")
+            << QByteArray(R"({"n":9007199254740993})") << qint64(9007199254740993) << false;
         QTest::newRow("string") << QByteArray(R"({"n":"3"})") << qint64(0) << true;
         QTest::newRow("bool") << QByteArray(R"({"n":true})") << qint64(0) << true;
     }
@@ -75,7 +76,8 @@ private slots:
         QCOMPARE(empty.amount, 0.0);
         QVERIFY(empty.isExpense);
         QVERIFY(!empty.categoryName && !empty.accountBookName);
-        const auto income = AccountingParams::fromJson(parse(R"({"amount":29.9,"isExpense":false,"categoryName":null})"));
+        const auto income =
+            AccountingParams::fromJson(parse(R"({"amount":29.9,"isExpense":false,"categoryName":null})"));
         QCOMPARE(income.amount, 29.9);
         QVERIFY(!income.isExpense);
         QVERIFY(!income.categoryName);
@@ -115,7 +117,8 @@ private slots:
         QTest::addColumn<QString>("stage");
         QTest::addColumn<QString>("pendingBook");
         QTest::newRow("absent-texts") << 29.9 << true << QString() << QStringLiteral("choose_book") << QString();
-        QTest::newRow("all-set") << 2000.0 << false << QStringLiteral("工资") << QStringLiteral("create_or_choose") << QStringLiteral("旅行");
+        QTest::newRow("all-set") << 2000.0 << false << QStringLiteral("工资") << QStringLiteral("create_or_choose")
+                                 << QStringLiteral("旅行");
     }
     void flowStateRoundTrip()
     {
@@ -133,8 +136,9 @@ private slots:
         if (!pendingBook.isNull())
             state.pendingBookName = pendingBook;
         const OrderedJsonObject json = state.toJson();
-        QCOMPARE(json.keys(), (QStringList{QStringLiteral("amount"), QStringLiteral("isExpense"), QStringLiteral("categoryName"),
-                                           QStringLiteral("stage"), QStringLiteral("pendingBookName")}));
+        QCOMPARE(json.keys(),
+                 (QStringList{QStringLiteral("amount"), QStringLiteral("isExpense"), QStringLiteral("categoryName"),
+                              QStringLiteral("stage"), QStringLiteral("pendingBookName")}));
         // Through text too, the number keeps its kind.
         const auto reread = FlowState::fromJson(OrderedJsonValue::fromJson(json.toJson()).toObject());
         QCOMPARE(reread, state);

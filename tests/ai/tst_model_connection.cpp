@@ -52,8 +52,10 @@ QString failureOf(QCoro::Task<QString> task)
 
 QCoro::Task<QString> streamInto(std::shared_ptr<ModelConnection> connection, QStringList *chunks)
 {
-    co_return co_await connection->generateStream(conversation(),
-                                                  [chunks](const QString &chunk) { chunks->append(chunk); });
+    // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
+    std::function<void(const QString &)> onChunk = [chunks](const QString &chunk) { chunks->append(chunk); };
+    auto reply = connection->generateStream(conversation(), std::move(onChunk));
+    co_return co_await std::move(reply);
 }
 
 } // namespace

@@ -364,6 +364,18 @@ private slots:
         QCOMPARE(page.books()->count(), 2);
     }
 
+    void aScreenGoneMeanwhileDropsItsLoad()
+    {
+        test::TempDatabase temp;
+        const qint64 book = AccountingService().createAccountBook(QStringLiteral("家庭")).id;
+        auto *detail = new AccountBookDetailModel;
+        detail->setBookId(book);
+        auto *page = new AccountingPageModel;
+        delete detail;
+        delete page;
+        QTest::qWait(300); // the worker's answers find nobody and are dropped
+    }
+
     // A book's bills
 
     void bookScreenLoadsMonthAndRange()

@@ -31,13 +31,15 @@ public:
 
 QStringList screenMessages;
 
-const QStringList ownFiles{QStringLiteral("Accounting"), QStringLiteral("AccountBook"), QStringLiteral("BillDayCard"),
-                           QStringLiteral("AddBillSheet"), QStringLiteral("MonthPickerDialog")};
+const QStringList ownFiles{QStringLiteral("Accounting"),        QStringLiteral("AccountBook"),
+                           QStringLiteral("BillDayCard"),       QStringLiteral("AddBillSheet"),
+                           QStringLiteral("MonthPickerDialog"), QStringLiteral("Stats")};
 
 void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
         return;
+    fprintf(stderr, "%s\n", qPrintable(message));
     for (const auto &name : ownFiles) {
         if (message.contains(name)) {
             screenMessages.append(message);
@@ -237,6 +239,66 @@ private slots:
             picture(QStringLiteral("book_empty"));
             QVERIFY(QMetaObject::invokeMethod(detail, "showMonth", Q_ARG(int, 2026), Q_ARG(int, 3)));
             QTRY_VERIFY(!detail->property("loading").toBool());
+
+            // The statistics from the analysis button: month (today highlighted), week and
+            // year, narrow (2 columns) and wide (3).
+            call(detailPage, "openStats");
+            QObject *statsPage = nullptr;
+            QTRY_VERIFY((statsPage = stack->property("currentItem").value<QObject *>()) != detailPage && statsPage);
+            QObject *stats = statsPage->property("statsModel").value<QObject *>();
+            QVERIFY2(stats, "the analysis button opens the statistics screen");
+            QTRY_VERIFY(!stats->property("loading").toBool());
+            QTest::qWait(500); // the push transition
+            QCOMPARE(stats->property("accountBookId").toLongLong(), home);
+            QCOMPARE(stats->property("periodText").toString(), QStringLiteral("2026.03"));
+            QObject *statsGrid = statsPage->property("grid").value<QObject *>();
+            QVERIFY(statsGrid);
+            const qreal statsSidebar = window->width() - statsPage->property("width").toReal();
+            for (const bool wide : {false, true}) {
+                // Content widths of 1179 and 1180 px.
+                window->resize(int((wide ? 1180 : 1179) + statsSidebar), 900);
+                QTRY_COMPARE(statsGrid->property("columns").toInt(), wide ? 3 : 2);
+                const QString width = wide ? QStringLiteral("wide") : QStringLiteral("narrow");
+                stats->setProperty("rangeType", QStringLiteral("month"));
+                QTRY_VERIFY(!stats->property("loading").toBool());
+                picture(QStringLiteral("stats_month_") + width);
+                stats->setProperty("rangeType", QStringLiteral("week"));
+                QTRY_VERIFY(!stats->property("loading").toBool());
+                picture(QStringLiteral("stats_week_") + width);
+                stats->setProperty("rangeType", QStringLiteral("year"));
+                QTRY_VERIFY(!stats->property("loading").toBool());
+                picture(QStringLiteral("stats_year_") + width);
+            }
+            stats->setProperty("kind", QStringLiteral("income"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
+            picture(QStringLiteral("stats_year_income"));
+            QObject *wheel = call(statsPage, "openTimePicker").value<QObject *>();
+            QVERIFY(wheel);
+            QTest::qWait(300);
+            picture(QStringLiteral("stats_year_picker"));
+            // The wheels answer from their middle entries: 2025 has no bills of this book.
+            QObject *yearWheel = wheel->property("yearWheel").value<QObject *>();
+            QCOMPARE(yearWheel->property("currentIndex").toInt(), 26); // 2026, from 2000
+            yearWheel->setProperty("currentIndex", 25);
+            QVERIFY(QMetaObject::invokeMethod(wheel, "confirm"));
+            QTRY_COMPARE(stats->property("periodText").toString(), QStringLiteral("2025"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
+            QTest::qWait(300);
+            picture(QStringLiteral("stats_empty_ranking"));
+            stats->setProperty("rangeType", QStringLiteral("month"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
+            wheel = call(statsPage, "openTimePicker").value<QObject *>();
+            QTest::qWait(300);
+            wheel->property("yearWheel").value<QObject *>()->setProperty("currentIndex", 24);
+            wheel->property("monthWheel").value<QObject *>()->setProperty("currentIndex", 1);
+            QVERIFY(QMetaObject::invokeMethod(wheel, "confirm"));
+            QTRY_COMPARE(stats->property("periodText").toString(), QStringLiteral("2024.02"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
+            QTest::qWait(300);
+            QVERIFY(QMetaObject::invokeMethod(statsPage, "close", Q_ARG(QVariant, QVariant())));
+            QTRY_COMPARE(stack->property("currentItem").value<QObject *>(), detailPage);
+            window->resize(1100, 760);
+            QTest::qWait(200);
 
             // The picker in both modes.
             QObject *picker = call(detailPage, "showMonthPicker").value<QObject *>();

@@ -162,6 +162,12 @@ private slots:
         PlanReminderEvents::notifyRulesChanged();
         QTRY_COMPARE(work->reminderRuns, 1);
         QCOMPARE(work->scheduledRuns, 1);
+        // A plan deleted or restored changes which reminders may fire.
+        PlanEvents::notifyChanged();
+        QTRY_COMPARE(work->reminderRuns, 2);
+        SavingsPlanEvents::notifyChanged();
+        QTRY_COMPARE(work->reminderRuns, 3);
+        QCOMPARE(work->scheduledRuns, 1);
 
         shell.reset(); // a disposed shell listens no more
         ScheduledAccountingEvents::notifyRulesChanged();

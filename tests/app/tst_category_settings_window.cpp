@@ -7,6 +7,7 @@
 #include "domain/accounting/accounting_service.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -20,15 +21,10 @@ using namespace tarnu;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::evaluate;
+using test::findNamed;
+using test::findStack;
+using test::IdleWork;
 
 QStringList screenMessages;
 
@@ -45,33 +41,6 @@ void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &
     }
 }
 
-QQuickItem *findStack(QQuickItem *item, int branch)
-{
-    if (!item)
-        return nullptr;
-    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
-        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findStack(child, branch))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findNamed(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QObject *findOpen(QObject *root, const char *type)
 {
     for (QObject *child : root->findChildren<QObject *>()) {
@@ -79,15 +48,6 @@ QObject *findOpen(QObject *root, const char *type)
             return child;
     }
     return nullptr;
-}
-
-QVariant evaluate(QObject *scope, const QString &script)
-{
-    QQmlExpression expression(qmlContext(scope), scope, script);
-    const QVariant value = expression.evaluate();
-    if (expression.hasError())
-        qWarning() << "evaluate:" << expression.error().toString();
-    return value;
 }
 
 QList<qint64> shownIds(QObject *settings)

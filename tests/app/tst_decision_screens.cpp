@@ -15,6 +15,7 @@
 #include "ui/l10n/language_controller.h"
 #include "ui/l10n/text_catalogue.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -30,15 +31,9 @@ using namespace tarnu;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::findNamed;
+using test::findStack;
+using test::IdleWork;
 
 QStringList screenMessages;
 
@@ -60,31 +55,18 @@ void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &
     }
 }
 
-QQuickItem *findStack(QQuickItem *item, int branch)
+// A shown text item below `item` that reads `text`.
+bool findText(QQuickItem *item, const QString &text)
 {
-    if (!item)
-        return nullptr;
-    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
-        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
-        return item;
+    if (!item || !item->isVisible())
+        return false;
+    if (item->property("text").toString() == text && item->inherits("QQuickText"))
+        return true;
     for (auto *child : item->childItems()) {
-        if (auto *found = findStack(child, branch))
-            return found;
+        if (findText(child, text))
+            return true;
     }
-    return nullptr;
-}
-
-QQuickItem *findNamed(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
+    return false;
 }
 
 void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
@@ -159,6 +141,9 @@ private:
     {
         if (m_dir.isEmpty())
             return;
+        // A message of an earlier step would cover the screen.
+        if (!name.contains(QLatin1String("dialog")) && !name.contains(QLatin1String("error")))
+            SnackBarController::instance()->clear();
         for (const auto &mode : m_themes) {
             m_composition->theme()->setThemeByName(mode);
             QTRY_VERIFY(!m_composition->theme()->isAnimating());
@@ -604,6 +589,7 @@ private slots:
         QCOMPARE(findNamed(detail, QStringLiteral("tableHeading"))->property("text").toString(),
                  catalogue.labelDetailTableWithCount(0, catalogue.unitYears()));
         QCOMPARE(findNamed(detail, QStringLiteral("detailTable"))->property("count").toInt(), 0);
+        QVERIFY(findText(detail, catalogue.noDetailData()));
         QMetaObject::invokeMethod(detail, "close", Q_ARG(QVariant, QVariant()));
         QTRY_COMPARE(currentPage(), page);
         QVERIFY(QMetaObject::invokeMethod(page, "openDetail", Q_ARG(QVariant, 0)));
@@ -631,6 +617,12 @@ private slots:
         snackBar->clear();
         QVERIFY(QMetaObject::invokeMethod(page, "clearAll"));
         QTest::qWait(300);
+        bool named = false;
+        for (QObject *child : page->findChildren<QObject *>()) {
+            if (child->property("message").toString() == catalogue.clearHistoryDialogContent(2))
+                named = true;
+        }
+        QVERIFY(named);
         picture(QStringLiteral("HistoryPage_clear_dialog"));
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(model->rowCount(), 0);

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -134,6 +135,32 @@ private slots:
         editor.model.load();
         QVERIFY(!editor.model.changed());
         QVERIFY(!editor.timer->isActive());
+    }
+
+    void picturesFollowTheEditorWidthUntilEdited()
+    {
+        test::TempDatabase temp;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.png"));
+        QImage wide(1000, 100, QImage::Format_RGB32);
+        wide.fill(Qt::blue);
+        QVERIFY(wide.save(path));
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("p"), std::nullopt);
+        NoteDao::updateNote(note.id, QStringLiteral("![image](%1)").arg(path));
+        Editor editor(note.id);
+        auto pictureWidth = [&] {
+            return editor.document.begin().begin().fragment().charFormat().toImageFormat().width();
+        };
+        QCOMPARE(pictureWidth(), 600.0);
+        editor.model.setImageWidth(300);
+        QTRY_COMPARE(pictureWidth(), 300.0);
+        QVERIFY(!editor.model.changed());
+        // While editing, the document is left alone.
+        editor.model.enterEditMode();
+        editor.type(QStringLiteral("x"));
+        editor.model.setImageWidth(500);
+        QTest::qWait(300);
+        QCOMPARE(pictureWidth(), 300.0);
     }
 
     void typingSavesThreeSecondsAfterTheLastKey()

@@ -206,7 +206,10 @@ private slots:
 
             // Bold from the toolbar keeps the focus in the editor.
             evaluate(editor, QStringLiteral("select(0, 5)"));
+            QTest::qWait(200); // the toolbar has just been laid out
             click(w.window, findNamed(page, QStringLiteral("tool_bold")));
+            QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
+                         QStringLiteral("**hello**"));
             QVERIFY(editor->hasActiveFocus());
 
             // Back twice quickly: one question. Cancel keeps the mode and the changes.
@@ -256,6 +259,23 @@ private slots:
             click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
             QTRY_COMPARE(w.depth(), 1);
 
+            // A click left of a task line's text ticks its box, once.
+            const NoteRecord tasks = NoteDao::createNote(QStringLiteral("任务"), std::nullopt);
+            NoteDao::updateNote(tasks.id, QStringLiteral("- [ ] 买菜"));
+            page = w.openEditor(tasks.id);
+            model = page->property("model").value<QObject *>();
+            editor = page->property("editor").value<QQuickItem *>();
+            QMetaObject::invokeMethod(model, "enterEditMode");
+            QTRY_VERIFY(editor->hasActiveFocus());
+            const QRectF start = evaluate(editor, QStringLiteral("positionToRectangle(0)")).toRectF();
+            QTest::mouseClick(w.window, Qt::LeftButton, {},
+                              editor->mapToScene(QPointF(start.x() - 10, start.y() + start.height() / 2)).toPoint());
+            QTRY_VERIFY(model->property("changed").toBool());
+            QMetaObject::invokeMethod(model, "save");
+            QTRY_COMPARE(NoteDao::getNote(tasks.id)->content, QStringLiteral("- [x] 买菜"));
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(w.depth(), 1);
+
             // Closing the window saves a changed note without asking.
             page = w.openEditor(rich.id);
             model = page->property("model").value<QObject *>();
@@ -264,6 +284,143 @@ private slots:
             QCOMPARE(NoteDao::getNote(rich.id)->title, QStringLiteral("周末（改）"));
             QCOMPARE(NoteDao::getNote(rich.id)->content,
                      NoteMarkdownCodec::markdownFromDocument(NoteMarkdownCodec::markdownToDocument(richNote)));
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+
+    void browserBrowsesSearchesAndActs()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteGroup work = NoteDao::createGroup(QStringLiteral("工作"), std::nullopt);
+        const NoteGroup travel =
+            NoteDao::createGroup(QStringLiteral("旅行计划与行程安排（一个很长很长的分组名称）"), std::nullopt);
+        const NoteGroup empty = NoteDao::createGroup(QStringLiteral("空分组"), work.id);
+        NoteDao::pinGroup(travel.id, true);
+        const NoteRecord report = NoteDao::createNote(QStringLiteral("周报"), work.id);
+        NoteDao::updateNote(report.id, QStringLiteral("本周完成了 plan 的初稿，下周继续。"));
+        const NoteRecord idea = NoteDao::createNote(QStringLiteral("plan ideas"), std::nullopt);
+        NoteDao::createNote(QStringLiteral("购物清单"), std::nullopt);
+        NoteDao::pinNote(idea.id, true);
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            NotesWindow w;
+            QVERIFY(w.open());
+            w.window->resize(1100, 760);
+            QQuickItem *page = w.current();
+            QVERIFY(QByteArray(page->metaObject()->className()).startsWith("NotesPage"));
+            QObject *model = page->property("pageModel").value<QObject *>();
+            QTRY_VERIFY(!model->property("loading").toBool());
+            auto *rows = model->property("rows").value<QAbstractItemModel *>();
+            QCOMPARE(rows->rowCount(), 4);
+            QTest::qWait(100);
+            w.picture(QStringLiteral("browser_root"));
+
+            // The floating button's new note, then the same title again.
+            click(w.window, findNamed(page, QStringLiteral("fab")));
+            QTRY_VERIFY(findNamed(page, QStringLiteral("fabNewNote")));
+            w.picture(QStringLiteral("browser_fab_open"));
+            click(w.window, findNamed(page, QStringLiteral("fabNewNote")));
+            QTest::qWait(300);
+            for (const char key : {'T', 'r', 'i', 'p'})
+                QTest::keyClick(w.window, key);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_COMPARE(rows->rowCount(), 5);
+            QTest::qWait(300);
+            SnackBarController::instance()->clear();
+            evaluate(page, QStringLiteral("createNote()"));
+            QTest::qWait(300);
+            for (const char key : {'T', 'r', 'i', 'p'})
+                QTest::keyClick(w.window, key);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_VERIFY(SnackBarController::instance()->shown());
+            QCOMPARE(SnackBarController::instance()->message(), QStringLiteral("当前分组中已有同名笔记，请换一个标题"));
+            SnackBarController::instance()->clear();
+            QTest::qWait(300);
+
+            // Into a group: the breadcrumb and the back arrow; the root crumb leads home.
+            QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, work.id));
+            QTRY_COMPARE(model->property("currentGroupId").toLongLong(), work.id);
+            QTRY_VERIFY(!model->property("loading").toBool());
+            QCOMPARE(rows->rowCount(), 2);
+            w.picture(QStringLiteral("browser_group"));
+            QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, empty.id));
+            QTRY_VERIFY(model->property("empty").toBool());
+            w.picture(QStringLiteral("browser_empty_group"));
+            click(w.window, findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("crumbRoot")));
+            QTRY_VERIFY(model->property("atRoot").toBool());
+            QTRY_VERIFY(!model->property("loading").toBool());
+
+            // Search as the user types: results, then none; the close button brings the lists back.
+            auto *field = findNamed(page, QStringLiteral("searchField"));
+            click(w.window, field);
+            for (const char key : {'p', 'l', 'a', 'n'})
+                QTest::keyClick(w.window, key);
+            QTRY_VERIFY(model->property("searching").toBool());
+            QTRY_VERIFY(!model->property("searchLoading").toBool());
+            auto *results = model->property("searchResults").value<QAbstractItemModel *>();
+            QCOMPARE(results->rowCount(), 2);
+            w.picture(QStringLiteral("browser_search_results"));
+            for (const char key : {'z', 'z', 'q'})
+                QTest::keyClick(w.window, key);
+            QTRY_VERIFY(!model->property("searchLoading").toBool());
+            QCOMPARE(results->rowCount(), 0);
+            w.picture(QStringLiteral("browser_search_empty"));
+            click(w.window, findNamed(page, QStringLiteral("searchClear")));
+            QTRY_VERIFY(!model->property("searching").toBool());
+            QCOMPARE(field->property("text").toString(), QString());
+
+            // A group's menu, and its move picker without the group itself.
+            click(w.window, findNamed(page, QStringLiteral("more_group_%1").arg(work.id)));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("menu_move")));
+            QTest::qWait(300);
+            w.picture(QStringLiteral("browser_group_menu"));
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("menu_move")));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("moveTargets")));
+            QTest::qWait(300);
+            w.picture(QStringLiteral("browser_move_picker"));
+            auto *targets = model->property("moveTargets").value<QAbstractItemModel *>();
+            QCOMPARE(targets->rowCount(), 2); // the root and the other top-level group
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            QTest::qWait(300);
+
+            // "New note" of a group's menu enters the group and then asks for the title.
+            click(w.window, findNamed(page, QStringLiteral("more_group_%1").arg(travel.id)));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
+            QTest::qWait(300);
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
+            QTRY_COMPARE(model->property("currentGroupId").toLongLong(), travel.id);
+            QTest::qWait(400);
+            for (const char key : {'V', 'i', 's', 'a'})
+                QTest::keyClick(w.window, key);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_VERIFY(NoteDao::hasSameTitle(travel.id, QStringLiteral("Visa")));
+            QTRY_COMPARE(rows->rowCount(), 1);
+
+            // A note opens in the editor; a save there reloads the list.
+            QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, work.id));
+            QTRY_COMPARE(model->property("currentGroupId").toLongLong(), work.id);
+            QTRY_VERIFY(!model->property("loading").toBool());
+            evaluate(page, QStringLiteral("openNote(%1)").arg(report.id));
+            QTRY_COMPARE(w.depth(), 2);
+            QTRY_VERIFY(!w.stack->property("busy").toBool());
+            QQuickItem *editorPage = w.current();
+            QObject *editorModel = editorPage->property("model").value<QObject *>();
+            QMetaObject::invokeMethod(editorModel, "editTitle", Q_ARG(QString, QStringLiteral("周报（定稿）")));
+            QVERIFY(QMetaObject::invokeMethod(editorModel, "save"));
+            QMetaObject::invokeMethod(editorPage, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(w.depth(), 1);
+            const auto renamed = [&] {
+                for (int i = 0; i < rows->rowCount(); ++i) {
+                    if (rows->data(rows->index(i, 0), Qt::DisplayRole).toString() == QStringLiteral("周报（定稿）"))
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY(renamed());
         }
         qInstallMessageHandler(previous);
         QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));

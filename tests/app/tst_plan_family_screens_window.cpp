@@ -7,6 +7,7 @@
 #include "domain/training/training_plan_service.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,15 +23,8 @@ using namespace tarnu;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::findStack;
+using test::IdleWork;
 
 QStringList screenMessages;
 
@@ -44,20 +38,6 @@ void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &
             return;
         }
     }
-}
-
-QQuickItem *findStack(QQuickItem *item, int branch)
-{
-    if (!item)
-        return nullptr;
-    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
-        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findStack(child, branch))
-            return found;
-    }
-    return nullptr;
 }
 
 QVariant evaluate(QObject *scope, const QString &script)
@@ -229,6 +209,16 @@ private slots:
         evaluate(detail, QStringLiteral("openEntryEditor(true, null)"));
         QTRY_VERIFY((sheet = findObject(detail, "SavingsEntrySheet")) != nullptr);
         QVERIFY(w.picture(QStringLiteral("savings_sheet_withdrawal")));
+        // The date row opens the picker on the chosen day; confirming keeps that day at
+        // the chosen hour and minute.
+        evaluate(sheet, QStringLiteral("pickDate()"));
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = findObject(sheet, "DatePickerDialog")) != nullptr);
+        QCOMPARE(picker->property("firstDate").toString(), QStringLiteral("1970-01-01"));
+        QVERIFY(w.picture(QStringLiteral("savings_date_picker")));
+        QVERIFY(QMetaObject::invokeMethod(picker, "confirm"));
+        QTRY_VERIFY(findObject(sheet, "DatePickerDialog") == nullptr);
+        QCOMPARE(evaluate(sheet, QStringLiteral("form.moment % 60000")).toLongLong(), 0);
         evaluate(sheet, QStringLiteral("amountField.text = '5000'; submit()"));
         QTRY_VERIFY(findObject(detail, "SavingsEntrySheet") == nullptr);
         QCOMPARE(evaluate(detail, QStringLiteral("detail.entries.rowCount()")).toInt(), 1);

@@ -550,8 +550,7 @@ private slots:
 
         // The shell's reminder task leaves it out as well.
         const auto cancelled = pendingIds();
-        QCoro::waitFor(NotificationService::instance().platform()->cancel(
-            {NotificationKind::planReminder, keptId}));
+        QCoro::waitFor(NotificationService::instance().platform()->cancel({NotificationKind::planReminder, keptId}));
         QVERIFY(pendingIds().empty());
         ShellBackgroundWork shell;
         QVERIFY(QCoro::waitFor(shell.rescheduleReminders()));
@@ -631,7 +630,17 @@ private slots:
         auto page = openPage();
         QVERIFY(page->loadFailed());
         QCOMPARE(page->rules()->rowCount(), 0);
+        // The editor says it could not read the plans rather than that there are none.
+        auto editor = openEditor();
+        QVERIFY(editor->loadFailed());
+        QCOMPARE(editor->targets()->rowCount(), 0);
         unblock();
+        editor->retry();
+        QVERIFY(editor->loading());
+        QTRY_VERIFY(!editor->loading());
+        QVERIFY(!editor->loadFailed());
+        QCOMPARE(editor->targets()->rowCount(), 1);
+        QCOMPARE(editor->targetIndex(), 0);
         page->retry();
         QVERIFY(page->loading());
         QTRY_VERIFY(!page->loading());

@@ -316,6 +316,34 @@ private slots:
         PlanEvents::notifyChanged(); // a gone screen listens no more
     }
 
+    // A restored plan is announced on its counter (its list and the reminders follow),
+    // once, and the bin itself reloads once.
+    void restoringAPlanAnnouncesIt()
+    {
+        test::TempDatabase database;
+        PlanService plans;
+        SavingsPlanService savings;
+        const auto compound = plans.addPlan(plan(QStringLiteral("甲")));
+        plans.deletePlan(compound.id);
+        const auto saving = savings.createPlan(QStringLiteral("乙"), 100);
+        savings.deletePlan(saving.id);
+        auto screen = openScreen();
+        int planAnnounced = 0;
+        int savingsAnnounced = 0;
+        const auto planListener = PlanEvents::changes().addListener([&] { ++planAnnounced; });
+        const auto savingsListener = SavingsPlanEvents::changes().addListener([&] { ++savingsAnnounced; });
+        QSignalSpy lists(screen.get(), &RecycleBinPageModel::listsChanged);
+        screen->restore(QStringLiteral("plan"), compound.id);
+        QCOMPARE(planAnnounced, 1);
+        QCOMPARE(lists.count(), 1);
+        screen->restore(QStringLiteral("savingsPlan"), saving.id);
+        QCOMPARE(savingsAnnounced, 1);
+        QCOMPARE(lists.count(), 2);
+        QVERIFY(screen->planItems().isEmpty());
+        ChangeCounter::removeListener(planListener);
+        ChangeCounter::removeListener(savingsListener);
+    }
+
     void secondActionWhileBusyDoesNothing()
     {
         test::TempDatabase database;

@@ -552,8 +552,10 @@ private slots:
         db.execute(QStringLiteral("ALTER TABLE savings_plan_entries RENAME TO moved_entries"));
 
         auto list = std::make_unique<SavingsPlanListPageModel>();
+        QSignalSpy finished(list.get(), &SavingsPlanListPageModel::loadFinished);
         QTRY_VERIFY(list->loadFailed());
         QVERIFY(!list->loading());
+        QCOMPARE(finished.count(), 1);
         auto detail = std::make_unique<SavingsPlanDetailPageModel>();
         detail->setPlanId(plan.id);
         QTRY_VERIFY(detail->loadFailed());
@@ -561,12 +563,20 @@ private slots:
         QVERIFY(!detail->available());
 
         db.execute(QStringLiteral("ALTER TABLE moved_entries RENAME TO savings_plan_entries"));
+        QSignalSpy loading(list.get(), &SavingsPlanListPageModel::loadingChanged);
         list->load(false);
-        QVERIFY(list->loading()); // the retry shows the spinner in place of the error
-        QVERIFY(!list->loadFailed());
         QTRY_VERIFY(!list->loading());
+        QCOMPARE(loading.count(), 2); // the retry shows the spinner in place of the error
         QVERIFY(!list->loadFailed());
         QCOMPARE(list->plans()->rowCount(), 1);
+        QCOMPARE(finished.count(), 2);
+
+        // Overlapping loads: the last one started decides the rows.
+        service.createPlan(QStringLiteral("B"), 100);
+        list->load(false);
+        list->load(false);
+        QTRY_COMPARE(list->plans()->rowCount(), 2);
+        QTRY_VERIFY(finished.count() >= 3);
         detail->load(false);
         QVERIFY(!detail->loadFailed());
         QVERIFY(detail->available());

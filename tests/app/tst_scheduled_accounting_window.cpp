@@ -10,6 +10,7 @@
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -24,15 +25,10 @@ using namespace tarnu;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::evaluate;
+using test::findNamed;
+using test::findStack;
+using test::IdleWork;
 
 // Notifications are allowed.
 class GrantedPermissions : public IRuntimePermissions
@@ -59,33 +55,6 @@ void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &
         screenMessages.append(message);
 }
 
-QQuickItem *findStack(QQuickItem *item, int branch)
-{
-    if (!item)
-        return nullptr;
-    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
-        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findStack(child, branch))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findNamed(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QObject *findDialog(QObject *root, const char *type)
 {
     for (QObject *child : root->findChildren<QObject *>()) {
@@ -93,15 +62,6 @@ QObject *findDialog(QObject *root, const char *type)
             return child;
     }
     return nullptr;
-}
-
-QVariant evaluate(QObject *scope, const QString &script)
-{
-    QQmlExpression expression(qmlContext(scope), scope, script);
-    const QVariant value = expression.evaluate();
-    if (expression.hasError())
-        qWarning() << "evaluate:" << expression.error().toString();
-    return value;
 }
 
 qint64 at(int month, int day, int hour, int minute = 0)

@@ -55,7 +55,8 @@ QCoro::Task<> handleChatDirectly(QList<LlmMessage> messages, std::shared_ptr<Flo
             throw FlowException(QStringLiteral("AI 引擎尚未初始化"));
         QList<LlmMessage> request{LlmMessage::system(Prompts::chat())};
         request.append(messages);
-        co_await connection->generateStream(std::move(request), [progress, run](const QString &chunk) {
+        // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
+        std::function<void(const QString &)> onChunk = [progress, run](const QString &chunk) {
             if (chunk.isEmpty())
                 return;
             ++progress->count;
@@ -65,7 +66,9 @@ QCoro::Task<> handleChatDirectly(QList<LlmMessage> messages, std::shared_ptr<Flo
                                           .arg(chunkPreview(chunk));
             run->pushChunk(chunk);
             progress->answer += chunk;
-        });
+        };
+        auto reply = connection->generateStream(std::move(request), std::move(onChunk));
+        co_await std::move(reply);
         qDebug().noquote() << QStringLiteral("[AIAgentService] chat 流式完成，共 %1 个chunk，总长度 %2")
                                   .arg(progress->count)
                                   .arg(progress->answer.size());
@@ -84,12 +87,14 @@ QCoro::Task<> executeBusinessFlow(std::shared_ptr<const RouterFlow> flow, QList<
     qDebug().noquote() << "[AIAgentService] _executeBusinessFlow: 开始执行 Flow";
     auto streamed = std::make_shared<QString>();
     try {
-        const QString result = co_await flow->run(messages, FlowContext([run, streamed](const QString &chunk) {
-                                                      if (chunk.isEmpty())
-                                                          return;
-                                                      run->pushChunk(chunk);
-                                                      streamed->append(chunk);
-                                                  }));
+        FlowContext context([run, streamed](const QString &chunk) {
+            if (chunk.isEmpty())
+                return;
+            run->pushChunk(chunk);
+            streamed->append(chunk);
+        });
+        auto flowRun = flow->run(messages, std::move(context));
+        const QString result = co_await std::move(flowRun);
         // A flow that answered without streaming shows its text exactly once.
         if (!result.isEmpty() && streamed->isEmpty())
             run->pushChunk(result);
@@ -109,8 +114,9 @@ QCoro::Task<> classifyAndExecute(std::shared_ptr<const RouterFlow> flow, QList<L
         // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
         OrderedJsonObject fallback{{QStringLiteral("intent"), QStringLiteral("chat")}};
         QString prompt = Prompts::classifier();
-        const OrderedJsonObject result = co_await FlowManager::callLLM<OrderedJsonObject>(
-            messages, identity, std::move(prompt), std::move(fallback));
+        auto classification =
+            FlowManager::callLLM<OrderedJsonObject>(messages, identity, std::move(prompt), std::move(fallback));
+        const OrderedJsonObject result = co_await std::move(classification);
         if (const auto *value = result.find(QStringLiteral("intent")); value && !value->isNull()) {
             if (!value->isString())
                 throw FlowRecordError("type error: \"intent\" is not a text");
@@ -121,10 +127,13 @@ QCoro::Task<> classifyAndExecute(std::shared_ptr<const RouterFlow> flow, QList<L
         intent = QStringLiteral("chat");
     }
     qDebug().noquote() << QStringLiteral("[AIAgentService] 意图分类结果: ") + intent;
-    if (intent == QLatin1String("chat"))
-        co_await handleChatDirectly(std::move(messages), std::move(run));
-    else
-        co_await executeBusinessFlow(std::move(flow), std::move(messages), std::move(run));
+    if (intent == QLatin1String("chat")) {
+        auto answer = handleChatDirectly(std::move(messages), std::move(run));
+        co_await std::move(answer);
+    } else {
+        auto answer = executeBusinessFlow(std::move(flow), std::move(messages), std::move(run));
+        co_await std::move(answer);
+    }
 }
 
 QCoro::Task<> resumeAndDeliver(QList<LlmMessage> messages, FlowInterruptResult interrupt, QString userInput,

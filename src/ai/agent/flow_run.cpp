@@ -64,7 +64,8 @@ void FlowRun::scheduleFlush()
     if (m_flushScheduled)
         return;
     m_flushScheduled = true;
-    QMetaObject::invokeMethod(this, &FlowRun::flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [self = shared_from_this()] { self->flush(); }, Qt::QueuedConnection);
 }
 
 void FlowRun::flush()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tarnu {
 
@@ -33,7 +34,9 @@ struct FlowRunEvent
 // consumer listens and are always delivered from the event loop, never inside the
 // producer's call. A run ends with exactly one terminal event, or with none when it
 // was cancelled before it started.
-class FlowRun : public QObject
+// Always owned by a std::shared_ptr; it keeps itself alive until its queued events
+// are delivered.
+class FlowRun : public QObject, public std::enable_shared_from_this<FlowRun>
 {
     Q_OBJECT
 

@@ -2,6 +2,8 @@
 
 #include "ai/model/ai_setup.h"
 #include "core/clock.h"
+#include "database/app_database.h"
+#include "database/database_helper.h"
 
 #include <QDebug>
 #include <QHash>
@@ -179,9 +181,102 @@ QList<LlmMessage> TarnuMemory::window(const QList<LlmMessage> &messages, int win
     return messages.mid(start);
 }
 
+namespace {
+
+// The window read without decoding the messages before it: the turn grouping and
+// the cut run on (id, turn, role column) alone, then only the window's rows are read
+// and decoded. None when a decoded role disagrees with its column (never written by
+// the app), so the caller can take the full path and the answer stays the same.
+std::optional<QList<LlmMessage>> windowFromLightRows(qint64 conversationId, int windowSize)
+{
+    AppDatabase &db = DatabaseHelper::database();
+    const SqlRows light = db.rawQuery(QStringLiteral("SELECT id, turn_id, role = 'user' AS is_user FROM ai_messages "
+                                                     "WHERE conversation_id = ? ORDER BY created_at ASC, id ASC"),
+                                      {conversationId});
+    QList<qint64> turnOrder;
+    QHash<qint64, QList<qsizetype>> byTurn;
+    for (qsizetype i = 0; i < light.size(); ++i) {
+        const QVariant turn = light.at(i).value(QStringLiteral("turn_id"));
+        const qint64 turnId = turn.isNull() ? 0 : turn.toLongLong();
+        auto it = byTurn.find(turnId);
+        if (it == byTurn.end()) {
+            turnOrder.append(turnId);
+            it = byTurn.insert(turnId, {});
+        }
+        it->append(i);
+    }
+    QList<qsizetype> ordered;
+    ordered.reserve(light.size());
+    for (const qint64 turnId : std::as_const(turnOrder))
+        ordered.append(byTurn.value(turnId));
+    const auto isUser = [&](qsizetype k) {
+        return light.at(ordered.at(k)).value(QStringLiteral("is_user")).toLongLong() == 1;
+    };
+
+    qsizetype start = 0;
+    qsizetype cutIndex = -1;
+    int users = 0;
+    for (qsizetype k = ordered.size() - 1; k >= 0; --k) {
+        if (isUser(k) && ++users == windowSize + 1) {
+            start = k + 1;
+            cutIndex = k;
+            break;
+        }
+    }
+    while (start > 0 && start < ordered.size() && !isUser(start))
+        --start;
+
+    QList<qint64> ids;
+    for (qsizetype k = start; k < ordered.size(); ++k)
+        ids.append(light.at(ordered.at(k)).value(QStringLiteral("id")).toLongLong());
+    if (ids.isEmpty())
+        return QList<LlmMessage>();
+    // The user message the cut was made at, when it lies just before the window.
+    const std::optional<qint64> cutAt =
+        cutIndex >= 0 && cutIndex < start
+            ? std::optional<qint64>(light.at(ordered.at(cutIndex)).value(QStringLiteral("id")).toLongLong())
+            : std::nullopt;
+    QStringList marks;
+    QVariantList args;
+    if (cutAt) {
+        marks.append(QStringLiteral("?"));
+        args.append(*cutAt);
+    }
+    for (const qint64 id : std::as_const(ids)) {
+        marks.append(QStringLiteral("?"));
+        args.append(id);
+    }
+    const SqlRows rows = db.rawQuery(
+        QStringLiteral("SELECT * FROM ai_messages WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), args);
+    QHash<qint64, qsizetype> rowOf;
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        rowOf.insert(rows.at(r).value(QStringLiteral("id")).toLongLong(), r);
+    QList<LlmMessage> messages;
+    messages.reserve(ids.size());
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        const auto found = rowOf.constFind(ids.at(k));
+        if (found == rowOf.cend())
+            return std::nullopt;
+        LlmMessage message = decodeRow(rows.at(*found));
+        if ((message.role() == QLatin1String("user")) != isUser(start + k))
+            return std::nullopt;
+        messages.append(std::move(message));
+    }
+    if (cutAt) {
+        const auto found = rowOf.constFind(*cutAt);
+        if (found == rowOf.cend() || decodeRow(rows.at(*found)).role() != QLatin1String("user"))
+            return std::nullopt;
+    }
+    return messages;
+}
+
+} // namespace
+
 QList<LlmMessage> TarnuMemory::loadHistory(qint64 conversationId) const
 {
     try {
+        if (auto fast = windowFromLightRows(conversationId, m_window))
+            return *std::move(fast);
         return window(AIConversationService::getChatMessages(conversationId), m_window);
     } catch (const std::exception &error) {
         throw TarnuMemoryException(QString::fromUtf8(error.what()));

@@ -18,7 +18,8 @@ QCoro::Task<std::optional<OrderedJsonObject>> requestJsonObject(QList<LlmMessage
     request.reserve(messages.size() + 1);
     request.append(LlmMessage::system(systemPrompt));
     request.append(messages);
-    const QString text = co_await connection->generateJson(std::move(request));
+    auto reply = connection->generateJson(std::move(request));
+    const QString text = co_await std::move(reply);
     if (text.isEmpty())
         co_return std::nullopt;
     const OrderedJsonValue value = OrderedJsonValue::fromJson(text.toUtf8());

@@ -37,7 +37,9 @@ QCoro::Task<T> callLLM(QList<LlmMessage> messages, std::function<T(const Ordered
     }
     QString failure;
     try {
-        const auto object = co_await requestJsonObject(std::move(messages), std::move(systemPrompt));
+        // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
+        auto request = requestJsonObject(std::move(messages), std::move(systemPrompt));
+        const auto object = co_await std::move(request);
         if (object)
             co_return parse(*object);
         if (fallback)

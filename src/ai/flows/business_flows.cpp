@@ -1,3 +1,4 @@
+#include "ai/flows/note_flow.h"
 #include "ai/flows/router_flow.h"
 
 namespace tarnu {
@@ -5,6 +6,7 @@ namespace tarnu {
 BusinessFlows defaultBusinessFlows()
 {
     BusinessFlows flows;
+    flows[IntentName::note] = dispatchNote;
     return flows;
 }
 

@@ -41,7 +41,8 @@ QCoro::Task<QString> runChatFlow(QList<LlmMessage> messages, FlowContext context
             throw FlowException(QStringLiteral("AI 引擎尚未初始化"));
         QList<LlmMessage> request{LlmMessage::system(Prompts::chat())};
         request.append(messages);
-        co_await connection->generateStream(std::move(request), [progress, context](const QString &chunk) {
+        // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
+        std::function<void(const QString &)> onChunk = [progress, context](const QString &chunk) {
             if (chunk.isEmpty())
                 return;
             ++progress->count;
@@ -51,7 +52,9 @@ QCoro::Task<QString> runChatFlow(QList<LlmMessage> messages, FlowContext context
                                           .arg(chunkPreview(chunk));
             context.sendChunk(chunk);
             progress->answer += chunk;
-        });
+        };
+        auto reply = connection->generateStream(std::move(request), std::move(onChunk));
+        co_await std::move(reply);
         qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow: 流式完成，共 %1 个chunk，总长度 %2")
                                   .arg(progress->count)
                                   .arg(progress->answer.size());

@@ -38,12 +38,15 @@ QCoro::Task<QString> routeAndRun(BusinessFlows flows, QList<LlmMessage> messages
     }
 
     const IntentName intent = Intent::fromString(intentText);
-    if (intent == IntentName::chat)
-        co_return co_await runChatFlow(std::move(messages), std::move(context));
+    if (intent == IntentName::chat) {
+        auto chat = runChatFlow(std::move(messages), std::move(context));
+        co_return co_await std::move(chat);
+    }
     const BusinessFlow flow = flows[intent];
     if (!flow)
         throw FlowException(QStringLiteral("暂不支持该操作：") + intentText);
-    co_return co_await flow(std::move(messages), std::move(params));
+    auto answer = flow(std::move(messages), std::move(params));
+    co_return co_await std::move(answer);
 }
 
 } // namespace

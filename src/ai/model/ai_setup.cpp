@@ -92,7 +92,8 @@ void AISetup::reloadConfigs()
 QCoro::Task<> AISetup::initialize()
 {
     QPointer<AISetup> self(this);
-    co_await ApiKeyProtector::instance().initialize();
+    auto keyReady = ApiKeyProtector::instance().initialize();
+    co_await std::move(keyReady);
     if (!self)
         co_return;
 

@@ -197,7 +197,8 @@ QCoro::Task<> ApiKeyProtector::initialize()
 
     QByteArray key;
     for (const auto &store : stores) {
-        const auto result = co_await store->read();
+        auto reading = store->read();
+        const auto result = co_await std::move(reading);
         if (result.status == InstallKeyStore::ReadStatus::Found && result.key.size() == keyBytes) {
             key = result.key;
             break;
@@ -209,7 +210,8 @@ QCoro::Task<> ApiKeyProtector::initialize()
         QByteArray created(keyBytes, Qt::Uninitialized);
         randombytes_buf(created.data(), size_t(created.size()));
         for (const auto &store : stores) {
-            if (co_await store->write(created)) {
+            auto written = store->write(created);
+            if (co_await std::move(written)) {
                 key = created;
                 break;
             }

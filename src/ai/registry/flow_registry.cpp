@@ -41,7 +41,8 @@ QCoro::Task<QString> FlowRegistry::resume(QString flowType, QString userInput, O
     const auto strategy = m_strategies.value(flowType);
     if (!strategy)
         co_return QStringLiteral("未知的流程类型：") + flowType;
-    co_return co_await strategy->resume(std::move(userInput), std::move(state));
+    auto resumed = strategy->resume(std::move(userInput), std::move(state));
+    co_return co_await std::move(resumed);
 }
 
 } // namespace tarnu

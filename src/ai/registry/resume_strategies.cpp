@@ -1,5 +1,6 @@
 #include "ai/registry/resume_strategies.h"
 
+#include "ai/flows/note_flow.h"
 #include "ai/registry/flow_registry.h"
 
 namespace tarnu {
@@ -9,7 +10,8 @@ bool registerResumeStrategies()
     auto &registry = FlowRegistry::instance();
     if (registry.hasStrategy(QStringLiteral("accounting")))
         return false;
-    return false;
+    registry.registerStrategy(QStringLiteral("note"), std::make_shared<NoteResumeStrategy>());
+    return true;
 }
 
 } // namespace tarnu

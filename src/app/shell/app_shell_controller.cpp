@@ -26,6 +26,9 @@ AppShellController::AppShellController(AppRouter *router, std::shared_ptr<IShell
     // Rule changes rerun their task; the listeners go with this controller.
     ScheduledAccountingEvents::ruleChanges().addListener(this, [this] { onScheduledRulesChanged(); });
     PlanReminderEvents::ruleChanges().addListener(this, [this] { onReminderRulesChanged(); });
+    // A plan that goes to the recycle bin (or comes back) takes its reminders with it.
+    PlanEvents::changes().addListener(this, [this] { onReminderRulesChanged(); });
+    SavingsPlanEvents::changes().addListener(this, [this] { onReminderRulesChanged(); });
     if (m_router) {
         m_currentIndex = m_router->currentBranch();
         connect(m_router, &AppRouter::currentBranchChanged, this, &AppShellController::syncIndex);

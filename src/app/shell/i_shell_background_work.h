@@ -20,7 +20,8 @@ public:
     virtual QCoro::Task<bool> processScheduledAccounting() = 0;
     // The smallest due time among the enabled recurring-bill rules, or none.
     virtual QCoro::Task<std::optional<qint64>> nextScheduledDueAt() = 0;
-    // Reschedules the plan reminder notifications; answers whether any rule is enabled.
+    // Reschedules the plan reminder notifications (rules whose plan is gone are left out);
+    // answers whether any rule was scheduled.
     virtual QCoro::Task<bool> rescheduleReminders() = 0;
     virtual QCoro::Task<> offerNotificationPermission() = 0;
     virtual QCoro::Task<> offerAutoStartPermission() = 0;

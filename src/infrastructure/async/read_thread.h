@@ -70,6 +70,10 @@ template<typename Scope, typename F> QCoro::Task<std::invoke_result_t<F>> onWork
 // inside fn (its caches are per thread), and anything from the UI thread (clock, texts,
 // theme) comes in as a captured value. After the co_await the caller checks that it
 // still lives and that its load is still the newest (LoadSequence).
+//
+// Inside a coroutine, a lambda that captures anything with a destructor (texts, lists)
+// goes in a named local, passed with std::move: g++ 12 destroys a temporary written
+// inside a co_await expression twice.
 template<typename F> QCoro::Task<std::invoke_result_t<F>> onReadThread(F fn)
 {
     return detail::onWorker<DatabaseHelper::ReadScope>(std::move(fn));

@@ -62,7 +62,7 @@ public:
     PlanReminderEvents() = delete;
 };
 
-// A compound-interest plan was deleted.
+// A compound-interest plan was deleted or restored.
 class PlanEvents
 {
 public:
@@ -71,7 +71,7 @@ public:
     PlanEvents() = delete;
 };
 
-// A savings plan was deleted.
+// A savings plan was deleted or restored.
 class SavingsPlanEvents
 {
 public:

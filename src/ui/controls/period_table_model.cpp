@@ -300,8 +300,10 @@ QString PeriodTableModel::monoFamily()
         const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         if (QFontInfo(fixed).fixedPitch() && families.contains(QFontInfo(fixed).family()))
             return QFontInfo(fixed).family();
-        for (const QString &name : {QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono")}) {
-            if (families.contains(name))
+        // Only a face that really is fixed-pitch keeps the columns' digits aligned.
+        for (const QString &name : {QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono"),
+                                    QStringLiteral("Noto Sans Mono CJK SC")}) {
+            if (families.contains(name) && QFontInfo(QFont(name)).fixedPitch())
                 return name;
         }
         return fixed.family();

@@ -9,6 +9,8 @@ Item {
 
     property real radius: 20
     property real padding: 16
+    // The statistics cards lay a slightly fainter light shadow.
+    property color lightShadowColor: AccountingColors.surfaceShadowLight
     default property alias contentData: contentArea.data
     readonly property alias contentItem: contentArea
 
@@ -26,7 +28,7 @@ Item {
         cornerRadius: card.radius
         blurRadius: AccountingColors.surfaceShadowLightBlur
         offsetY: AccountingColors.surfaceShadowLightOffsetY
-        color: AccountingColors.surfaceShadowLight
+        color: card.lightShadowColor
     }
     Rectangle {
         id: body

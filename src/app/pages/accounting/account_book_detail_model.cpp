@@ -170,6 +170,17 @@ void AccountBookDetailModel::load()
     fireAndForget(runLoad(), "[AccountBookDetail] load");
 }
 
+AccountBookDetailModel::Period AccountBookDetailModel::currentPeriod() const
+{
+    Period period;
+    period.range = rangeMode();
+    period.year = m_year;
+    period.month = m_month;
+    period.start = m_rangeStart;
+    period.end = m_rangeEnd;
+    return period;
+}
+
 AccountBookDetailModel::Snapshot AccountBookDetailModel::read(qint64 bookId, const Period &period)
 {
     AccountingService accounting;
@@ -189,12 +200,15 @@ AccountBookDetailModel::Snapshot AccountBookDetailModel::read(qint64 bookId, con
 QCoro::Task<> AccountBookDetailModel::runLoad()
 {
     const quint64 ticket = m_loads.start();
-    const Period period{rangeMode(), m_year, m_month, m_rangeStart, m_rangeEnd};
+    // Built outside the coroutine: g++ 12 mishandles aggregate temporaries in coroutine frames.
+    const Period period = currentPeriod();
     const qint64 bookId = m_bookId;
     const QDate today = AccountingPeriod::localDate(Clock::nowMs());
     QPointer<AccountBookDetailModel> self(this);
     try {
-        Snapshot snapshot = co_await onReadThread([bookId, period] { return read(bookId, period); });
+        // A named function object: g++ 12 destroys a temporary argument of a coroutine twice.
+        auto reads = [bookId, period] { return read(bookId, period); };
+        Snapshot snapshot = co_await onReadThread(std::move(reads));
         if (!self || !m_loads.isNewest(ticket))
             co_return;
         m_totals = snapshot.totals;

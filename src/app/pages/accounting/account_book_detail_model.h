@@ -2,7 +2,7 @@
 
 #include "core/models/accounting_record.h"
 #include "database/dao/accounting_dao.h"
-#include "read_path.h"
+#include "infrastructure/async/read_thread.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -144,6 +144,7 @@ signals:
 
 private:
     QCoro::Task<> runLoad();
+    Period currentPeriod() const;
     void setState(bool loading, bool failed);
 
     BillDayListModel *m_days;

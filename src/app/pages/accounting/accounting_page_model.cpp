@@ -128,7 +128,9 @@ QCoro::Task<> AccountingPageModel::runLoad()
     const TimeRange today = AccountingDao::todayRange();
     QPointer<AccountingPageModel> self(this);
     try {
-        QList<AccountBookRow> rows = co_await onReadThread([today] { return readBooks(today); });
+        // A named function object: g++ 12 destroys a temporary argument of a coroutine twice.
+        auto reads = [today] { return readBooks(today); };
+        QList<AccountBookRow> rows = co_await onReadThread(std::move(reads));
         if (!self || !m_loads.isNewest(ticket))
             co_return;
         m_books->setRows(std::move(rows));

@@ -2,7 +2,7 @@
 
 #include "core/models/accounting_record.h"
 #include "database/dao/accounting_dao.h"
-#include "read_path.h"
+#include "infrastructure/async/read_thread.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -34,11 +34,9 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: bills.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: bills.loading
     }
 
     AppText {
@@ -170,14 +168,35 @@ AppPage {
                 text: Tr.accountingSelectAll
                 size: 13
             }
-            AppButton {
+            // Primary with a selection; the muted fill and a faint label without one.
+            Rectangle {
+                id: nextButton
                 objectName: "nextButton"
-                implicitHeight: 38
-                kind: "filled"
+                readonly property string text: bills.selectedCount > 0
+                                               ? Tr.accountingNextStep + "(" + bills.selectedCount + ")"
+                                               : Tr.accountingNextStep
                 enabled: bills.selectedCount > 0
-                text: bills.selectedCount > 0 ? Tr.accountingNextStep + "(" + bills.selectedCount + ")"
-                                              : Tr.accountingNextStep
-                onClicked: page.next()
+                Layout.preferredHeight: 38
+                Layout.preferredWidth: nextLabel.implicitWidth + 40
+                radius: height / 2
+                color: enabled ? (nextArea.pressed ? Qt.darker(Theme.primary, 1.1) : Theme.primary)
+                               : AccountingColors.mutedFill
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                AppText {
+                    id: nextLabel
+                    anchors.centerIn: parent
+                    text: nextButton.text
+                    size: 14.5
+                    font.weight: Font.DemiBold
+                    color: nextButton.enabled ? Theme.data.onPrimary : Qt.alpha(Theme.text, 0.38)
+                }
+                MouseArea {
+                    id: nextArea
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: page.next()
+                }
             }
         }
     }

@@ -63,11 +63,9 @@ AppPage {
         onTriggered: if (callback) callback()
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: targets.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: targets.loading
     }
 
     AppText {
@@ -159,10 +157,9 @@ AppPage {
         }
         contentItem: ColumnLayout {
             spacing: 14
-            BusyIndicator {
+            AppBusyIndicator {
                 Layout.alignment: Qt.AlignHCenter
                 running: targets.migrating
-                palette.dark: Theme.primary
             }
             AppText {
                 Layout.alignment: Qt.AlignHCenter

@@ -102,11 +102,9 @@ AppPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            AppBusyIndicator {
                 anchors.centerIn: parent
-                visible: settings.loading
-                running: visible
-                palette.dark: Theme.primary
+                running: settings.loading
             }
 
             AppScrollView {

@@ -84,6 +84,12 @@ CalculatorFrame {
                         radius: 12
                         visible: choice.selected
                         color: Theme.primary
+                        // A shade on the dark themes' light primary keeps the white text readable.
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 12
+                            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0)
+                        }
                     }
                     SoftCard {
                         anchors.fill: parent

@@ -27,6 +27,12 @@ Item {
         }
         Accessible.role: Accessible.Button
         Accessible.name: row.calculateText
+        // The dark themes' primaries are light: a shade keeps the white label readable.
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0)
+        }
         AppText {
             anchors.centerIn: parent
             width: parent.width - 16

@@ -86,6 +86,12 @@ AppPage {
                 }
                 Accessible.role: Accessible.Button
                 Accessible.name: Tr.btnStartCalculate
+                // The dark themes' primaries are light: a shade keeps the white label readable.
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0)
+                }
                 AppText {
                     anchors.centerIn: parent
                     text: Tr.btnStartCalculate

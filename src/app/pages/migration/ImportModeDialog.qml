@@ -53,7 +53,7 @@ AppDialog {
                     text: option.title
                     size: 15
                     font.weight: Font.Bold
-                    color: option.tint
+                    color: Theme.readableOn(option.tint)
                 }
                 AppText {
                     Layout.fillWidth: true

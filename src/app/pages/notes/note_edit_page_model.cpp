@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 namespace tarnu {
@@ -55,6 +56,13 @@ NoteEditPageModel::NoteEditPageModel(QObject *parent)
     : QObject(parent)
     , m_timer(std::make_unique<QtAutosaveTimer>())
 {
+    m_relayout.setSingleShot(true);
+    m_relayout.setInterval(150);
+    connect(&m_relayout, &QTimer::timeout, this, [this] {
+        // Only in reading mode: a reload would move the cursor and clear the undo steps.
+        if (!m_changed && !m_editing && m_loaded)
+            loadDocument();
+    });
     if (auto *catalogue = TextCatalogue::instance())
         connect(catalogue, &TextCatalogue::changed, this, &NoteEditPageModel::stateChanged);
 }
@@ -117,6 +125,10 @@ void NoteEditPageModel::setImageWidth(int width)
         return;
     m_imageWidth = width;
     emit imageWidthChanged();
+    // Pictures were scaled to the width the editor had when the note was read: once the
+    // width settles, the note is drawn again.
+    if (m_hasImages)
+        m_relayout.start();
 }
 
 void NoteEditPageModel::setAutosaveTimer(std::unique_ptr<AutosaveTimer> timer)
@@ -162,7 +174,9 @@ void NoteEditPageModel::loadDocument()
     NoteEditorStyle style;
     style.imageWidth = m_imageWidth;
     m_applying = true;
-    NoteTextDocumentAdapter::load(target, NoteMarkdownCodec::markdownToDocument(m_content), style);
+    const NoteDocument document = NoteMarkdownCodec::markdownToDocument(m_content);
+    m_hasImages = std::any_of(document.cbegin(), document.cend(), [](const NoteOp &op) { return op.isImage(); });
+    NoteTextDocumentAdapter::load(target, document, style);
     m_applying = false;
     refreshContentEmpty();
     connectDocument();

@@ -118,8 +118,9 @@ public:
     Q_INVOKABLE static bool isOpenableLink(const QString &url);
     Q_INVOKABLE bool openLink(const QString &url) const;
 
-    // The stored markdown the document would be saved as (tests).
+    // The stored markdown the document would be saved as.
     QString currentMarkdown() const;
+    Q_INVOKABLE QString currentMarkdownText() const { return currentMarkdown(); }
 
 signals:
     void noteIdChanged();
@@ -147,6 +148,8 @@ private:
     QMetaObject::Connection m_contentConnection;
     std::unique_ptr<AutosaveTimer> m_timer;
     int m_imageWidth = 600;
+    QTimer m_relayout;
+    bool m_hasImages = false;
     bool m_loaded = false;
     bool m_missing = false;
     QString m_errorText;

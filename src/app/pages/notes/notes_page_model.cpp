@@ -224,7 +224,7 @@ NotesPageModel::~NotesPageModel()
 {
     // Answers still on their way find a newer ticket and are dropped.
     m_loads.invalidate();
-    ++m_searchGeneration;
+    ++*m_searchGeneration;
 }
 
 QString NotesPageModel::text(const char *key) const
@@ -324,7 +324,8 @@ QCoro::Task<> NotesPageModel::runLoad(std::optional<qint64> groupId, bool showLo
         setLoadState(true, false);
     QPointer<NotesPageModel> self(this);
     try {
-        Listing listing = co_await onReadThread([groupId] { return readListing(groupId); });
+        auto task = onReadThread([groupId] { return readListing(groupId); });
+        Listing listing = co_await std::move(task);
         if (!self || !m_loads.isNewest(ticket))
             co_return;
         applyListing(std::move(listing));
@@ -561,7 +562,7 @@ void NotesPageModel::searchChangedByUser(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed == m_searchQuery)
         return;
-    ++m_searchGeneration;
+    ++*m_searchGeneration;
     m_searchQuery = trimmed;
     m_searchFailed = false;
     if (trimmed.isEmpty()) {
@@ -577,7 +578,7 @@ void NotesPageModel::searchChangedByUser(const QString &text)
 
 void NotesPageModel::clearSearch()
 {
-    ++m_searchGeneration;
+    ++*m_searchGeneration;
     m_searchQuery.clear();
     m_searchLoading = false;
     m_searchFailed = false;
@@ -587,7 +588,7 @@ void NotesPageModel::clearSearch()
 
 QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
 {
-    const quint64 ticket = ++m_searchGeneration;
+    const quint64 ticket = ++*m_searchGeneration;
     if (showLoading && !m_searchLoading) {
         m_searchLoading = true;
         emit searchChanged();
@@ -595,13 +596,20 @@ QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
     QPointer<NotesPageModel> self(this);
     const SearchFunction search = m_search;
     try {
-        QList<NoteSearchResult> results = co_await onReadThread([search, query] {
+        // Named, not temporaries of the co_await expression: g++ 12 destroys such
+        // temporaries twice when they own memory (the query, the search function).
+        auto work = [search, query, generation = m_searchGeneration, ticket] {
+            // Queued behind a slower search and already superseded: not worth reading.
+            if (generation->load() != ticket)
+                return QList<NoteSearchResult>();
             if (search)
                 return search(query);
             NoteService service;
             return service.searchNotes(query);
-        });
-        if (!self || m_searchGeneration != ticket)
+        };
+        auto task = onReadThread(std::move(work));
+        QList<NoteSearchResult> results = co_await std::move(task);
+        if (!self || *m_searchGeneration != ticket)
             co_return;
         m_searchResults->setResults(std::move(results), Clock::nowMs(), english());
         m_searchLoading = false;
@@ -610,7 +618,7 @@ QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
     } catch (...) {
         const QString reason = reasonOf(std::current_exception());
         qDebug().noquote() << "[NotesPage] search failed:" << reason;
-        if (self && m_searchGeneration == ticket) {
+        if (self && *m_searchGeneration == ticket) {
             m_searchLoading = false;
             m_searchFailed = true;
             emit searchChanged();

@@ -11,7 +11,9 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnu {
@@ -240,7 +242,9 @@ private:
     QString m_searchQuery;
     bool m_searchLoading = false;
     bool m_searchFailed = false;
-    quint64 m_searchGeneration = 0;
+    // Shared with the search jobs: a job that finds a newer generation when a worker
+    // picks it up is dropped before it reads anything.
+    std::shared_ptr<std::atomic<quint64>> m_searchGeneration = std::make_shared<std::atomic<quint64>>(0);
     SearchFunction m_search;
 };
 

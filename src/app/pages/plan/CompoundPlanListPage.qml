@@ -46,12 +46,10 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         objectName: "planListSpinner"
         anchors.centerIn: parent
-        visible: plans.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: plans.loading
     }
 
     // No plans: the empty view, which cannot be pulled.

@@ -194,7 +194,7 @@ AppPage {
         anchors.bottom: parent.bottom
         anchors.margins: 24
         z: 5
-        visible: !reminders.loading
+        visible: !reminders.loading && !reminders.loadFailed
         signal clicked
         onClicked: page.openEditor(null)
 

@@ -67,11 +67,17 @@ AppPage {
         running: editor.loading
     }
 
+    AppErrorState {
+        anchors.centerIn: parent
+        visible: !editor.loading && editor.loadFailed
+        onRetry: editor.retry()
+    }
+
     // No plan to be reminded of: the notice only, no save button.
     AppText {
         anchors.centerIn: parent
         width: Math.min(parent.width - 64, 420)
-        visible: !editor.loading && editor.targets.count === 0
+        visible: !editor.loading && !editor.loadFailed && editor.targets.count === 0
         horizontalAlignment: Text.AlignHCenter
         text: Tr.planReminderNoPlans
         size: 15

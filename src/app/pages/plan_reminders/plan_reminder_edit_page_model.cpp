@@ -3,6 +3,7 @@
 #include "app/permission_flows/notification_permission_flow.h"
 #include "app/permission_flows/screen_prompt_context.h"
 #include "core/clock.h"
+#include "database/database_helper.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/async/read_thread.h"
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
@@ -218,15 +219,27 @@ QCoro::Task<> PlanReminderEditPageModel::load()
 {
     QPointer<PlanReminderEditPageModel> self(this);
     QList<PlanReminderTarget> loaded;
+    bool failed = false;
     try {
-        loaded = co_await onReadThread([] { return PlanReminderService().getTargets(); });
+        loaded = co_await onReadThread([] {
+            // Each kind's failure only leaves that kind out; a database that cannot be
+            // opened at all is a failed load, not a user without plans.
+            DatabaseHelper::database();
+            return PlanReminderService().getTargets();
+        });
     } catch (...) {
-        // Each kind is read on its own and never fails; this is the database going away.
         qDebug().noquote() << QStringLiteral("[PlanReminderEdit] targets failed: ") +
                                   errorText(std::current_exception());
+        failed = true;
     }
     if (!self)
         co_return;
+    if (failed) {
+        m_loading = false;
+        m_loadFailed = true;
+        emit loadingChanged();
+        co_return;
+    }
 
     QList<PlanReminderTarget> offered;
     int chosen = loaded.isEmpty() ? -1 : 0;
@@ -258,8 +271,18 @@ QCoro::Task<> PlanReminderEditPageModel::load()
     m_targets->setTargets(offered);
     m_targetIndex = offered.isEmpty() ? -1 : chosen;
     m_loading = false;
+    m_loadFailed = false;
     emit formChanged();
     emit loadingChanged();
+}
+
+void PlanReminderEditPageModel::retry()
+{
+    if (m_loading || !m_loadFailed)
+        return;
+    m_loading = true;
+    emit loadingChanged();
+    fireAndForget(load(), "[PlanReminderEdit] load");
 }
 
 void PlanReminderEditPageModel::setSaving(bool saving)

@@ -58,6 +58,8 @@ class PlanReminderEditPageModel : public QObject
     Q_PROPERTY(QVariant rule READ rule WRITE setRule NOTIFY ruleChanged)
     Q_PROPERTY(bool editing READ editing NOTIFY ruleChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The plans could not be read at all: an error state with retry, not "no plans".
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadingChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(tarnu::PlanReminderTargetListModel *targets READ targets CONSTANT)
     Q_PROPERTY(int targetIndex READ targetIndex WRITE setTargetIndex NOTIFY formChanged)
@@ -81,6 +83,7 @@ public:
     void setRule(const QVariant &rule);
     bool editing() const { return m_initial.has_value(); }
     bool loading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
     bool saving() const { return m_saving; }
     PlanReminderTargetListModel *targets() const { return m_targets; }
     int targetIndex() const { return m_targetIndex; }
@@ -107,6 +110,8 @@ public:
     // years on, and the one-off date (today when that lies before today).
     Q_INVOKABLE QVariantMap datePickerOptions() const;
     Q_INVOKABLE void save();
+    // The error state's retry: the spinner, then the plans again.
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void answerNotificationExplanation(const QVariant &answer);
 
     // The coroutines behind load and save, for callers that wait.
@@ -141,6 +146,7 @@ private:
     QDate m_onceDate;
     int m_weekdayMask = defaultWeekdayMask;
     bool m_loading = true;
+    bool m_loadFailed = false;
     bool m_saving = false;
 };
 

@@ -62,7 +62,10 @@ void reportFailure(const char *what, const std::exception_ptr &failure)
 RecycleBinPageModel::RecycleBinPageModel(QObject *parent)
     : QObject(parent)
 {
-    const auto reload = [this] { load(false); };
+    const auto reload = [this] {
+        if (!m_announcing)
+            load(false);
+    };
     PlanEvents::changes().addListener(this, reload);
     SavingsPlanEvents::changes().addListener(this, reload);
     NoteEvents::changes().addListener(this, reload);
@@ -291,10 +294,10 @@ void RecycleBinPageModel::setBusy(bool busy)
     emit busyChanged();
 }
 
-void RecycleBinPageModel::runAction(const std::function<void()> &operation, const QString &message)
+bool RecycleBinPageModel::runAction(const std::function<void()> &operation, const QString &message)
 {
     if (m_busy)
-        return;
+        return false;
     setBusy(true);
     try {
         operation();
@@ -303,19 +306,29 @@ void RecycleBinPageModel::runAction(const std::function<void()> &operation, cons
         // No message for a failed action; the lists stay as they were.
         setBusy(false);
         reportFailure("action", std::current_exception());
-        return;
+        return false;
     }
     emit actionDone(message);
     setBusy(false);
+    return true;
 }
 
 void RecycleBinPageModel::restore(const QString &kind, qint64 id)
 {
-    if (kind == kindPlan)
-        runAction([&] { m_plans.restorePlan(id); }, text("recycleBinRestoredPlan"));
-    else if (kind == kindSavings)
-        runAction([&] { m_savings.restorePlan(id); }, text("savingsPlanRestored"));
-    else if (kind == kindGroup)
+    // A restored plan is announced like a deleted one: its list and its reminders follow.
+    // The bin has reloaded after the action already.
+    const auto announce = [this](ChangeCounter &counter) {
+        m_announcing = true;
+        counter.increment();
+        m_announcing = false;
+    };
+    if (kind == kindPlan) {
+        if (runAction([&] { m_plans.restorePlan(id); }, text("recycleBinRestoredPlan")))
+            announce(PlanEvents::changes());
+    } else if (kind == kindSavings) {
+        if (runAction([&] { m_savings.restorePlan(id); }, text("savingsPlanRestored")))
+            announce(SavingsPlanEvents::changes());
+    } else if (kind == kindGroup)
         runAction([&] { m_notes.restoreGroup(id); }, text("recycleBinRestoredGroup"));
     else if (kind == kindNote)
         runAction([&] { m_notes.restoreNote(id); }, text("recycleBinRestoredNote"));

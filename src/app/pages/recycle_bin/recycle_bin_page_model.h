@@ -80,7 +80,8 @@ signals:
 
 private:
     QString text(const char *key) const;
-    void runAction(const std::function<void()> &operation, const QString &message);
+    // True when the operation ran and the lists were reloaded.
+    bool runAction(const std::function<void()> &operation, const QString &message);
     void setBusy(bool busy);
     QVariantMap planItem(const PlanRecord &plan) const;
     QVariantMap savingsItem(const SavingsPlanSummary &summary) const;
@@ -101,6 +102,7 @@ private:
     bool m_loaded = false;
     bool m_loadFailed = false;
     bool m_busy = false;
+    bool m_announcing = false;
 };
 
 } // namespace tarnu

@@ -9,6 +9,8 @@ SlidableListItem {
     id: row
 
     required property var plan // the list model's row
+
+    objectName: plan.key
     signal openClicked
     signal pinClicked
     signal deleteClicked

@@ -14,6 +14,7 @@ AppPage {
 
     SavingsPlanListPageModel {
         id: savings
+        onLoadFinished: list.finishRefresh()
     }
 
     function openDetail(planId) {
@@ -95,10 +96,7 @@ AppPage {
         bottomMargin: 100
         spacing: 14
         model: savings.plans
-        onRefreshRequested: {
-            savings.load(false);
-            list.finishRefresh();
-        }
+        onRefreshRequested: savings.load(false)
         delegate: SavingsPlanCard {
             id: card
             required property var model

@@ -104,11 +104,14 @@ QCoro::Task<> SavingsPlanListPageModel::runLoad()
         reportPageFailure("SavingsPlanList.load");
         // A reload keeps what the list showed; a list that never loaded shows the error
         // state with its retry rather than a spinner that never stops.
-        if (self && m_loads.isNewest(ticket) && m_loading) {
+        if (!self || !m_loads.isNewest(ticket))
+            co_return;
+        if (m_loading) {
             m_loadFailed = !m_loaded;
             m_loading = false;
             emit loadingChanged();
         }
+        emit loadFinished();
         co_return;
     }
     if (!self || !m_loads.isNewest(ticket))
@@ -116,6 +119,7 @@ QCoro::Task<> SavingsPlanListPageModel::runLoad()
     m_plans.replaceRows(plans);
     m_loaded = true;
     setLoading(false);
+    emit loadFinished();
 }
 
 void SavingsPlanListPageModel::togglePin(qint64 planId)

@@ -78,6 +78,8 @@ public:
 signals:
     void loadingChanged();
     void emptyChanged();
+    // The newest load has ended, read or failed (the pull indicator stops).
+    void loadFinished();
 
 private:
     void setLoading(bool loading);

@@ -43,11 +43,9 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: form.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: form.loading
     }
 
     // No book to book into: the notice, and Save stays disabled.

@@ -38,11 +38,9 @@ AppPage {
         });
     }
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: rulesModel.loading
-        running: visible
-        palette.dark: Theme.primary
+        running: rulesModel.loading
     }
 
     // No rules yet: the notice, without pull to refresh.

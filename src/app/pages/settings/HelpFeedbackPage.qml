@@ -119,7 +119,8 @@ AppPage {
                                 text: step.index + 1
                                 size: 12.5
                                 font.weight: Font.Bold
-                                color: guide.item.accent
+                                // Light accents (orange, green, teal) darken until they read.
+                                color: Theme.readableOn(guide.item.accent)
                             }
                         }
                         AppText {

@@ -56,7 +56,10 @@ Item {
             visible: row.badge.length > 0
             text: row.badge
             textFormat: Text.PlainText
-            font.pixelSize: letters ? 12 : 18
+            // Flags from the colour emoji font by name, so no monochrome symbol font that
+            // happens to come first in the fallback list draws them.
+            font.family: letters ? Qt.application.font.family : "Noto Color Emoji"
+            font.pixelSize: letters ? 12 : 20
             font.weight: letters ? Font.Bold : Font.Normal
             font.letterSpacing: letters ? 0.5 : 0
             color: row.selected ? Theme.primary : Qt.alpha(Theme.text, 0.6)

@@ -9,6 +9,8 @@ SlidableListItem {
     id: row
 
     required property var plan // the list model's row
+
+    objectName: plan.key
     readonly property color tint: plan.planColor
     signal openClicked
     signal pinClicked

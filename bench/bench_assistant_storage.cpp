@@ -1,0 +1,203 @@
+// Reads and writes of the assistant's conversation storage against a heavy user's
+// database, each beside the same SQL run directly through sqlite3 (the floor). See
+// README.md.
+
+#include "ai/conversation/ai_conversation_service.h"
+#include "ai/model/llm_message.h"
+#include "bench_support.h"
+#include "core/clock.h"
+#include "database/app_database.h"
+#include "database/database_helper.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <random>
+
+using namespace tarnu;
+using namespace tarnu::bench;
+
+namespace {
+
+// The heavy user: 1,000 conversations, 50,000 messages, one conversation of 2,000.
+constexpr int conversationCount = 1'000;
+constexpr int messageCount = 50'000;
+constexpr int longConversationMessages = 2'000;
+
+QTextStream out(stdout);
+
+QString answerText(std::mt19937_64 &random, int index)
+{
+    static const QStringList lines{
+        QStringLiteral("好的，已为你记录一笔支出。"),
+        QStringLiteral("这个月的餐饮支出比上个月多了 12%，主要来自外卖。"),
+        QStringLiteral("- **建议**：每周做一次预算复盘"),
+        QStringLiteral("Here is a short summary of your savings plans."),
+        QStringLiteral("复利的关键在于时间和持续投入。"),
+    };
+    std::uniform_int_distribution<int> pick(0, int(lines.size()) - 1);
+    QString text = QStringLiteral("回答 %1\n").arg(index);
+    for (int i = 0; i < 4; ++i)
+        text += lines.at(pick(random)) + QLatin1Char('\n');
+    return text;
+}
+
+// Returns the id of the long conversation.
+qint64 generate(AppDatabase &db)
+{
+    std::mt19937_64 random(20260101);
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - qint64(365) * 24 * 3600 * 1000;
+    qint64 longId = 0;
+    db.transaction([&](AppDatabase &tx) {
+        tx.deleteRows(QStringLiteral("ai_messages"));
+        tx.deleteRows(QStringLiteral("ai_conversations"));
+        const int restPerConversation = (messageCount - longConversationMessages) / (conversationCount - 1);
+        qint64 time = start;
+        for (int c = 0; c < conversationCount; ++c) {
+            const int messages = c == conversationCount / 2 ? longConversationMessages : restPerConversation;
+            const qint64 id = tx.insert(QStringLiteral("ai_conversations"),
+                                        SqlRow{{QStringLiteral("name"), QStringLiteral("对话 %1").arg(c)},
+                                               {QStringLiteral("model"), QStringLiteral("deepseek-v4-flash")},
+                                               {QStringLiteral("created_at"), time},
+                                               {QStringLiteral("updated_at"), time + messages * 1000}});
+            if (messages == longConversationMessages)
+                longId = id;
+            for (int m = 0; m < messages; ++m) {
+                const bool user = m % 2 == 0;
+                const LlmMessage message = user ? LlmMessage::user(QStringLiteral("问题 %1：这个月花了多少钱？").arg(m))
+                                                : LlmMessage::model(answerText(random, m));
+                tx.insert(QStringLiteral("ai_messages"),
+                          SqlRow{{QStringLiteral("conversation_id"), id},
+                                 {QStringLiteral("turn_id"), qint64(m / 2 + 1)},
+                                 {QStringLiteral("role"), AIConversationService::storedRole(message.role())},
+                                 {QStringLiteral("content"), message.text()},
+                                 {QStringLiteral("message_json"), QString::fromUtf8(message.toJson())},
+                                 {QStringLiteral("created_at"), time + m * 1000}});
+            }
+            time += 3600 * 1000;
+        }
+    });
+    return longId;
+}
+
+// A writable connection for the floor of the write.
+class DirectWrite
+{
+public:
+    explicit DirectWrite(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s directly", qPrintable(path));
+        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    }
+    ~DirectWrite() { sqlite3_close(m_db); }
+    DirectWrite(const DirectWrite &) = delete;
+    DirectWrite &operator=(const DirectWrite &) = delete;
+
+    void saveOne(qint64 conversationId, const QByteArray &json, qint64 time)
+    {
+        exec("BEGIN IMMEDIATE");
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(m_db, "SELECT id FROM ai_conversations WHERE id = ? LIMIT 1", -1, &stmt, nullptr);
+        sqlite3_bind_int64(stmt, 1, conversationId);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_prepare_v2(m_db, "UPDATE ai_conversations SET updated_at = ? WHERE id = ?", -1, &stmt, nullptr);
+        sqlite3_bind_int64(stmt, 1, time);
+        sqlite3_bind_int64(stmt, 2, conversationId);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_prepare_v2(
+            m_db,
+            "INSERT INTO ai_messages (conversation_id, turn_id, role, content, message_json, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            -1, &stmt, nullptr);
+        sqlite3_bind_int64(stmt, 1, conversationId);
+        sqlite3_bind_int64(stmt, 2, 1);
+        sqlite3_bind_text(stmt, 3, "user", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 4, "记一笔", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 5, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 6, time);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        exec("COMMIT");
+    }
+
+private:
+    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const std::optional<Options> options = parseOptions(app.arguments(), "bench_assistant_storage", out);
+    if (!options)
+        return 2;
+    const int iterations = options->iterations;
+    applyAllocatorSettings(options->defaultMalloc);
+    out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
+    QTemporaryDir temporary;
+    AppDatabase &db = openDatabase(*options, temporary);
+    if (options->regenerate || count(db, QStringLiteral("ai_messages")) != messageCount ||
+        count(db, QStringLiteral("ai_conversations")) != conversationCount) {
+        QElapsedTimer timer;
+        timer.start();
+        generate(db);
+        out << "Generated " << conversationCount << " conversations and " << count(db, QStringLiteral("ai_messages"))
+            << " messages in " << timer.elapsed() << " ms at " << DatabaseHelper::databasePath() << "\n";
+    }
+    const qint64 longId =
+        db.rawQuery(QStringLiteral("SELECT conversation_id FROM ai_messages GROUP BY conversation_id ORDER BY COUNT(*) "
+                                   "DESC LIMIT 1"))
+            .first()
+            .values()
+            .first()
+            .toLongLong();
+    // Writes go to a conversation of their own, so the reads stay the same.
+    const qint64 scratch = AIConversationService::createConversation(QStringLiteral("bench"));
+
+    DirectSql direct(DatabaseHelper::databasePath());
+    DirectWrite directWrite(DatabaseHelper::databasePath());
+    const QByteArray userJson = LlmMessage::user(QStringLiteral("记一笔")).toJson();
+    const QString messagesSql =
+        QStringLiteral("SELECT * FROM ai_messages WHERE conversation_id = ? ORDER BY created_at ASC, id ASC");
+    volatile double sink = 0;
+    qint64 writeTime = QDateTime::currentMSecsSinceEpoch();
+
+    const QList<Comparison> cases{
+        {QStringLiteral("conversation list (1,000)"),
+         [&] { sink = sink + double(AIConversationService::getConversations().size()); },
+         [&] { sink = sink + direct.run(QStringLiteral("SELECT * FROM ai_conversations ORDER BY updated_at DESC")); }},
+        {QStringLiteral("messages of 2,000, decoded"),
+         [&] { sink = sink + double(AIConversationService::getChatMessages(longId).size()); },
+         [&] { sink = sink + direct.run(messagesSql, QList<qint64>{longId}); }},
+        {QStringLiteral("history window before an answer"),
+         [&] { sink = sink + double(TarnuMemory(20).loadHistory(longId).size()); },
+         [&] { sink = sink + direct.run(messagesSql, QList<qint64>{longId}); }},
+        {QStringLiteral("next turn id"), [&] { sink = sink + double(AIConversationService::getNextTurnId(longId)); },
+         [&] {
+             sink = sink + direct.run(QStringLiteral("SELECT MAX(turn_id) as max_turn FROM ai_messages WHERE "
+                                                     "conversation_id = ?"),
+                                      QList<qint64>{longId});
+         }},
+        {QStringLiteral("saving one message"),
+         [&] {
+             sink = sink + double(AIConversationService::saveChatMessages(
+                               scratch, {LlmMessage::user(QStringLiteral("记一笔"))}, 1));
+         },
+         [&] { directWrite.saveOne(scratch, userJson, ++writeTime); }},
+    };
+
+    const bool allPass = reportComparisons(
+        out, iterations, cases,
+        {40, "  through the assistant's code  directly in sqlite3       median ratio  verdict", "  ", "     "});
+    out.flush();
+    DatabaseHelper::close();
+    return allPass ? 0 : 1;
+}
