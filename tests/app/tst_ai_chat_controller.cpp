@@ -138,7 +138,7 @@ private slots:
         m_language = std::make_unique<LanguageController>(LanguageService());
         m_catalogue = std::make_unique<TextCatalogue>(m_language.get());
         TextCatalogue::setInstance(m_catalogue.get());
-        m_chat = std::make_unique<AIChatController>();
+        m_chat = std::make_unique<AIChatController>(nullptr);
         m_bubbleTester = std::make_unique<QAbstractItemModelTester>(
             m_chat->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_listTester = std::make_unique<QAbstractItemModelTester>(

@@ -54,7 +54,8 @@ public:
     // Streamed chunks are announced at most this often.
     static constexpr int chunkIntervalMs = 16;
 
-    explicit AIChatController(QObject *parent = nullptr);
+    // No default: QML must reach the process-wide controller through create().
+    explicit AIChatController(QObject *parent);
     ~AIChatController() override;
 
     static AIChatController *instance();
