@@ -242,7 +242,7 @@ AppPage {
                             anchors.centerIn: parent
                             name: AIChat.isLoading ? "stop" : "arrow_upward"
                             size: 22
-                            color: "#FFFFFF"
+                            color: AIChat.isLoading ? "#FFFFFF" : Theme.data.onPrimary
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -76,7 +76,7 @@ Item {
                 text: row.isUser ? row.text : ""
                 size: 15
                 lineHeightFactor: 1.45
-                color: "#FFFFFF"
+                color: Theme.data.onPrimary
                 wrapMode: Text.Wrap
             }
         }

@@ -51,7 +51,9 @@ QString toRichText(const QString &markdown, int pixelSize, const QColor &codeCol
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().fontFixedPitch())
+            // Inline code and links take the accent colour (the default link blue is
+            // unreadable on dark themes).
+            if (!fragment.isValid() || !(fragment.charFormat().fontFixedPitch() || fragment.charFormat().isAnchor()))
                 continue;
             QTextCharFormat code;
             code.setForeground(codeColor);

@@ -10,8 +10,8 @@ namespace tarnu {
 namespace ChatMarkdown {
 
 QString withoutImages(const QString &markdown);
-// GitHub-flavoured markdown to the rich text of a TextEdit: inline code in
-// codeColor, code blocks and quotations on panelColor, text at pixelSize.
+// GitHub-flavoured markdown to the rich text of a TextEdit: inline code and links
+// in codeColor, code blocks and quotations on panelColor, text at pixelSize.
 QString toRichText(const QString &markdown, int pixelSize, const QColor &codeColor, const QColor &panelColor);
 // Only http and https links with a host open.
 bool isOpenableLink(const QString &link);
