@@ -556,40 +556,48 @@ void AIChatController::loadConversationMessages(qint64 id)
         controller->setLoading(false);
         controller->m_history.clear();
         controller->m_history.reserve(loaded.size());
-        // Each user message with the last model message of its exchange.
-        QList<const AIConversationService::MessageWithTurn *> picked;
-        const AIConversationService::MessageWithTurn *answer = nullptr;
-        for (const auto &entry : loaded) {
+        for (const auto &entry : std::as_const(loaded))
             controller->m_history.append(entry.message);
-            const QString &role = entry.message.role();
-            if (role == QLatin1String("user")) {
-                if (answer)
-                    picked.append(answer);
-                answer = nullptr;
-                picked.append(&entry);
-            } else if (role == QLatin1String("model") && !picked.isEmpty()) {
-                answer = &entry;
-            }
-        }
-        if (answer)
-            picked.append(answer);
-        const QDateTime loadTime = now();
-        const qsizetype n = picked.size();
-        QList<ChatMessage> bubbles;
-        bubbles.reserve(n);
-        for (qsizetype j = 0; j < n; ++j) {
-            const auto *entry = picked.at(j);
-            const QString text = entry->message.text();
-            if (text.isEmpty())
-                continue;
-            const bool isUser = entry->message.role() == QLatin1String("user");
-            const std::optional<qint64> turn = entry->turnId > 0 ? std::optional(entry->turnId) : std::nullopt;
-            bubbles.append(ChatMessage(text, isUser, loadTime.addSecs(-60 * (n - j)), std::nullopt, 0, turn));
-        }
+        QList<ChatMessage> bubbles = bubblesFrom(loaded, now());
         controller->m_messages->reset(std::move(bubbles));
         emit controller->conversationLoaded();
     };
     fireAndForget(task(self, id, ticket, generation), "conversation load");
+}
+
+QList<ChatMessage> AIChatController::bubblesFrom(const QList<AIConversationService::MessageWithTurn> &loaded,
+                                                 const QDateTime &loadTime)
+{
+    // Each user message with the last model message of its exchange.
+    QList<const AIConversationService::MessageWithTurn *> picked;
+    picked.reserve(loaded.size());
+    const AIConversationService::MessageWithTurn *answer = nullptr;
+    for (const auto &entry : loaded) {
+        const QString &role = entry.message.role();
+        if (role == QLatin1String("user")) {
+            if (answer)
+                picked.append(answer);
+            answer = nullptr;
+            picked.append(&entry);
+        } else if (role == QLatin1String("model") && !picked.isEmpty()) {
+            answer = &entry;
+        }
+    }
+    if (answer)
+        picked.append(answer);
+    const qsizetype n = picked.size();
+    QList<ChatMessage> bubbles;
+    bubbles.reserve(n);
+    for (qsizetype j = 0; j < n; ++j) {
+        const auto *entry = picked.at(j);
+        const QString text = entry->message.text();
+        if (text.isEmpty())
+            continue;
+        const bool isUser = entry->message.role() == QLatin1String("user");
+        const std::optional<qint64> turn = entry->turnId > 0 ? std::optional(entry->turnId) : std::nullopt;
+        bubbles.append(ChatMessage(text, isUser, loadTime.addSecs(-60 * (n - j)), std::nullopt, 0, turn));
+    }
+    return bubbles;
 }
 
 void AIChatController::deleteConversation(qint64 id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/agent/flow_run.h"
+#include "ai/conversation/ai_conversation_service.h"
 #include "ai/model/llm_message.h"
 #include "ai_conversation_list_notifier.h"
 #include "chat_message_list_model.h"
@@ -105,6 +106,11 @@ public:
                                               const QColor &panelColor);
     // Opens a link of an answer when its scheme is http or https; answers whether.
     Q_INVOKABLE static bool openLink(const QString &link);
+
+    // The bubbles of a loaded conversation: each user message with the last answer of
+    // its exchange, one minute apart, the last one minute before loadTime.
+    static QList<ChatMessage> bubblesFrom(const QList<AIConversationService::MessageWithTurn> &loaded,
+                                          const QDateTime &loadTime);
 
     // Reloads the list when the assistant tab becomes visible.
     void onActiveTabChanged(int tab);
