@@ -75,10 +75,13 @@ AppPage {
         withKey(() => AIChat.regenerateAt(index), key => AIChat.regenerateWithKey(key, index));
     }
     // Return (not the keypad's Enter): sends, or with Shift puts a line break in place
-    // of the selection; while the input method composes, the key is its own.
+    // of the selection.
     function handleReturn(event) {
-        if (inputArea.inputMethodComposing)
+        // A held key's repeats and a composing input method's Return are not ours.
+        if (event.isAutoRepeat || inputArea.inputMethodComposing) {
+            event.accepted = false;
             return;
+        }
         event.accepted = true;
         if (event.modifiers & Qt.ShiftModifier) {
             const start = inputArea.selectionStart;
