@@ -209,16 +209,22 @@ void resetPeakRss()
         clear.write("5");
 }
 
-double peakRssMb()
+// A figure of /proc/self/status in MiB: VmHWM the peak resident size, VmRSS the current one.
+double statusMb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const auto &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+double peakRssMb()
+{
+    return statusMb("VmHWM");
 }
 
 struct Timing
@@ -226,6 +232,9 @@ struct Timing
     QString name;
     QList<double> ms;
     double peakMb = 0;
+    // Resident size when the run with the highest peak began: the peak less this is
+    // what the operation itself added (the snapshot text is already resident).
+    double startMb = 0;
     double median() const
     {
         QList<double> sorted = ms;
@@ -254,9 +263,16 @@ template<typename Work> double timed(Work &&work)
 // The same, also keeping the largest peak resident size of the process while it ran.
 template<typename Work> double timedWithPeak(Timing &timing, Work &&work)
 {
+    // Freed heap kept from earlier runs would otherwise hide what this one needs: a run
+    // could reuse it without the resident size growing.
+    malloc_trim(0);
     resetPeakRss();
+    const double startMb = statusMb("VmRSS");
     const double ms = timed(std::forward<Work>(work));
-    timing.peakMb = std::max(timing.peakMb, peakRssMb());
+    if (const double peakMb = peakRssMb(); peakMb > timing.peakMb) {
+        timing.peakMb = peakMb;
+        timing.startMb = startMb;
+    }
     return ms;
 }
 
@@ -335,7 +351,8 @@ int main(int argc, char *argv[])
         out << "  check and convert     "
             << timed([&] { incoming = DataSnapshotService::parseSnapshotTables(document.toObject()); }) << Qt::endl;
         out << "  read text into rows   " << timed([&] { incoming = DataSnapshotService::parseSnapshotText(json); })
-            << "  (what an import does instead of the two above)" << Qt::endl;
+            << "  (what a merge does instead of the two above; an overwrite reads the text twice keeping no rows)"
+            << Qt::endl;
         target.db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
         out << "  replace (overwrite)   "
             << timed([&] { target.db.replaceTables(incoming, DataSnapshotService::tables()); }) << Qt::endl;
@@ -347,18 +364,20 @@ int main(int argc, char *argv[])
 
     bool met = true;
     out << Qt::endl
-        << QStringLiteral("%1 %2 %3 %4")
+        << QStringLiteral("%1 %2 %3 %4 %5")
                .arg(QStringLiteral("operation"), -50)
                .arg(QStringLiteral("median ms"), 10)
                .arg(QStringLiteral("worst ms"), 10)
                .arg(QStringLiteral("peak RSS MiB"), 13)
+               .arg(QStringLiteral("at start MiB"), 13)
         << Qt::endl;
     for (const Timing *timing : {&exportTiming, &overwriteTiming, &mergeTiming}) {
-        out << QStringLiteral("%1 %2 %3 %4")
+        out << QStringLiteral("%1 %2 %3 %4 %5")
                    .arg(timing->name, -50)
                    .arg(timing->median(), 10, 'f', 1)
                    .arg(timing->worst(), 10, 'f', 1)
                    .arg(timing->peakMb, 13, 'f', 1)
+                   .arg(timing->startMb, 13, 'f', 1)
             << Qt::endl;
         met = met && timing->median() < targetMs;
     }

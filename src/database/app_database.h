@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -31,6 +32,16 @@ struct QueryClauses
 // Rows of several tables by table name (exportTables / replaceTables).
 using TableRows = QHash<QString, SqlRows>;
 
+// A write statement prepared once and run many times with other values (bulk writes).
+// It belongs to the database that prepared it and must not outlive it.
+class AppStatement
+{
+public:
+    virtual ~AppStatement() = default;
+    // Binds the values, as many as the statement takes, and runs it to its end.
+    virtual void run(const QVariantList &args) = 0;
+};
+
 // The one interface through which the app touches SQLite. Every call is
 // synchronous on the UI thread; errors are thrown as DatabaseError.
 //
@@ -46,6 +57,8 @@ public:
     virtual SqlRows query(const QString &table, const QueryClauses &clauses = {}) = 0;
     virtual SqlRows rawQuery(const QString &sql, const QVariantList &args = {}) = 0;
     virtual void execute(const QString &sql) = 0;
+    // A statement to run many times, e.g. a multi-row insert for rows streamed in.
+    virtual std::unique_ptr<AppStatement> prepare(const QString &sql) = 0;
 
     // Columns the table does not have are dropped (row maps can come from imported
     // files); identifiers are quoted and every value is bound. Returns the new row id.

@@ -13,6 +13,18 @@ QString q(const QString &identifier)
 {
     return SqliteConnection::quoteIdentifier(identifier);
 }
+
+class SqliteAppStatement final : public AppStatement
+{
+public:
+    explicit SqliteAppStatement(std::unique_ptr<SqliteStatement> statement)
+        : m_statement(std::move(statement))
+    {}
+    void run(const QVariantList &args) override { m_statement->run(args); }
+
+private:
+    std::unique_ptr<SqliteStatement> m_statement;
+};
 } // namespace
 
 SqliteAppDatabase::SqliteAppDatabase(SqliteConnection &connection, bool hasRoot)
@@ -42,6 +54,11 @@ SqlRows SqliteAppDatabase::rawQuery(const QString &sql, const QVariantList &args
 void SqliteAppDatabase::execute(const QString &sql)
 {
     m_connection.exec(sql);
+}
+
+std::unique_ptr<AppStatement> SqliteAppDatabase::prepare(const QString &sql)
+{
+    return std::make_unique<SqliteAppStatement>(m_connection.prepare(sql));
 }
 
 SqlRow SqliteAppDatabase::knownColumns(const QString &table, const SqlRow &values)

@@ -16,6 +16,7 @@ public:
     SqlRows query(const QString &table, const QueryClauses &clauses = {}) override;
     SqlRows rawQuery(const QString &sql, const QVariantList &args = {}) override;
     void execute(const QString &sql) override;
+    std::unique_ptr<AppStatement> prepare(const QString &sql) override;
     qint64 insert(const QString &table, const SqlRow &values,
                   std::optional<AppConflictAlgorithm> conflictAlgorithm = std::nullopt) override;
     int update(const QString &table, const SqlRow &values, const QString &where = {},

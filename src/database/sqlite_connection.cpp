@@ -72,7 +72,59 @@ QVariant columnValue(sqlite3_stmt *stmt, int index)
     }
 }
 
+[[noreturn]] void throwSqliteError(sqlite3 *db, const QString &context)
+{
+    const int code = sqlite3_extended_errcode(db);
+    QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    if (!context.isEmpty())
+        message = QStringLiteral("%1 (%2)").arg(message, context);
+    throw DatabaseError(code, message);
+}
+
 } // namespace
+
+SqliteStatement::SqliteStatement(sqlite3_stmt *stmt, QString sql)
+    : m_stmt(stmt)
+    , m_sql(std::move(sql))
+{}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::run(const QVariantList &args)
+{
+    sqlite3 *db = sqlite3_db_handle(m_stmt);
+    const int parameterCount = sqlite3_bind_parameter_count(m_stmt);
+    if (parameterCount != args.size())
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("statement takes %1 arguments, %2 given (%3)")
+                                              .arg(parameterCount)
+                                              .arg(args.size())
+                                              .arg(m_sql));
+    // Reset on every way out, so a failed run neither keeps the statement busy (which
+    // would hold up the transaction's end) nor leaves old values bound.
+    struct Reset
+    {
+        sqlite3_stmt *stmt;
+        ~Reset()
+        {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } reset{m_stmt};
+    for (int i = 0; i < parameterCount; ++i) {
+        if (bindValue(m_stmt, i + 1, args.at(i)) != SQLITE_OK)
+            throwSqliteError(db, m_sql);
+    }
+    for (;;) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            throwSqliteError(db, m_sql);
+    }
+}
 
 SqliteConnection::~SqliteConnection()
 {
@@ -128,11 +180,7 @@ int SqliteConnection::authorize(void *self, int action, const char *, const char
 
 void SqliteConnection::throwError(const QString &context) const
 {
-    const int code = sqlite3_extended_errcode(m_db);
-    QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (!context.isEmpty())
-        message = QStringLiteral("%1 (%2)").arg(message, context);
-    throw DatabaseError(code, message);
+    throwSqliteError(m_db, context);
 }
 
 SqlRows SqliteConnection::run(const QString &sql, const QVariantList &args)
@@ -193,6 +241,20 @@ SqlRows SqliteConnection::run(const QString &sql, const QVariantList &args)
 void SqliteConnection::exec(const QString &sql)
 {
     run(sql);
+}
+
+std::unique_ptr<SqliteStatement> SqliteConnection::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("database is closed"));
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
+        SQLITE_OK)
+        throwError(sql);
+    if (!raw) // only whitespace or a comment
+        throw DatabaseError(QStringLiteral("no statement to prepare (%1)").arg(sql));
+    return std::unique_ptr<SqliteStatement>(new SqliteStatement(raw, sql));
 }
 
 qint64 SqliteConnection::lastInsertRowId() const

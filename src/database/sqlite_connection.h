@@ -7,10 +7,34 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tarnu {
+
+// A statement prepared once and run again and again with other values: bulk writes
+// would otherwise spend much of their time preparing the same statement. It must not
+// outlive its connection.
+class SqliteStatement
+{
+public:
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    // Binds the values (as many as the statement takes), runs the statement to its end
+    // and resets it for the next run. Rows it yields are dropped. Throws DatabaseError.
+    void run(const QVariantList &args);
+
+private:
+    friend class SqliteConnection;
+    SqliteStatement(sqlite3_stmt *stmt, QString sql);
+
+    sqlite3_stmt *m_stmt;
+    QString m_sql;
+};
 
 // Owns one sqlite3 connection: statement execution with bound values, and a cache
 // of table columns (dropped whenever the schema changes).
@@ -37,6 +61,8 @@ public:
     SqlRows run(const QString &sql, const QVariantList &args = {});
     // Runs one statement without arguments or rows.
     void exec(const QString &sql);
+    // Prepares one statement to be run many times. Throws DatabaseError.
+    std::unique_ptr<SqliteStatement> prepare(const QString &sql);
 
     qint64 lastInsertRowId() const;
     int changes() const;

@@ -289,6 +289,20 @@ private slots:
         QCOMPARE(escaped.next(), Token::Key);
         QVERIFY(escaped.keyIs(QLatin1StringView("bA")));
         QVERIFY(!escaped.keyIs(QLatin1StringView("b")));
+        QVERIFY(escaped.keyIs(QStringView(u"bA")));
+        QVERIFY(!escaped.keyIs(QStringView(u"bAc")));
+
+        const QByteArray membersText = "{\"plain\":1,\"金额\":2}";
+        OrderedJsonReader members(membersText);
+        members.next();
+        QCOMPARE(members.next(), Token::Key);
+        QVERIFY(members.keyIs(QStringView(u"plain")));
+        QVERIFY(!members.keyIs(QStringView(u"plai")));
+        QVERIFY(!members.keyIs(QStringView(u"pläin")));
+        members.next();
+        QCOMPARE(members.next(), Token::Key);
+        QVERIFY(members.keyIs(QStringView(u"金额")));
+        QVERIFY(!members.keyIs(QStringView(u"金")));
 
         OrderedJsonReader trailing("{} x");
         trailing.next();

@@ -228,6 +228,39 @@ private slots:
         QVERIFY(foreignKeysOn());
     }
 
+    // A prepared statement runs again and again with other values, stays usable after a
+    // failed run (whose transaction still rolls back whole), and keeps the storage classes.
+    void preparedStatementRunsRepeatedly()
+    {
+        db().execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, x)"));
+        db().transaction([](AppDatabase &tx) {
+            const auto insert = tx.prepare(QStringLiteral("INSERT INTO t (id, name, x) VALUES (?, ?, ?), (?, ?, ?)"));
+            insert->run({1, QStringLiteral("一"), 1.5, 2, QStringLiteral("two"), QByteArray("\x00", 1)});
+            insert->run({3, QStringLiteral(""), QVariant(), 4, QStringLiteral("four"), 7});
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, insert->run({5, QStringLiteral("five"), 1}));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                     insert->run({5, QStringLiteral("five"), 1, 1, QStringLiteral("again"), 1}));
+            insert->run({5, QStringLiteral("five"), 1, 6, QStringLiteral("six"), 1});
+        });
+        const auto rows = db().query(QStringLiteral("t"), {.orderBy = QStringLiteral("id")});
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.at(0).value("name").toString(), QStringLiteral("一"));
+        QCOMPARE(rows.at(0).value("x").typeId(), QMetaType::Double);
+        QCOMPARE(rows.at(1).value("x").toByteArray(), QByteArray("\x00", 1));
+        QCOMPARE(rows.at(2).value("name").typeId(), QMetaType::QString);
+        QVERIFY(rows.at(2).value("x").isNull());
+        QCOMPARE(rows.at(3).value("x").typeId(), QMetaType::LongLong);
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().transaction([](AppDatabase &tx) {
+            const auto insert = tx.prepare(QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)"));
+            insert->run({7, QStringLiteral("seven")});
+            insert->run({8, QVariant()});
+        }));
+        QCOMPARE(count(QStringLiteral("t")), 6);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().prepare(QStringLiteral("INSERT INTO nowhere VALUES (?)")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().prepare(QStringLiteral("  -- nothing")));
+    }
+
     void statementErrorsCarrySqliteMessage()
     {
         try {

@@ -127,6 +127,21 @@ private slots:
         QCOMPARE(after, before + 1);
     }
 
+    // However fast the read, its result is taken from the event loop, after the call that
+    // started it has returned.
+    void aReadResumesFromTheEventLoop()
+    {
+        bool applied = false;
+        auto task = [](bool &done) -> QCoro::Task<> {
+            co_await onReadThread([] { return 1; });
+            done = true;
+        }(applied);
+        QThread::msleep(50);
+        QVERIFY(!applied);
+        QCoro::waitFor(std::move(task));
+        QVERIFY(applied);
+    }
+
     void writeOnAReadConnectionFails()
     {
         const auto error = errorOf(onReadThread([] { AccountingDao().createAccountBook(QStringLiteral("x")); }));

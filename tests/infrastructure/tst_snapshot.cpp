@@ -67,6 +67,98 @@ bool foreignKeysOn(AppDatabase &db)
     return db.rawQuery(QStringLiteral("PRAGMA foreign_keys")).first().values().first().toLongLong() == 1;
 }
 
+// A snapshot of some thousands of rows, tables out of their usual order, in which what
+// an overwrite must get right turns up well past the first statement's worth of rows:
+// ids repeated later (the last row counts) or written as integral doubles, rows that
+// leave out or add members, rows that collide on another key (history times,
+// preference keys, recurring-bill runs) while sharing an id member with another row,
+// and notes whose index must stay whole. `refused` leaves the amount out of one bill
+// deep in its table, which SQLite refuses.
+QByteArray largeSnapshot(bool refused = false)
+{
+    SqlRows books, categories, bills, rules, runs, groups, notes, conversations, messages, history, preferences;
+    for (int i = 1; i <= 4; ++i)
+        books.append(bookRow(i, QStringLiteral("账本 %1").arg(i)));
+    for (int i = 1; i <= 30; ++i)
+        categories.append(categoryRow(100 + i, QStringLiteral("类别 %1").arg(i), QStringLiteral("icon"), i % 2));
+    for (int i = 1; i <= 5000; ++i) {
+        SqlRow bill = billRow(i, 1 + i % 4, i % 7 ? 100 + i % 30 : -1 - i % 5, i * 0.25);
+        if (i % 9 == 0)
+            bill.remove(QStringLiteral("note"));
+        if (i % 13 == 0)
+            bill.insert(QStringLiteral("legacy_column"), i);
+        if (i % 250 == 0)
+            bill.insert(QStringLiteral("id"), double(i));
+        if (i % 400 == 0)
+            bill.insert(QStringLiteral("created_at"), 1700000000000.0 + i);
+        if (refused && i == 4321)
+            bill.remove(QStringLiteral("amount"));
+        bills.append(bill);
+        if (i % 1000 == 0) {
+            bills.append(billRow(i - 500, 2, 101, -1.0));
+            SqlRow again = billRow(i - 10, 3, 102, -2.0);
+            again.insert(QStringLiteral("id"), double(i - 10));
+            bills.append(again);
+        }
+    }
+    for (int i = 1; i <= 10; ++i)
+        rules.append(ruleRow(i, 1, 101));
+    for (int i = 0; i < 800; ++i)
+        runs.append(runRow(qint64(1 + i % 10), qint64(1000 * (i % 700)), qint64(1 + i)));
+    for (int i = 1; i <= 20; ++i)
+        groups.append(
+            noteGroupRow(i, QStringLiteral("分组 %1").arg(i), i > 5 ? QVariant(qint64(1 + i % 5)) : QVariant()));
+    for (int i = 1; i <= 600; ++i) {
+        notes.append(noteRow(i, QStringLiteral("draft%1").arg(i), i % 3 ? QVariant(qint64(1 + i % 20)) : QVariant()));
+        if (i % 150 == 0)
+            notes.append(noteRow(i - 100, QStringLiteral("final%1").arg(i - 100), QVariant()));
+    }
+    for (int i = 1; i <= 40; ++i)
+        conversations.append(conversationRow(i, QStringLiteral("对话 %1").arg(i)));
+    for (int i = 1; i <= 1500; ++i)
+        messages.append(messageRow(i, 1 + i % 40, QStringLiteral("消息 %1").arg(i)));
+    for (int i = 0; i < 300; ++i)
+        history.append(historyRow(qint64(1700000000000 + i % 250), i));
+    for (int i = 0; i < 200; ++i)
+        preferences.append(preferenceRow(QStringLiteral("pref.%1").arg(i), QStringLiteral("value %1").arg(i)));
+    // The second row shares its id member with the third and its key with the first:
+    // only the third of those two counts, so the first keeps its key.
+    const auto withId = [](SqlRow row, qint64 id) {
+        row.insert(QStringLiteral("id"), id);
+        return row;
+    };
+    preferences.insert(100, withId(preferenceRow(QStringLiteral("shared"), QStringLiteral("earlier")), 5));
+    preferences.insert(150, withId(preferenceRow(QStringLiteral("shared"), QStringLiteral("dropped")), 1));
+    preferences.append(withId(preferenceRow(QStringLiteral("other"), QStringLiteral("last")), 1));
+    runs.insert(300, withId(runRow(qint64(1), qint64(5), qint64(1)), 9));
+    runs.insert(400, withId(runRow(qint64(1), qint64(5), qint64(2)), 3));
+    runs.append(withId(runRow(qint64(2), qint64(5), qint64(3)), 3));
+    return snapshotDocument({{QStringLiteral("ai_messages"), messages},
+                             {QStringLiteral("bill_records"), bills},
+                             {QStringLiteral("note_records"), notes},
+                             {QStringLiteral("preferences"), preferences},
+                             {QStringLiteral("history_records"), history},
+                             {QStringLiteral("scheduled_bill_runs"), runs},
+                             {QStringLiteral("scheduled_bill_rules"), rules},
+                             {QStringLiteral("note_groups"), groups},
+                             {QStringLiteral("bill_categories"), categories},
+                             {QStringLiteral("account_books"), books},
+                             {QStringLiteral("ai_conversations"), conversations}})
+        .toJson();
+}
+
+QString outcomeOf(const std::function<void()> &import)
+{
+    try {
+        import();
+        return {};
+    } catch (const SnapshotFormatError &error) {
+        return error.message();
+    } catch (const DatabaseError &error) {
+        return error.message();
+    }
+}
+
 // Counts the announcements of the six counters while it lives.
 class CounterLog
 {
@@ -459,6 +551,29 @@ private slots:
         QVERIFY(!DataSnapshotService().exportSnapshotJson().isEmpty());
     }
 
+    // The same refusals from the text, which an overwrite checks without keeping rows.
+    void wrongTypedValuesInTextAreRefused_data() { wrongTypedValuesAreRefused_data(); }
+
+    void wrongTypedValuesInTextAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(SqlRow, row);
+        QFETCH(QString, message);
+        const QByteArray text = snapshotDocument({{table, {row}}}).toJson();
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            CounterLog counters;
+            try {
+                DataSnapshotService().importSnapshotJson(text, mode);
+                QFAIL("the import should fail");
+            } catch (const SnapshotFormatError &error) {
+                QCOMPARE(error.message(), message);
+            }
+            QVERIFY(everything(db()) == before);
+            QVERIFY(counters.calls.isEmpty());
+        }
+    }
+
     // An integral double is an integer: ids 5 and 5.0 are one row, the last kept.
     void integralDoublesAreIntegers()
     {
@@ -771,6 +886,96 @@ private slots:
         db().update(QStringLiteral("note_records"), {{QStringLiteral("title"), QStringLiteral("edited")}},
                     QStringLiteral("title = 'finalversion'"));
         db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+    }
+
+    // An overwrite reads the text twice and keeps no rows; it must leave what writing
+    // the rows of the document read whole leaves, and refuse what that refuses, with the
+    // same message, the database then untouched.
+    void overwriteFromTextMatchesTheRowsPath_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":)";
+        const QByteArray book = jsonRow(bookRow(1, QStringLiteral("a"))).toJson();
+        const QByteArray otherBook = jsonRow(bookRow(2, QStringLiteral("b"))).toJson();
+        QTest::newRow("large snapshot") << largeSnapshot() << QString();
+        QTest::newRow("refused deep in a large table")
+            << largeSnapshot(true) << QStringLiteral("NOT NULL constraint failed: bill_records.amount");
+        QTest::newRow("tables and a table given twice")
+            << head + R"({"account_books":[{"id":"x"}]},"tables":{"account_books":[{"id":"y"}],"account_books":[)" +
+                   book + "," + otherBook + "]}}"
+            << QString();
+        QTest::newRow("members before the type, unknown tables")
+            << R"({"tables":{"widgets":[{"id":1}],"account_books":[)" + otherBook +
+                   R"(]},"createdAt":1,"version":1.0,"type":"Tarnu_database_snapshot"})"
+            << QString();
+        QTest::newRow("no column of the table") << head + R"({"account_books":[{"nope":1}]}})"
+                                                << QStringLiteral("NOT NULL constraint failed: account_books.name");
+        QTest::newRow("a form fault after a type fault, in a later table")
+            << head + R"({"account_books":[{"id":"x"}],"bill_records":[5]}})"
+            << QStringLiteral("Invalid row in table bill_records");
+        QTest::newRow("a form fault after a type fault, in the same table")
+            << head + R"({"account_books":[{"id":"x"},{"id":[1]}]}})"
+            << QStringLiteral("Invalid value in table account_books (column id)");
+        QTest::newRow("type faults in the tables' order")
+            << head + R"({"ai_messages":[{"id":"x"}],"account_books":[{"name":5}]}})"
+            << QStringLiteral("Invalid row in table account_books (column name)");
+        QTest::newRow("type faults: the first row's first column")
+            << head + R"({"account_books":[{"id":1,"name":5,"created_at":"x"},{"id":"y"}]}})"
+            << QStringLiteral("Invalid row in table account_books (column name)");
+        QTest::newRow("type fault after thousands of rows")
+            << largeSnapshot().replace(R"("amount":1000.0,)", R"("amount":"1000",)")
+            << QStringLiteral("Invalid row in table bill_records (column amount)");
+    }
+
+    void overwriteFromTextMatchesTheRowsPath()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        SecondDatabase fromText(secondPath());
+        SecondDatabase fromRows(m_temp->directory() + QStringLiteral("/third/compound_interest.db"));
+        seedDatabase(fromText.db());
+        seedDatabase(fromRows.db());
+        const TableRows before = everything(fromText.db());
+
+        QList<std::pair<qint64, qint64>> reports;
+        const QString textOutcome = outcomeOf([&] {
+            DataSnapshotService(fromText.db())
+                .writeSnapshotJson(text, DataImportMode::overwrite, [&](qint64 done, qint64 total) {
+                    reports.append({done, total});
+                });
+        });
+        const QString rowsOutcome = outcomeOf([&] {
+            DataSnapshotService(fromRows.db())
+                .importSnapshot(OrderedJsonValue::fromJson(text).toObject(), DataImportMode::overwrite);
+        });
+        QCOMPARE(textOutcome, rowsOutcome);
+        QVERIFY2(textOutcome.startsWith(message) && textOutcome.isEmpty() == message.isEmpty(),
+                 qPrintable(textOutcome));
+        QVERIFY(foreignKeysOn(fromText.db()));
+        if (!message.isEmpty()) {
+            QVERIFY(everything(fromText.db()) == before);
+            QVERIFY(everything(fromRows.db()) == before);
+            return;
+        }
+
+        const TableRows after = everything(fromText.db());
+        QVERIFY(after != before);
+        for (const auto &table : DataSnapshotService::tables() + otherTables)
+            QVERIFY2(after.value(table) == everything(fromRows.db()).value(table), qPrintable(table));
+        // The note index is whole and finds what the other path's finds.
+        fromText.db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        for (const auto &word : {"draft50", "final50", "draft51", "a"}) {
+            const QString sql = QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH '%1'").arg(word);
+            QCOMPARE(fromText.db().rawQuery(sql), fromRows.db().rawQuery(sql));
+        }
+        // Progress goes up to its total, which stays the same.
+        QVERIFY(!reports.isEmpty());
+        for (qsizetype i = 1; i < reports.size(); ++i) {
+            QVERIFY(reports.at(i).first > reports.at(i - 1).first);
+            QCOMPARE(reports.at(i).second, reports.first().second);
+        }
+        QCOMPARE(reports.last().first, reports.last().second);
     }
 
     // Many rows, with column sets that change along the way, arrive whole and in order.

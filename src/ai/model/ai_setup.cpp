@@ -225,8 +225,8 @@ QCoro::Task<> AISetup::switchTo(ModelConfig config)
 {
     if (m_currentConfig && m_currentConfig->id == config.id)
         co_return;
+    // Already switched when a later step fails.
     m_currentConfig = config;
-    emit currentConfigChanged();
     m_dao.markSelected(config.id);
     buildConnection(config);
     AIAgentService::instance()->registerFlows();

@@ -133,6 +133,14 @@ bool OrderedJsonReader::keyIs(QLatin1StringView name) const
     return m_raw == QByteArrayView(name.data(), name.size());
 }
 
+bool OrderedJsonReader::keyIs(QStringView name) const
+{
+    if (m_decoded)
+        return m_string == name;
+    // Undecoded means plain ASCII, where Latin-1 and UTF-16 agree.
+    return name == QLatin1StringView(m_raw.data(), m_raw.size());
+}
+
 void OrderedJsonReader::expectLiteral(QByteArrayView literal)
 {
     if (m_text.sliced(m_pos).startsWith(literal))

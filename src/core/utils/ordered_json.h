@@ -167,6 +167,8 @@ public:
     QString text();
     // Whether the current Key or String is exactly this ASCII text (no allocation).
     bool keyIs(QLatin1StringView name) const;
+    // The same for any text (no allocation either).
+    bool keyIs(QStringView name) const;
     bool boolean() const { return m_bool; }
     qint64 integer() const { return m_integer; }
     // The current Integer or Double as a double.

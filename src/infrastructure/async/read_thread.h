@@ -2,11 +2,12 @@
 
 #include "database/database_helper.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <coroutine>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -37,6 +38,31 @@ template<> struct ReadOutcome<void>
 
 namespace detail {
 
+// Waits for a worker's future and always resumes from the event loop, never inside the
+// call that started the work: a read that ends at once (a quick failure) must not
+// apply before its caller has returned.
+template<typename T> class FutureResume
+{
+public:
+    explicit FutureResume(QFuture<T> future)
+        : m_future(std::move(future))
+    {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto *watcher = new QFutureWatcher<T>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiting] {
+            watcher->deleteLater();
+            awaiting.resume();
+        });
+        watcher->setFuture(m_future);
+    }
+    T await_resume() { return m_future.result(); }
+
+private:
+    QFuture<T> m_future;
+};
+
 // Runs fn on a worker inside a database scope of the thread and resumes the awaiting
 // coroutine on its own thread with fn's result, or rethrows what fn threw.
 template<typename Scope, typename F> QCoro::Task<std::invoke_result_t<F>> onWorker(F fn)
@@ -56,7 +82,7 @@ template<typename Scope, typename F> QCoro::Task<std::invoke_result_t<F>> onWork
         }
         return outcome;
     });
-    Outcome outcome = co_await future;
+    Outcome outcome = co_await FutureResume<Outcome>(std::move(future));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 namespace tarnu {
 
@@ -479,88 +482,118 @@ void skipRestOf(OrderedJsonReader &reader, Token opened)
     }
 }
 
-// One snapshot table as read so far: its rows, or the first fault found in it.
-struct ScannedTable
+// After a row's opening token: its members, a repeated one keeping its first place and
+// its last value. A value that cannot be stored gives the fault, naming its column; the
+// rest of the row is skipped. Rows of one table nearly always list the same members in
+// the same order: while they follow `previous`, its names are taken instead of new ones,
+// and a row that lists exactly them shares its list.
+std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
+                               QStringList &columns, QVariantList &values)
 {
-    SqlRows rows;
     std::optional<QString> error;
-};
+    qsizetype position = 0;
+    bool asBefore = true;
+    while (reader.next() == Token::Key) {
+        if (error) {
+            skipRestOf(reader, reader.next());
+            continue;
+        }
+        const bool same = asBefore && position < previous.size() && reader.keyIs(QStringView(previous.at(position)));
+        QString column;
+        if (same) {
+            column = previous.at(position);
+        } else {
+            if (asBefore) {
+                columns = previous.first(position);
+                asBefore = false;
+            }
+            column = reader.text();
+        }
+        ++position;
+        const Token value = reader.next();
+        QVariant stored;
+        switch (value) {
+        case Token::Null:
+            break;
+        case Token::Bool:
+            stored = qint64(reader.boolean() ? 1 : 0);
+            break;
+        case Token::Integer:
+            stored = reader.integer();
+            break;
+        case Token::Double:
+            stored = reader.number();
+            break;
+        case Token::String: {
+            QString text = reader.text();
+            if (isWellFormed(text))
+                stored = std::move(text);
+            else
+                error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+            break;
+        }
+        default:
+            error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+            skipRestOf(reader, value);
+            break;
+        }
+        if (error)
+            continue;
+        if (same) {
+            // Named as the previous row's member at this place, so not repeated.
+            values.append(std::move(stored));
+        } else if (const qsizetype at = columns.indexOf(column); at >= 0) {
+            values[at] = std::move(stored);
+        } else {
+            columns.append(std::move(column));
+            values.append(std::move(stored));
+        }
+    }
+    if (asBefore)
+        columns = position == previous.size() ? previous : previous.first(position);
+    return error;
+}
 
-// The rows of one table's array, the opening token read; a fault is recorded (the
-// first one counts) and the rest of the array skipped, so the scan goes on to the end.
-void scanRows(OrderedJsonReader &reader, const QString &table, ScannedTable &scanned)
+// The rows of one table's array, its opening token read, each handed to
+// onRow(columns, values) as it is read. The first fault is returned and the rest of the
+// array skipped, so the reading goes on to the end of the text.
+template<typename OnRow> std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table, OnRow &&onRow)
 {
-    QStringList columns;
+    std::optional<QString> error;
+    QStringList previous;
     for (Token element = reader.next(); element != Token::EndArray; element = reader.next()) {
-        if (scanned.error) {
+        if (error) {
             skipRestOf(reader, element);
             continue;
         }
         if (element != Token::BeginObject) {
-            scanned.error = QStringLiteral("Invalid row in table ") + table;
+            error = QStringLiteral("Invalid row in table ") + table;
             skipRestOf(reader, element);
             continue;
         }
-        QStringList rowColumns;
+        QStringList columns;
         QVariantList values;
-        while (reader.next() == Token::Key) {
-            QString column = reader.text();
-            const Token value = reader.next();
-            if (scanned.error) {
-                skipRestOf(reader, value);
-                continue;
-            }
-            QVariant stored;
-            switch (value) {
-            case Token::Null:
-                break;
-            case Token::Bool:
-                stored = qint64(reader.boolean() ? 1 : 0);
-                break;
-            case Token::Integer:
-                stored = reader.integer();
-                break;
-            case Token::Double:
-                stored = reader.number();
-                break;
-            case Token::String: {
-                QString text = reader.text();
-                if (isWellFormed(text))
-                    stored = std::move(text);
-                else
-                    scanned.error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
-                break;
-            }
-            default:
-                scanned.error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
-                skipRestOf(reader, value);
-                break;
-            }
-            if (scanned.error)
-                continue;
-            // A repeated member keeps its first place and its last value.
-            if (const qsizetype at = rowColumns.indexOf(column); at >= 0) {
-                values[at] = std::move(stored);
-            } else {
-                rowColumns.append(std::move(column));
-                values.append(std::move(stored));
-            }
-        }
-        if (scanned.error)
+        values.reserve(previous.size());
+        error = readRow(reader, table, previous, columns, values);
+        if (error)
             continue;
-        // Rows of one table nearly always list the same columns: they share one list.
-        if (rowColumns != columns)
-            columns = rowColumns;
-        scanned.rows.append(SqlRow(columns, std::move(values)));
+        onRow(columns, values);
+        previous = std::move(columns);
     }
+    return error;
 }
 
-} // namespace
-
-TableRows DataSnapshotService::parseSnapshotText(const QByteArray &text)
+// Reads a snapshot's text token by token and runs the document checks in their order.
+// Each snapshot table met in the "tables" member gets a fresh Entry and
+// readTable(reader, table, entry) with its rows array opened, to be read to its end:
+// a later "tables" member, or a later occurrence of a table, replaces what an earlier
+// one gave. An Entry's `error` is the table's first fault; the first of them in the
+// tables' order is thrown. Returns the entries of the tables met.
+template<typename Entry, typename ReadTable>
+QHash<QString, Entry> walkSnapshot(const QByteArray &text, ReadTable &&readTable)
 {
-    const QStringList &known = tables();
-    QHash<QString, ScannedTable> scanned;
+    const QStringList &known = DataSnapshotService::tables();
+    QHash<QString, Entry> scanned;
     bool typeOk = false;
     bool versionOk = false;
     bool tablesOk = false;
@@ -577,11 +610,12 @@ TableRows DataSnapshotService::parseSnapshotText(const QByteArray &text)
         while (reader.next() == Token::Key) {
             if (reader.keyIs(QLatin1StringView("type"))) {
                 const Token value = reader.next();
-                typeOk = value == Token::String && reader.text() == snapshotType;
+                typeOk = value == Token::String && reader.text() == DataSnapshotService::snapshotType;
                 skipRestOf(reader, value);
             } else if (reader.keyIs(QLatin1StringView("version"))) {
                 const Token value = reader.next();
-                versionOk = (value == Token::Integer || value == Token::Double) && reader.number() == snapshotVersion;
+                versionOk = (value == Token::Integer || value == Token::Double) &&
+                            reader.number() == DataSnapshotService::snapshotVersion;
                 skipRestOf(reader, value);
             } else if (reader.keyIs(QLatin1StringView("tables"))) {
                 const Token value = reader.next();
@@ -598,11 +632,11 @@ TableRows DataSnapshotService::parseSnapshotText(const QByteArray &text)
                         reader.skipValue();
                         continue;
                     }
-                    ScannedTable &entry = scanned[table];
+                    Entry &entry = scanned[table];
                     entry = {};
                     const Token rows = reader.next();
                     if (rows == Token::BeginArray) {
-                        scanRows(reader, table, entry);
+                        readTable(reader, table, entry);
                     } else if (rows != Token::Null) {
                         entry.error = QStringLiteral("Invalid rows for table ") + table;
                         skipRestOf(reader, rows);
@@ -625,13 +659,32 @@ TableRows DataSnapshotService::parseSnapshotText(const QByteArray &text)
         throw SnapshotFormatError(QStringLiteral("Unsupported snapshot version"));
     if (!tablesOk)
         throw SnapshotFormatError(QStringLiteral("Snapshot tables missing"));
-    TableRows result;
     for (const auto &table : known) {
-        ScannedTable entry = scanned.take(table);
-        if (entry.error)
-            throw SnapshotFormatError(*entry.error);
-        result.insert(table, std::move(entry.rows));
+        const auto entry = scanned.constFind(table);
+        if (entry != scanned.cend() && entry->error)
+            throw SnapshotFormatError(*entry->error);
     }
+    return scanned;
+}
+
+} // namespace
+
+TableRows DataSnapshotService::parseSnapshotText(const QByteArray &text)
+{
+    struct ScannedTable
+    {
+        SqlRows rows;
+        std::optional<QString> error;
+    };
+    QHash<QString, ScannedTable> scanned =
+        walkSnapshot<ScannedTable>(text, [](OrderedJsonReader &reader, const QString &table, ScannedTable &entry) {
+            entry.error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+                entry.rows.append(SqlRow(columns, std::move(values)));
+            });
+        });
+    TableRows result;
+    for (const auto &table : tables())
+        result.insert(table, scanned.take(table).rows);
     return result;
 }
 
@@ -768,8 +821,6 @@ TableRows withoutRepeatedIds(const TableRows &tables)
     return result;
 }
 
-// Inserts rows into one of the snapshot tables, many to a statement. Only columns the
-// table has are written, their names quoted; every value is bound.
 // Rows written so far of those an import writes, reported as they go.
 struct WriteProgress
 {
@@ -785,75 +836,116 @@ struct WriteProgress
     }
 };
 
+// Inserts rows into one of the snapshot tables as they come, many to a statement; a
+// statement is prepared once for each column list and row count and kept for the rows
+// that follow. Only columns the table has are written, their names quoted; every value
+// is bound. flush() writes what is still held.
+class RowWriter
+{
+public:
+    RowWriter(AppDatabase &tx, const QString &table, WriteProgress *progress)
+        : m_tx(tx)
+        , m_quotedTable(SqliteConnection::quoteIdentifier(table))
+        , m_progress(progress)
+    {
+        for (const auto &info : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(m_quotedTable)))
+            m_known.append(info.value(QStringLiteral("name")).toString());
+    }
+
+    void add(const QStringList &columns, const QVariantList &values)
+    {
+        // Which of a row's columns are written is worked out again only when its column
+        // list differs from the previous row's, which the rows of a table nearly always share.
+        if (!m_hasLayout || columns != m_rowColumns) {
+            QStringList names;
+            m_kept.clear();
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                if (m_known.contains(columns.at(i))) {
+                    m_kept.append(i);
+                    names.append(columns.at(i));
+                }
+            }
+            if (!m_hasLayout || names != m_names) {
+                flush();
+                m_names = names;
+                m_rowsPerStatement = std::clamp(maxValuesPerStatement / std::max(names.size(), qsizetype(1)),
+                                                qsizetype(1), maxRowsPerStatement);
+                m_pending.reserve(m_rowsPerStatement * names.size());
+            }
+            m_rowColumns = columns;
+            m_hasLayout = true;
+        }
+        if (m_names.isEmpty()) {
+            m_tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(m_quotedTable));
+            if (m_progress)
+                m_progress->add(1);
+            return;
+        }
+        for (const qsizetype index : std::as_const(m_kept))
+            m_pending.append(values.at(index));
+        if (++m_pendingRows == m_rowsPerStatement)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_pendingRows == 0)
+            return;
+        statementFor(m_pendingRows).run(m_pending);
+        m_pending.clear();
+        if (m_progress)
+            m_progress->add(m_pendingRows);
+        m_pendingRows = 0;
+    }
+
+private:
+    static constexpr qsizetype maxRowsPerStatement = 100;
+    static constexpr qsizetype maxValuesPerStatement = 30000; // below SQLite's 32766 bound variables
+    static constexpr qsizetype maxStatements = 8;
+
+    AppStatement &statementFor(qsizetype rows)
+    {
+        QStringList quotedNames;
+        for (const auto &name : std::as_const(m_names))
+            quotedNames.append(SqliteConnection::quoteIdentifier(name));
+        const QString tuple = QLatin1Char('(') +
+                              QStringList(m_names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                              QLatin1Char(')');
+        const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES %3")
+                                .arg(m_quotedTable, quotedNames.join(QStringLiteral(", ")),
+                                     QStringList(rows, tuple).join(QLatin1Char(',')));
+        auto found = m_statements.find(sql);
+        if (found == m_statements.end()) {
+            // Rows whose column lists keep changing would otherwise keep every statement.
+            if (m_statements.size() >= maxStatements)
+                m_statements.clear();
+            found = m_statements.emplace(sql, m_tx.prepare(sql)).first;
+        }
+        return *found->second;
+    }
+
+    AppDatabase &m_tx;
+    QString m_quotedTable;
+    WriteProgress *m_progress;
+    QStringList m_known;
+    bool m_hasLayout = false;
+    QStringList m_rowColumns;
+    QList<qsizetype> m_kept;
+    QStringList m_names;
+    qsizetype m_rowsPerStatement = 1;
+    QVariantList m_pending;
+    qsizetype m_pendingRows = 0;
+    std::unordered_map<QString, std::unique_ptr<AppStatement>> m_statements;
+};
+
 void appendRows(AppDatabase &tx, const QString &table, const SqlRows &rows, WriteProgress *progress = nullptr)
 {
     if (rows.isEmpty())
         return;
-    const QString quotedTable = SqliteConnection::quoteIdentifier(table);
-    QStringList known;
-    for (const auto &info : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quotedTable)))
-        known.append(info.value(QStringLiteral("name")).toString());
-
-    // Which of a row's columns are written; worked out once per column list, which the
-    // rows of a table nearly always share.
-    struct Layout
-    {
-        QStringList rowColumns;
-        QList<qsizetype> kept;
-        QStringList names;
-    };
-    Layout layout;
-    bool hasLayout = false;
-    auto layoutOf = [&](const SqlRow &row) -> const Layout & {
-        if (!hasLayout || row.columns() != layout.rowColumns) {
-            layout = {row.columns(), {}, {}};
-            for (qsizetype i = 0; i < row.size(); ++i) {
-                if (known.contains(row.columns().at(i))) {
-                    layout.kept.append(i);
-                    layout.names.append(row.columns().at(i));
-                }
-            }
-            hasLayout = true;
-        }
-        return layout;
-    };
-
-    constexpr qsizetype maxRowsPerStatement = 100;
-    constexpr qsizetype maxValuesPerStatement = 30000; // below SQLite's 32766 bound variables
-    qsizetype next = 0;
-    while (next < rows.size()) {
-        const QStringList names = layoutOf(rows.at(next)).names;
-        if (names.isEmpty()) {
-            tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quotedTable));
-            ++next;
-            if (progress)
-                progress->add(1);
-            continue;
-        }
-        const qsizetype limit = std::clamp(maxValuesPerStatement / names.size(), qsizetype(1), maxRowsPerStatement);
-        QVariantList values;
-        values.reserve(limit * names.size());
-        qsizetype count = 0;
-        for (; count < limit && next < rows.size(); ++count, ++next) {
-            const SqlRow &row = rows.at(next);
-            const Layout &rowLayout = layoutOf(row);
-            if (rowLayout.names != names)
-                break;
-            for (const qsizetype index : rowLayout.kept)
-                values.append(row.values().at(index));
-        }
-        QStringList quotedNames;
-        for (const auto &name : names)
-            quotedNames.append(SqliteConnection::quoteIdentifier(name));
-        const QString tuple =
-            QLatin1Char('(') + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        tx.rawQuery(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES %3")
-                        .arg(quotedTable, quotedNames.join(QStringLiteral(", ")),
-                             QStringList(count, tuple).join(QLatin1Char(','))),
-                    values);
-        if (progress)
-            progress->add(count);
-    }
+    RowWriter writer(tx, table, progress);
+    for (const auto &row : rows)
+        writer.add(row.columns(), row.values());
+    writer.flush();
 }
 
 // How an incoming value must look for a column, from the column's declared type.
@@ -892,70 +984,133 @@ TableColumnRules columnRules(AppDatabase &db, const QString &table)
     return rules;
 }
 
-// The value as the column takes it, or none when it doesn't fit: an integer column
-// takes integers (an integral double within 2^53 becomes one), a real column finite
-// numbers, a text column texts; a number is never read out of a text, since SQLite
-// would turn "1e999" into an infinity no export could write again.
-std::optional<QVariant> typedValue(const ColumnRule &rule, const QVariant &value)
+// Brings the value to what the column takes, or answers false when it doesn't fit: an
+// integer column takes integers (an integral double within 2^53 becomes one), a real
+// column finite numbers, a text column texts; a number is never read out of a text,
+// since SQLite would turn "1e999" into an infinity no export could write again.
+bool fitToColumn(const ColumnRule &rule, QVariant &value, bool &changed)
 {
     if (!value.isValid() || value.isNull())
-        return rule.notNull ? std::nullopt : std::optional<QVariant>(value);
+        return !rule.notNull;
     const int type = value.typeId();
     switch (rule.kind) {
     case ColumnRule::Kind::integer:
         if (type == QMetaType::LongLong)
-            return value;
+            return true;
         if (type == QMetaType::Double) {
             constexpr double limit = 9007199254740992.0; // 2^53
             const double number = value.toDouble();
-            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit)
-                return QVariant(qint64(number));
+            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit) {
+                value = QVariant(qint64(number));
+                changed = true;
+                return true;
+            }
         }
-        return std::nullopt;
+        return false;
     case ColumnRule::Kind::real:
-        if (type == QMetaType::LongLong || (type == QMetaType::Double && std::isfinite(value.toDouble())))
-            return value;
-        return std::nullopt;
+        return type == QMetaType::LongLong || (type == QMetaType::Double && std::isfinite(value.toDouble()));
     case ColumnRule::Kind::text:
-        return type == QMetaType::QString ? std::optional<QVariant>(value) : std::nullopt;
+        return type == QMetaType::QString;
     case ColumnRule::Kind::any:
         break;
     }
-    return value;
+    return true;
 }
 
-// Checks every incoming row against its table's columns before anything is written,
-// normalising integral doubles in integer columns (so ids 5 and 5.0 are one id).
-// Columns the table doesn't have are left alone: the writes skip them.
+// Checks incoming rows against their table's columns, normalising integral doubles in
+// integer columns (so ids 5 and 5.0 are one id). Columns the table doesn't have are
+// left alone: the writes skip them.
+class RowCheck
+{
+public:
+    RowCheck(QString table, TableColumnRules rules)
+        : m_table(std::move(table))
+        , m_rules(std::move(rules))
+    {}
+    RowCheck(const RowCheck &) = delete;
+    RowCheck &operator=(const RowCheck &) = delete;
+
+    // The fault names the first column whose value doesn't fit; `changed` tells whether
+    // any value was normalised.
+    std::optional<QString> check(const QStringList &columns, QVariantList &values, bool &changed)
+    {
+        // The rule of each place, worked out again only when the column list is not the
+        // previous row's (rows of a table nearly always share one).
+        if (!m_hasColumns || columns != m_columns) {
+            m_byPlace.clear();
+            for (const auto &column : columns) {
+                const auto rule = m_rules.constFind(column);
+                m_byPlace.append(rule == m_rules.cend() ? nullptr : &*rule);
+            }
+            m_columns = columns;
+            m_hasColumns = true;
+        }
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const ColumnRule *rule = m_byPlace.at(i);
+            if (rule && !fitToColumn(*rule, values[i], changed))
+                return QStringLiteral("Invalid row in table %1 (column %2)").arg(m_table, columns.at(i));
+        }
+        return std::nullopt;
+    }
+
+private:
+    QString m_table;
+    TableColumnRules m_rules;
+    bool m_hasColumns = false;
+    QStringList m_columns;
+    QList<const ColumnRule *> m_byPlace;
+};
+
+// Checks every incoming row, table by table in the snapshot's order, before anything
+// is written.
 void checkColumnTypes(AppDatabase &db, TableRows &incoming)
 {
-    for (auto it = incoming.begin(); it != incoming.end(); ++it) {
-        if (it.value().isEmpty())
+    for (const auto &table : DataSnapshotService::tables()) {
+        const auto found = incoming.find(table);
+        if (found == incoming.end() || found->isEmpty())
             continue;
-        const QString &table = it.key();
-        const TableColumnRules rules = columnRules(db, table);
-        for (SqlRow &row : it.value()) {
+        RowCheck rowCheck(table, columnRules(db, table));
+        for (SqlRow &row : *found) {
             QVariantList values = row.values();
             bool changed = false;
-            for (qsizetype i = 0; i < values.size(); ++i) {
-                const QString &column = row.columns().at(i);
-                const auto rule = rules.constFind(column);
-                if (rule == rules.cend())
-                    continue;
-                const auto typed = typedValue(*rule, values.at(i));
-                if (!typed) {
-                    throw SnapshotFormatError(QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column));
-                }
-                if (typed->typeId() != values.at(i).typeId()) {
-                    values[i] = *typed;
-                    changed = true;
-                }
-            }
+            if (const auto error = rowCheck.check(row.columns(), values, changed))
+                throw SnapshotFormatError(*error);
             if (changed)
                 row = SqlRow(row.columns(), std::move(values));
         }
     }
 }
+
+// Of rows sharing one id (a row's index and id, in the rows' order), the indexes of all
+// but the last, ascending. Ids that only grow, as in every export, cost one pass.
+QList<qsizetype> replacedRows(QList<std::pair<qint64, qsizetype>> ids)
+{
+    const auto notAscending =
+        std::adjacent_find(ids.cbegin(), ids.cend(), [](const auto &a, const auto &b) { return a.first >= b.first; });
+    if (notAscending == ids.cend())
+        return {};
+    std::sort(ids.begin(), ids.end());
+    QList<qsizetype> replaced;
+    for (qsizetype i = 0; i + 1 < ids.size(); ++i) {
+        if (ids.at(i).first == ids.at(i + 1).first)
+            replaced.append(ids.at(i).second);
+    }
+    std::sort(replaced.begin(), replaced.end());
+    return replaced;
+}
+
+// One snapshot table as the check of an overwrite left it: where its rows are in the
+// text, how many, which of them a later row of the same id replaces, and its first
+// fault of each kind (a fault of the document's form is reported before any value
+// that doesn't fit its column).
+struct CheckedTable
+{
+    std::optional<QString> error;
+    std::optional<QString> typeError;
+    QByteArrayView rowsText; // '[' to ']'
+    qsizetype count = 0;
+    QList<qsizetype> replaced;
+};
 
 // Lets SQLite keep a whole import's pages in memory until the commit (at most 128 MiB,
 // only while it lasts): with the default cache it writes pages out row by row.
@@ -984,6 +1139,24 @@ private:
     qint64 m_previous;
 };
 
+// Empties the snapshot tables in reverse and refills them in order in one transaction,
+// foreign keys off meanwhile (the pragma only takes effect outside a transaction).
+void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase &tx)> &fill)
+{
+    db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    try {
+        db.transaction([&](AppDatabase &tx) {
+            for (auto it = DataSnapshotService::tables().crbegin(); it != DataSnapshotService::tables().crend(); ++it)
+                tx.deleteRows(*it);
+            fill(tx);
+        });
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
 } // namespace
 
 void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress)
@@ -998,21 +1171,10 @@ void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode, 
         incoming.clear();
         for (const auto &table : tables())
             written.total += rows.value(table).size();
-        // Emptied in reverse and refilled in order in one transaction, foreign keys off
-        // meanwhile (the pragma only takes effect outside a transaction).
-        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-        try {
-            db.transaction([&](AppDatabase &tx) {
-                for (auto it = tables().crbegin(); it != tables().crend(); ++it)
-                    tx.deleteRows(*it);
-                for (const auto &table : tables())
-                    appendRows(tx, table, rows.value(table), &written);
-            });
-        } catch (...) {
-            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-            throw;
-        }
-        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        replaceSnapshotTables(db, [&](AppDatabase &tx) {
+            for (const auto &table : tables())
+                appendRows(tx, table, rows.value(table), &written);
+        });
     } else {
         // Read and write in one immediate transaction, so nothing written in between is
         // lost. A merge never changes or removes an existing row, so only the added rows
@@ -1032,6 +1194,85 @@ void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode, 
     }
 }
 
+void DataSnapshotService::overwriteFromText(const QByteArray &text, const SnapshotProgress &progress)
+{
+    AppDatabase &db = database();
+    QHash<QString, TableColumnRules> rules;
+    auto rulesOf = [&](const QString &table) -> const TableColumnRules & {
+        auto found = rules.find(table);
+        if (found == rules.end())
+            found = rules.insert(table, columnRules(db, table));
+        return *found;
+    };
+
+    // First reading: every check, rows counted but not kept, so that any fault is found
+    // before anything is written.
+    const QHash<QString, CheckedTable> checked =
+        walkSnapshot<CheckedTable>(text, [&](OrderedJsonReader &reader, const QString &table, CheckedTable &entry) {
+            const qsizetype begin = reader.offset() - 1;
+            RowCheck rowCheck(table, rulesOf(table));
+            QList<std::pair<qint64, qsizetype>> ids;
+            entry.error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+                const qsizetype index = entry.count++;
+                if (entry.typeError)
+                    return;
+                bool changed = false;
+                entry.typeError = rowCheck.check(columns, values, changed);
+                if (entry.typeError)
+                    return;
+                const qsizetype at = columns.indexOf(idColumn);
+                if (at >= 0 && values.at(at).typeId() == QMetaType::LongLong)
+                    ids.append({values.at(at).toLongLong(), index});
+            });
+            entry.rowsText = QByteArrayView(text).sliced(begin, reader.offset() - begin);
+            entry.replaced = replacedRows(std::move(ids));
+        });
+    for (const auto &table : tables()) {
+        const auto entry = checked.constFind(table);
+        if (entry != checked.cend() && entry->typeError)
+            throw SnapshotFormatError(*entry->typeError);
+    }
+
+    WriteProgress written{progress};
+    for (const auto &entry : checked)
+        written.total += entry.count - entry.replaced.size();
+
+    // Second reading: each row written as it is read, in the tables' order. Of rows
+    // sharing one id only the last is written: writing the others first would leave the
+    // note index with entries of rows that are gone (a replaced row fires no delete
+    // trigger). The connection's own page cache is kept: a larger one would hold every
+    // page the import writes until its commit, as much memory again as the rows, and
+    // with rows streamed in it saves no time measurably (bench_snapshot).
+    replaceSnapshotTables(db, [&](AppDatabase &tx) {
+        for (const auto &table : tables()) {
+            const auto entry = checked.constFind(table);
+            if (entry == checked.cend() || entry->count == 0)
+                continue;
+            RowCheck rowCheck(table, rules.value(table));
+            RowWriter writer(tx, table, &written);
+            OrderedJsonReader reader(entry->rowsText);
+            reader.next(); // the array's opening
+            qsizetype index = 0;
+            auto replaced = entry->replaced.cbegin();
+            const auto error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+                const qsizetype at = index++;
+                if (replaced != entry->replaced.cend() && *replaced == at) {
+                    ++replaced;
+                    return;
+                }
+                bool changed = false;
+                if (const auto typeError = rowCheck.check(columns, values, changed))
+                    throw SnapshotFormatError(*typeError);
+                writer.add(columns, values);
+            });
+            // The text passed the first reading; anything else would be a fault of ours.
+            if (error)
+                throw SnapshotFormatError(*error);
+            writer.flush();
+        }
+    });
+}
+
 void DataSnapshotService::announceImport()
 {
     AccountingEvents::notifyChanged();
@@ -1047,8 +1288,14 @@ void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, Data
 void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
                                             const SnapshotProgress &progress)
 {
-    // Read token by token into rows: no document is built beside them, and tables this
-    // version doesn't know are passed over without building anything.
+    if (mode == DataImportMode::overwrite) {
+        overwriteFromText(text, progress);
+        return;
+    }
+    // A merge matches incoming rows against the existing ones and rewrites references
+    // across tables, so it reads them all first. The text is read token by token: no
+    // document is built beside the rows, and tables this version doesn't know are
+    // passed over without building anything.
     importTables(parseSnapshotText(text), mode, progress);
 }
 

@@ -38,6 +38,8 @@ public:
 
     // The import without announcing it: runs on a worker (onWriteThread), reporting the
     // rows written so far from there; the caller then announces it on the UI thread.
+    // An overwrite reads the text twice and keeps no rows: the first reading checks it
+    // all, the second writes each row as it is read. A merge reads every row first.
     void writeSnapshotJson(const QByteArray &text, DataImportMode mode, const SnapshotProgress &progress = {});
     // Raises the change counters an import affects.
     static void announceImport();
@@ -62,6 +64,7 @@ public:
 private:
     AppDatabase &database();
     void importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress = {});
+    void overwriteFromText(const QByteArray &text, const SnapshotProgress &progress);
 
     AppDatabase *m_database = nullptr;
 };
