@@ -3,6 +3,7 @@
 #include "ai/model/model_config_dao.h"
 #include "app/app_composition.h"
 #include "app/pages/ai_chat/ai_chat_controller.h"
+#include "app/pages/model_settings/ai_model_settings_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
@@ -308,8 +309,31 @@ private slots:
             QTRY_COMPARE(stack->property("busy").toBool(), false);
             auto *settings = stack->property("currentItem").value<QQuickItem *>();
             QVERIFY(QByteArray(settings->metaObject()->className()).startsWith("AIModelSettingsPage"));
+            // The card in use in view.
+            QObject *models = settings->property("settingsModel").value<QObject *>();
+            int inUseRow = -1;
+            auto *listModel = qobject_cast<QAbstractItemModel *>(models);
+            QVERIFY(listModel);
+            for (int row = 0; row < listModel->rowCount(); ++row) {
+                if (listModel->index(row, 0).data(AIModelSettingsModel::InUseRole).toBool())
+                    inUseRow = row;
+            }
+            QVERIFY(inUseRow >= 0);
+            const auto lists = findAll(settings, [](QObject *o) { return o->inherits("QQuickListView"); });
+            QVERIFY(!lists.isEmpty());
+            QMetaObject::invokeMethod(lists.first(), "positionViewAtIndex", Q_ARG(int, inUseRow),
+                                      Q_ARG(int, 1 /* ListView.Center */));
             QTest::qWait(150);
             picture(composition.theme(), window, QStringLiteral("model_settings"));
+            // The key dialog of a card: masked, and closing it stores nothing.
+            evaluate(settings, QStringLiteral("editKey('preset_kimi_k3')"));
+            QTest::qWait(350);
+            QObject *keyDialog = byClass(settings, "ModelKeyDialog");
+            QVERIFY(keyDialog);
+            picture(composition.theme(), window, QStringLiteral("model_key_dialog"));
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::qWait(300);
+            QVERIFY(ModelConfigDao().getById(QStringLiteral("preset_kimi_k3"))->apiKey.isEmpty());
             QPointer<QObject> addDialog = evaluate(settings, QStringLiteral("openAddDialog()")).value<QObject *>();
             QVERIFY(addDialog);
             QTest::qWait(350);
