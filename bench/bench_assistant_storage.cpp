@@ -4,15 +4,19 @@
 
 #include "ai/conversation/ai_conversation_service.h"
 #include "ai/model/llm_message.h"
+#include "app/pages/ai_chat/ai_chat_controller.h"
+#include "app/pages/ai_chat/chat_markdown.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 
-#include <QCoreApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextStream>
 
 #include <random>
@@ -135,7 +139,8 @@ private:
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The chat screen's markdown is laid out with fonts: run offscreen.
+    QGuiApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_assistant_storage", out);
     if (!options)
         return 2;
@@ -197,7 +202,48 @@ int main(int argc, char *argv[])
     const bool allPass = reportComparisons(
         out, iterations, cases,
         {40, "  through the assistant's code  directly in sqlite3       median ratio  verdict", "  ", "     "});
+
+    // The chat screen's share of the UI thread: what each step costs after its read.
+    // Target: under a frame (16 ms) each.
+    const auto loaded = AIConversationService::getChatMessagesWithTurns(longId);
+    ChatMessageListModel bubbles;
+    AIConversationListNotifier list;
+    QString answer;
+    while (answer.size() < 20 * 1024)
+        answer +=
+            QStringLiteral("## 第 %1 节\n\n记下 **35 元** 的午饭，`code` 与 [链接](https://example.com)，"
+                           "![图](http://127.0.0.1:1/a.png)。\n\n- 一\n- 二\n\n```\nlet x = 1;\n```\n\n> 引用\n\n")
+                .arg(answer.size());
+    const QList<std::pair<QString, std::function<void()>>> screenSteps{
+        {QStringLiteral("open into bubbles (2,000 messages, one reset)"),
+         [&] {
+             bubbles.reset(AIChatController::bubblesFrom(loaded, QDateTime::currentDateTime()));
+             sink = sink + bubbles.rowCount();
+         }},
+        {QStringLiteral("conversation list refresh (1,000)"),
+         [&] {
+             list.refreshConversations();
+             sink = sink + list.rowCount();
+         }},
+        {QStringLiteral("20 KB markdown answer: sanitise and render"),
+         [&] { sink = sink + ChatMarkdown::toRichText(answer, 15, Qt::blue, Qt::lightGray).size(); }},
+        {QStringLiteral("20 KB markdown answer: sanitise, render, lay out"),
+         [&] {
+             QTextDocument document;
+             document.setHtml(ChatMarkdown::toRichText(answer, 15, Qt::blue, Qt::lightGray));
+             document.setTextWidth(600);
+             sink = sink + document.documentLayout()->documentSize().height();
+         }},
+    };
+    out << "\n  chat screen step (UI thread)                       min / median / p95 ms   target < 16 ms\n";
+    bool screenPass = true;
+    for (const auto &[name, work] : screenSteps) {
+        const Timing timing = measure(iterations, work);
+        const bool pass = timing.medianMs < 16.0;
+        screenPass = screenPass && pass;
+        out << "  " << name.leftJustified(50) << timingText(timing) << "   " << (pass ? "ok" : "SLOW") << "\n";
+    }
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    return allPass && screenPass ? 0 : 1;
 }

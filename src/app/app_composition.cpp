@@ -2,6 +2,7 @@
 
 #include "ai/model/ai_setup.h"
 #include "app/app_context.h"
+#include "app/pages/ai_chat/ai_chat_controller.h"
 #include "app/router/app_router.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
@@ -108,6 +109,10 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     DisplayPrefsScope::setInstance(m_displayScope);
     m_snackBar = new SnackBarController(this);
     SnackBarController::setInstance(m_snackBar);
+    // The chat outlives its screen: the bubbles, the input and the list survive tab
+    // switches.
+    m_chat = new AIChatController(this);
+    AIChatController::setInstance(m_chat);
 
     QList<AppInitializer::Task> tasks{
         // Opens the database first: the other tasks fall back to defaults when it cannot be
@@ -169,6 +174,7 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
 AppComposition::~AppComposition()
 {
     AppContext::setInstance(nullptr);
+    AIChatController::setInstance(nullptr);
     SnackBarController::setInstance(nullptr);
     DisplayPrefsScope::setInstance(nullptr);
     TextCatalogue::setInstance(nullptr);

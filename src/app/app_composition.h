@@ -8,6 +8,7 @@ class QQmlEngine;
 
 namespace tarnu {
 
+class AIChatController;
 class AppContext;
 class AppInitializer;
 class AppRouter;
@@ -44,6 +45,7 @@ public:
     LanguageController *language() const { return m_language; }
 
     DisplayPrefs *displayPrefs() const { return m_displayPrefs; }
+    AIChatController *chat() const { return m_chat; }
 
 private:
     ThemeController *m_theme = nullptr;
@@ -57,6 +59,7 @@ private:
     AppRouter *m_router = nullptr;
     AppShellController *m_shell = nullptr;
     AppContext *m_context = nullptr;
+    AIChatController *m_chat = nullptr;
 };
 
 } // namespace tarnu

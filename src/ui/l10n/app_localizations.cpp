@@ -85,6 +85,7 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("recycleBinConfirmClearModule"), {QStringLiteral("{title}")}},
         {QStringLiteral("recycleBinClearedModule"), {QStringLiteral("{title}")}},
         {QStringLiteral("recycleBinConfirmDeleteContent"), {QStringLiteral("{name}")}},
+        {QStringLiteral("aiDeleteConversationConfirm"), {QStringLiteral("{name}")}},
     };
     return table;
 }

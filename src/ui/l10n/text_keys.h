@@ -474,6 +474,7 @@
     X(formTitleInvestment, "formTitleInvestment") \
     X(historyClearedToast, "historyClearedToast") \
     X(historySaveFailed, "historySaveFailed") \
+    X(aiDeleteConversationConfirm, "aiDeleteConversationConfirm") \
     X(historyDetailTitle, "historyDetailTitle") \
     X(historyEmpty, "historyEmpty") \
     X(historyEmptyDesc, "historyEmptyDesc") \
