@@ -147,6 +147,20 @@ const QString richNote =
                    "- 牛奶\n  - 低脂\n- [x] 面包\n- [ ] 鸡蛋\n\n1. 第一步\n1. 第二步\n\n> 慢慢来，比较快。\n\n"
                    "```\nlet total = 42;\n```\n\n![image](https://example.com/p.png)\n\n~~旧的安排~~");
 
+// Whether typing reaches the title field of an open input dialog (it takes the focus
+// once it has opened, which under load can take longer than a fixed wait).
+bool focusIsInInputDialog(QQuickWindow *window)
+{
+    QQuickItem *focus = window->activeFocusItem();
+    if (!focus || !focus->inherits("QQuickTextInput"))
+        return false;
+    for (QObject *object = focus; object; object = object->parent()) {
+        if (QByteArray(object->metaObject()->className()).startsWith("InputDialog"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestNoteScreens : public QObject
@@ -324,7 +338,7 @@ private slots:
             QTRY_VERIFY(findNamed(page, QStringLiteral("fabNewNote")));
             w.picture(QStringLiteral("browser_fab_open"));
             click(w.window, findNamed(page, QStringLiteral("fabNewNote")));
-            QTest::qWait(300);
+            QTRY_VERIFY(focusIsInInputDialog(w.window));
             for (const char key : {'T', 'r', 'i', 'p'})
                 QTest::keyClick(w.window, key);
             QTest::keyClick(w.window, Qt::Key_Return);
@@ -332,7 +346,7 @@ private slots:
             QTest::qWait(300);
             SnackBarController::instance()->clear();
             evaluate(page, QStringLiteral("createNote()"));
-            QTest::qWait(300);
+            QTRY_VERIFY(focusIsInInputDialog(w.window));
             for (const char key : {'T', 'r', 'i', 'p'})
                 QTest::keyClick(w.window, key);
             QTest::keyClick(w.window, Qt::Key_Return);
