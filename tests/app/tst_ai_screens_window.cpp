@@ -12,6 +12,7 @@
 #include "support/temp_database.h"
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QPointer>
@@ -34,15 +35,7 @@ using test::FakeModelServer;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::IdleWork;
 
 QStringList qmlMessages;
 QtMessageHandler previousHandler = nullptr;

@@ -12,6 +12,7 @@
 #include "domain/savings/savings_plan_service.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,15 +26,8 @@ using namespace tarnu;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::findStack;
+using test::IdleWork;
 
 QStringList screenMessages;
 
@@ -51,20 +45,6 @@ void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &
             return;
         }
     }
-}
-
-QQuickItem *findStack(QQuickItem *item, int branch)
-{
-    if (!item)
-        return nullptr;
-    if (item->property("branch").isValid() && item->property("branch").toInt() == branch &&
-        item->metaObject()->indexOfMethod("pushPage(QVariant,QVariant)") >= 0)
-        return item;
-    for (auto *child : item->childItems()) {
-        if (auto *found = findStack(child, branch))
-            return found;
-    }
-    return nullptr;
 }
 
 void fillRecycleBin()

@@ -11,6 +11,7 @@
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -31,15 +32,7 @@ using namespace tarnu;
 
 namespace {
 
-class IdleWork : public IShellBackgroundWork
-{
-public:
-    QCoro::Task<bool> processScheduledAccounting() override { co_return false; }
-    QCoro::Task<std::optional<qint64>> nextScheduledDueAt() override { co_return std::nullopt; }
-    QCoro::Task<bool> rescheduleReminders() override { co_return false; }
-    QCoro::Task<> offerNotificationPermission() override { co_return; }
-    QCoro::Task<> offerAutoStartPermission() override { co_return; }
-};
+using test::IdleWork;
 
 QStringList qmlMessages;
 

@@ -18,10 +18,9 @@ Item {
 
     visible: loading || failed || empty
 
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.centerIn: parent
-        visible: view.loading
-        running: visible
+        running: view.loading
     }
 
     ColumnLayout {

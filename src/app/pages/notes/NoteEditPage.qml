@@ -87,11 +87,9 @@ AppPage {
     }
 
     appBarActions: [
-        BusyIndicator {
-            visible: editorModel.saving
-            running: visible
-            implicitWidth: 28
-            implicitHeight: 28
+        AppBusyIndicator {
+            running: editorModel.saving
+            size: 28
         },
         AppButton {
             objectName: "editButton"
