@@ -83,8 +83,8 @@ SoftCard {
             delegate: Column {
                 id: entry
                 required property int index
-                readonly property var spec: form.fields[index]
-                readonly property bool hasSwitch: spec.switchKind >= 0
+                readonly property var info: form.fields[index]
+                readonly property bool hasSwitch: info.switchKind >= 0
                 // Filling the field at creation is no edit: nothing is reported.
                 property bool filling: true
                 width: column.width
@@ -92,7 +92,7 @@ SoftCard {
 
                 AppText {
                     width: parent.width
-                    text: entry.spec.label
+                    text: entry.info.label
                     size: 14
                     font.weight: Font.DemiBold
                     color: Qt.alpha(Theme.text, 0.85)
@@ -121,14 +121,14 @@ SoftCard {
                             verticalAlignment: TextInput.AlignVCenter
                             font.pixelSize: Math.round(15 * DisplayPrefsScope.textScale)
                             color: Theme.text
-                            placeholderText: entry.spec.hint
+                            placeholderText: entry.info.hint
                             placeholderTextColor: Qt.alpha(Theme.text, 0.38)
                             selectionColor: Qt.alpha(Theme.primary, 0.35)
                             selectedTextColor: Theme.text
                             selectByMouse: true
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
                             Component.onCompleted: {
-                                text = formState.text(entry.spec.field);
+                                text = formState.text(entry.info.field);
                                 entry.filling = false;
                             }
 
@@ -145,7 +145,7 @@ SoftCard {
                             onTextChanged: {
                                 if (entry.filling)
                                     return;
-                                formState.setText(entry.spec.field, text);
+                                formState.setText(entry.info.field, text);
                                 formState.check();
                             }
                             onCursorPositionChanged: if (!entry.filling) formState.check()
@@ -157,7 +157,7 @@ SoftCard {
                             Connections {
                                 target: formState
                                 function onTextsChanged() {
-                                    const stored = formState.text(entry.spec.field);
+                                    const stored = formState.text(entry.info.field);
                                     if (input.text !== stored)
                                         input.text = stored;
                                 }
@@ -168,7 +168,7 @@ SoftCard {
                             anchors.right: parent.right
                             anchors.rightMargin: 14
                             anchors.verticalCenter: parent.verticalCenter
-                            text: entry.spec.unit
+                            text: entry.info.unit
                             size: 13.5
                             color: Qt.alpha(Theme.text, 0.6)
                         }
@@ -182,9 +182,9 @@ SoftCard {
                         height: 40
                         anchors.verticalCenter: box.verticalCenter
                         fontSize: 13
-                        model: entry.hasSwitch ? entry.spec.options : []
-                        currentIndex: entry.spec.on ? 1 : 0
-                        onActivated: index => formState.setSwitch(entry.spec.switchKind, index === 1)
+                        model: entry.hasSwitch ? entry.info.options : []
+                        currentIndex: entry.info.on ? 1 : 0
+                        onActivated: index => formState.setSwitch(entry.info.switchKind, index === 1)
                     }
                 }
             }
