@@ -9,6 +9,7 @@
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/fake_model_server.h"
+#include "support/flow_test_support.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
@@ -18,40 +19,6 @@ using namespace tarnu;
 using namespace tarnu::test;
 
 namespace {
-
-struct Outcome
-{
-    QString answer;
-    QString question;
-    QStringList options;
-    OrderedJsonObject state;
-    QString error;
-};
-
-QCoro::Task<Outcome> outcomeOf(QCoro::Task<QString> task)
-{
-    Outcome outcome;
-    try {
-        outcome.answer = co_await std::move(task);
-    } catch (const FlowInterruptedException &interrupt) {
-        outcome.question = interrupt.message();
-        outcome.options = interrupt.options();
-        outcome.state = interrupt.state();
-    } catch (const std::exception &error) {
-        outcome.error = QString::fromUtf8(error.what());
-    }
-    co_return outcome;
-}
-
-Outcome run(QCoro::Task<QString> task)
-{
-    return QCoro::waitFor(outcomeOf(std::move(task)));
-}
-
-QList<LlmMessage> said(const QString &text)
-{
-    return {LlmMessage::user(text)};
-}
 
 QList<BillRecord> billsOf(qint64 bookId)
 {
@@ -106,12 +73,7 @@ private slots:
         m_agent = std::make_unique<AIAgentService>();
         AIAgentService::setInstance(m_agent.get());
         FlowRegistry::setInstance(std::make_unique<FlowRegistry>());
-        ModelConfig config;
-        config.id = QStringLiteral("custom_local");
-        config.baseUrl = m_server->baseUrl().toString();
-        config.modelId = QStringLiteral("local-model");
-        config.apiKey = QStringLiteral("sk-books");
-        m_setup->buildConnection(config);
+        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-books"));
     }
     void cleanup()
     {
@@ -203,7 +165,7 @@ private slots:
         QFETCH(QString, stage);
         makeBooks(books);
         m_server->enqueue(FakeModelServer::json(extracted));
-        const Outcome outcome = run(runAccountingCreate(said(QStringLiteral("记账"))));
+        const Outcome outcome = runFlow(runAccountingCreate(said(QStringLiteral("记账"))));
         QCOMPARE(outcome.answer, answer);
         QCOMPARE(outcome.question, question);
         if (!stage.isEmpty()) {
@@ -216,8 +178,8 @@ private slots:
     void extractionFailureEndsTheFlow()
     {
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"amount\":\"30\"}")));
-        QVERIFY(
-            run(runAccountingCreate(said(QStringLiteral("记账")))).error.startsWith(QStringLiteral("LLM 调用失败: ")));
+        QVERIFY(runFlow(runAccountingCreate(said(QStringLiteral("记账"))))
+                    .error.startsWith(QStringLiteral("LLM 调用失败: ")));
     }
 
     void categoryMatching_data()
@@ -310,7 +272,7 @@ private slots:
         QFETCH(QString, nextStage);
         makeBooks(books);
         const FlowState state = stateAt(stage, 29.9, pending.isNull() ? std::nullopt : std::optional<QString>(pending));
-        const Outcome outcome = run(AccountingResumeStrategy().resume(reply, state.toJson()));
+        const Outcome outcome = runFlow(AccountingResumeStrategy().resume(reply, state.toJson()));
         QCOMPARE(outcome.error, QString());
         QCOMPARE(outcome.answer, answer);
         QCOMPARE(outcome.question, question);
@@ -395,16 +357,17 @@ private slots:
         book(3, true, QStringLiteral("餐饮"));
         book(0.6, false, QStringLiteral("退款"));
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"month\":\"2026-07\"}")));
-        const Outcome outcome = run(runAccountingStats(said(QStringLiteral("这个月花了多少"))));
+        const Outcome outcome = runFlow(runAccountingStats(said(QStringLiteral("这个月花了多少"))));
         // Equal sums keep the order in which the names first appear, newest first.
         QCOMPARE(
             outcome.answer,
             QStringLiteral("2026-07 账单统计：\n总支出：16.00 元\n总收入：0.60 元\n结余：-15.40 元\n共 5 笔记录\n\n"
                            "支出分类：\n- 交通出行：10.00 元\n- 餐饮美食：3.00 元\n- 宠物：3.00 元\n"));
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"month\":\"2026-08\"}")));
-        QCOMPARE(run(runAccountingStats(said(QStringLiteral("8月")))).answer, QStringLiteral("2026-08 暂无账单记录。"));
+        QCOMPARE(runFlow(runAccountingStats(said(QStringLiteral("8月")))).answer,
+                 QStringLiteral("2026-08 暂无账单记录。"));
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"month\":\"2026/08\"}")));
-        QVERIFY(!run(runAccountingStats(said(QStringLiteral("8月")))).error.isEmpty());
+        QVERIFY(!runFlow(runAccountingStats(said(QStringLiteral("8月")))).error.isEmpty());
     }
 
     void incomeOnlyMonthHasNoCategoryBlock()
@@ -418,7 +381,7 @@ private slots:
         }
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"date\":\"2026-07-02\"}")));
         QCOMPARE(
-            run(runAccountingStats(said(QStringLiteral("今天")))).answer,
+            runFlow(runAccountingStats(said(QStringLiteral("今天")))).answer,
             QStringLiteral("2026-07-02 账单统计：\n总支出：0.00 元\n总收入：0.30 元\n结余：0.30 元\n共 2 笔记录\n"));
         QCOMPARE(formatFlowAmount(0.3 - (0.1 + 0.2)), QStringLiteral("0.00"));
     }
@@ -441,11 +404,11 @@ private slots:
 
         const int before = AccountingEvents::changes().value();
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"name\":\" 吃饭 \"}")));
-        QCOMPARE(run(runCreateAccountBook(said(QStringLiteral("创建吃饭账本")))).answer,
+        QCOMPARE(runFlow(runCreateAccountBook(said(QStringLiteral("创建吃饭账本")))).answer,
                  QStringLiteral("已创建账本「吃饭」"));
         QVERIFY(AccountingEvents::changes().value() > before);
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{}")));
-        QCOMPARE(run(runCreateAccountBook(said(QStringLiteral("创建账本")))).answer,
+        QCOMPARE(runFlow(runCreateAccountBook(said(QStringLiteral("创建账本")))).answer,
                  QStringLiteral("请告诉我账本的名称，比如\"创建吃饭账本\"。"));
     }
 };

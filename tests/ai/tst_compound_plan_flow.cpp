@@ -4,6 +4,7 @@
 #include "core/utils/compound_interest_calculator.h"
 #include "domain/plan/plan_service.h"
 #include "support/fake_model_server.h"
+#include "support/flow_test_support.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
@@ -28,11 +29,6 @@ QCoro::Task<QString> answerOf(QCoro::Task<QString> task)
 QString run(QCoro::Task<QString> task)
 {
     return QCoro::waitFor(answerOf(std::move(task)));
-}
-
-QList<LlmMessage> said(const QString &text)
-{
-    return {LlmMessage::user(text)};
 }
 
 PlanRecord storedPlan(const QString &name, double target, bool targetIsWan, qint64 createdAt)
@@ -79,12 +75,7 @@ private slots:
         m_server = std::make_unique<FakeModelServer>();
         m_setup = std::make_unique<AISetup>();
         AISetup::setInstance(m_setup.get());
-        ModelConfig config;
-        config.id = QStringLiteral("custom_local");
-        config.baseUrl = m_server->baseUrl().toString();
-        config.modelId = QStringLiteral("local-model");
-        config.apiKey = QStringLiteral("sk-plans");
-        m_setup->buildConnection(config);
+        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-plans"));
     }
     void cleanup()
     {

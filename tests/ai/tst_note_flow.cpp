@@ -8,6 +8,7 @@
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
 #include "support/fake_model_server.h"
+#include "support/flow_test_support.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
 
@@ -21,40 +22,6 @@ using namespace tarnu::test;
 namespace {
 
 constexpr qint64 kT = 1783209600000; // 2026-07-05 08:00 Asia/Shanghai
-
-struct Outcome
-{
-    QString answer;
-    QString question;
-    QStringList options;
-    OrderedJsonObject state;
-    QString error;
-};
-
-QCoro::Task<Outcome> outcomeOf(QCoro::Task<QString> task)
-{
-    Outcome outcome;
-    try {
-        outcome.answer = co_await std::move(task);
-    } catch (const FlowInterruptedException &interrupt) {
-        outcome.question = interrupt.message();
-        outcome.options = interrupt.options();
-        outcome.state = interrupt.state();
-    } catch (const std::exception &error) {
-        outcome.error = QString::fromUtf8(error.what());
-    }
-    co_return outcome;
-}
-
-Outcome run(QCoro::Task<QString> task)
-{
-    return QCoro::waitFor(outcomeOf(std::move(task)));
-}
-
-QList<LlmMessage> said(const QString &text)
-{
-    return {LlmMessage::user(text)};
-}
 
 OrderedJsonObject noteState(const QString &stage)
 {
@@ -84,12 +51,7 @@ private slots:
         m_agent = std::make_unique<AIAgentService>();
         AIAgentService::setInstance(m_agent.get());
         FlowRegistry::setInstance(std::make_unique<FlowRegistry>());
-        ModelConfig config;
-        config.id = QStringLiteral("custom_local");
-        config.baseUrl = m_server->baseUrl().toString();
-        config.modelId = QStringLiteral("local-model");
-        config.apiKey = QStringLiteral("sk-note");
-        m_setup->buildConnection(config);
+        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-note"));
     }
     void cleanup()
     {
@@ -119,7 +81,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, content);
         m_server->enqueue(FakeModelServer::json(extracted));
-        const Outcome outcome = run(runNoteCreate(said(QStringLiteral("记一下周计划"))));
+        const Outcome outcome = runFlow(runNoteCreate(said(QStringLiteral("记一下周计划"))));
         QCOMPARE(outcome.answer, QStringLiteral("已为您创建笔记「%1」，内容已保存。").arg(title));
         const auto notes = NoteDao::getNotes(std::nullopt);
         QCOMPARE(notes.size(), 1);
@@ -139,7 +101,7 @@ private slots:
     void createFailsWithoutAnAnswer()
     {
         m_server->enqueue(FakeModelServer::status(500, "down"));
-        const Outcome outcome = run(runNoteCreate(said(QStringLiteral("记笔记"))));
+        const Outcome outcome = runFlow(runNoteCreate(said(QStringLiteral("记笔记"))));
         QVERIFY(outcome.error.startsWith(QStringLiteral("LLM 调用失败: ")));
         QVERIFY(NoteDao::getNotes(std::nullopt).isEmpty());
     }
@@ -201,18 +163,19 @@ private slots:
         QFETCH(QString, extracted);
         QFETCH(QString, answer);
         m_server->enqueue(FakeModelServer::json(extracted));
-        QCOMPARE(run(runCreateNoteGroup(said(QStringLiteral("创建食谱分组")))).answer, answer);
+        QCOMPARE(runFlow(runCreateNoteGroup(said(QStringLiteral("创建食谱分组")))).answer, answer);
     }
 
     void resumeAskGroup()
     {
         NoteResumeStrategy strategy;
-        const Outcome blank = run(strategy.resume(QStringLiteral("   "), noteState(QStringLiteral("ask_group"))));
+        const Outcome blank = runFlow(strategy.resume(QStringLiteral("   "), noteState(QStringLiteral("ask_group"))));
         QCOMPARE(blank.question, QStringLiteral("分组名称不能为空，请重新输入："));
         QCOMPARE(blank.options, (QStringList{QStringLiteral("工作笔记"), QStringLiteral("个人日记"),
                                              QStringLiteral("学习笔记"), QStringLiteral("项目记录")}));
         QCOMPARE(blank.state, noteState(QStringLiteral("ask_group")));
-        const Outcome named = run(strategy.resume(QStringLiteral(" 跑步 "), noteState(QStringLiteral("ask_group"))));
+        const Outcome named =
+            runFlow(strategy.resume(QStringLiteral(" 跑步 "), noteState(QStringLiteral("ask_group"))));
         QCOMPARE(named.answer, QStringLiteral("已创建「跑步」分组并保存笔记「周计划」"));
         const auto groups = NoteService().getAllGroupsWithDepth();
         QCOMPARE(groups.size(), 1);
@@ -237,7 +200,7 @@ private slots:
         NoteService notes;
         notes.createGroup(QStringLiteral("2"), std::nullopt);
         notes.createGroup(QStringLiteral("日常工作"), std::nullopt);
-        const Outcome outcome = run(NoteResumeStrategy().resume(reply, noteState(QStringLiteral("choose_group"))));
+        const Outcome outcome = runFlow(NoteResumeStrategy().resume(reply, noteState(QStringLiteral("choose_group"))));
         if (answer.isEmpty()) {
             QCOMPARE(outcome.question, QStringLiteral("未找到该分组，请重新选择"));
             QCOMPARE(outcome.options, (QStringList{QStringLiteral("2"), QStringLiteral("日常工作")}));
@@ -250,9 +213,9 @@ private slots:
     void resumeWithoutGroupsCreatesTheDefault()
     {
         QCOMPARE(
-            run(NoteResumeStrategy().resume(QStringLiteral("x"), noteState(QStringLiteral("choose_group")))).answer,
+            runFlow(NoteResumeStrategy().resume(QStringLiteral("x"), noteState(QStringLiteral("choose_group")))).answer,
             QStringLiteral("已自动创建「默认分组」并保存笔记「周计划」"));
-        QCOMPARE(run(NoteResumeStrategy().resume(QStringLiteral("x"), noteState(QStringLiteral("other")))).answer,
+        QCOMPARE(runFlow(NoteResumeStrategy().resume(QStringLiteral("x"), noteState(QStringLiteral("other")))).answer,
                  QStringLiteral("笔记创建流程异常，请重试"));
     }
 
@@ -260,7 +223,7 @@ private slots:
     {
         NoteService().createGroup(QStringLiteral("读书"), std::nullopt);
         const OrderedJsonObject params{{QStringLiteral("subIntent"), QStringLiteral("groups")}};
-        QCOMPARE(run(dispatchNote(said(QStringLiteral("我的分组")), params)).answer,
+        QCOMPARE(runFlow(dispatchNote(said(QStringLiteral("我的分组")), params)).answer,
                  QStringLiteral("笔记分组列表（1 个）：\n- 读书\n"));
         m_server->enqueue({FakeModelServer::classification(QStringLiteral("note")),
                            FakeModelServer::classification(QStringLiteral("note"),

@@ -3,6 +3,7 @@
 #include "ai/model/ai_setup.h"
 #include "domain/savings/savings_plan_service.h"
 #include "support/fake_model_server.h"
+#include "support/flow_test_support.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
@@ -27,11 +28,6 @@ QCoro::Task<QString> answerOf(QCoro::Task<QString> task)
 QString run(QCoro::Task<QString> task)
 {
     return QCoro::waitFor(answerOf(std::move(task)));
-}
-
-QList<LlmMessage> said(const QString &text)
-{
-    return {LlmMessage::user(text)};
 }
 
 double balanceOf(const QString &name)
@@ -60,12 +56,7 @@ private slots:
         m_server = std::make_unique<FakeModelServer>();
         m_setup = std::make_unique<AISetup>();
         AISetup::setInstance(m_setup.get());
-        ModelConfig config;
-        config.id = QStringLiteral("custom_local");
-        config.baseUrl = m_server->baseUrl().toString();
-        config.modelId = QStringLiteral("local-model");
-        config.apiKey = QStringLiteral("sk-savings");
-        m_setup->buildConnection(config);
+        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-savings"));
     }
     void cleanup()
     {

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "domain/training/training_plan_service.h"
 #include "support/fake_model_server.h"
+#include "support/flow_test_support.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
@@ -13,40 +14,6 @@ using namespace tarnu;
 using namespace tarnu::test;
 
 namespace {
-
-struct Outcome
-{
-    QString answer;
-    QString question;
-    QStringList options;
-    OrderedJsonObject state;
-    QString error;
-};
-
-QCoro::Task<Outcome> outcomeOf(QCoro::Task<QString> task)
-{
-    Outcome outcome;
-    try {
-        outcome.answer = co_await std::move(task);
-    } catch (const FlowInterruptedException &interrupt) {
-        outcome.question = interrupt.message();
-        outcome.options = interrupt.options();
-        outcome.state = interrupt.state();
-    } catch (const std::exception &error) {
-        outcome.error = QString::fromUtf8(error.what());
-    }
-    co_return outcome;
-}
-
-Outcome run(QCoro::Task<QString> task)
-{
-    return QCoro::waitFor(outcomeOf(std::move(task)));
-}
-
-QList<LlmMessage> said(const QString &text)
-{
-    return {LlmMessage::user(text)};
-}
 
 constexpr qint64 kToday = 1783209600000; // 2026-07-05 08:00 Asia/Shanghai
 
@@ -77,12 +44,7 @@ private slots:
         m_server = std::make_unique<FakeModelServer>();
         m_setup = std::make_unique<AISetup>();
         AISetup::setInstance(m_setup.get());
-        ModelConfig config;
-        config.id = QStringLiteral("custom_local");
-        config.baseUrl = m_server->baseUrl().toString();
-        config.modelId = QStringLiteral("local-model");
-        config.apiKey = QStringLiteral("sk-training");
-        m_setup->buildConnection(config);
+        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-training"));
     }
     void cleanup()
     {
@@ -96,26 +58,26 @@ private slots:
     {
         m_server->enqueue(FakeModelServer::json(QStringLiteral(
             "{\"name\":\"晨跑\",\"frequencyType\":\"weekly\",\"frequencyCount\":3,\"targetDuration\":30}")));
-        QCOMPARE(run(runTrainingPlanCreate(said(QStringLiteral("我想每周跑步三次，每次30分钟")))).answer,
+        QCOMPARE(runFlow(runTrainingPlanCreate(said(QStringLiteral("我想每周跑步三次，每次30分钟")))).answer,
                  QStringLiteral("已创建训练计划：晨跑（每周 3 次，目标每次30分钟）"));
 
         m_server->enqueue(FakeModelServer::json(
             QStringLiteral("{\"frequencyType\":\"weekly\",\"frequencyCount\":3,\"targetDuration\":30}")));
-        const Outcome asked = run(runTrainingPlanCreate(said(QStringLiteral("我想每周跑步三次，每次30分钟"))));
+        const Outcome asked = runFlow(runTrainingPlanCreate(said(QStringLiteral("我想每周跑步三次，每次30分钟"))));
         QCOMPARE(asked.question, QStringLiteral("请问训练计划叫什么名字？例如\"晨跑\"\"瑜伽\"\"健身房训练\""));
         QCOMPARE(asked.options.size(), 5);
-        const Outcome blank = run(TrainingPlanResumeStrategy().resume(QStringLiteral("  "), asked.state));
+        const Outcome blank = runFlow(TrainingPlanResumeStrategy().resume(QStringLiteral("  "), asked.state));
         QCOMPARE(blank.question, QStringLiteral("名称不能为空，请重新输入："));
         QCOMPARE(blank.options.size(), 4);
         QCOMPARE(blank.state, asked.state);
-        QCOMPARE(run(TrainingPlanResumeStrategy().resume(QStringLiteral(" 瑜伽 "), asked.state)).answer,
+        QCOMPARE(runFlow(TrainingPlanResumeStrategy().resume(QStringLiteral(" 瑜伽 "), asked.state)).answer,
                  QStringLiteral("已创建训练计划：瑜伽（每周 3 次，目标每次30分钟）"));
-        QCOMPARE(run(TrainingPlanResumeStrategy().resume(QStringLiteral("x"), {})).answer,
+        QCOMPARE(runFlow(TrainingPlanResumeStrategy().resume(QStringLiteral("x"), {})).answer,
                  QStringLiteral("训练计划创建流程异常，请重试"));
 
         // A failed extraction falls back to the name question.
         m_server->enqueue(FakeModelServer::status(500, "down"));
-        QVERIFY(!run(runTrainingPlanCreate(said(QStringLiteral("建计划")))).question.isEmpty());
+        QVERIFY(!runFlow(runTrainingPlanCreate(said(QStringLiteral("建计划")))).question.isEmpty());
     }
 
     void checkIns_data()
@@ -151,7 +113,7 @@ private slots:
         ScopedClock clock(kToday);
         const TrainingPlan plan = makePlan(QStringLiteral("晨跑"));
         m_server->enqueue(FakeModelServer::json(extracted));
-        QCOMPARE(run(runTrainingRecord(said(QStringLiteral("打卡")))).answer, answer);
+        QCOMPARE(runFlow(runTrainingRecord(said(QStringLiteral("打卡")))).answer, answer);
         const auto sessions = TrainingPlanService().loadAllSessions(plan.id);
         QCOMPARE(sessions.size(), storedDate.isEmpty() ? 0 : 1);
         if (!storedDate.isEmpty()) {
@@ -187,38 +149,39 @@ private slots:
                      .arg(stats.targetCount));
 
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"planName\":\"\"}")));
-        const QString statsAnswer = run(runTrainingPlanStats(said(QStringLiteral("统计")))).answer;
+        const QString statsAnswer = runFlow(runTrainingPlanStats(said(QStringLiteral("统计")))).answer;
         QVERIFY(statsAnswer.startsWith(
             QStringLiteral("晨跑 训练统计：\n- 频率：每周 4 次\n- 本期目标：%1 次\n").arg(stats.targetCount)));
         QVERIFY(!statsAnswer.contains(QStringLiteral("累计训练")));
 
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"planName\":\"晨跑\"}")));
-        const QString history = run(runTrainingHistory(said(QStringLiteral("历史")))).answer;
+        const QString history = runFlow(runTrainingHistory(said(QStringLiteral("历史")))).answer;
         QVERIFY(history.startsWith(
             QStringLiteral("「晨跑」训练记录：\n共 20 条（完成 19 次，跳过 1 次）\n\n✅ 2026-06-01 30分钟 — 轻松\n")));
         QVERIFY(history.contains(QStringLiteral("⏭️ 2026-06-04\n")));
         QVERIFY(history.endsWith(QStringLiteral("✅ 2026-06-15\n... 还有 5 条记录\n")));
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"planName\":\"晨跑\",\"year\":2026,\"month\":7}")));
-        QCOMPARE(run(runTrainingHistory(said(QStringLiteral("7月")))).answer, QStringLiteral("「晨跑」暂无训练记录。"));
+        QCOMPARE(runFlow(runTrainingHistory(said(QStringLiteral("7月")))).answer,
+                 QStringLiteral("「晨跑」暂无训练记录。"));
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{}")));
-        QCOMPARE(run(runTrainingHistory(said(QStringLiteral("历史")))).answer,
+        QCOMPARE(runFlow(runTrainingHistory(said(QStringLiteral("历史")))).answer,
                  QStringLiteral("请告诉我要查看哪个训练计划的历史，比如\"查看晨跑的训练历史\"。"));
 
         m_server->enqueue(FakeModelServer::json(QStringLiteral("{\"planName\":\"晨跑\",\"frequencyCount\":6}")));
-        QCOMPARE(run(runTrainingUpdate(said(QStringLiteral("改")))).answer,
+        QCOMPARE(runFlow(runTrainingUpdate(said(QStringLiteral("改")))).answer,
                  QStringLiteral("已更新训练计划「晨跑」：无变更"));
         QCOMPARE(TrainingPlanService().getPlan(plan.id)->frequencyCount, 6);
         m_server->enqueue(FakeModelServer::json(QStringLiteral(
             "{\"planName\":\"晨跑\",\"newName\":\"夜跑\",\"frequencyType\":\"daily\",\"targetDuration\":45.0}")));
-        QCOMPARE(run(runTrainingUpdate(said(QStringLiteral("改")))).answer,
+        QCOMPARE(runFlow(runTrainingUpdate(said(QStringLiteral("改")))).answer,
                  QStringLiteral("已更新训练计划「夜跑」：名称→夜跑，频率→每天，目标时长→45分钟"));
     }
 
     void emptyLists()
     {
         QCOMPARE(runTrainingPlans(), QStringLiteral("还没有训练计划，可以通过\"创建训练计划\"来添加。"));
-        QCOMPARE(run(runTrainingPlanStats(said(QStringLiteral("x")))).answer, QStringLiteral("还没有训练计划。"));
-        QCOMPARE(run(runTrainingRecord(said(QStringLiteral("x")))).answer,
+        QCOMPARE(runFlow(runTrainingPlanStats(said(QStringLiteral("x")))).answer, QStringLiteral("还没有训练计划。"));
+        QCOMPARE(runFlow(runTrainingRecord(said(QStringLiteral("x")))).answer,
                  QStringLiteral("还没有训练计划，请先创建一个。"));
         QCOMPARE(m_server->requests().size(), 0);
     }
