@@ -267,39 +267,57 @@ QString trainingStatsAnswer(const QList<TrainingPlan> &plans, const OrderedJsonO
     }
 }
 
-QCoro::Task<QString> runTrainingPlanStats(QList<LlmMessage> messages)
+// What a training request starts from: the plans, and what the model read out of the
+// user's words; or, when there is nothing to work on, the answer to give at once.
+struct TrainingRequest
 {
     QList<TrainingPlan> plans;
+    OrderedJsonObject extracted;
+    std::optional<QString> answer;
+};
+
+QCoro::Task<TrainingRequest> readTrainingRequest(QList<LlmMessage> messages, QString prompt, QString failurePrefix,
+                                                 QString noPlansAnswer)
+{
+    TrainingRequest request;
     try {
-        plans = TrainingPlanService().loadPlans();
+        request.plans = TrainingPlanService().loadPlans();
     } catch (const std::exception &error) {
-        co_return QStringLiteral("查询训练统计失败：") + errorText(error);
+        request.answer = failurePrefix + errorText(error);
+        co_return request;
     }
-    if (plans.isEmpty())
-        co_return QStringLiteral("还没有训练计划。");
-    QString prompt = statsPrompt();
+    if (request.plans.isEmpty()) {
+        request.answer = noPlansAnswer;
+        co_return request;
+    }
     std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
     auto extraction =
         FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
-    const OrderedJsonObject extracted = co_await std::move(extraction);
+    request.extracted = co_await std::move(extraction);
+    co_return request;
+}
+
+QCoro::Task<QString> runTrainingPlanStats(QList<LlmMessage> messages)
+{
+    auto reading = readTrainingRequest(std::move(messages), statsPrompt(), QStringLiteral("查询训练统计失败："),
+                                       QStringLiteral("还没有训练计划。"));
+    TrainingRequest request = co_await std::move(reading);
+    if (request.answer)
+        co_return *request.answer;
+    const QList<TrainingPlan> &plans = request.plans;
+    const OrderedJsonObject &extracted = request.extracted;
     co_return trainingStatsAnswer(plans, extracted);
 }
 
 QCoro::Task<QString> runTrainingRecord(QList<LlmMessage> messages)
 {
-    QList<TrainingPlan> plans;
-    try {
-        plans = TrainingPlanService().loadPlans();
-    } catch (const std::exception &error) {
-        co_return QStringLiteral("训练打卡失败：") + errorText(error);
-    }
-    if (plans.isEmpty())
-        co_return QStringLiteral("还没有训练计划，请先创建一个。");
-    QString prompt = recordPrompt();
-    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
-    auto extraction =
-        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
-    const OrderedJsonObject extracted = co_await std::move(extraction);
+    auto reading = readTrainingRequest(std::move(messages), recordPrompt(), QStringLiteral("训练打卡失败："),
+                                       QStringLiteral("还没有训练计划，请先创建一个。"));
+    TrainingRequest request = co_await std::move(reading);
+    if (request.answer)
+        co_return *request.answer;
+    const QList<TrainingPlan> &plans = request.plans;
+    const OrderedJsonObject &extracted = request.extracted;
     try {
         const auto asked = askedName(extracted);
         if (!asked)
@@ -403,37 +421,25 @@ QString trainingHistoryAnswer(const QList<TrainingPlan> &plans, const OrderedJso
 
 QCoro::Task<QString> runTrainingHistory(QList<LlmMessage> messages)
 {
-    QList<TrainingPlan> plans;
-    try {
-        plans = TrainingPlanService().loadPlans();
-    } catch (const std::exception &error) {
-        co_return QStringLiteral("查询训练历史失败：") + errorText(error);
-    }
-    if (plans.isEmpty())
-        co_return QStringLiteral("还没有训练计划。");
-    QString prompt = historyPrompt();
-    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
-    auto extraction =
-        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
-    const OrderedJsonObject extracted = co_await std::move(extraction);
+    auto reading = readTrainingRequest(std::move(messages), historyPrompt(), QStringLiteral("查询训练历史失败："),
+                                       QStringLiteral("还没有训练计划。"));
+    TrainingRequest request = co_await std::move(reading);
+    if (request.answer)
+        co_return *request.answer;
+    const QList<TrainingPlan> &plans = request.plans;
+    const OrderedJsonObject &extracted = request.extracted;
     co_return trainingHistoryAnswer(plans, extracted);
 }
 
 QCoro::Task<QString> runTrainingUpdate(QList<LlmMessage> messages)
 {
-    QList<TrainingPlan> plans;
-    try {
-        plans = TrainingPlanService().loadPlans();
-    } catch (const std::exception &error) {
-        co_return QStringLiteral("修改训练计划失败：") + errorText(error);
-    }
-    if (plans.isEmpty())
-        co_return QStringLiteral("还没有训练计划，请先创建一个。");
-    QString prompt = updatePrompt();
-    std::optional<OrderedJsonObject> fallback = OrderedJsonObject();
-    auto extraction =
-        FlowManager::callLLM<OrderedJsonObject>(std::move(messages), identity, std::move(prompt), std::move(fallback));
-    const OrderedJsonObject extracted = co_await std::move(extraction);
+    auto reading = readTrainingRequest(std::move(messages), updatePrompt(), QStringLiteral("修改训练计划失败："),
+                                       QStringLiteral("还没有训练计划，请先创建一个。"));
+    TrainingRequest request = co_await std::move(reading);
+    if (request.answer)
+        co_return *request.answer;
+    const QList<TrainingPlan> &plans = request.plans;
+    const OrderedJsonObject &extracted = request.extracted;
     try {
         const auto asked = askedName(extracted);
         if (!asked)
