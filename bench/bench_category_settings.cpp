@@ -179,9 +179,17 @@ int main(int argc, char *argv[])
     QList<qint64> all;
     for (qint64 id = firstBill; id <= lastBill; ++id)
         all.append(id);
-    const BillCategory from =
-        *std::find_if(accounting.getAllCategories(true).cbegin(), accounting.getAllCategories(true).cend(),
-                      [&](const BillCategory &c) { return c.id == large; });
+    // One list: iterators of two separately returned lists never meet.
+    const QList<BillCategory> expenseCategories = accounting.getAllCategories(true);
+    const auto found = std::find_if(expenseCategories.cbegin(), expenseCategories.cend(),
+                                    [&](const BillCategory &c) { return c.id == large; });
+    if (found == expenseCategories.cend()) {
+        out << "The large category " << large << " is missing from the expense categories.\n";
+        out.flush();
+        DatabaseHelper::close();
+        return 1;
+    }
+    const BillCategory from = *found;
     DirectWrites writes(DatabaseHelper::databasePath());
     out << "\nMigration (four statements, writes on the UI thread behind the barrier), ms per run (min / median / "
            "p95) over "
