@@ -8,7 +8,7 @@
 #include "database/dao/accounting_dao.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
-#include "domain/note/note_plain_text.h"
+#include "core/text/note_plain_text.h"
 #include "domain/note/note_service.h"
 
 #include <QCoreApplication>
@@ -167,6 +167,26 @@ void generate(AppDatabase &db)
     db.execute(QStringLiteral("ANALYZE"));
 }
 
+// The search as first written, every active note loaded and matched in memory: what
+// the indexed search must answer exactly.
+QList<NoteSearchResult> fullScanSearch(const QString &query)
+{
+    const QString q = NotePlainText::toLower(NotePlainText::trimmed(query));
+    QList<NoteSearchResult> results;
+    if (q.isEmpty())
+        return results;
+    for (const auto &note : NoteDao::getAllActiveNotes()) {
+        const bool titleHit = NotePlainText::toLower(note.title).contains(q);
+        const QString plain = NotePlainText::fromMarkdown(note.content);
+        const qsizetype position = NotePlainText::toLower(plain).indexOf(q);
+        if (!titleHit && position < 0)
+            continue;
+        results.append({note, position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title,
+                        titleHit});
+    }
+    return results;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -229,13 +249,28 @@ int main(int argc, char *argv[])
     };
     QList<Case> cases;
     // A common, a middling and a rare word, a two-word phrase, an English word typed
-    // in capitals, the commonest single character, and a text found nowhere.
+    // in capitals, the commonest single character, and a text found nowhere. Each
+    // answer is first compared with the full scan's, record by record and snippet by
+    // snippet.
+    bool identical = true;
     for (const QString &query :
          {QStringLiteral("今天"), QStringLiteral("爬山"), QStringLiteral("饺子"), QStringLiteral("基金收益"),
-          QStringLiteral("BUDGET"), QStringLiteral("的"), QStringLiteral("zzqx")}) {
-        cases.append({QStringLiteral("search \"%1\" (%2 hits)").arg(query).arg(service.searchNotes(query).size()),
+          QStringLiteral("BUDGET"), QStringLiteral("的"), QStringLiteral("zzqx"), QStringLiteral("天"),
+          QStringLiteral("s"), QStringLiteral("重点 "), QStringLiteral("budget meeting")}) {
+        const QList<NoteSearchResult> answer = service.searchNotes(query);
+        if (answer != fullScanSearch(query)) {
+            out << "search \"" << query << "\" differs from the full scan\n";
+            identical = false;
+        }
+        cases.append({QStringLiteral("search \"%1\" (%2 hits)").arg(query).arg(answer.size()),
                       [&service, &sink, query] { sink = sink + service.searchNotes(query).size(); }, true});
     }
+    out << "Every search answers exactly what the full scan answers: " << (identical ? "yes" : "NO") << "\n";
+    cases.append({QStringLiteral("part: index read, \"今天\""),
+                  [&sink] { sink = sink + NoteDao::getActiveNotesMatching(QStringLiteral("今天"))->size(); }, false});
+    cases.append({QStringLiteral("part: index read, \"基金收益\""),
+                  [&sink] { sink = sink + NoteDao::getActiveNotesMatching(QStringLiteral("基金收益"))->size(); },
+                  false});
     cases.append({QStringLiteral("part: narrowing read, \"基金收益\""),
                   [&sink] {
                       const QString q = QStringLiteral("基金收益");
@@ -304,7 +339,7 @@ int main(int argc, char *argv[])
         });
     out << "(alone, the same insert takes about a millisecond: one fsync'd transaction)\n";
     out.flush();
-    allPass = allPass && uiPass;
+    allPass = allPass && uiPass && identical;
     DatabaseHelper::close();
     return allPass ? 0 : 1;
 }

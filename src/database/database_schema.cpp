@@ -1,7 +1,10 @@
 #include "database/database_schema.h"
 
+#include "core/models/plan_figures.h"
+#include "core/models/plan_record.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
+#include "database/note_search_index.h"
 
 #include <QDebug>
 
@@ -71,6 +74,50 @@ void DatabaseSchema::createHistoryAndPlanTables(AppDatabase &db)
                    .arg(QLatin1String(calculationColumns)));
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_plan_pin ON plan_records (is_pinned DESC, created_at DESC)"));
+}
+
+void DatabaseSchema::createPlanListFiguresTable(AppDatabase &db)
+{
+    // What the plan list shows of each plan's schedule, so that the list never reads
+    // the schedules. The app stores a plan's figures when it writes the plan; any other
+    // change of what they come from drops them, and the list computes those plans'
+    // figures from their schedules until the next write.
+    db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS plan_list_figures (
+    plan_id INTEGER PRIMARY KEY,
+    invested_amount REAL NOT NULL,
+    earned_interest REAL NOT NULL,
+    current_balance REAL NOT NULL))"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS plan_list_figures_stale
+AFTER UPDATE OF initial_amount, period_records, completed_periods ON plan_records BEGIN
+    DELETE FROM plan_list_figures WHERE plan_id = old.id;
+END)"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS plan_list_figures_gone AFTER DELETE ON plan_records BEGIN
+    DELETE FROM plan_list_figures WHERE plan_id = old.id;
+END)"));
+    // An imported row may take the id of a plan that is gone.
+    db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS plan_list_figures_new AFTER INSERT ON plan_records BEGIN
+    DELETE FROM plan_list_figures WHERE plan_id = new.id;
+END)"));
+}
+
+void DatabaseSchema::migratePlanListFigures(AppDatabase &db)
+{
+    createPlanListFiguresTable(db);
+    for (const SqlRow &row : db.query(QStringLiteral("plan_records"))) {
+        PlanRecord plan;
+        try {
+            plan = PlanRecord::fromRow(row);
+        } catch (const std::exception &) {
+            continue; // the list reports such a row when it reads it
+        }
+        const PlanFigures figures = PlanFigures::ofDonePrefix(plan);
+        db.insert(QStringLiteral("plan_list_figures"),
+                  {{QStringLiteral("plan_id"), plan.id},
+                   {QStringLiteral("invested_amount"), figures.investedAmount},
+                   {QStringLiteral("earned_interest"), figures.earnedInterest},
+                   {QStringLiteral("current_balance"), figures.currentBalance}},
+                  AppConflictAlgorithm::replace);
+    }
 }
 
 void DatabaseSchema::createSavingsPlanTables(AppDatabase &db)
@@ -181,21 +228,31 @@ void DatabaseSchema::createNoteTables(AppDatabase &db)
 
 void DatabaseSchema::createNoteFtsTable(AppDatabase &db)
 {
-    db.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS note_fts USING fts5("
-                              "title, content, content='note_records', content_rowid='id')"));
+    // The index reads its rows (for a rebuild or a check) through a view that gives each
+    // note's title and plain text, the text search matches against.
+    db.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS note_fts USING fts5(title, content, "
+                              "content='note_fts_source', content_rowid='id', tokenize='%1')")
+                   .arg(QLatin1String(NoteSearchIndex::tokenizerName)));
+    db.execute(QStringLiteral("CREATE VIEW IF NOT EXISTS note_fts_source AS "
+                              "SELECT id, title, note_plain_text(content) AS content FROM note_records"));
 }
 
 void DatabaseSchema::createNoteFtsTriggers(AppDatabase &db)
 {
     db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_insert AFTER INSERT ON note_records BEGIN
-    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, new.content);
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, note_plain_text(new.content));
 END)"));
     db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_delete AFTER DELETE ON note_records BEGIN
-    INSERT INTO note_fts (note_fts, rowid, title, content) VALUES ('delete', old.id, old.title, old.content);
+    INSERT INTO note_fts (note_fts, rowid, title, content)
+        VALUES ('delete', old.id, old.title, note_plain_text(old.content));
 END)"));
-    db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_update AFTER UPDATE ON note_records BEGIN
-    INSERT INTO note_fts (note_fts, rowid, title, content) VALUES ('delete', old.id, old.title, old.content);
-    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, new.content);
+    // Pinning, moving and deleting leave the indexed text as it is.
+    db.execute(
+        QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_update AFTER UPDATE OF title, content ON note_records
+BEGIN
+    INSERT INTO note_fts (note_fts, rowid, title, content)
+        VALUES ('delete', old.id, old.title, note_plain_text(old.content));
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, note_plain_text(new.content));
 END)"));
 }
 
@@ -210,6 +267,18 @@ void DatabaseSchema::createNoteFtsGuarded(AppDatabase &db, bool rebuild)
         qDebug().noquote()
             << QStringLiteral("[DatabaseHelper] Full-text index unavailable: %1").arg(QString::fromUtf8(error.what()));
     }
+}
+
+void DatabaseSchema::migrateNoteFtsToPlainTextBigrams(AppDatabase &db)
+{
+    // The index of older versions tokenised the markdown into words, which answers
+    // neither one- and two-character Chinese queries nor text joined by markup.
+    db.transaction([](AppDatabase &tx) {
+        for (const char *trigger : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
+            tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+        tx.execute(QStringLiteral("DROP TABLE IF EXISTS note_fts"));
+    });
+    createNoteFtsGuarded(db, true);
 }
 
 void DatabaseSchema::createAccountingTables(AppDatabase &db)
@@ -351,6 +420,7 @@ void DatabaseSchema::createTrainingTables(AppDatabase &db)
 void DatabaseSchema::onCreate(AppDatabase &db)
 {
     createHistoryAndPlanTables(db);
+    createPlanListFiguresTable(db);
     createSavingsPlanTables(db);
     createPreferencesTable(db);
     createRemindersTable(db);
@@ -369,6 +439,11 @@ void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
         createNoteFtsGuarded(db, true);
     if (oldVersion < 3)
         migrateScheduledBillRulesRemoveRedundantColumns(db);
+    // A file from before version 2 got the present index in the first step.
+    if (oldVersion >= 2 && oldVersion < 4)
+        migrateNoteFtsToPlainTextBigrams(db);
+    if (oldVersion < 4)
+        migratePlanListFigures(db);
 }
 
 bool DatabaseSchema::hasColumn(AppDatabase &db, const char *table, const char *column)

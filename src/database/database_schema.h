@@ -10,13 +10,14 @@ class AppDatabase;
 class DatabaseSchema
 {
 public:
-    static constexpr int version = 3;
+    static constexpr int version = 4;
 
     static void onCreate(AppDatabase &db);
     static void onUpgrade(AppDatabase &db, int oldVersion);
     static void onOpen(AppDatabase &db);
 
     static void createHistoryAndPlanTables(AppDatabase &db);
+    static void createPlanListFiguresTable(AppDatabase &db);
     static void createSavingsPlanTables(AppDatabase &db);
     static void createPreferencesTable(AppDatabase &db);
     static void createRemindersTable(AppDatabase &db);
@@ -35,6 +36,10 @@ public:
     static void migrateAIMessagesAddMessageJson(AppDatabase &db);
     static void migrateAIMessagesAddTurnId(AppDatabase &db);
     static void migrateAIModelConfigs(AppDatabase &db);
+    // Version 4: the notes' index over plain text in character pairs, rebuilt.
+    static void migrateNoteFtsToPlainTextBigrams(AppDatabase &db);
+    // Version 4: the plan list's figures, computed for every stored plan.
+    static void migratePlanListFigures(AppDatabase &db);
 
 private:
     // Full-text index and triggers; a SQLite without FTS5 leaves notes working without them.

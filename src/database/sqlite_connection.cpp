@@ -1,6 +1,7 @@
 #include "database/sqlite_connection.h"
 
 #include "database/database_error.h"
+#include "database/note_search_index.h"
 
 #include <sqlite3.h>
 
@@ -148,6 +149,7 @@ void SqliteConnection::open(const QString &path, Access access)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_set_authorizer(m_db, &SqliteConnection::authorize, this);
+    NoteSearchIndex::registerOn(m_db);
 }
 
 void SqliteConnection::close()

@@ -103,7 +103,7 @@ private slots:
     void freshFileHasFullSchema()
     {
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")), 1);
 
         QSet<QString> tables;
@@ -116,6 +116,7 @@ private slots:
                                            "preferences",          "reminders",
                                            "plan_reminder_rules",  "note_groups",
                                            "note_records",         "note_fts",
+                                           "plan_list_figures",
                                            "account_books",        "bill_categories",
                                            "bill_records",         "scheduled_bill_rules",
                                            "scheduled_bill_runs",  "ai_conversations",
@@ -153,7 +154,9 @@ private slots:
         QSet<QString> triggers;
         for (const auto &row : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
             triggers.insert(row.value("name").toString());
-        QCOMPARE(triggers, (QSet<QString>{"note_fts_insert", "note_fts_delete", "note_fts_update"}));
+        QCOMPARE(triggers, (QSet<QString>{"note_fts_insert", "note_fts_delete", "note_fts_update",
+                                          "plan_list_figures_stale", "plan_list_figures_gone",
+                                          "plan_list_figures_new"}));
         QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
     }
 
@@ -208,7 +211,7 @@ private slots:
             useLegacyScheduledRules(db);
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
         // The new index covers notes that were there before it.
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'legacy'")), 1);
         // Editing and deleting an old note keeps working.
@@ -216,6 +219,72 @@ private slots:
         db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 1"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'words'")), 0);
         QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
+    }
+
+    void fullTextIndexMatchesPlainTextInCharacterPairs()
+    {
+        auto &db = m_temp->db();
+        db.execute(QStringLiteral("INSERT INTO note_records (id, title, content, created_at, updated_at) VALUES "
+                                  "(1, 'Budget', '今天去[爬](u)山，**很**开心', 1, 1), "
+                                  "(2, '爬', 'see ![山](p.png) x', 1, 1)"));
+        const QString match = QStringLiteral("SELECT group_concat(rowid) FROM note_fts WHERE note_fts MATCH ?");
+        auto ids = [&](const QString &expression) {
+            return db.rawQuery(match, {expression}).first().values().first().toString();
+        };
+        // Link text joins its neighbours and marks are gone; image descriptions are not text.
+        QCOMPARE(ids(QStringLiteral("\"去爬山\"")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("\"很 开\"")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("\"山\"")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("\"爬\"")), QStringLiteral("1,2"));
+        // Lower-cased, title included; a query is a substring, not a word.
+        QCOMPARE(ids(QStringLiteral("\"udg\"")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("\"今天去爬山， 很 开\"")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("\"山去\"")), QString());
+        db.execute(QStringLiteral("UPDATE note_records SET is_pinned = 1 WHERE id = 1"));
+        db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+    }
+
+    void versionThreeIndexIsRebuilt()
+    {
+        writeLegacyFile(m_temp->path(), 3, [](AppDatabase &db) {
+            // The index as version 3 made it: words of the markdown.
+            for (const char *name : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
+                db.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+            db.execute(QStringLiteral("DROP TABLE note_fts"));
+            db.execute(QStringLiteral("DROP VIEW note_fts_source"));
+            db.execute(QStringLiteral("CREATE VIRTUAL TABLE note_fts USING fts5(title, content, "
+                                      "content='note_records', content_rowid='id')"));
+            db.execute(QStringLiteral(R"(CREATE TRIGGER note_fts_insert AFTER INSERT ON note_records BEGIN
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, new.content);
+END)"));
+            db.execute(QStringLiteral(R"(CREATE TRIGGER note_fts_delete AFTER DELETE ON note_records BEGIN
+    INSERT INTO note_fts (note_fts, rowid, title, content) VALUES ('delete', old.id, old.title, old.content);
+END)"));
+            db.execute(QStringLiteral(R"(CREATE TRIGGER note_fts_update AFTER UPDATE ON note_records BEGIN
+    INSERT INTO note_fts (note_fts, rowid, title, content) VALUES ('delete', old.id, old.title, old.content);
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, new.content);
+END)"));
+            db.execute(QStringLiteral("INSERT INTO note_records (id, title, content, created_at, updated_at) "
+                                      "VALUES (1, 'old', '今天**爬山**', 1, 1)"));
+        });
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
+        // The old note is in the new index: one- and two-character queries find it.
+        QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 1);
+        QCOMPARE(scalar(db, match, {QStringLiteral("\"天 爬山\"")}), 1);
+        QVERIFY(db.rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'note_fts'"))
+                    .first()
+                    .value("sql")
+                    .toString()
+                    .contains(QStringLiteral("note_bigram")));
+        db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        // Editing and deleting the old note keep the index in step.
+        db.execute(QStringLiteral("UPDATE note_records SET content = 'other' WHERE id = 1"));
+        QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 0);
+        db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 1"));
+        QCOMPARE(scalar(db, match, {QStringLiteral("\"other\"")}), 0);
+        db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
     }
 
     void versionTwoRulesAreRebuilt()
@@ -266,7 +335,7 @@ private slots:
 
     void newerFileIsLeftExactlyAsItWas()
     {
-        writeLegacyFile(m_temp->path(), 4, [](AppDatabase &db) {
+        writeLegacyFile(m_temp->path(), 5, [](AppDatabase &db) {
             db.execute(QStringLiteral("DROP TABLE training_plans"));
             db.execute(
                 QStringLiteral("INSERT INTO account_books (name, created_at, updated_at, is_deleted, deleted_at) "
@@ -277,7 +346,7 @@ private slots:
             DatabaseHelper::database();
             QFAIL("a newer file was opened");
         } catch (const DatabaseError &error) {
-            QVERIFY(error.message().contains(QStringLiteral("schema version 4")));
+            QVERIFY(error.message().contains(QStringLiteral("schema version 5")));
         }
         QCOMPARE(fileHash(m_temp->path()), before);
     }
@@ -320,7 +389,7 @@ private slots:
         QVERIFY(!DatabaseHelper::isOpen());
         QVERIFY(QFile::remove(m_temp->path()));
         auto &db = DatabaseHelper::database();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
         QCOMPARE(DatabaseHelper::openingCount(), before + 2);
     }
 

@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
-#include "domain/note/note_plain_text.h"
+#include "core/text/note_plain_text.h"
 #include "domain/note/note_service.h"
 #include "support/temp_database.h"
 
@@ -58,9 +58,12 @@ QString referencePlainText(const QString &content)
     plain.replace(QRegularExpression(QStringLiteral("!\\[[^\\]]*\\]\\([^)]+\\)")), QStringLiteral(" "));
     plain.replace(QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\([^)]+\\)")), QStringLiteral("\\1"));
     plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*#{1,6}") + ws + QStringLiteral("+")), QString());
-    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*[-*+]") + ws + QStringLiteral("+")), QString());
-    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*[0-9]+\\.") + ws + QStringLiteral("+")),
+    const QString taskBox = QStringLiteral("(\\[[ xX]\\]") + ws + QStringLiteral("+)?");
+    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*[-*+]") + ws + QStringLiteral("+") + taskBox),
                   QString());
+    plain.replace(
+        QRegularExpression(lineStart + ws + QStringLiteral("*[0-9]+\\.") + ws + QStringLiteral("+") + taskBox),
+        QString());
     plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*>") + ws + QStringLiteral("?")), QString());
     plain.replace(QRegularExpression(QStringLiteral("[`*_~#>-]")), QStringLiteral(" "));
     plain.replace(QRegularExpression(ws + QStringLiteral("+")), QStringLiteral(" "));
@@ -148,6 +151,22 @@ private slots:
         QTest::newRow("full-width-space-ends-a-mark") << QStringLiteral("#\u3000标题") << QStringLiteral("标题");
         QTest::newRow("chinese-text") << QStringLiteral("## 周末计划\n- 去公园跑步")
                                       << QStringLiteral("周末计划 去公园跑步");
+        QTest::newRow("task-boxes") << QStringLiteral("- [x] 买菜\n- [ ] 洗衣\n* [X] done\n1. [ ] 第一")
+                                    << QStringLiteral("买菜 洗衣 done 第一");
+        QTest::newRow("task-box-needs-a-list-item") << QStringLiteral("[x] 买菜") << QStringLiteral("[x] 买菜");
+        QTest::newRow("task-box-needs-space-after") << QStringLiteral("- [x]买菜") << QStringLiteral("[x]买菜");
+        QTest::newRow("table") << QStringLiteral("| 项目 | 状态 |\n| --- | :---: |\n| 预算 | 完成 |\n\n后记")
+                               << QStringLiteral("项目 状态 预算 完成 后记");
+        QTest::newRow("table-without-outer-pipes") << QStringLiteral("a | b\n--- | ---\nc | d\nnot a row")
+                                                   << QStringLiteral("a b c d not a row");
+        QTest::newRow("table-escaped-pipe")
+            << QStringLiteral("| 式子 |\n|---|\n| a \\| b |") << QStringLiteral("式子 a | b");
+        QTest::newRow("table-with-task-and-link")
+            << QStringLiteral("- [x] 完成\n\n| [文档](https://example.com/a) | **粗** |\n| - | - |")
+            << QStringLiteral("完成 文档 粗");
+        QTest::newRow("pipe-outside-a-table-stays") << QStringLiteral("a | b\nc") << QStringLiteral("a | b c");
+        QTest::newRow("hyphen-row-without-pipes-is-no-table")
+            << QStringLiteral("标题\n---\n正文") << QStringLiteral("标题 正文");
     }
 
     void plainText()
@@ -221,6 +240,9 @@ private slots:
             QStringLiteral("100%_done a\\b 50%"),
             QStringLiteral("see [基金](u)收益 now"),
             QStringLiteral("line\n# 基金\n- 收益"),
+            QStringLiteral("- [x] 预算\n| 项目 | 状态 |\n| --- | --- |\n| a \\| b | 完成 |"),
+            QStringLiteral("emoji \U0001F600 and \"quoted\" text"),
+            QStringLiteral("的的的 一 的"),
             QString(),
         };
         const QStringList titles{QStringLiteral("Budget"), QStringLiteral("爬山记"), QStringLiteral("misc"),
@@ -234,7 +256,18 @@ private slots:
         const QStringList queries{
             "xab",  "a b",    "b c",         "k",     "kelvin", "i̇stanbul", "stanbul", "爬山", "爬",
             "周末", "budget", "BUDGET 2024", "2024.", "quote:", "photo",    "οδος",    "σ",    "ａｂｃ",
-            "１２", "first",  "misc",        "#",     "- ",     "ab",       "u",       "(",    "ΣΟΦΙΑ"};
+            "１２", "first",  "misc",        "#",     "- ",     "ab",       "u",       "(",    "ΣΟΦΙΑ",
+            "的",   "的的",   "一 的",       "预算",  "项目 状态", "a | b", "|",      "[x]",  "\U0001F600",
+            "\"",   "\"quoted\"", "d\" t",  "*",     "NEAR",   "a OR b", "基金收益", "x"};
+        for (const QString &query : queries)
+            QCOMPARE(service.searchNotes(query), referenceSearch(query));
+
+        // Without the full-text index (a SQLite without FTS5) the scan finds the same.
+        auto &db = DatabaseHelper::database();
+        for (const char *name : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
+            db.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+        db.execute(QStringLiteral("DROP TABLE note_fts"));
+        QVERIFY(!NoteDao::getActiveNotesMatching(QStringLiteral("x")).has_value());
         for (const QString &query : queries)
             QCOMPARE(service.searchNotes(query), referenceSearch(query));
     }
@@ -427,6 +460,34 @@ private slots:
         QCOMPARE(results.first().snippet, QStringLiteral("今天 和朋友去 爬山 ，很开心"));
         // The full-width space around a query is trimmed like any other.
         QCOMPARE(service.searchNotes(QStringLiteral("\u3000日记\u3000")).size(), 1);
+    }
+
+    void snippetHasNoTaskBoxesOrTablePipes_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("snippet");
+        QTest::newRow("ticked-task") << QStringLiteral("- [x] 预算") << QStringLiteral("预算") << QStringLiteral("预算");
+        QTest::newRow("open-task") << QStringLiteral("- [ ] 预算") << QStringLiteral("预算") << QStringLiteral("预算");
+        QTest::newRow("table-header") << QStringLiteral("| 项目 | 状态 |\n| --- | --- |") << QStringLiteral("项目")
+                                      << QStringLiteral("项目 状态");
+        QTest::newRow("emphasis-and-link-target")
+            << QStringLiteral("**项目**见[文档](https://example.com/项目)") << QStringLiteral("项目")
+            << QStringLiteral("项目 见文档");
+    }
+
+    void snippetHasNoTaskBoxesOrTablePipes()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, query);
+        QFETCH(QString, snippet);
+        noteWith(QStringLiteral("n"), content);
+        const auto results = NoteService().searchNotes(query);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().snippet, snippet);
+        // The box and the pipes are not text: searching for them finds nothing.
+        QVERIFY(NoteService().searchNotes(QStringLiteral("[x]")).isEmpty());
+        QVERIFY(NoteService().searchNotes(QStringLiteral("|")).isEmpty());
     }
 
     void searchSkipsDeletedNotes()

@@ -268,6 +268,39 @@ PlanRecord PlanRecord::fromRow(const SqlRow &row)
     return r;
 }
 
+PlanRecord PlanRecord::fromRowWithoutSchedule(const SqlRow &row)
+{
+    constexpr const char *type = "PlanRecord";
+    thread_local ColumnLookup<18> lookup(
+        {QLatin1String("id"), QLatin1String("name"), QLatin1String("initial_amount"), QLatin1String("contribution"),
+         QLatin1String("rate"), QLatin1String("target_amount"), QLatin1String("contribution_is_monthly"),
+         QLatin1String("rate_is_monthly"), QLatin1String("target_is_wan"), QLatin1String("periods_needed"),
+         QLatin1String("total_principal"), QLatin1String("total_interest"), QLatin1String("final_amount"),
+         QLatin1String("completed_periods"), QLatin1String("created_at"), QLatin1String("is_pinned"),
+         QLatin1String("is_deleted"), QLatin1String("deleted_at")});
+    const auto v = lookup.of(row);
+    PlanRecord r;
+    r.id = requireInt(v[0], type, "id");
+    r.name = requireText(v[1], type, "name");
+    r.initialAmount = requireNumber(v[2], type, "initial_amount");
+    r.contribution = requireNumber(v[3], type, "contribution");
+    r.rate = requireNumber(v[4], type, "rate");
+    r.targetAmount = requireNumber(v[5], type, "target_amount");
+    r.contributionIsMonthly = planColumns::equalsNumberOne(v[6]);
+    r.rateIsMonthly = planColumns::equalsNumberOne(v[7]);
+    r.targetIsWan = planColumns::equalsNumberOne(v[8]);
+    r.periodsNeeded = requireInt(v[9], type, "periods_needed");
+    r.totalPrincipal = requireNumber(v[10], type, "total_principal");
+    r.totalInterest = requireNumber(v[11], type, "total_interest");
+    r.finalAmount = requireNumber(v[12], type, "final_amount");
+    r.completedPeriods = planColumns::completedPeriodsFromJsonText(requireText(v[13], type, "completed_periods"));
+    r.createdAt = requireInt(v[14], type, "created_at");
+    r.isPinned = planColumns::equalsNumberOne(v[15]);
+    r.isDeleted = planColumns::equalsNumberOne(v[16]);
+    r.deletedAt = optionalInt(v[17], type, "deleted_at");
+    return r;
+}
+
 SqlRow PlanRecord::toRow() const
 {
     SqlRow row;

@@ -120,6 +120,9 @@ public:
     // number 1, period_records a JSON array of rows and completed_periods a JSON
     // array of integers (repeats dropped). Throws RecordTypeError.
     static PlanRecord fromRow(const SqlRow &row);
+    // The same without period_records: a list's row, whose schedule stays empty until
+    // the plan is read whole.
+    static PlanRecord fromRowWithoutSchedule(const SqlRow &row);
 
     // The row; "id" only for a stored plan (id > 0).
     SqlRow toRow() const;

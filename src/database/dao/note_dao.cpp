@@ -4,6 +4,7 @@
 #include "database/app_database.h"
 #include "database/dao_guard.h"
 #include "database/database_helper.h"
+#include "database/note_search_index.h"
 #include "database/recycle_bin.h"
 
 #include <QSet>
@@ -189,6 +190,20 @@ QList<NoteRecord> NoteDao::getActiveNotesContainingText(const QString &text, con
         where += QLatin1Char(')');
         return toNotes(DatabaseHelper::database().query(
             notesTable, {.where = where, .whereArgs = args, .orderBy = QStringLiteral("updated_at DESC")}));
+    });
+}
+
+std::optional<QList<NoteRecord>> NoteDao::getActiveNotesMatching(const QString &loweredQuery)
+{
+    return daoGuard("NoteDao.getActiveNotesMatching", [&]() -> std::optional<QList<NoteRecord>> {
+        auto &db = DatabaseHelper::database();
+        if (db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'note_fts'"))
+                .isEmpty())
+            return std::nullopt;
+        return toNotes(db.rawQuery(QStringLiteral("SELECT * FROM note_records WHERE is_deleted = ? AND id IN "
+                                                  "(SELECT rowid FROM note_fts WHERE note_fts MATCH ?) "
+                                                  "ORDER BY updated_at DESC"),
+                                   {active, NoteSearchIndex::matchExpression(loweredQuery)}));
     });
 }
 

@@ -45,6 +45,11 @@ public:
     // the characters (each in any of its spellings). No marker adds no notes.
     static QList<NoteRecord> getActiveNotesContainingText(const QString &text, const QString &marker = {},
                                                           const QList<QStringList> &characters = {});
+    // The active notes, most recently updated first, whose lower-cased title or
+    // lower-cased plain text (NotePlainText) contains the lower-cased query, found
+    // through the full-text index; none when the database has no index (a SQLite
+    // without FTS5).
+    static std::optional<QList<NoteRecord>> getActiveNotesMatching(const QString &loweredQuery);
     // Soft-deleted notes, newest deletion first.
     static QList<NoteRecord> getDeletedNotes();
     // The note when it is active.

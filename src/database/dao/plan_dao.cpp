@@ -22,6 +22,32 @@ SqlRows PlanDao::loadActivePlans()
     });
 }
 
+SqlRows PlanDao::loadActivePlanListRows()
+{
+    return daoGuard("PlanDao.loadActivePlanListRows", [&] {
+        return DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT p.id, p.name, p.initial_amount, p.contribution, p.rate, p.target_amount, "
+                           "p.contribution_is_monthly, p.rate_is_monthly, p.target_is_wan, p.periods_needed, "
+                           "p.total_principal, p.total_interest, p.final_amount, p.completed_periods, p.created_at, "
+                           "p.is_pinned, p.is_deleted, p.deleted_at, f.invested_amount, f.earned_interest, "
+                           "f.current_balance FROM plan_records p LEFT JOIN plan_list_figures f ON f.plan_id = p.id "
+                           "WHERE p.is_deleted = ? ORDER BY p.is_pinned DESC, p.created_at DESC"),
+            {active});
+    });
+}
+
+void PlanDao::storeListFigures(qint64 id, double investedAmount, double earnedInterest, double currentBalance)
+{
+    daoGuard("PlanDao.storeListFigures", [&] {
+        DatabaseHelper::database().insert(QStringLiteral("plan_list_figures"),
+                                          {{QStringLiteral("plan_id"), id},
+                                           {QStringLiteral("invested_amount"), investedAmount},
+                                           {QStringLiteral("earned_interest"), earnedInterest},
+                                           {QStringLiteral("current_balance"), currentBalance}},
+                                          AppConflictAlgorithm::replace);
+    });
+}
+
 qint64 PlanDao::countActivePlans()
 {
     return daoGuard("PlanDao.countActivePlans", [&] {

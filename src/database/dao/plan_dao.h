@@ -16,6 +16,13 @@ class PlanDao
 public:
     // Pinned first, then newest first.
     static SqlRows loadActivePlans();
+    // The active plans for a list: every column but period_records, pinned first, then
+    // newest first, with the figures of plan_list_figures ("invested_amount",
+    // "earned_interest", "current_balance"; NULL where none are stored).
+    static SqlRows loadActivePlanListRows();
+    // Stores the list figures of a plan as the app just wrote it; the table's triggers
+    // drop them whenever the schedule, the ticks or the initial amount change.
+    static void storeListFigures(qint64 id, double investedAmount, double earnedInterest, double currentBalance);
     // How many plans are active (one COUNT, no schedules read).
     static qint64 countActivePlans();
     // Most recently deleted first.

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
-#include "domain/note/note_plain_text.h"
+#include "core/text/note_plain_text.h"
 #include "domain/restore_naming.h"
 
 #include <QHash>
@@ -90,22 +90,29 @@ void NoteService::moveGroup(qint64 groupId, std::optional<qint64> newParentGroup
     NoteDao::moveGroup(groupId, newParentGroupId);
 }
 
+QList<NoteRecord> NoteService::scannedCandidates(const QString &loweredQuery)
+{
+    const QList<QStringList> characters = NotePlainText::necessaryCharacters(loweredQuery);
+    return NotePlainText::isNarrowedByWholeText(loweredQuery)
+               ? NoteDao::getActiveNotesContainingText(loweredQuery, QStringLiteral("]("), characters)
+               : NoteDao::getActiveNotesContainingEach(characters);
+}
+
 QList<NoteSearchResult> NoteService::searchNotes(const QString &query)
 {
     const QString q = NotePlainText::toLower(NotePlainText::trimmed(query));
     if (q.isEmpty())
         return {};
 
-    // Every active note, most recently updated first, is matched below; notes that
-    // cannot match are left in the database, which tells them apart far faster than
-    // loading and reducing them here would: those without the whole query (when the
-    // query allows it, see isNarrowedByWholeText) or else without one of the
-    // characters every hit must hold. Link text joins its neighbours, so a note with
-    // a link needs only the characters.
-    const QList<QStringList> characters = NotePlainText::necessaryCharacters(q);
-    const QList<NoteRecord> notes = NotePlainText::isNarrowedByWholeText(q)
-                                        ? NoteDao::getActiveNotesContainingText(q, QStringLiteral("]("), characters)
-                                        : NoteDao::getActiveNotesContainingEach(characters);
+    // Every active note, most recently updated first, is matched below. The full-text
+    // index hands over exactly the notes that match; without it (a SQLite without
+    // FTS5) the notes that cannot match are left in the database, which tells them
+    // apart far faster than loading and reducing them here would: those without the
+    // whole query (when the query allows it, see isNarrowedByWholeText) or else without
+    // one of the characters every hit must hold. Link text joins its neighbours, so a
+    // note with a link needs only the characters.
+    std::optional<QList<NoteRecord>> indexed = NoteDao::getActiveNotesMatching(q);
+    const QList<NoteRecord> notes = indexed ? std::move(*indexed) : scannedCandidates(q);
 
     QList<NoteSearchResult> results;
     for (const auto &note : notes) {

@@ -33,6 +33,10 @@ public:
     void restoreGroup(qint64 groupId) override;
     DeletedNotesAndGroups getDeletedNotesAndGroups() override;
     void emptyDeletedNotes() override;
+
+private:
+    // Without the full-text index: the active notes that may match, read by a scan.
+    static QList<NoteRecord> scannedCandidates(const QString &loweredQuery);
 };
 
 } // namespace tarnu

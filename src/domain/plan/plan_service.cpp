@@ -1,7 +1,9 @@
 #include "domain/plan/plan_service.h"
 
 #include "core/clock.h"
+#include "database/app_database.h"
 #include "database/dao/plan_dao.h"
+#include "database/database_helper.h"
 #include "database/recycle_bin.h"
 #include "domain/restore_naming.h"
 
@@ -60,18 +62,54 @@ QList<PlanRecord> PlanService::loadDeletedPlans()
     return recordsOf(PlanDao::loadDeletedPlans(), &PlanService::rowToRecord);
 }
 
+QList<PlanListEntry> PlanService::loadPlanList()
+{
+    const SqlRows rows = PlanDao::loadActivePlanListRows();
+    QList<PlanListEntry> entries;
+    entries.reserve(rows.size());
+    for (const SqlRow &row : rows) {
+        PlanListEntry entry{PlanRecord::fromRowWithoutSchedule(row), {}};
+        const QVariant invested = row.value(QStringLiteral("invested_amount"));
+        if (RecordFields::isNumber(invested)) {
+            entry.figures.investedAmount = invested.toDouble();
+            entry.figures.earnedInterest = row.value(QStringLiteral("earned_interest")).toDouble();
+            entry.figures.currentBalance = row.value(QStringLiteral("current_balance")).toDouble();
+        } else if (const auto whole = PlanDao::getPlanById(entry.plan.id)) {
+            // Written around the app (an import): the schedule is read for this plan.
+            entry.figures = PlanFigures::ofDonePrefix(rowToRecord(*whole));
+        }
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+void PlanService::storeListFigures(const PlanRecord &plan)
+{
+    const PlanFigures figures = PlanFigures::ofDonePrefix(plan);
+    PlanDao::storeListFigures(plan.id, figures.investedAmount, figures.earnedInterest, figures.currentBalance);
+}
+
 PlanRecord PlanService::addPlan(const PlanRecord &plan)
 {
-    const qint64 id = PlanDao::insert(recordToRow(plan));
+    const SqlRow row = recordToRow(plan);
+    // The plan and its list figures in one commit.
+    const PlanRecord stored = DatabaseHelper::database().transaction([&](AppDatabase &) {
+        const PlanRecord added = plan.copyWith(PlanDao::insert(row));
+        storeListFigures(added);
+        return added;
+    });
     m_dirty = true;
-    return plan.copyWith(id);
+    return stored;
 }
 
 void PlanService::updatePlan(const PlanRecord &plan)
 {
     SqlRow row = recordToRow(plan);
     row.remove(QStringLiteral("id"));
-    PlanDao::update(plan.id, row);
+    DatabaseHelper::database().transaction([&](AppDatabase &) {
+        PlanDao::update(plan.id, row);
+        storeListFigures(plan);
+    });
     m_dirty = true;
 }
 

@@ -1,10 +1,19 @@
 #pragma once
 
+#include "core/models/plan_figures.h"
 #include "domain/plan/i_plan_service.h"
 
 #include <optional>
 
 namespace tarnu {
+
+// A plan as its list shows it: the record without its schedule (periodRecords empty;
+// read the plan whole to get it) and the money its done prefix has reached.
+struct PlanListEntry
+{
+    PlanRecord plan;
+    PlanFigures figures;
+};
 
 // The compound-interest plan service over PlanDao. Each instance keeps its own list:
 // its writes mark it stale, writes through other instances are seen after markDirty.
@@ -14,6 +23,9 @@ class PlanService final : public IPlanService
 {
 public:
     QList<PlanRecord> loadPlans() override;
+    // The active plans in list order without their schedules, with their figures: the
+    // stored ones, else computed from the schedule of that plan. Read afresh.
+    QList<PlanListEntry> loadPlanList();
     // The number of active plans, read afresh (one COUNT; no list is cached).
     qint64 countPlans();
     QList<PlanRecord> loadDeletedPlans() override;
@@ -34,6 +46,7 @@ private:
     static SqlRow recordToRow(const PlanRecord &plan);
     static PlanRecord rowToRecord(const SqlRow &row);
     static QString resolveRestoredName(const QString &name);
+    static void storeListFigures(const PlanRecord &plan);
 
     std::optional<QList<PlanRecord>> m_cache;
     bool m_dirty = true;

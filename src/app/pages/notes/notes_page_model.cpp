@@ -10,9 +10,11 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace tarnu {
 
@@ -124,12 +126,16 @@ void NoteSearchListModel::setResults(QList<NoteSearchResult> results, qint64 now
 {
     const bool countChanges = results.size() != m_results.size();
     beginResetModel();
-    m_results = std::move(results);
+    QList<NoteSearchResult> previous = std::exchange(m_results, std::move(results));
     m_now = now;
     m_english = english;
     endResetModel();
     if (countChanges)
         emit countChanged();
+    // Freeing thousands of whole notes took a keystroke milliseconds of the UI
+    // thread; nothing refers to them any more, so a pool thread lets them go.
+    if (previous.size() > 64)
+        QThreadPool::globalInstance()->start([dropped = std::move(previous)]() mutable { dropped.clear(); });
 }
 
 // --- NoteMoveTargetModel -----------------------------------------------------

@@ -1,4 +1,4 @@
-#include "domain/note/note_plain_text.h"
+#include "core/text/note_plain_text.h"
 
 #include <QSet>
 
@@ -37,8 +37,8 @@ inline bool whitespace(char16_t c)
 //   image    !\[[^\]]*\]\([^)]+\)           -> " "
 //   link     \[([^\]]+)\]\([^)]+\)          -> the link text
 //   heading  ^\s*#{1,6}\s+                -> ""   (^ at every line start)
-//   bullet   ^\s*[-*+]\s+                 -> ""
-//   numbered ^\s*\d+\.\s+                 -> ""
+//   bullet   ^\s*[-*+]\s+(\[[ xX]\]\s+)?    -> ""   (with a task box)
+//   numbered ^\s*\d+\.\s+(\[[ xX]\]\s+)?    -> ""
 //   quote    ^\s*>\s?                     -> ""
 // with JavaScript's \s (see isWhitespace), ASCII \d, and a line starting at the
 // beginning of the text or after \n, \r, U+2028 or U+2029.
@@ -122,6 +122,19 @@ QString replaceBracketed(const QString &text, bool image)
 
 enum class LineMark { heading, bullet, numbered, quote };
 
+// A list item's task box "[ ]", "[x]" or "[X]" with the white space after it, when one
+// starts at i: the position after it, else i.
+qsizetype taskMarkEnd(const char16_t *s, qsizetype length, qsizetype i)
+{
+    if (i + 3 >= length || s[i] != u'[' || (s[i + 1] != u' ' && s[i + 1] != u'x' && s[i + 1] != u'X') ||
+        s[i + 2] != u']' || !whitespace(s[i + 3]))
+        return i;
+    qsizetype end = i + 3;
+    while (end < length && whitespace(s[end]))
+        ++end;
+    return end;
+}
+
 // The end of a line-start mark beginning at i, or -1.
 qsizetype lineMarkEnd(const char16_t *s, qsizetype length, qsizetype i, LineMark mark)
 {
@@ -146,14 +159,14 @@ qsizetype lineMarkEnd(const char16_t *s, qsizetype length, qsizetype i, LineMark
     case LineMark::bullet:
         if (p + 1 >= length || (s[p] != u'-' && s[p] != u'*' && s[p] != u'+') || !whitespace(s[p + 1]))
             return -1;
-        return spacesFrom(p + 1);
+        return taskMarkEnd(s, length, spacesFrom(p + 1));
     case LineMark::numbered: {
         qsizetype d = p;
         while (d < length && isAsciiDigit(s[d]))
             ++d;
         if (d == p || d + 1 >= length || s[d] != u'.' || !whitespace(s[d + 1]))
             return -1;
-        return spacesFrom(d + 1);
+        return taskMarkEnd(s, length, spacesFrom(d + 1));
     }
     case LineMark::quote:
         if (p >= length || s[p] != u'>')
@@ -208,6 +221,73 @@ QString removeLineMarks(const QString &text, LineMark mark, bool onlyLineFeeds)
         return text;
     result.append(QStringView(s + copiedUpTo, length - copiedUpTo));
     return result;
+}
+
+// A table's delimiter row: cells of hyphens with optional colons at their ends,
+// between pipes, as in "| --- | :---: |" or "--- | ---".
+bool isTableDelimiterRow(QStringView line)
+{
+    line = line.trimmed();
+    if (line.startsWith(u'|'))
+        line = line.mid(1);
+    if (line.endsWith(u'|'))
+        line.chop(1);
+    if (line.trimmed().isEmpty())
+        return false;
+    for (QStringView cell : line.split(u'|')) {
+        cell = cell.trimmed();
+        if (cell.startsWith(u':'))
+            cell = cell.mid(1);
+        if (cell.endsWith(u':'))
+            cell.chop(1);
+        if (cell.isEmpty() || cell.count(u'-') != cell.size())
+            return false;
+    }
+    return true;
+}
+
+// Tables as plain text: a header row with a pipe, followed by a delimiter row, then
+// the rows up to the first blank line or line without a pipe. The delimiter row goes,
+// the cells' pipes become spaces and an escaped pipe "\|" stays as a pipe. Lines are
+// split at line feeds; the line structure is kept.
+QString dropTableMarkup(const QString &text)
+{
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    QString result;
+    result.reserve(text.size());
+    auto appendCells = [&](QStringView row) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const QChar c = row.at(i);
+            if (c == u'\\' && i + 1 < row.size() && row.at(i + 1) == u'|') {
+                result += u'|';
+                ++i;
+            } else {
+                result += c == u'|' ? QChar(u' ') : c;
+            }
+        }
+    };
+    bool changed = false;
+    bool inTable = false;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QStringView line = lines.at(k);
+        if (k > 0)
+            result += u'\n';
+        if (inTable && (line.trimmed().isEmpty() || !line.contains(u'|')))
+            inTable = false;
+        if (inTable) {
+            appendCells(line);
+        } else if (line.contains(u'|') && k + 1 < lines.size() && isTableDelimiterRow(lines.at(k + 1))) {
+            // The header; the delimiter row under it leaves an empty line.
+            appendCells(line);
+            result += u'\n';
+            ++k;
+            inTable = true;
+            changed = true;
+        } else {
+            result += line;
+        }
+    }
+    return changed ? result : text;
 }
 
 bool isMarkChar(char16_t c)
@@ -374,6 +454,7 @@ QString NotePlainText::fromMarkdown(const QString &content)
     bool dot = false;
     bool quote = false;
     bool onlyLineFeeds = true;
+    bool pipe = false;
     const qsizetype length = content.size();
     const auto *chars = reinterpret_cast<const char16_t *>(content.constData());
     for (qsizetype i = 0; i < length; ++i) {
@@ -398,6 +479,9 @@ QString NotePlainText::fromMarkdown(const QString &content)
         case u'>':
             quote = true;
             break;
+        case u'|':
+            pipe = true;
+            break;
         case u'\r':
         case 0x2028:
         case 0x2029:
@@ -408,7 +492,7 @@ QString NotePlainText::fromMarkdown(const QString &content)
         }
     }
 
-    QString plain = content;
+    QString plain = pipe ? dropTableMarkup(content) : content;
     if (linkJoin && imageStart)
         plain = replaceBracketed(plain, true);
     if (linkJoin)
