@@ -7,6 +7,7 @@
 #include "app/pages/training/training_plan_list_page_model.h"
 #include "app/pages/training/training_session_page_model.h"
 #include "bench_support.h"
+#include "core/models/plan_figures.h"
 #include "core/clock.h"
 #include "core/models/plan_record.h"
 #include "core/utils/compound_interest_calculator.h"
@@ -160,7 +161,13 @@ void generate(AppDatabase &db)
             plan.isDeleted = percent(random) < 2;
             if (plan.isDeleted)
                 plan.deletedAt = generatedAt;
-            tx.insert(QStringLiteral("plan_records"), plan.toRow());
+            plan.id = tx.insert(QStringLiteral("plan_records"), plan.toRow());
+            // What PlanService stores with every plan it writes.
+            const PlanFigures figures = PlanFigures::ofDonePrefix(plan);
+            tx.insert(QStringLiteral("plan_list_figures"), {{QStringLiteral("plan_id"), plan.id},
+                                                             {QStringLiteral("invested_amount"), figures.investedAmount},
+                                                             {QStringLiteral("earned_interest"), figures.earnedInterest},
+                                                             {QStringLiteral("current_balance"), figures.currentBalance}});
             ++made;
         }
 
@@ -450,6 +457,13 @@ int main(int argc, char *argv[])
     };
 
     volatile double sink = 0;
+    // What the plan list reads: every column but the schedule, with the stored figures.
+    const QString planListSql = QStringLiteral(
+        "SELECT p.id, p.name, p.initial_amount, p.contribution, p.rate, p.target_amount, p.contribution_is_monthly, "
+        "p.rate_is_monthly, p.target_is_wan, p.periods_needed, p.total_principal, p.total_interest, p.final_amount, "
+        "p.completed_periods, p.created_at, p.is_pinned, p.is_deleted, p.deleted_at, f.invested_amount, "
+        "f.earned_interest, f.current_balance FROM plan_records p LEFT JOIN plan_list_figures f ON f.plan_id = p.id "
+        "WHERE p.is_deleted = ? ORDER BY p.is_pinned DESC, p.created_at DESC");
     const QString notesOrder = QStringLiteral(" ORDER BY is_pinned DESC, updated_at DESC");
     const QList<Comparison> cases{
         {QStringLiteral("notes of the fullest group"),
@@ -512,6 +526,9 @@ int main(int argc, char *argv[])
                                                      "is_pinned DESC, created_at DESC"),
                                       {0});
          }},
+        {QStringLiteral("plan list as records (no schedules)"),
+         [&] { sink = sink + double(PlanService().loadPlanList().size()); },
+         [&] { sink = sink + direct.run(planListSql, {0}); }},
         {QStringLiteral("savings plans with their entries"),
          [&] {
              const SqlRows plans = SavingsPlanDao::loadActivePlans();
@@ -677,11 +694,7 @@ int main(int argc, char *argv[])
          }},
         {QStringLiteral("compound list worker read (cards)"),
          [&] { sink = sink + double(CompoundPlanListModel::readCards().size()); },
-         [&] {
-             sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE is_deleted = ? ORDER BY "
-                                                     "is_pinned DESC, created_at DESC"),
-                                      {0});
-         }},
+         [&] { sink = sink + direct.run(planListSql, {0}); }},
         {QStringLiteral("plan by id (1,200 periods)"),
          [&] { sink = sink + double(PlanRecord::fromRow(*PlanDao::getPlanById(ticked.id)).periodRecords.size()); },
          [&] { sink = sink + direct.run(QStringLiteral("SELECT * FROM plan_records WHERE id = ?"), {ticked.id}); }},
@@ -742,6 +755,7 @@ int main(int argc, char *argv[])
                  plans.append(PlanRecord::fromRow(row));
              return plans.size();
          }},
+        {QStringLiteral("plan list as records (no schedules)"), [] { return PlanService().loadPlanList().size(); }},
         {QStringLiteral("compound plan list (cards with figures)"),
          [] { return CompoundPlanListModel::readCards().size(); }},
     };

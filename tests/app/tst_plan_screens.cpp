@@ -4,7 +4,9 @@
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
 #include "core/utils/compound_interest_calculator.h"
+#include "database/app_database.h"
 #include "database/dao/plan_dao.h"
+#include "database/database_helper.h"
 #include "domain/plan/plan_service.h"
 #include "domain/savings/savings_plan_service.h"
 #include "domain/training/training_plan_service.h"
@@ -180,7 +182,10 @@ private slots:
         test::TempDatabase database;
         ScopedClock clock(march5);
         store(fivePeriodPlan(QStringLiteral("三期"), {1, 2, 3}, 2));
-        store(fivePeriodPlan(QStringLiteral("跳过一期"), {1, 2, 4}, 3));
+        const PlanRecord skipping = store(fivePeriodPlan(QStringLiteral("跳过一期"), {1, 2, 4}, 3));
+        // As after an import: no stored figures, so the list reads that plan's schedule.
+        DatabaseHelper::database().execute(
+            QStringLiteral("DELETE FROM plan_list_figures WHERE plan_id = %1").arg(skipping.id));
         PlanRecord wan = fivePeriodPlan(QStringLiteral("万元目标"), {}, 4);
         wan.targetAmount = 50;
         wan.targetIsWan = true;
@@ -199,6 +204,9 @@ private slots:
                               QStringLiteral("元目标"), QStringLiteral("导入的")}));
         const auto text = [&](int row, int role) { return list->index(row).data(role).toString(); };
         const auto &rows = list->cards();
+        const auto schedule = [](const PlanRecord &plan) {
+            return PlanRecord::fromRow(*PlanDao::getPlanById(plan.id)).periodRecords;
+        };
 
         QCOMPARE(text(0, CompoundPlanListModel::ProgressTextRole), QStringLiteral("3/5个月"));
         QCOMPARE(text(0, CompoundPlanListModel::CompletionTextRole), QStringLiteral("60.0%"));
@@ -207,11 +215,11 @@ private slots:
         QCOMPARE(text(0, CompoundPlanListModel::RateLabelRole), QStringLiteral("月收益率"));
         QCOMPARE(text(0, CompoundPlanListModel::InvestedTextRole), QStringLiteral("3000.00"));
         QCOMPARE(text(0, CompoundPlanListModel::KeyRole), QStringLiteral("plan_%1").arg(rows.at(0).plan.id));
-        QCOMPARE(rows.at(0).figures.currentBalance, rows.at(0).plan.periodRecords.at(2).endBalance);
+        QCOMPARE(rows.at(0).figures.currentBalance, schedule(rows.at(0).plan).at(2).endBalance);
 
         // A gap after period 2: the figures stop there, the badge counts every tick.
         QCOMPARE(text(1, CompoundPlanListModel::ProgressTextRole), QStringLiteral("3/5个月"));
-        QCOMPARE(rows.at(1).figures.currentBalance, rows.at(1).plan.periodRecords.at(1).endBalance);
+        QCOMPARE(rows.at(1).figures.currentBalance, schedule(rows.at(1).plan).at(1).endBalance);
 
         QCOMPARE(text(2, CompoundPlanListModel::TargetTextRole), QStringLiteral("50万"));
         QCOMPARE(text(2, CompoundPlanListModel::BalanceTextRole), QStringLiteral("0.00"));
@@ -224,6 +232,13 @@ private slots:
         QCOMPARE(list->index(4).data(CompoundPlanListModel::ProgressRole).toDouble(), 1.0);
         QCOMPARE(text(4, CompoundPlanListModel::CompletionTextRole), QStringLiteral("140.0%"));
         QCOMPARE(list->index(4).data(CompoundPlanListModel::RecordRole).value<PlanRecord>(), rows.at(4).plan);
+
+        // The list reads no schedule; the detail opened with a card reads its plan whole.
+        QVERIFY(rows.at(0).plan.periodRecords.isEmpty());
+        PlanDetailModel detail;
+        detail.setPlanValue(list->index(0).data(CompoundPlanListModel::RecordRole));
+        QCOMPARE(detail.plan().periodRecords, schedule(rows.at(0).plan));
+        QCOMPARE(detail.plan().completedPeriods, (QList<qint64>{1, 2, 3}));
     }
 
     // A reload changes rows by plan id: no reset, moved rows keep their identity.

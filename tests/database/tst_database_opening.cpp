@@ -287,6 +287,31 @@ END)"));
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
     }
 
+    void versionThreePlansGetTheirListFigures()
+    {
+        writeLegacyFile(m_temp->path(), 3, [](AppDatabase &db) {
+            for (const char *name : {"plan_list_figures_stale", "plan_list_figures_gone", "plan_list_figures_new"})
+                db.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+            db.execute(QStringLiteral("DROP TABLE plan_list_figures"));
+            db.execute(QStringLiteral(
+                "INSERT INTO plan_records (id, name, initial_amount, contribution, rate, target_amount, "
+                "contribution_is_monthly, rate_is_monthly, target_is_wan, periods_needed, total_principal, "
+                "total_interest, final_amount, period_records, completed_periods, created_at) VALUES (7, 'p', 100, "
+                "10, 1, 200, 1, 1, 0, 2, 120, 3, 123, '[{\"period\":1,\"startBalance\":100,\"contribution\":10,"
+                "\"interest\":1,\"endBalance\":111,\"totalPrincipal\":110},{\"period\":2,\"startBalance\":111,"
+                "\"contribution\":10,\"interest\":2,\"endBalance\":123,\"totalPrincipal\":120}]', '[1]', 1)"));
+        });
+        auto &db = m_temp->db();
+        const SqlRow figures =
+            db.rawQuery(QStringLiteral("SELECT * FROM plan_list_figures WHERE plan_id = 7")).first();
+        QCOMPARE(figures.value("invested_amount").toDouble(), 110.0);
+        QCOMPARE(figures.value("earned_interest").toDouble(), 1.0);
+        QCOMPARE(figures.value("current_balance").toDouble(), 111.0);
+        // A change of the ticks around the app drops them.
+        db.execute(QStringLiteral("UPDATE plan_records SET completed_periods = '[1,2]' WHERE id = 7"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM plan_list_figures")), 0);
+    }
+
     void versionTwoRulesAreRebuilt()
     {
         writeLegacyFile(m_temp->path(), 2, useLegacyScheduledRules);

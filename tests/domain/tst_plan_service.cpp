@@ -1,5 +1,7 @@
 #include "core/clock.h"
 #include "core/utils/compound_interest_calculator.h"
+#include "core/models/plan_figures.h"
+#include "database/app_database.h"
 #include "database/dao/plan_dao.h"
 #include "database/database_helper.h"
 #include "database/recycle_bin.h"
@@ -92,6 +94,59 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("completed_periods")), QVariant(QStringLiteral("[]")));
         QCOMPARE(row.value(QStringLiteral("is_pinned")), QVariant(qint64(0)));
         QCOMPARE(service.loadPlans(), QList<PlanRecord>{added});
+    }
+
+    // The list's figures, stored or computed, are always those of the plan read whole;
+    // a change made around the service drops the stored ones.
+    void planListFiguresFollowTheSchedule_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("as-stored") << QString();
+        QTest::newRow("ticks-updated-around-the-service")
+            << QStringLiteral("UPDATE plan_records SET completed_periods = '[1,2,3,4]'");
+        QTest::newRow("initial-amount-updated") << QStringLiteral("UPDATE plan_records SET initial_amount = 1");
+        QTest::newRow("schedule-updated") << QStringLiteral(
+            "UPDATE plan_records SET period_records = '[{\"period\":1,\"startBalance\":1,\"contribution\":2,"
+            "\"interest\":3,\"endBalance\":6,\"totalPrincipal\":3}]'");
+        QTest::newRow("row-replaced-under-its-id")
+            << QStringLiteral("INSERT OR REPLACE INTO plan_records SELECT * FROM plan_records");
+    }
+
+    void planListFiguresFollowTheSchedule()
+    {
+        QFETCH(QString, change);
+        PlanService service;
+        PlanRecord plan = planNamed(QStringLiteral("甲"));
+        plan.completedPeriods = {1, 2};
+        plan = service.addPlan(plan);
+        service.addPlan(planNamed(QStringLiteral("乙"), t0 + 1));
+        if (!change.isEmpty())
+            DatabaseHelper::database().execute(change);
+        const QList<PlanListEntry> entries = service.loadPlanList();
+        QCOMPARE(entries.size(), 2);
+        for (const PlanListEntry &entry : entries) {
+            const PlanRecord whole = PlanRecord::fromRow(*PlanDao::getPlanById(entry.plan.id));
+            const PlanFigures expected = PlanFigures::ofDonePrefix(whole);
+            QCOMPARE(entry.figures.investedAmount, expected.investedAmount);
+            QCOMPARE(entry.figures.earnedInterest, expected.earnedInterest);
+            QCOMPARE(entry.figures.currentBalance, expected.currentBalance);
+            // The record is the plan without its schedule.
+            QVERIFY(entry.plan.periodRecords.isEmpty());
+            PlanRecord withSchedule = entry.plan;
+            withSchedule.periodRecords = whole.periodRecords;
+            QCOMPARE(withSchedule, whole);
+        }
+        // A tick saved through the service stores fresh figures.
+        plan.completedPeriods = {1, 2, 3};
+        service.updatePlan(plan);
+        const PlanRecord whole = PlanRecord::fromRow(*PlanDao::getPlanById(plan.id));
+        QCOMPARE(DatabaseHelper::database()
+                     .rawQuery(QStringLiteral("SELECT current_balance FROM plan_list_figures WHERE plan_id = ?"),
+                               {plan.id})
+                     .first()
+                     .value(QStringLiteral("current_balance"))
+                     .toDouble(),
+                 PlanFigures::ofDonePrefix(whole).currentBalance);
     }
 
     void firstLoadReadsThenCacheServesCopies()

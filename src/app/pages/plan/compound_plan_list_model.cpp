@@ -125,12 +125,13 @@ QHash<int, QByteArray> CompoundPlanListModel::roleNames() const
 
 QList<CompoundPlanCard> CompoundPlanListModel::readCards()
 {
-    // A service of this thread's own: services are never shared across threads.
-    const QList<PlanRecord> plans = PlanService().loadPlans();
+    // A service of this thread's own: services are never shared across threads. The
+    // list reads no schedules; the detail reads its plan whole.
+    const QList<PlanListEntry> entries = PlanService().loadPlanList();
     QList<CompoundPlanCard> cards;
-    cards.reserve(plans.size());
-    for (const PlanRecord &plan : plans)
-        cards.append({plan, PlanFigures::ofDonePrefix(plan)});
+    cards.reserve(entries.size());
+    for (const PlanListEntry &entry : entries)
+        cards.append({entry.plan, entry.figures});
     return cards;
 }
 

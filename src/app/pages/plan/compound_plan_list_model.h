@@ -12,8 +12,8 @@
 
 namespace tarnu {
 
-// One card of the compound plan list: the stored plan (schedule included, so the
-// detail opens with it) and the money its done prefix has reached.
+// One card of the compound plan list: the stored plan without its schedule (the
+// detail reads the plan whole) and the money its done prefix has reached.
 struct CompoundPlanCard
 {
     PlanRecord plan;

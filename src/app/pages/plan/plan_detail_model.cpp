@@ -34,8 +34,13 @@ void PlanDetailModel::setPlan(const PlanRecord &plan)
 
 void PlanDetailModel::setPlanValue(const QVariant &value)
 {
-    if (value.metaType() == QMetaType::fromType<PlanRecord>())
-        setPlan(value.value<PlanRecord>());
+    if (value.metaType() != QMetaType::fromType<PlanRecord>())
+        return;
+    setPlan(value.value<PlanRecord>());
+    // A list's record comes without its schedule: the stored plan is read whole (a
+    // fraction of a millisecond at the longest schedule).
+    if (m_plan.periodRecords.isEmpty() && m_plan.periodsNeeded > 0)
+        reload();
 }
 
 QString PlanDetailModel::statusText() const
