@@ -4,11 +4,11 @@
 
 #include "bench_support.h"
 #include "core/clock.h"
+#include "core/text/note_plain_text.h"
 #include "database/app_database.h"
 #include "database/dao/accounting_dao.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
-#include "core/text/note_plain_text.h"
 #include "domain/note/note_service.h"
 
 #include <QCoreApplication>

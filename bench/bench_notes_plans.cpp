@@ -7,8 +7,8 @@
 #include "app/pages/training/training_plan_list_page_model.h"
 #include "app/pages/training/training_session_page_model.h"
 #include "bench_support.h"
-#include "core/models/plan_figures.h"
 #include "core/clock.h"
+#include "core/models/plan_figures.h"
 #include "core/models/plan_record.h"
 #include "core/utils/compound_interest_calculator.h"
 #include "database/app_database.h"
@@ -164,10 +164,11 @@ void generate(AppDatabase &db)
             plan.id = tx.insert(QStringLiteral("plan_records"), plan.toRow());
             // What PlanService stores with every plan it writes.
             const PlanFigures figures = PlanFigures::ofDonePrefix(plan);
-            tx.insert(QStringLiteral("plan_list_figures"), {{QStringLiteral("plan_id"), plan.id},
-                                                             {QStringLiteral("invested_amount"), figures.investedAmount},
-                                                             {QStringLiteral("earned_interest"), figures.earnedInterest},
-                                                             {QStringLiteral("current_balance"), figures.currentBalance}});
+            tx.insert(QStringLiteral("plan_list_figures"),
+                      {{QStringLiteral("plan_id"), plan.id},
+                       {QStringLiteral("invested_amount"), figures.investedAmount},
+                       {QStringLiteral("earned_interest"), figures.earnedInterest},
+                       {QStringLiteral("current_balance"), figures.currentBalance}});
             ++made;
         }
 

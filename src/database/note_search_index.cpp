@@ -104,8 +104,8 @@ fts5_api *fts5Of(sqlite3 *db)
 
 void NoteSearchIndex::registerOn(sqlite3 *db)
 {
-    sqlite3_create_function_v2(db, "note_plain_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, &notePlainText, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "note_plain_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               &notePlainText, nullptr, nullptr, nullptr);
     if (fts5_api *api = fts5Of(db)) {
         static fts5_tokenizer tokenizer{&createTokenizer, &deleteTokenizer, &tokenize};
         api->xCreateTokenizer(api, tokenizerName, nullptr, &tokenizer, nullptr);

@@ -111,17 +111,13 @@ private slots:
                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                  "AND name NOT IN ('note_fts_data', 'note_fts_idx', 'note_fts_docsize', 'note_fts_config')")))
             tables.insert(row.value("name").toString());
-        const QSet<QString> expectedTables{"history_records",      "plan_records",
-                                           "savings_plan_records", "savings_plan_entries",
-                                           "preferences",          "reminders",
-                                           "plan_reminder_rules",  "note_groups",
-                                           "note_records",         "note_fts",
-                                           "plan_list_figures",
-                                           "account_books",        "bill_categories",
-                                           "bill_records",         "scheduled_bill_rules",
-                                           "scheduled_bill_runs",  "ai_conversations",
-                                           "ai_messages",          "ai_model_configs",
-                                           "training_plans",       "training_sessions"};
+        const QSet<QString> expectedTables{
+            "history_records",  "plan_records", "savings_plan_records", "savings_plan_entries",
+            "preferences",      "reminders",    "plan_reminder_rules",  "note_groups",
+            "note_records",     "note_fts",     "plan_list_figures",    "account_books",
+            "bill_categories",  "bill_records", "scheduled_bill_rules", "scheduled_bill_runs",
+            "ai_conversations", "ai_messages",  "ai_model_configs",     "training_plans",
+            "training_sessions"};
         QCOMPARE(tables, expectedTables);
 
         QSet<QString> indexes;
@@ -154,9 +150,9 @@ private slots:
         QSet<QString> triggers;
         for (const auto &row : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
             triggers.insert(row.value("name").toString());
-        QCOMPARE(triggers, (QSet<QString>{"note_fts_insert", "note_fts_delete", "note_fts_update",
-                                          "plan_list_figures_stale", "plan_list_figures_gone",
-                                          "plan_list_figures_new"}));
+        QCOMPARE(triggers,
+                 (QSet<QString>{"note_fts_insert", "note_fts_delete", "note_fts_update", "plan_list_figures_stale",
+                                "plan_list_figures_gone", "plan_list_figures_new"}));
         QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
     }
 
@@ -302,8 +298,7 @@ END)"));
                 "\"contribution\":10,\"interest\":2,\"endBalance\":123,\"totalPrincipal\":120}]', '[1]', 1)"));
         });
         auto &db = m_temp->db();
-        const SqlRow figures =
-            db.rawQuery(QStringLiteral("SELECT * FROM plan_list_figures WHERE plan_id = 7")).first();
+        const SqlRow figures = db.rawQuery(QStringLiteral("SELECT * FROM plan_list_figures WHERE plan_id = 7")).first();
         QCOMPARE(figures.value("invested_amount").toDouble(), 110.0);
         QCOMPARE(figures.value("earned_interest").toDouble(), 1.0);
         QCOMPARE(figures.value("current_balance").toDouble(), 111.0);

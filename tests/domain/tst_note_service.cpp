@@ -1,7 +1,7 @@
 #include "core/clock.h"
+#include "core/text/note_plain_text.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
-#include "core/text/note_plain_text.h"
 #include "domain/note/note_service.h"
 #include "support/temp_database.h"
 
@@ -157,8 +157,8 @@ private slots:
         QTest::newRow("task-box-needs-space-after") << QStringLiteral("- [x]买菜") << QStringLiteral("[x]买菜");
         QTest::newRow("table") << QStringLiteral("| 项目 | 状态 |\n| --- | :---: |\n| 预算 | 完成 |\n\n后记")
                                << QStringLiteral("项目 状态 预算 完成 后记");
-        QTest::newRow("table-without-outer-pipes") << QStringLiteral("a | b\n--- | ---\nc | d\nnot a row")
-                                                   << QStringLiteral("a b c d not a row");
+        QTest::newRow("table-without-outer-pipes")
+            << QStringLiteral("a | b\n--- | ---\nc | d\nnot a row") << QStringLiteral("a b c d not a row");
         QTest::newRow("table-escaped-pipe")
             << QStringLiteral("| 式子 |\n|---|\n| a \\| b |") << QStringLiteral("式子 a | b");
         QTest::newRow("table-with-task-and-link")
@@ -254,11 +254,11 @@ private slots:
         }
         NoteService service;
         const QStringList queries{
-            "xab",  "a b",    "b c",         "k",     "kelvin", "i̇stanbul", "stanbul", "爬山", "爬",
-            "周末", "budget", "BUDGET 2024", "2024.", "quote:", "photo",    "οδος",    "σ",    "ａｂｃ",
-            "１２", "first",  "misc",        "#",     "- ",     "ab",       "u",       "(",    "ΣΟΦΙΑ",
-            "的",   "的的",   "一 的",       "预算",  "项目 状态", "a | b", "|",      "[x]",  "\U0001F600",
-            "\"",   "\"quoted\"", "d\" t",  "*",     "NEAR",   "a OR b", "基金收益", "x"};
+            "xab",  "a b",        "b c",         "k",     "kelvin",    "i̇stanbul", "stanbul",  "爬山", "爬",
+            "周末", "budget",     "BUDGET 2024", "2024.", "quote:",    "photo",    "οδος",     "σ",    "ａｂｃ",
+            "１２", "first",      "misc",        "#",     "- ",        "ab",       "u",        "(",    "ΣΟΦΙΑ",
+            "的",   "的的",       "一 的",       "预算",  "项目 状态", "a | b",    "|",        "[x]",  "\U0001F600",
+            "\"",   "\"quoted\"", "d\" t",       "*",     "NEAR",      "a OR b",   "基金收益", "x"};
         for (const QString &query : queries)
             QCOMPARE(service.searchNotes(query), referenceSearch(query));
 
@@ -467,13 +467,13 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("snippet");
-        QTest::newRow("ticked-task") << QStringLiteral("- [x] 预算") << QStringLiteral("预算") << QStringLiteral("预算");
+        QTest::newRow("ticked-task") << QStringLiteral("- [x] 预算") << QStringLiteral("预算")
+                                     << QStringLiteral("预算");
         QTest::newRow("open-task") << QStringLiteral("- [ ] 预算") << QStringLiteral("预算") << QStringLiteral("预算");
         QTest::newRow("table-header") << QStringLiteral("| 项目 | 状态 |\n| --- | --- |") << QStringLiteral("项目")
                                       << QStringLiteral("项目 状态");
-        QTest::newRow("emphasis-and-link-target")
-            << QStringLiteral("**项目**见[文档](https://example.com/项目)") << QStringLiteral("项目")
-            << QStringLiteral("项目 见文档");
+        QTest::newRow("emphasis-and-link-target") << QStringLiteral("**项目**见[文档](https://example.com/项目)")
+                                                  << QStringLiteral("项目") << QStringLiteral("项目 见文档");
     }
 
     void snippetHasNoTaskBoxesOrTablePipes()

@@ -1,6 +1,6 @@
 #include "core/clock.h"
-#include "core/utils/compound_interest_calculator.h"
 #include "core/models/plan_figures.h"
+#include "core/utils/compound_interest_calculator.h"
 #include "database/app_database.h"
 #include "database/dao/plan_dao.h"
 #include "database/database_helper.h"
@@ -140,13 +140,13 @@ private slots:
         plan.completedPeriods = {1, 2, 3};
         service.updatePlan(plan);
         const PlanRecord whole = PlanRecord::fromRow(*PlanDao::getPlanById(plan.id));
-        QCOMPARE(DatabaseHelper::database()
-                     .rawQuery(QStringLiteral("SELECT current_balance FROM plan_list_figures WHERE plan_id = ?"),
-                               {plan.id})
-                     .first()
-                     .value(QStringLiteral("current_balance"))
-                     .toDouble(),
-                 PlanFigures::ofDonePrefix(whole).currentBalance);
+        QCOMPARE(
+            DatabaseHelper::database()
+                .rawQuery(QStringLiteral("SELECT current_balance FROM plan_list_figures WHERE plan_id = ?"), {plan.id})
+                .first()
+                .value(QStringLiteral("current_balance"))
+                .toDouble(),
+            PlanFigures::ofDonePrefix(whole).currentBalance);
     }
 
     void firstLoadReadsThenCacheServesCopies()

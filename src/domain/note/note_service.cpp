@@ -1,9 +1,9 @@
 #include "domain/note/note_service.h"
 
 #include "core/clock.h"
+#include "core/text/note_plain_text.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
-#include "core/text/note_plain_text.h"
 #include "domain/restore_naming.h"
 
 #include <QHash>
