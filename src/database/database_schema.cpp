@@ -224,6 +224,15 @@ void DatabaseSchema::createNoteTables(AppDatabase &db)
     deleted_at INTEGER,
     FOREIGN KEY (group_id) REFERENCES note_groups(id) ON DELETE SET NULL))"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_note_records_group ON note_records (group_id)"));
+    createNoteActiveIndex(db);
+}
+
+void DatabaseSchema::createNoteActiveIndex(AppDatabase &db)
+{
+    // The active notes, most recently updated first (every note, and search), come in
+    // order from the index: sorting whole notes spilled SQLite's sorter to disk.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_note_records_active_updated ON note_records "
+                              "(is_deleted, updated_at DESC)"));
 }
 
 void DatabaseSchema::createNoteFtsTable(AppDatabase &db)
@@ -442,8 +451,10 @@ void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
     // A file from before version 2 got the present index in the first step.
     if (oldVersion >= 2 && oldVersion < 4)
         migrateNoteFtsToPlainTextBigrams(db);
-    if (oldVersion < 4)
+    if (oldVersion < 4) {
         migratePlanListFigures(db);
+        createNoteActiveIndex(db);
+    }
 }
 
 bool DatabaseSchema::hasColumn(AppDatabase &db, const char *table, const char *column)

@@ -23,6 +23,7 @@ public:
     static void createRemindersTable(AppDatabase &db);
     static void createPlanReminderTables(AppDatabase &db);
     static void createNoteTables(AppDatabase &db);
+    static void createNoteActiveIndex(AppDatabase &db);
     static void createNoteFtsTable(AppDatabase &db);
     static void createNoteFtsTriggers(AppDatabase &db);
     static void createAccountingTables(AppDatabase &db);

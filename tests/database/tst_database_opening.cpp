@@ -133,6 +133,7 @@ private slots:
                                             "idx_plan_reminders_target",
                                             "idx_note_groups_parent",
                                             "idx_note_records_group",
+                                            "idx_note_records_active_updated",
                                             "idx_bill_records_book",
                                             "idx_bill_records_category",
                                             "idx_bill_records_created_at",
