@@ -94,6 +94,10 @@ END)"));
     db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS plan_list_figures_gone AFTER DELETE ON plan_records BEGIN
     DELETE FROM plan_list_figures WHERE plan_id = old.id;
 END)"));
+    // The list's columns that lie after the schedule in each row, in the list's order:
+    // SQLite reads them here instead of walking every row's schedule to reach them.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_plan_list ON plan_records (is_deleted, is_pinned DESC, "
+                              "created_at DESC, completed_periods, deleted_at)"));
     // An imported row may take the id of a plan that is gone.
     db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS plan_list_figures_new AFTER INSERT ON plan_records BEGIN
     DELETE FROM plan_list_figures WHERE plan_id = new.id;

@@ -125,6 +125,7 @@ private slots:
                  "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")))
             indexes.insert(row.value("name").toString());
         const QSet<QString> expectedIndexes{"idx_plan_pin",
+                                            "idx_plan_list",
                                             "idx_savings_plans_active",
                                             "idx_savings_entries_plan_time",
                                             "idx_prefs_key",
@@ -303,6 +304,7 @@ END)"));
         QCOMPARE(figures.value("invested_amount").toDouble(), 110.0);
         QCOMPARE(figures.value("earned_interest").toDouble(), 1.0);
         QCOMPARE(figures.value("current_balance").toDouble(), 111.0);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_plan_list'")), 1);
         // A change of the ticks around the app drops them.
         db.execute(QStringLiteral("UPDATE plan_records SET completed_periods = '[1,2]' WHERE id = 7"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM plan_list_figures")), 0);
