@@ -10,7 +10,7 @@ class AppDatabase;
 class DatabaseSchema
 {
 public:
-    static constexpr int version = 3;
+    static constexpr int version = 4;
 
     static void onCreate(AppDatabase &db);
     static void onUpgrade(AppDatabase &db, int oldVersion);
@@ -26,6 +26,7 @@ public:
     static void createNoteFtsTriggers(AppDatabase &db);
     static void createAccountingTables(AppDatabase &db);
     static void createAccountingIndexes(AppDatabase &db);
+    static void createBillTotalsIndex(AppDatabase &db);
     static void createScheduledAccountingTables(AppDatabase &db);
     static void createAITables(AppDatabase &db);
     static void createAIModelConfigsTable(AppDatabase &db);
@@ -35,6 +36,7 @@ public:
     static void migrateAIMessagesAddMessageJson(AppDatabase &db);
     static void migrateAIMessagesAddTurnId(AppDatabase &db);
     static void migrateAIModelConfigs(AppDatabase &db);
+    static void migrateBillRecordsTotalsIndex(AppDatabase &db);
 
 private:
     // Full-text index and triggers; a SQLite without FTS5 leaves notes working without them.

@@ -103,7 +103,7 @@ private slots:
     void freshFileHasFullSchema()
     {
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")), 1);
 
         QSet<QString> tables;
@@ -139,7 +139,7 @@ private slots:
                                             "idx_bill_records_book",
                                             "idx_bill_records_category",
                                             "idx_bill_records_created_at",
-                                            "idx_bill_records_book_created",
+                                            "idx_bill_records_book_totals",
                                             "idx_scheduled_bill_enabled",
                                             "idx_scheduled_bill_book",
                                             "idx_scheduled_bill_runs_bill",
@@ -208,7 +208,7 @@ private slots:
             useLegacyScheduledRules(db);
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
         // The new index covers notes that were there before it.
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'legacy'")), 1);
         // Editing and deleting an old note keeps working.
@@ -246,6 +246,38 @@ private slots:
         QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
     }
 
+    void versionThreeFileGetsTheTotalsIndex()
+    {
+        writeLegacyFile(m_temp->path(), 3, [](AppDatabase &db) {
+            db.execute(QStringLiteral("DROP INDEX idx_bill_records_book_totals"));
+            db.execute(QStringLiteral("CREATE INDEX idx_bill_records_book_created ON bill_records "
+                                      "(account_book_id, created_at)"));
+            db.execute(QStringLiteral("INSERT INTO account_books (id, name, created_at, updated_at) VALUES (1, 'b', "
+                                      "1, 1)"));
+            for (int id = 1; id <= 3; ++id) {
+                db.execute(QStringLiteral("INSERT INTO bill_records (id, account_book_id, category_id, "
+                                          "category_name, category_icon, amount, created_at) VALUES (%1, 1, -1, "
+                                          "'x', 'y', %1.25, 100)")
+                               .arg(id));
+            }
+        });
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        const auto indexes = [&](const QString &name) {
+            return scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                          {name});
+        };
+        QCOMPARE(indexes(QStringLiteral("idx_bill_records_book_created")), 0);
+        QCOMPARE(indexes(QStringLiteral("idx_bill_records_book_totals")), 1);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM bill_records")), 3);
+        QCOMPARE(db.rawQuery(QStringLiteral("SELECT TOTAL(amount) AS t FROM bill_records WHERE account_book_id = 1 "
+                                            "AND created_at >= 0 AND created_at < 200"))
+                     .first()
+                     .value(QStringLiteral("t"))
+                     .toDouble(),
+                 6.75);
+    }
+
     void failedUpgradeRollsBack()
     {
         writeLegacyFile(m_temp->path(), 2, [](AppDatabase &db) {
@@ -266,7 +298,7 @@ private slots:
 
     void newerFileIsLeftExactlyAsItWas()
     {
-        writeLegacyFile(m_temp->path(), 4, [](AppDatabase &db) {
+        writeLegacyFile(m_temp->path(), 5, [](AppDatabase &db) {
             db.execute(QStringLiteral("DROP TABLE training_plans"));
             db.execute(
                 QStringLiteral("INSERT INTO account_books (name, created_at, updated_at, is_deleted, deleted_at) "
@@ -277,7 +309,7 @@ private slots:
             DatabaseHelper::database();
             QFAIL("a newer file was opened");
         } catch (const DatabaseError &error) {
-            QVERIFY(error.message().contains(QStringLiteral("schema version 4")));
+            QVERIFY(error.message().contains(QStringLiteral("schema version 5")));
         }
         QCOMPARE(fileHash(m_temp->path()), before);
     }
@@ -320,7 +352,7 @@ private slots:
         QVERIFY(!DatabaseHelper::isOpen());
         QVERIFY(QFile::remove(m_temp->path()));
         auto &db = DatabaseHelper::database();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
         QCOMPARE(DatabaseHelper::openingCount(), before + 2);
     }
 
