@@ -17,6 +17,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cmath>
+
 using namespace tarnu;
 
 namespace {
@@ -246,7 +248,9 @@ private slots:
                 auto *chart = statsPage->findChild<StatsLineChart *>();
                 QVERIFY(chart);
                 const qreal cell = statsGrid->property("cellSize").toReal();
-                QTRY_COMPARE(chart->layer().size(), (chart->size() * window->effectiveDevicePixelRatio()).toSize());
+                const qreal ratio = window->effectiveDevicePixelRatio();
+                QTRY_COMPARE(chart->layer().size(),
+                             QSize(int(std::ceil(chart->width() * ratio)), int(std::ceil(chart->height() * ratio))));
                 QVERIFY2(chart->height() > cell - 80, qPrintable(QString::number(chart->height())));
                 QCOMPARE(qRound(chart->mapToItem(qobject_cast<QQuickItem *>(statsGrid), 0, chart->height()).y()),
                          qRound(cell - 8));

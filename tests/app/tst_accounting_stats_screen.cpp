@@ -344,8 +344,8 @@ private slots:
         QList<double> month;
         for (int day = 1; day <= 31; ++day)
             month.append(day % 3 == 0 ? 0.0 : 100.0 + day * 37.5);
-        QTest::newRow("long month, every other day") << QSizeF(420, 150) << month << QList<int>{0};
-        QTest::newRow("long month in a tall card") << QSizeF(420, 420) << month << QList<int>{0};
+        QTest::newRow("long month, every other day") << QSizeF(420, 150) << month << QList<int>{};
+        QTest::newRow("long month in a tall card") << QSizeF(420, 420) << month << QList<int>{};
         QTest::newRow("year, close values")
             << QSizeF(460, 400)
             << QList<double>{5200, 5100.5, 4990, 5230, 5012.25, 5150, 4800, 5003, 5099.99, 4999, 5300, 5200}

@@ -701,8 +701,8 @@ private slots:
         QRandomGenerator random(45);
         db().transaction([&](AppDatabase &tx) {
             for (int i = 0; i < 3000; ++i) {
-                // Whole minutes within two months: many bills share a time.
-                const qint64 at = first + qint64(random.bounded(60 * 24 * 61)) * 60'000;
+                // Whole hours within two months: most bills share their time with others.
+                const qint64 at = first + qint64(random.bounded(24 * 61)) * 3'600'000;
                 const double amount =
                     random.bounded(5) == 0 ? double(random.bounded(1, 500)) : random.bounded(1, 100'000) / 100.0;
                 tx.insert(QStringLiteral("bill_records"),
