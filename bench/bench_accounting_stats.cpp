@@ -282,8 +282,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i <= iterations && shown; ++i) {
         QEventLoop loop;
         bool painted = false;
-        const auto onPainted = connect(chart, &StatsLineChart::layerPainted, &loop, [&] { painted = true; });
-        const auto onFrame = connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        const auto onPainted = QObject::connect(chart, &StatsLineChart::layerPainted, &loop, [&] { painted = true; });
+        const auto onFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
             if (painted)
                 loop.quit();
         });
@@ -296,8 +296,8 @@ int main(int argc, char *argv[])
         loop.exec();
         if (i > 0)
             uiSamples.append(threadCpuMs() - cpu);
-        disconnect(onPainted);
-        disconnect(onFrame);
+        QObject::disconnect(onPainted);
+        QObject::disconnect(onFrame);
     }
     out << "\nChart, 31 points at device pixel ratio 2 (ms, min / median / p95)\n"
         << "paint 420 x 150 (off the UI thread)           " << timingText(paintSmall) << "\n"

@@ -83,12 +83,13 @@ int main(int argc, char **argv)
     for (const auto &[name, fields] :
          {std::pair{"start a run, N 10,000, 20 years  ", QStringList{"100000", "8", "15", "20", "10000"}},
           std::pair{"start a run, N 100,000, 100 years", QStringList{"100000", "8", "15", "100", "100000"}}}) {
-        MonteCarloModel model;
-        for (int i = 0; i < fields.size(); ++i)
-            model.setField(i, fields.at(i));
+        tarnu::MonteCarloModel model;
         QList<double> samples;
         double first = 0;
         for (int i = 0; i <= 30; ++i) {
+            // Reset clears the fields: type them again.
+            for (int field = 0; field < fields.size(); ++field)
+                model.setField(field, fields.at(field));
             const double cpu = threadCpuMs();
             model.calculate();
             const double spent = threadCpuMs() - cpu;

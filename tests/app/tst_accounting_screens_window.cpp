@@ -252,8 +252,9 @@ private slots:
                 QTRY_COMPARE(chart->layer().size(),
                              QSize(int(std::ceil(chart->width() * ratio)), int(std::ceil(chart->height() * ratio))));
                 QVERIFY2(chart->height() > cell - 80, qPrintable(QString::number(chart->height())));
-                QCOMPARE(qRound(chart->mapToItem(qobject_cast<QQuickItem *>(statsGrid), 0, chart->height()).y()),
-                         qRound(cell - 8));
+                QCOMPARE(
+                    qRound(chart->mapToItem(qobject_cast<QQuickItem *>(statsGrid), QPointF(0, chart->height())).y()),
+                    qRound(cell - 8));
                 picture(QStringLiteral("stats_month_") + width);
                 // Scrolled down, another range type starts at the top again.
                 auto *content = statsPage->property("content").value<QQuickItem *>();
