@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -92,19 +91,17 @@ int main(int argc, char *argv[])
          }},
         {"year of expenses by category, all books",
          [&] {
-             // The statistics screen groups these by the stored category name.
-             QHash<QString, double> sums;
-             for (const BillRecord &bill : dao.getBillRecordsFiltered(allBooks, yearStart, yearEnd, true))
-                 sums[bill.categoryName] += bill.amount;
-             sink = sink + double(sums.size());
+             // As the statistics screen reads it: summed per stored category name in SQL.
+             sink = sink + double(dao.getCategoryTotals(allBooks, yearStart, yearEnd, true).size());
          },
          [&] {
-             sink =
-                 sink + direct.run(QStringLiteral("SELECT * FROM bill_records WHERE is_deleted = ? AND account_book_id "
-                                                  "IN (%1) AND is_expense = ? AND created_at >= ? AND created_at < ? "
-                                                  "ORDER BY created_at DESC")
-                                       .arg(bookList),
-                                   QList<qint64>{0} + allBooks + QList<qint64>{1, yearStart, yearEnd});
+             sink = sink + direct.run(QStringLiteral("SELECT category_name, TOTAL(amount) AS total, MAX(created_at) "
+                                                     "AS latest FROM bill_records WHERE is_deleted = ? AND "
+                                                     "account_book_id IN (%1) AND is_expense = ? AND created_at >= ? "
+                                                     "AND created_at < ? GROUP BY category_name ORDER BY latest DESC, "
+                                                     "category_name ASC")
+                                          .arg(bookList),
+                                      QList<qint64>{0} + allBooks + QList<qint64>{1, yearStart, yearEnd});
          }},
     };
 

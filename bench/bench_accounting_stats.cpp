@@ -9,17 +9,20 @@
 #include "core/clock.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
+#include "database/database_schema.h"
 #include "domain/accounting/accounting_service.h"
 #include "heavy_accounting_database.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 using namespace tarnu;
 using namespace tarnu::bench;
@@ -136,6 +139,7 @@ int main(int argc, char *argv[])
     const QList<Load> loads{{"week", StatsRangeType::week, QDate(lastYear, 12, 24)},
                             {"month", StatsRangeType::month, QDate(lastYear, 12, 15)},
                             {"year", StatsRangeType::year, QDate(lastYear, 6, 1)}};
+    QList<AccountingStatsModel::Request> requests;
     for (const bool allOfThem : {true, false}) {
         const QList<qint64> books = allOfThem ? everyBook : QList<qint64>{busy};
         for (const Load &load : loads) {
@@ -143,6 +147,11 @@ int main(int argc, char *argv[])
             request.bookIds = books;
             request.range = load.range;
             request.anchor = load.anchor;
+            for (const bool expense : {true, false}) {
+                request.isExpense = expense;
+                requests.append(request);
+            }
+            request.isExpense = true;
             const StatsPeriod shown = StatsPeriods::periodOf(load.range, load.anchor);
             const StatsPeriod compare = StatsPeriods::compareOf(load.range, load.anchor);
             const QString list = QStringList(QList<QString>(books.size(), QStringLiteral("?"))).join(u',');
@@ -194,27 +203,112 @@ int main(int argc, char *argv[])
         }
     }
 
-    const bool allPass = reportComparisons(
+    // The sums must come out exactly as they did over the (book, time) index the reads
+    // used before the covering one: floating-point sums depend on the order of their terms.
+    const auto everyResult = [&] {
+        QStringList results;
+        const auto exact = [](double value) { return QString::number(value, 'g', 17); };
+        const auto add = [&](const AccountingStats &stats) {
+            for (const AccountingStatsEntry &entry : stats)
+                results << entry.key + u' ' + exact(entry.amount);
+        };
+        for (const Period &period : periods) {
+            for (const bool expense : {true, false}) {
+                add(service.getStatsByCategory(allBooks, period.start, period.end, expense));
+                add(service.getStatsByDateRange(allBooks, period.start, period.end, period.granularity, expense));
+            }
+        }
+        for (const AccountingStatsModel::Request &request : std::as_const(requests)) {
+            const AccountingStatsModel::Snapshot snapshot = AccountingStatsModel::read(request);
+            results << exact(snapshot.total) << QString::number(snapshot.count) << exact(snapshot.compareTotal);
+            add(snapshot.current);
+            add(snapshot.compare);
+            add(snapshot.categories);
+        }
+        return results;
+    };
+    const QStringList withIndex = everyResult();
+    db.execute(QStringLiteral("DROP INDEX idx_bill_records_book_totals"));
+    db.execute(
+        QStringLiteral("CREATE INDEX idx_bill_records_book_created ON bill_records (account_book_id, created_at)"));
+    const QStringList withoutIndex = everyResult();
+    db.execute(QStringLiteral("DROP INDEX idx_bill_records_book_created"));
+    DatabaseSchema::createBillTotalsIndex(db);
+    const bool identical = withIndex == withoutIndex;
+    out << "Results over the covering index and over the (book, time) index: "
+        << (identical ? "identical" : "DIFFERENT") << " (" << withIndex.size() << " figures)\n";
+
+    const bool readsPass = reportComparisons(
         out, iterations, cases,
         {36, "  through AccountingService   directly in sqlite3       median ratio  verdict", "    ", "    "});
+    const bool allPass = identical && readsPass;
 
-    // One paint of a long month's chart (31 points), texts laid out anew, into an image.
+    // A long month's chart (31 points): one paint into an image at device pixel ratio 2,
+    // at the old fixed size and at the size it takes filling its card; the paint runs off
+    // the UI thread once per applied load.
     QList<double> values;
+    QList<double> otherValues;
     QStringList labels;
     for (int day = 1; day <= 31; ++day) {
         labels.append(QString::number(day));
         values.append(day % 3 == 0 ? 0.0 : 100.0 + day * 37.5);
+        otherValues.append(day % 3 == 1 ? 0.0 : 90.0 + day * 41.25);
     }
     const StatsLineChart::Style style{
         QColor(0xF4, 0x43, 0x36), QColor(0, 0, 0, 140), QColor(0, 0, 0, 56), Qt::white, QColor(0, 0, 0, 97), QString()};
-    QImage image(QSize(420, 150) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    const Timing paint = measure(iterations, [&] {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        StatsLineChart::draw(&painter, QSizeF(420, 150), labels, values, style);
+    const QSizeF filling(460, 400);
+    const Timing paintSmall = measure(iterations, [&] {
+        sink = sink + double(StatsLineChart::render(QSizeF(420, 150), 2, labels, values, style).width());
     });
-    out << "\nChart paint, 31 points, 420 x 150 at 2x (ms, min / median / p95): " << timingText(paint) << "\n";
+    const Timing paintFilling = measure(
+        iterations, [&] { sink = sink + double(StatsLineChart::render(filling, 2, labels, values, style).width()); });
+
+    // What the UI thread pays per applied load: handing the figures to the chart, taking
+    // the finished layer and the frame that shows it (thread CPU from setting the values
+    // until that frame has been swapped).
+    QQuickWindow window;
+    window.resize(int(filling.width()) + 20, int(filling.height()) + 20);
+    auto *chart = new StatsLineChart(window.contentItem());
+    chart->setSize(filling);
+    chart->setLabels(labels);
+    chart->setLineColor(style.line);
+    chart->setLabelColor(style.label);
+    chart->setGridColor(style.grid);
+    chart->setDotFillColor(style.dotFill);
+    chart->setHollowDotColor(style.hollowDot);
+    window.show();
+    QList<double> uiSamples;
+    bool shown = true;
+    for (int i = 0; i <= iterations && shown; ++i) {
+        QEventLoop loop;
+        bool painted = false;
+        const auto onPainted = QObject::connect(chart, &StatsLineChart::layerPainted, &loop, [&] { painted = true; });
+        const auto onFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+            if (painted)
+                loop.quit();
+        });
+        QTimer::singleShot(10'000, &loop, [&] {
+            shown = false;
+            loop.quit();
+        });
+        const double cpu = threadCpuMs();
+        chart->setValues(i % 2 == 0 ? values : otherValues);
+        loop.exec();
+        if (i > 0)
+            uiSamples.append(threadCpuMs() - cpu);
+        QObject::disconnect(onPainted);
+        QObject::disconnect(onFrame);
+    }
+    out << "\nChart, 31 points at device pixel ratio 2 (ms, min / median / p95)\n"
+        << "paint 420 x 150 (off the UI thread)           " << timingText(paintSmall) << "\n"
+        << "paint 460 x 400, filling its card (the same)  " << timingText(paintFilling) << "\n";
+    if (shown && !uiSamples.isEmpty()) {
+        const Timing ui = summarise(uiSamples);
+        out << "UI thread per applied load, 460 x 400         " << timingText(ui) << "  "
+            << (ui.medianMs < 2 ? "ok" : "OVER") << " (target < 2 ms)\n";
+    } else {
+        out << "UI thread per applied load: no frame was shown\n";
+    }
     out.flush();
     DatabaseHelper::close();
     return allPass ? 0 : 1;

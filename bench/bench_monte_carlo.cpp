@@ -2,6 +2,7 @@
 // arithmetic, the wall time of the catalogue's example, and the UI thread's share of
 // a progress update. See README.md.
 
+#include "app/pages/decision/monte_carlo_model.h"
 #include "core/calculators/monte_carlo.h"
 
 #include <QCoreApplication>
@@ -69,12 +70,48 @@ int main(int argc, char **argv)
     qint64 paths = 100000;
     qint64 years = 30;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--paths"))
-            paths = args.at(i + 1).toLongLong();
+            paths = args.at(++i).toLongLong();
         else if (args.at(i) == QLatin1String("--years"))
-            years = args.at(i + 1).toLongLong();
+            years = args.at(++i).toLongLong();
     }
+    // What pressing Calculate costs the UI thread: checking the five fields, preparing
+    // the run and handing its chunks to the simulation pool (thread CPU of
+    // MonteCarloModel::calculate, as the screen calls it). Each run is cancelled by Reset
+    // before the next, as a user who starts over does.
+    for (const auto &[name, fields] :
+         {std::pair{"start a run, N 10,000, 20 years  ", QStringList{"100000", "8", "15", "20", "10000"}},
+          std::pair{"start a run, N 100,000, 100 years", QStringList{"100000", "8", "15", "100", "100000"}}}) {
+        tarnu::MonteCarloModel model;
+        QList<double> samples;
+        double first = 0;
+        for (int i = 0; i <= 30; ++i) {
+            // Reset clears the fields: type them again.
+            for (int field = 0; field < fields.size(); ++field)
+                model.setField(field, fields.at(field));
+            const double cpu = threadCpuMs();
+            model.calculate();
+            const double spent = threadCpuMs() - cpu;
+            model.reset();
+            if (i == 0)
+                first = spent;
+            else
+                samples.append(spent);
+        }
+        std::sort(samples.begin(), samples.end());
+        out << QStringLiteral("%1 (UI thread, ms): first %2, then min %3 / median %4 / p95 %5  %6\n")
+                   .arg(QLatin1String(name))
+                   .arg(first, 0, 'f', 2)
+                   .arg(samples.first(), 0, 'f', 2)
+                   .arg(samples.at(samples.size() / 2), 0, 'f', 2)
+                   .arg(samples.at(samples.size() * 95 / 100), 0, 'f', 2)
+                   .arg(samples.at(samples.size() / 2) < 2 ? QStringLiteral("ok") : QStringLiteral("OVER"));
+        out.flush();
+    }
+    if (args.contains(QLatin1String("--start-only")))
+        return 0;
+
     const MonteCarloInputs big{100000, 8, 15, years, paths};
     const double steps = double(paths) * double(years) * double(tradingDaysPerYear);
     out << "N = " << paths << ", Y = " << years << ": " << steps << " steps\n";

@@ -334,8 +334,24 @@ void DatabaseSchema::createAccountingIndexes(AppDatabase &db)
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_book ON bill_records (account_book_id)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_category ON bill_records (category_id)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_created_at ON bill_records (created_at)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_book_created ON bill_records "
-                              "(account_book_id, created_at)"));
+    createBillTotalsIndex(db);
+}
+
+void DatabaseSchema::createBillTotalsIndex(AppDatabase &db)
+{
+    // A book's bills in time order with every column the sums and groupings read, so
+    // they never visit the table. The id right after the time keeps bills of the same
+    // millisecond in insertion order, the order every sum has always added them in
+    // (floating-point sums depend on it).
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bill_records_book_totals ON bill_records "
+                              "(account_book_id, created_at, id, is_deleted, is_expense, amount, category_name)"));
+}
+
+void DatabaseSchema::migrateBillRecordsTotalsIndex(AppDatabase &db)
+{
+    // The new index begins with the old one's columns and order, so it replaces it.
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_bill_records_book_created"));
+    createBillTotalsIndex(db);
 }
 
 void DatabaseSchema::createScheduledAccountingTables(AppDatabase &db)
@@ -458,6 +474,7 @@ void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
     if (oldVersion < 4) {
         migratePlanListFigures(db);
         createNoteActiveIndex(db);
+        migrateBillRecordsTotalsIndex(db);
     }
 }
 

@@ -28,6 +28,7 @@ public:
     static void createNoteFtsTriggers(AppDatabase &db);
     static void createAccountingTables(AppDatabase &db);
     static void createAccountingIndexes(AppDatabase &db);
+    static void createBillTotalsIndex(AppDatabase &db);
     static void createScheduledAccountingTables(AppDatabase &db);
     static void createAITables(AppDatabase &db);
     static void createAIModelConfigsTable(AppDatabase &db);
@@ -41,6 +42,8 @@ public:
     static void migrateNoteFtsToPlainTextBigrams(AppDatabase &db);
     // Version 4: the plan list's figures, computed for every stored plan.
     static void migratePlanListFigures(AppDatabase &db);
+    // Version 4: the covering index of bill sums and groupings.
+    static void migrateBillRecordsTotalsIndex(AppDatabase &db);
 
 private:
     // Full-text index and triggers; a SQLite without FTS5 leaves notes working without them.

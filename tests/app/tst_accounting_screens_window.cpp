@@ -1,4 +1,5 @@
 #include "app/app_composition.h"
+#include "app/pages/accounting/stats_line_chart.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
@@ -15,6 +16,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tarnu;
 
@@ -241,9 +244,29 @@ private slots:
                 const QString width = wide ? QStringLiteral("wide") : QStringLiteral("narrow");
                 stats->setProperty("rangeType", QStringLiteral("month"));
                 QTRY_VERIFY(!stats->property("loading").toBool());
+                // The chart fills its card below the two texts, its layer painted at its size.
+                auto *chart = statsPage->findChild<StatsLineChart *>();
+                QVERIFY(chart);
+                const qreal cell = statsGrid->property("cellSize").toReal();
+                const qreal ratio = window->effectiveDevicePixelRatio();
+                QTRY_COMPARE(chart->layer().size(),
+                             QSize(int(std::ceil(chart->width() * ratio)), int(std::ceil(chart->height() * ratio))));
+                QVERIFY2(chart->height() > cell - 80, qPrintable(QString::number(chart->height())));
+                QCOMPARE(
+                    qRound(chart->mapToItem(qobject_cast<QQuickItem *>(statsGrid), QPointF(0, chart->height())).y()),
+                    qRound(cell - 8));
                 picture(QStringLiteral("stats_month_") + width);
+                // Scrolled down, another range type starts at the top again.
+                auto *content = statsPage->property("content").value<QQuickItem *>();
+                QVERIFY(content);
+                const qreal scrolled = content->property("contentHeight").toReal() - content->height();
+                if (!wide) {
+                    QVERIFY(scrolled > 100);
+                    content->setProperty("contentY", scrolled);
+                }
                 stats->setProperty("rangeType", QStringLiteral("week"));
                 QTRY_VERIFY(!stats->property("loading").toBool());
+                QCOMPARE(content->property("contentY").toReal(), 0.0);
                 picture(QStringLiteral("stats_week_") + width);
                 stats->setProperty("rangeType", QStringLiteral("year"));
                 QTRY_VERIFY(!stats->property("loading").toBool());

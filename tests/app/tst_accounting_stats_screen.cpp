@@ -331,6 +331,76 @@ private slots:
         QVERIFY(image.pixelColor(geometry.point(0, 0).toPoint()) != QColor(0xF4, 0x43, 0x36));
     }
 
+    void chartValueTexts_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QList<double>>("values");
+        // Indices whose text must be drawn.
+        QTest::addColumn<QList<int>>("drawn");
+        QTest::newRow("week, large values at both ends")
+            << QSizeF(420, 150) << QList<double>{199, 0, 0, 445.8, 0, 0, 5200} << QList<int>{0, 3, 6};
+        QTest::newRow("narrow week, ends")
+            << QSizeF(224, 150) << QList<double>{199, 0, 0, 0, 0, 0, 445.8} << QList<int>{0, 6};
+        QList<double> month;
+        for (int day = 1; day <= 31; ++day)
+            month.append(day % 3 == 0 ? 0.0 : 100.0 + day * 37.5);
+        QTest::newRow("long month, every other day") << QSizeF(420, 150) << month << QList<int>{};
+        QTest::newRow("long month in a tall card") << QSizeF(420, 420) << month << QList<int>{};
+        QTest::newRow("year, close values")
+            << QSizeF(460, 400)
+            << QList<double>{5200, 5100.5, 4990, 5230, 5012.25, 5150, 4800, 5003, 5099.99, 4999, 5300, 5200}
+            << QList<int>{};
+        QTest::newRow("rising week") << QSizeF(420, 300) << QList<double>{10, 20, 40, 80, 160, 320, 640}
+                                     << QList<int>{6};
+        QTest::newRow("one point") << QSizeF(224, 150) << QList<double>{50} << QList<int>{0};
+        QTest::newRow("all zero") << QSizeF(420, 150) << QList<double>(7, 0.0) << QList<int>{};
+    }
+
+    void chartValueTexts()
+    {
+        // Value texts stay inside the plot, clear of each other, of the scale top, of the
+        // other dots and of the line.
+        QFETCH(QSizeF, size);
+        QFETCH(QList<double>, values);
+        QFETCH(QList<int>, drawn);
+        QStringList labels;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            labels.append(QString::number(i + 1));
+        const StatsLineChart::Style style{
+            QColor(0xF4, 0x43, 0x36), Qt::gray, Qt::lightGray, Qt::white, Qt::darkGray, QString()};
+        const StatsLineChart::TextPlaces places = StatsLineChart::textPlaces(size, labels, values, style);
+        QCOMPARE(places.values.size(), values.size());
+        const StatsChartGeometry geometry(size, int(values.size()), StatsChartGeometry::scaleOf(values));
+        const QRectF plot = geometry.labelArea();
+        QCOMPARE(plot, QRectF(12, 0, size.width() - 24, size.height() - 14));
+        QList<QRectF> texts;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QRectF text = places.values.at(i);
+            if (text.isEmpty()) {
+                QVERIFY2(!drawn.contains(int(i)), qPrintable(QStringLiteral("no text at %1").arg(i)));
+                continue;
+            }
+            QVERIFY(values.at(i) > 0);
+            QVERIFY2(plot.contains(text), qPrintable(QStringLiteral("text %1 leaves the plot").arg(i)));
+            QVERIFY(!text.intersects(places.scaleTop));
+            for (const QRectF &other : std::as_const(texts))
+                QVERIFY2(!text.intersects(other), qPrintable(QStringLiteral("text %1 overlaps another").arg(i)));
+            texts.append(text);
+            // The line, walked in quarter pixels, never enters a text.
+            for (qsizetype j = 1; j < values.size(); ++j) {
+                const QLineF segment(geometry.point(int(j - 1), values.at(j - 1)),
+                                     geometry.point(int(j), values.at(j)));
+                const int steps = int(segment.length() * 4) + 1;
+                for (int step = 0; step <= steps; ++step)
+                    QVERIFY2(!text.contains(segment.pointAt(double(step) / steps)),
+                             qPrintable(QStringLiteral("the line crosses text %1").arg(i)));
+            }
+            // Still the text of its own point: next to it.
+            QVERIFY(text.adjusted(-7, -7, 7, 7).contains(geometry.point(int(i), values.at(i))));
+        }
+        QCOMPARE(texts.isEmpty(), std::none_of(values.cbegin(), values.cend(), [](double v) { return v > 0; }));
+    }
+
     void comparison_data()
     {
         QTest::addColumn<double>("total");

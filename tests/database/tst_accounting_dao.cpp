@@ -6,6 +6,7 @@
 #include "support/temp_database.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -686,6 +687,103 @@ private slots:
         ScopedClock clock(now);
         QCOMPARE(AccountingDao::todayRange(), (TimeRange{localMs(2025, 6, 10), localMs(2025, 6, 11)}));
         QCOMPARE(dao.getTodaySummary(book), (ExpenseIncomeTotals{1, 2}));
+    }
+
+    void sumsAndGroupingsDoNotDependOnTheTotalsIndex()
+    {
+        // Floating-point sums depend on the order of their terms: the reads over the
+        // covering index must add the same bills in the same order as over the plain
+        // (book, time) index they used before, bills of the same minute included.
+        const QList<qint64> books{bookAt(QStringLiteral("a"), 1), bookAt(QStringLiteral("b"), 1),
+                                  bookAt(QStringLiteral("c"), 1)};
+        const QStringList names{"餐饮美食", "交通出行", "购物消费", "居家生活", "医疗健康", "工资", "理财"};
+        const qint64 first = localMs(2025, 3, 1);
+        QRandomGenerator random(45);
+        db().transaction([&](AppDatabase &tx) {
+            for (int i = 0; i < 3000; ++i) {
+                // Whole hours within two months: most bills share their time with others.
+                const qint64 at = first + qint64(random.bounded(24 * 61)) * 3'600'000;
+                const double amount =
+                    random.bounded(5) == 0 ? double(random.bounded(1, 500)) : random.bounded(1, 100'000) / 100.0;
+                tx.insert(QStringLiteral("bill_records"),
+                          {{QStringLiteral("account_book_id"), books.at(random.bounded(3))},
+                           {QStringLiteral("category_id"), -1},
+                           {QStringLiteral("category_name"), names.at(random.bounded(int(names.size())))},
+                           {QStringLiteral("category_icon"), QStringLiteral("🍜")},
+                           {QStringLiteral("amount"), amount},
+                           {QStringLiteral("is_expense"), random.bounded(4) == 0 ? 0 : 1},
+                           {QStringLiteral("note"), QVariant()},
+                           {QStringLiteral("created_at"), at},
+                           {QStringLiteral("is_deleted"), random.bounded(20) == 0 ? 1 : 0},
+                           {QStringLiteral("deleted_at"), QVariant()}});
+            }
+        });
+        QVERIFY(count(QStringLiteral("bill_records"), QStringLiteral("created_at IN (SELECT created_at FROM "
+                                                                     "bill_records GROUP BY created_at "
+                                                                     "HAVING COUNT(*) > 1)")) > 100);
+        const auto exact = [](double value) { return QString::number(value, 'g', 17); };
+        const auto everyRead = [&] {
+            QStringList out;
+            const QList<std::optional<QList<qint64>>> filters{books, QList<qint64>{books.at(1)},
+                                                              QList<qint64>{books.at(2), books.at(0)}};
+            const QList<TimeRange> ranges{{first, localMs(2025, 5, 1)}, {localMs(2025, 3, 10), localMs(2025, 3, 17)}};
+            for (const auto &filter : filters) {
+                for (const TimeRange &range : ranges) {
+                    for (const bool expense : {true, false}) {
+                        for (const CategoryTotal &total :
+                             dao.getCategoryTotals(filter, range.start, range.end, expense))
+                            out << total.categoryName + u' ' + exact(total.total) + u' ' +
+                                       QString::number(total.latestCreatedAt);
+                        for (const DayTotal &total : dao.getLocalDayTotals(filter, range.start, range.end, expense))
+                            out << total.day.toString(Qt::ISODate) + u' ' + exact(total.total);
+                        out << exact(dao.getTotalAmountByDateRange(filter, range.start, range.end, expense))
+                            << QString::number(dao.getBillRecordCountByRange(filter, range.start, range.end, expense));
+                    }
+                }
+            }
+            for (const qint64 book : books) {
+                const ExpenseIncomeTotals totals = dao.getSummaryByDateRange(book, first, localMs(2025, 5, 1));
+                out << exact(totals.expense) << exact(totals.income);
+                for (const BillRecord &bill : dao.getBillRecordsByDateRange(book, first, localMs(2025, 4, 1)))
+                    out << QString::number(bill.id);
+            }
+            return out;
+        };
+        const QStringList withIndex = everyRead();
+        const QString plan = db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN SELECT category_name, TOTAL(amount), "
+                                                          "MAX(created_at) FROM bill_records WHERE is_deleted = 0 AND "
+                                                          "account_book_id IN (1, 2) AND is_expense = 1 AND "
+                                                          "created_at >= 0 AND created_at < 1 GROUP BY category_name"))
+                                 .first()
+                                 .value(QStringLiteral("detail"))
+                                 .toString();
+        QVERIFY2(plan.contains(QStringLiteral("COVERING INDEX idx_bill_records_book_totals")), qPrintable(plan));
+
+        db().execute(QStringLiteral("DROP INDEX idx_bill_records_book_totals"));
+        db().execute(QStringLiteral("CREATE INDEX idx_bill_records_book_created ON bill_records "
+                                    "(account_book_id, created_at)"));
+        const QStringList withoutIndex = everyRead();
+        QCOMPARE(withIndex.size(), withoutIndex.size());
+        QCOMPARE(withIndex, withoutIndex);
+
+        // The data is one where the order matters: adding a book's amounts in another
+        // order gives other sums.
+        bool orderMatters = false;
+        for (const qint64 book : books) {
+            QList<double> amounts;
+            for (const SqlRow &row : db().rawQuery(QStringLiteral("SELECT amount FROM bill_records WHERE "
+                                                                  "account_book_id = ? ORDER BY created_at, id"),
+                                                   {book}))
+                amounts.append(row.value(QStringLiteral("amount")).toDouble());
+            double forward = 0;
+            for (const double amount : std::as_const(amounts))
+                forward += amount;
+            double backward = 0;
+            for (auto it = amounts.crbegin(); it != amounts.crend(); ++it)
+                backward += *it;
+            orderMatters = orderMatters || exact(forward) != exact(backward);
+        }
+        QVERIFY(orderMatters);
     }
 
     // Error convention

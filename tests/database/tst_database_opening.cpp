@@ -138,7 +138,7 @@ private slots:
                                             "idx_bill_records_book",
                                             "idx_bill_records_category",
                                             "idx_bill_records_created_at",
-                                            "idx_bill_records_book_created",
+                                            "idx_bill_records_book_totals",
                                             "idx_scheduled_bill_enabled",
                                             "idx_scheduled_bill_book",
                                             "idx_scheduled_bill_runs_bill",
@@ -336,6 +336,38 @@ END)"));
         auto &db = m_temp->db();
         QCOMPARE(scalar(db, QStringLiteral("SELECT id FROM scheduled_bill_rules")), 5);
         QCOMPARE(columnsOf(db, QStringLiteral("scheduled_bill_rules")), ruleColumns);
+    }
+
+    void versionThreeFileGetsTheTotalsIndex()
+    {
+        writeLegacyFile(m_temp->path(), 3, [](AppDatabase &db) {
+            db.execute(QStringLiteral("DROP INDEX idx_bill_records_book_totals"));
+            db.execute(QStringLiteral("CREATE INDEX idx_bill_records_book_created ON bill_records "
+                                      "(account_book_id, created_at)"));
+            db.execute(QStringLiteral("INSERT INTO account_books (id, name, created_at, updated_at) VALUES (1, 'b', "
+                                      "1, 1)"));
+            for (int id = 1; id <= 3; ++id) {
+                db.execute(QStringLiteral("INSERT INTO bill_records (id, account_book_id, category_id, "
+                                          "category_name, category_icon, amount, created_at) VALUES (%1, 1, -1, "
+                                          "'x', 'y', %1.25, 100)")
+                               .arg(id));
+            }
+        });
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        const auto indexes = [&](const QString &name) {
+            return scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                          {name});
+        };
+        QCOMPARE(indexes(QStringLiteral("idx_bill_records_book_created")), 0);
+        QCOMPARE(indexes(QStringLiteral("idx_bill_records_book_totals")), 1);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM bill_records")), 3);
+        QCOMPARE(db.rawQuery(QStringLiteral("SELECT TOTAL(amount) AS t FROM bill_records WHERE account_book_id = 1 "
+                                            "AND created_at >= 0 AND created_at < 200"))
+                     .first()
+                     .value(QStringLiteral("t"))
+                     .toDouble(),
+                 6.75);
     }
 
     void failedUpgradeRollsBack()

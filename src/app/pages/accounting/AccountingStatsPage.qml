@@ -16,6 +16,7 @@ AppPage {
     property var accountBookName
     readonly property alias statsModel: stats
     readonly property alias grid: grid
+    readonly property alias content: content
     readonly property bool dark: stats.isDarkBackground(Theme.background)
     readonly property color kindColor: stats.isExpense ? AccountingColors.expense : AccountingColors.income
 
@@ -231,6 +232,13 @@ AppPage {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+
+                // Another range type shows other cards: start again at the top.
+                readonly property string rangeType: stats.rangeType
+                onRangeTypeChanged: {
+                    cancelFlick();
+                    contentY = 0;
+                }
 
                 Column {
                     id: column

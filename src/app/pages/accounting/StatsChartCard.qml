@@ -34,10 +34,12 @@ Item {
             color: Qt.alpha(Theme.text, 0.5)
             elide: Text.ElideRight
         }
-        Item { Layout.fillHeight: true; Layout.minimumHeight: 8 }
+        // The chart takes the rest of the card's cell, at least 150 px.
         StatsLineChart {
             Layout.fillWidth: true
-            Layout.preferredHeight: 150
+            Layout.fillHeight: true
+            Layout.minimumHeight: 150
+            Layout.topMargin: 8
             labels: card.stats.labels
             values: card.stats.values
             lineColor: card.lineColor

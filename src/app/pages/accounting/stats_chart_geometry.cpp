@@ -5,6 +5,26 @@
 
 namespace tarnu {
 
+namespace {
+
+// Whether the segment a-b touches the rectangle.
+bool crosses(const QLineF &segment, const QRectF &rect)
+{
+    if (rect.contains(segment.p1()) || rect.contains(segment.p2()))
+        return true;
+    const QLineF edges[] = {{rect.topLeft(), rect.topRight()},
+                            {rect.topRight(), rect.bottomRight()},
+                            {rect.bottomRight(), rect.bottomLeft()},
+                            {rect.bottomLeft(), rect.topLeft()}};
+    for (const QLineF &edge : edges) {
+        if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 StatsChartGeometry::Scale StatsChartGeometry::scaleOf(const QList<double> &values)
 {
     double largest = 1;
@@ -41,6 +61,60 @@ qreal StatsChartGeometry::pointY(double value) const
         t = 0;
     t = std::clamp(t, 0.0, 1.0);
     return baseline() - t * plotHeight();
+}
+
+QList<QRectF> StatsChartGeometry::valueTextRects(const QList<double> &values, const QList<qreal> &widths,
+                                                 qreal textHeight, const QRectF &reserved) const
+{
+    const int count = int(std::min<qsizetype>(std::min<qsizetype>(values.size(), widths.size()), m_count));
+    QList<QPointF> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i)
+        points.append(point(i, values.at(i)));
+    // The stroke's half width around the line.
+    const qreal margin = lineWidth / 2;
+    const QRectF area = labelArea();
+    QList<QRectF> placed;
+    if (reserved.isValid())
+        placed.append(reserved);
+    QList<QRectF> rects(values.size());
+    for (int i = 0; i < count; ++i) {
+        if (dotKind(values.at(i)) != DotKind::filled)
+            continue;
+        const QPointF p = points.at(i);
+        const qreal width = widths.at(i);
+        if (width > area.width() || textHeight > area.height())
+            continue;
+        const qreal left = std::clamp(p.x() - width / 2, area.left(), area.right() - width);
+        // Above, below, then beside the point (where a steep line or the scale top
+        // takes both).
+        const qreal gap = filledDotRadius + 2;
+        const QList<QRectF> candidates{QRectF(left, p.y() - valueTextRise, width, textHeight),
+                                       QRectF(left, p.y() + gap, width, textHeight),
+                                       QRectF(p.x() - gap - width, p.y() - textHeight / 2, width, textHeight),
+                                       QRectF(p.x() + gap, p.y() - textHeight / 2, width, textHeight)};
+        for (const QRectF &candidate : candidates) {
+            if (!area.contains(candidate))
+                continue;
+            const QRectF padded = candidate.adjusted(-margin, -margin, margin, margin);
+            bool clear = std::none_of(placed.cbegin(), placed.cend(),
+                                      [&](const QRectF &other) { return other.intersects(candidate); });
+            for (int j = 0; clear && j < count; ++j) {
+                const QPointF q = points.at(j);
+                if (j != i && padded.intersects(QRectF(q.x() - filledDotRadius, q.y() - filledDotRadius,
+                                                       2 * filledDotRadius, 2 * filledDotRadius)))
+                    clear = false;
+                if (j > 0 && crosses(QLineF(points.at(j - 1), q), padded))
+                    clear = false;
+            }
+            if (clear) {
+                rects[i] = candidate;
+                placed.append(candidate);
+                break;
+            }
+        }
+    }
+    return rects;
 }
 
 QList<int> StatsChartGeometry::labelIndices(int count)

@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 namespace tarnu {
@@ -18,6 +19,9 @@ public:
     static constexpr qreal bottomRoom = 14;
     static constexpr qreal dashLength = 4;
     static constexpr qreal gapLength = 4;
+    static constexpr qreal valueTextRise = 14;
+    static constexpr qreal filledDotRadius = 4;
+    static constexpr qreal lineWidth = 1.6;
 
     enum class DotKind { filled, hollow };
 
@@ -44,6 +48,18 @@ public:
     qreal pointY(double value) const;
     QPointF point(int index, double value) const { return {pointX(index), pointY(value)}; }
     static DotKind dotKind(double value) { return value > 0 ? DotKind::filled : DotKind::hollow; }
+
+    // Where value texts may go: across the plot's width, from the top edge down to the
+    // baseline.
+    QRectF labelArea() const { return {sideInset, 0, plotWidth(), baseline()}; }
+    // One rectangle per value, empty where no text is drawn. A positive value's text
+    // (`widths[i]` wide, `textHeight` high) goes centred above its point, its top
+    // `valueTextRise` px above it, shifted inward to stay inside the label area; else
+    // below the point, else beside it on the left or the right. It is left out when no
+    // place is clear of the line, of the other dots, of the texts placed before it (left
+    // to right) and of `reserved`.
+    QList<QRectF> valueTextRects(const QList<double> &values, const QList<qreal> &widths, qreal textHeight,
+                                 const QRectF &reserved) const;
 
     // The indices whose labels are drawn: all up to 7 points; first, middle and last up
     // to 16; else 0, 9, 19 and the last. Out of range or repeated indices are dropped.

@@ -7,16 +7,46 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
 namespace tarnu {
 
-StatsLineChart::StatsLineChart(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+namespace {
+
+QFont chartFont(const QString &family, qreal pixels, bool semibold)
 {
-    setAntialiasing(true);
+    QFont font(family);
+    font.setPixelSize(qRound(pixels));
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+StatsLineChart::StatsLineChart(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
     m_style.fontFamily = QFont().family();
+    connect(&m_painting, &QFutureWatcher<QImage>::finished, this, &StatsLineChart::paintEnded);
+}
+
+StatsLineChart::~StatsLineChart()
+{
+    // A paint still running holds copies only; its image is dropped.
+    m_painting.disconnect(this);
+}
+
+void StatsLineChart::chartEdited()
+{
+    emit chartChanged();
+    schedulePaint();
 }
 
 void StatsLineChart::setLabels(const QStringList &labels)
@@ -24,8 +54,7 @@ void StatsLineChart::setLabels(const QStringList &labels)
     if (labels == m_labels)
         return;
     m_labels = labels;
-    emit chartChanged();
-    update();
+    chartEdited();
 }
 
 void StatsLineChart::setValues(const QList<double> &values)
@@ -33,8 +62,7 @@ void StatsLineChart::setValues(const QList<double> &values)
     if (values == m_values)
         return;
     m_values = values;
-    emit chartChanged();
-    update();
+    chartEdited();
 }
 
 void StatsLineChart::setColor(QColor &field, const QColor &color)
@@ -42,8 +70,7 @@ void StatsLineChart::setColor(QColor &field, const QColor &color)
     if (color == field)
         return;
     field = color;
-    emit chartChanged();
-    update();
+    chartEdited();
 }
 
 void StatsLineChart::setLineColor(const QColor &color)
@@ -67,9 +94,104 @@ void StatsLineChart::setHollowDotColor(const QColor &color)
     setColor(m_style.hollowDot, color);
 }
 
-void StatsLineChart::paint(QPainter *painter)
+void StatsLineChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    draw(painter, size(), m_labels, m_values, m_style);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        schedulePaint();
+}
+
+void StatsLineChart::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        schedulePaint();
+}
+
+void StatsLineChart::schedulePaint()
+{
+    if (m_painting.isRunning()) {
+        m_repaint = true;
+        return;
+    }
+    m_repaint = false;
+    const QSizeF area = size();
+    if (!window() || area.isEmpty())
+        return;
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    // A named function object holding copies: the item may go before the paint ends.
+    auto paint = [area, ratio, labels = m_labels, values = m_values, style = m_style] {
+        return render(area, ratio, labels, values, style);
+    };
+    m_painting.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), std::move(paint)));
+}
+
+void StatsLineChart::paintEnded()
+{
+    if (m_repaint) {
+        // The figures changed meanwhile: this layer is already out of date.
+        schedulePaint();
+        return;
+    }
+    m_layer = m_painting.result();
+    m_layerChanged = true;
+    update();
+    emit layerPainted();
+}
+
+QSGNode *StatsLineChart::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
+{
+    auto *image = static_cast<QSGImageNode *>(node);
+    if (m_layer.isNull()) {
+        delete image;
+        return nullptr;
+    }
+    if (!image) {
+        image = window()->createImageNode();
+        image->setOwnsTexture(true);
+        image->setFiltering(QSGTexture::Linear);
+        m_layerChanged = true;
+    }
+    if (m_layerChanged) {
+        image->setTexture(window()->createTextureFromImage(m_layer));
+        m_layerChanged = false;
+    }
+    // At its own size: a layer painted before a resize is not stretched meanwhile.
+    image->setRect(QRectF(QPointF(0, 0), QSizeF(m_layer.size()) / m_layer.devicePixelRatio()));
+    return image;
+}
+
+QImage StatsLineChart::render(const QSizeF &size, qreal ratio, const QStringList &labels, const QList<double> &values,
+                              const Style &style)
+{
+    const QSize pixels(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(&painter, size, labels, values, style);
+    return image;
+}
+
+StatsLineChart::TextPlaces StatsLineChart::textPlaces(const QSizeF &size, const QStringList &labels,
+                                                      const QList<double> &values, const Style &style)
+{
+    using G = StatsChartGeometry;
+    const G::Scale scale = G::scaleOf(values);
+    const G geometry(size, int(labels.size()), scale);
+    TextPlaces places;
+    const QFontMetricsF scaleMetrics(chartFont(style.fontFamily, 10, false));
+    const QString top = QString::number(scale.maxY, 'f', 2);
+    const qreal topWidth = scaleMetrics.horizontalAdvance(top);
+    places.scaleTop = QRectF(size.width() - 4 - topWidth, 4, topWidth, scaleMetrics.height());
+    const QFontMetricsF valueMetrics(chartFont(style.fontFamily, 9, true));
+    const qsizetype pointCount = std::min(labels.size(), values.size());
+    QList<qreal> widths;
+    widths.reserve(pointCount);
+    for (qsizetype i = 0; i < pointCount; ++i)
+        widths.append(valueMetrics.horizontalAdvance(QString::number(values.at(i), 'f', 2)));
+    places.values = geometry.valueTextRects(values.first(pointCount), widths, valueMetrics.height(), places.scaleTop);
+    return places;
 }
 
 void StatsLineChart::draw(QPainter *painter, const QSizeF &size, const QStringList &labels, const QList<double> &values,
@@ -83,22 +205,17 @@ void StatsLineChart::draw(QPainter *painter, const QSizeF &size, const QStringLi
     const G geometry(size, count, scale);
     const qreal right = size.width() - G::sideInset;
 
-    const auto fontOf = [&](qreal pixels, bool semibold) {
-        QFont font(style.fontFamily);
-        font.setPixelSize(qRound(pixels));
-        if (semibold)
-            font.setWeight(QFont::DemiBold);
-        return font;
-    };
+    const auto fontOf = [&](qreal pixels, bool semibold) { return chartFont(style.fontFamily, pixels, semibold); };
+    const TextPlaces places = textPlaces(size, labels, values, style);
 
     // The top of the scale, right-aligned.
     {
         const QFont font = fontOf(10, false);
         painter->setFont(font);
         painter->setPen(style.label);
-        const QString text = QString::number(scale.maxY, 'f', 2);
         const QFontMetricsF metrics(font);
-        painter->drawText(QPointF(size.width() - 4 - metrics.horizontalAdvance(text), 4 + metrics.ascent()), text);
+        painter->drawText(QPointF(places.scaleTop.left(), places.scaleTop.top() + metrics.ascent()),
+                          QString::number(scale.maxY, 'f', 2));
     }
 
     // Grid: top and base lines, the middle dashed (drawn as segments: a QPen's dash
@@ -174,12 +291,10 @@ void StatsLineChart::draw(QPainter *painter, const QSizeF &size, const QStringLi
             const QImage &dot = filled ? filledDot : hollowDot;
             const QSizeF dotSize = QSizeF(dot.size()) / ratio;
             painter->drawImage(QPointF(p.x() - dotSize.width() / 2, p.y() - dotSize.height() / 2), dot);
-            if (filled) {
-                const QString text = QString::number(value, 'f', 2);
-                painter->drawText(
-                    QPointF(p.x() - valueMetrics.horizontalAdvance(text) / 2, p.y() - 14 + valueMetrics.ascent()),
-                    text);
-            }
+            const QRectF place = places.values.value(i);
+            if (filled && !place.isEmpty())
+                painter->drawText(QPointF(place.left(), place.top() + valueMetrics.ascent()),
+                                  QString::number(value, 'f', 2));
         }
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
+#include <QRectF>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,7 +13,10 @@ namespace tarnu {
 
 // The statistics line chart: grid, dashed middle line, a gradient under the line, the
 // line, a dot per point with its value, a choice of x labels and the top of the scale.
-class StatsLineChart : public QQuickPaintedItem
+// The whole chart is painted into one image off the UI thread, once per change of its
+// figures, colours or size, and shown as a texture: the UI thread only hands the job
+// over and swaps the finished layer in.
+class StatsLineChart : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +40,7 @@ public:
     };
 
     explicit StatsLineChart(QQuickItem *parent = nullptr);
+    ~StatsLineChart() override;
 
     QStringList labels() const { return m_labels; }
     void setLabels(const QStringList &labels);
@@ -51,20 +57,48 @@ public:
     QColor hollowDotColor() const { return m_style.hollowDot; }
     void setHollowDotColor(const QColor &color);
 
-    void paint(QPainter *painter) override;
-    // Draws a chart onto any painter (also a QImage's).
+    // The layer last painted (null before the first one is ready).
+    QImage layer() const { return m_layer; }
+
+    // Draws a chart onto any painter (also a QImage's), from any thread.
     static void draw(QPainter *painter, const QSizeF &size, const QStringList &labels, const QList<double> &values,
                      const Style &style);
+    // The chart as an image of `size` at `ratio` device pixels per pixel.
+    static QImage render(const QSizeF &size, qreal ratio, const QStringList &labels, const QList<double> &values,
+                         const Style &style);
+    // Where draw puts each value's text (empty where it draws none) and the scale top.
+    struct TextPlaces
+    {
+        QList<QRectF> values;
+        QRectF scaleTop;
+    };
+    static TextPlaces textPlaces(const QSizeF &size, const QStringList &labels, const QList<double> &values,
+                                 const Style &style);
 
 signals:
     void chartChanged();
+    // A new layer is ready and shown from the next frame.
+    void layerPainted();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void setColor(QColor &field, const QColor &color);
+    void chartEdited();
+    void schedulePaint();
+    void paintEnded();
 
     QStringList m_labels;
     QList<double> m_values;
     Style m_style;
+    // One paint at a time; a change meanwhile paints again once it ends.
+    QFutureWatcher<QImage> m_painting;
+    bool m_repaint = false;
+    QImage m_layer;
+    bool m_layerChanged = false;
 };
 
 } // namespace tarnu
