@@ -1,8 +1,10 @@
 #include "domain/plan/plan_service.h"
 
 #include "core/clock.h"
+#include "core/models/record_type_error.h"
 #include "database/dao/plan_dao.h"
 #include "database/recycle_bin.h"
+#include "database/unreadable_rows.h"
 #include "domain/restore_naming.h"
 
 #include <cmath>
@@ -22,12 +24,22 @@ void requireFiniteAmounts(const PlanRecord &plan)
         throw std::invalid_argument("A compound-interest plan's amounts must be finite numbers");
 }
 
-QList<PlanRecord> recordsOf(const SqlRows &rows, PlanRecord (*convert)(const SqlRow &))
+// A row that cannot be read is left out, logged once and counted: one bad schedule
+// never hides the other plans.
+QList<PlanRecord> recordsOf(const SqlRows &rows, PlanRecord (*convert)(const SqlRow &), const char *tag,
+                            int &unreadable)
 {
     QList<PlanRecord> plans;
     plans.reserve(rows.size());
-    for (const auto &row : rows)
-        plans.append(convert(row));
+    unreadable = 0;
+    for (const auto &row : rows) {
+        try {
+            plans.append(convert(row));
+        } catch (const RecordTypeError &error) {
+            ++unreadable;
+            logUnreadableRow(tag, QStringLiteral("id ") + row.value(QStringLiteral("id")).toString(), error);
+        }
+    }
     return plans;
 }
 
@@ -49,7 +61,8 @@ QList<PlanRecord> PlanService::loadPlans()
 {
     if (!m_dirty && m_cache)
         return QList<PlanRecord>(*m_cache);
-    QList<PlanRecord> plans = recordsOf(PlanDao::loadActivePlans(), &PlanService::rowToRecord);
+    QList<PlanRecord> plans =
+        recordsOf(PlanDao::loadActivePlans(), &PlanService::rowToRecord, "PlanService.loadPlans", m_unreadable);
     m_cache = plans;
     m_dirty = false;
     return plans;
@@ -57,7 +70,8 @@ QList<PlanRecord> PlanService::loadPlans()
 
 QList<PlanRecord> PlanService::loadDeletedPlans()
 {
-    return recordsOf(PlanDao::loadDeletedPlans(), &PlanService::rowToRecord);
+    return recordsOf(PlanDao::loadDeletedPlans(), &PlanService::rowToRecord, "PlanService.loadDeletedPlans",
+                     m_unreadableDeleted);
 }
 
 PlanRecord PlanService::addPlan(const PlanRecord &plan)
