@@ -13,11 +13,11 @@
 namespace tarnu {
 
 // The calculation history, newest first; stored records that cannot be read are left
-// out and counted. The first load shows `loading`; a failed
-// load shows `error` (the reason goes to the log) until a refresh or a new opening
-// succeeds. A refresh hands back the list already read unless this screen deleted or
-// cleared something since; the rows are read on a worker. Deleting and clearing write
-// at once and reload; a failed write keeps the list and says so.
+// out and counted. The first load shows `loading`; a failed load shows `error` (the
+// reason goes to the log) until a refresh or a new opening succeeds. A refresh hands
+// back the list already read unless this screen deleted or cleared something since;
+// the rows are read on a worker. Deleting and clearing write at once and reload; a
+// failed write keeps the list and says so.
 class HistoryListModel : public QAbstractListModel
 {
     Q_OBJECT
