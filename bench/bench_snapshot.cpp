@@ -27,6 +27,8 @@ using namespace tarnu;
 namespace {
 
 constexpr double targetMs = 2000.0;
+// 150 MB of peak resident memory, in MiB as the table shows it.
+constexpr double targetPeakMiB = 150e6 / (1024.0 * 1024.0);
 
 QTextStream out(stdout);
 
@@ -351,12 +353,13 @@ int main(int argc, char *argv[])
         out << "  check and convert     "
             << timed([&] { incoming = DataSnapshotService::parseSnapshotTables(document.toObject()); }) << Qt::endl;
         out << "  read text into rows   " << timed([&] { incoming = DataSnapshotService::parseSnapshotText(json); })
-            << "  (what a merge does instead of the two above; an overwrite reads the text twice keeping no rows)"
+            << "  (what a document import does instead of the two above; an import from text reads it twice "
+               "keeping no rows)"
             << Qt::endl;
         target.db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
         out << "  replace (overwrite)   "
             << timed([&] { target.db.replaceTables(incoming, DataSnapshotService::tables()); }) << Qt::endl;
-        out << "  read existing rows    "
+        out << "  read existing rows    " // this and the next: a merge of a document read whole
             << timed([&] { existing = target.db.exportTables(DataSnapshotService::tables()); }) << Qt::endl;
         out << "  merge in memory       "
             << timed([&] { merged = DataSnapshotService::mergeTables(existing, incoming, 1700000000000); }) << Qt::endl;
@@ -379,8 +382,10 @@ int main(int argc, char *argv[])
                    .arg(timing->peakMb, 13, 'f', 1)
                    .arg(timing->startMb, 13, 'f', 1)
             << Qt::endl;
-        met = met && timing->median() < targetMs;
+        met = met && timing->median() < targetMs && timing->peakMb < targetPeakMiB;
     }
-    out << (met ? "every median under 2 s" : "TARGET MISSED: a median is 2 s or more") << Qt::endl;
+    out << (met ? "every median under 2 s, every peak under 150 MB"
+                : "TARGET MISSED: a median is 2 s or more, or a peak 150 MB or more")
+        << Qt::endl;
     return met ? 0 : 1;
 }

@@ -640,6 +640,51 @@ private slots:
         QMetaObject::invokeMethod(m_stack, "popToRoot");
     }
 
+    // A stored record that cannot be read never hides the others: they are listed, the
+    // screen says how many are not, and clearing removes them all, the unreadable too.
+    void historyScreenWithUnreadableRows()
+    {
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+        HistoryService().clearAll();
+        {
+            const ScopedClock clock(1741050300000);
+            InvestmentParams params;
+            params.initialAmount = 20000;
+            params.rate = 5;
+            params.targetAmount = 10000;
+            CompoundCalculatorModel().calculate(QVariant::fromValue(params), true);
+        }
+        m_database->db().execute(
+            QStringLiteral("INSERT INTO history_records VALUES (5, 100, 10, 1, 2, 0, 0, 0, 0, 100, 0, 100, 'broken')"));
+        const auto &catalogue = TextCatalogue::instance()->catalogue();
+        auto *page = push(QStringLiteral("HistoryPage"));
+        auto *model = page->property("historyModel").value<QAbstractItemModel *>();
+        auto *notice = findNamed(page, QStringLiteral("historyUnreadable"));
+        auto *clearButton =
+            findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("clearHistoryButton"));
+        QTRY_COMPARE(model->rowCount(), 1);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->property("text").toString(), catalogue.historyUnreadableRows(1));
+        QVERIFY(findNamed(page, QStringLiteral("historyList"))->isVisible());
+        QVERIFY(clearButton->isVisible());
+        picture(QStringLiteral("HistoryPage_unreadable"));
+
+        // Only unreadable rows: the empty state, the notice, and the clear action.
+        m_database->db().execute(QStringLiteral("DELETE FROM history_records WHERE timestamp <> 5"));
+        page = push(QStringLiteral("HistoryPage"));
+        notice = findNamed(page, QStringLiteral("historyUnreadable"));
+        clearButton = findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("clearHistoryButton"));
+        QTRY_VERIFY(findNamed(page, QStringLiteral("historyEmpty"))->isVisible());
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(clearButton->isVisible());
+        picture(QStringLiteral("HistoryPage_only_unreadable"));
+        QVERIFY(QMetaObject::invokeMethod(page->property("historyModel").value<QObject *>(), "clearAll"));
+        QTRY_VERIFY(!notice->isVisible());
+        QVERIFY(!clearButton->isVisible());
+        QCOMPARE(m_database->db().rawQuery(QStringLiteral("SELECT * FROM history_records")).size(), 0);
+        QMetaObject::invokeMethod(m_stack, "popToRoot");
+    }
+
     void kellyFieldsFollowTheKeyboard()
     {
         auto *page = openFromHub(QStringLiteral("KellyCalculatorPage"));

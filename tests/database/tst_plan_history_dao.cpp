@@ -4,6 +4,7 @@
 #include "database/dao/history_dao.h"
 #include "database/dao/plan_dao.h"
 #include "database/recycle_bin.h"
+#include "support/log_capture.h"
 #include "support/temp_database.h"
 
 #include <QRegularExpression>
@@ -237,12 +238,45 @@ private slots:
         QVERIFY(loaded.first().rateIsMonthly);
         QVERIFY(loaded.first().periodRecords.isEmpty());
         QCOMPARE(loaded.first().initialAmount, 100.0);
+    }
 
-        db().execute(QStringLiteral(
-            "INSERT INTO history_records VALUES (6, 100, 10, 1, 2, 0, 0, 0, 0, 100, 0, 100, '[{\"period\":1.0}]')"));
-        QTest::ignoreMessage(QtDebugMsg,
-                             QRegularExpression(QStringLiteral("^\\[HistoryDao\\.loadHistory\\] Failed: ")));
-        QVERIFY_THROWS_EXCEPTION(RecordTypeError, HistoryDao::loadHistory());
+    // A stored row that cannot be read is left out and counted, logged the first time
+    // only; the others are listed and clearing removes it too.
+    void unreadableHistoryRowsAreSkippedAndCounted_data()
+    {
+        QTest::addColumn<QString>("periodRecords");
+        QTest::addColumn<qint64>("timestamp"); // each its own: a row is logged once per process
+        QTest::newRow("period as a double") << QStringLiteral("[{\"period\":1.0}]") << qint64(2001);
+        QTest::newRow("not JSON") << QStringLiteral("broken") << qint64(2002);
+        QTest::newRow("an object") << QStringLiteral("{\"period\":1}") << qint64(2003);
+        QTest::newRow("a row without members") << QStringLiteral("[{}]") << qint64(2004);
+    }
+
+    void unreadableHistoryRowsAreSkippedAndCounted()
+    {
+        QFETCH(QString, periodRecords);
+        QFETCH(qint64, timestamp);
+        HistoryDao::addRecord(historyFor(1000, yearly));
+        HistoryDao::addRecord(historyFor(3000, monthly));
+        SqlRow bad = historyFor(timestamp, yearly).toRow();
+        bad.insert(QStringLiteral("period_records"), periodRecords);
+        db().insert(QStringLiteral("history_records"), bad);
+        test::LogCapture log;
+        int unreadable = -1;
+        const auto loaded = HistoryDao::loadHistory(&unreadable);
+        QCOMPARE(unreadable, 1);
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.at(0).timestamp, qint64(3000));
+        QCOMPARE(loaded.at(1).timestamp, qint64(1000));
+        QCOMPARE(HistoryDao::loadHistory().size(), 2);
+        const QStringList lines = log.lines().filter(
+            QStringLiteral("[HistoryDao.loadHistory] Skipped an unreadable row (timestamp %1): ").arg(timestamp));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(log.lines().filter(QStringLiteral("Failed")).isEmpty());
+
+        HistoryDao::clearAll();
+        QCOMPARE(HistoryDao::loadHistory(&unreadable).size(), 0);
+        QCOMPARE(unreadable, 0);
     }
 
     void nonFiniteFiguresAreRefusedNotStored()

@@ -261,7 +261,9 @@ private slots:
         QCOMPARE(service.loadPlans(), cached);
     }
 
-    void badPeriodRowsFailTheWholeLoad()
+    // A plan whose stored schedule cannot be read is left out of its list and counted;
+    // the others are listed.
+    void badPeriodRowsAreLeftOutAndCounted()
     {
         PlanService service;
         service.addPlan(planNamed(QStringLiteral("good")));
@@ -273,10 +275,19 @@ private slots:
                                               {bad.id});
         };
         setPeriodRecords(QStringLiteral("{\"period\":1}"));
-        QVERIFY_THROWS_EXCEPTION(RecordTypeError, service.loadPlans());
-        // The failed load left the flag set: once the row is sound the next load reads.
+        QCOMPARE(namesOf(service.loadPlans()), (QStringList{"good"}));
+        QCOMPARE(service.unreadableCount(), 1);
         setPeriodRecords(sound);
+        service.markDirty();
         QCOMPARE(namesOf(service.loadPlans()), (QStringList{"good", "bad"}));
+        QCOMPARE(service.unreadableCount(), 0);
+
+        // The recycle bin's list alike.
+        service.deletePlan(bad.id);
+        service.deletePlan(service.loadPlans().first().id);
+        setPeriodRecords(QStringLiteral("[1]"));
+        QCOMPARE(namesOf(service.loadDeletedPlans()), (QStringList{"good"}));
+        QCOMPARE(service.unreadableDeletedCount(), 1);
     }
 
     void nonFiniteAmountsAreRefused_data()

@@ -147,6 +147,55 @@ QByteArray largeSnapshot(bool refused = false)
         .toJson();
 }
 
+// A snapshot exercising every rule of the merge against the seeded database.
+OrderedJsonObject everyMergeRule()
+{
+    SqlRow withoutId = bookRow(0, QStringLiteral("no id"));
+    withoutId.remove(QStringLiteral("id"));
+    // Integral doubles are ids like any other (a text id is refused before the merge).
+    SqlRow doubleIds = savingsEntryRow(3, 5, 2.0);
+    doubleIds.insert(QStringLiteral("id"), 3.0);
+    doubleIds.insert(QStringLiteral("plan_id"), 5.0);
+    return snapshotDocument({
+        {QStringLiteral("preferences"),
+         {preferenceRow(QStringLiteral("theme"), QStringLiteral("light")),
+          preferenceRow(QStringLiteral("language"), QStringLiteral("en")),
+          preferenceRow(QStringLiteral("language"), QStringLiteral("zh")),
+          preferenceRow(QVariant(), QStringLiteral("lost"))}},
+        {QStringLiteral("history_records"),
+         {historyRow(qint64(1700000000000), 1.0), historyRow(qint64(1700000000000), 2.0), historyRow(QVariant(), 3.0)}},
+        {QStringLiteral("plan_records"), {planRow(7, QStringLiteral("seven")), planRow(9, QStringLiteral("nine"))}},
+        {QStringLiteral("savings_plan_records"), {savingsPlanRow(5, QStringLiteral("five"))}},
+        {QStringLiteral("savings_plan_entries"), {savingsEntryRow(1, 5), savingsEntryRow(2, 99), doubleIds}},
+        {QStringLiteral("plan_reminder_rules"),
+         {reminderRuleRow(1, QStringLiteral("savings"), 5), reminderRuleRow(2, QStringLiteral("compound"), 9),
+          reminderRuleRow(3, QStringLiteral("training"), 1), reminderRuleRow(4, QStringLiteral("compound"), 42)}},
+        {QStringLiteral("reminders"), {reminderRow(1)}},
+        {QStringLiteral("note_groups"),
+         {noteGroupRow(10, QStringLiteral("root"), QVariant()), noteGroupRow(11, QStringLiteral("child"), qint64(10)),
+          noteGroupRow(12, QStringLiteral("orphan"), qint64(77))}},
+        {QStringLiteral("note_records"),
+         {noteRow(1, QStringLiteral("in child"), qint64(11)), noteRow(2, QStringLiteral("lost group"), qint64(500))}},
+        {QStringLiteral("account_books"),
+         {bookRow(1, QStringLiteral("Trip")), bookRow(1, QStringLiteral("Trip (edited)")), withoutId}},
+        {QStringLiteral("bill_categories"),
+         {categoryRow(21, QStringLiteral("Food"), QStringLiteral("restaurant"), 1),
+          categoryRow(22, QStringLiteral("Food"), QStringLiteral("restaurant"), 0),
+          categoryRow(23, QStringLiteral("Books"), QStringLiteral("book"), 1)}},
+        {QStringLiteral("bill_records"),
+         {billRow(1, 1, 21, 1.0), billRow(2, 1, -3, 2.0), billRow(3, 1, 99, 3.0), billRow(4, 55, 21, 4.0),
+          billRow(5, 1, 23, 5.0)}},
+        {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, 22)}},
+        {QStringLiteral("scheduled_bill_runs"),
+         {runRow(qint64(1), qint64(1000), qint64(1)), runRow(qint64(1), qint64(2000), qint64(3)),
+          runRow(qint64(1), qint64(1000), qint64(2)), runRow(qint64(8), qint64(1), QVariant()),
+          runRow(qint64(1), QVariant(), QVariant())}},
+        {QStringLiteral("ai_conversations"), {conversationRow(3, QStringLiteral("imported"))}},
+        {QStringLiteral("ai_messages"),
+         {messageRow(1, 3, QStringLiteral("hi")), messageRow(2, 4, QStringLiteral("lost"))}},
+    });
+}
+
 QString outcomeOf(const std::function<void()> &import)
 {
     try {
@@ -574,6 +623,54 @@ private slots:
         }
     }
 
+    // A row whose stored JSON the app could not read (its list would leave it out) is
+    // refused, in both modes, from the document and from the text alike, before
+    // anything is written; the readable rows beside it change nothing.
+    void unreadableJsonColumnsAreRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("history periods not JSON") << "history_records"
+                                                  << "period_records"
+                                                  << "broken";
+        QTest::newRow("history period as a double") << "history_records"
+                                                    << "period_records"
+                                                    << R"([{"period":1.0,"startBalance":0,"contribution":0,)"
+                                                       R"("interest":0,"endBalance":0,"totalPrincipal":0}])";
+        QTest::newRow("plan schedule an object") << "plan_records"
+                                                 << "period_records"
+                                                 << "{}";
+        QTest::newRow("plan schedule trailing text") << "plan_records"
+                                                     << "period_records"
+                                                     << "[] []";
+        QTest::newRow("plan completed periods as texts") << "plan_records"
+                                                         << "completed_periods"
+                                                         << R"(["1"])";
+    }
+
+    void unreadableJsonColumnsAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        const bool history = table == QLatin1String("history_records");
+        SqlRow bad = history ? historyRow(qint64(1600000000000)) : planRow(8, QStringLiteral("bad"));
+        bad.insert(column, value);
+        const SqlRow good = history ? historyRow(qint64(1600000000001)) : planRow(9, QStringLiteral("good"));
+        const OrderedJsonObject document = snapshotDocument({{table, {good, bad}}});
+        const QString message = QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column);
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            QCOMPARE(outcomeOf([&] { DataSnapshotService().importSnapshot(document, mode); }), message);
+            QCOMPARE(outcomeOf([&] { DataSnapshotService().importSnapshotJson(document.toJson(), mode); }), message);
+            QVERIFY(everything(db()) == before);
+        }
+        // The same rows with the column readable arrive.
+        DataSnapshotService().importSnapshot(snapshotDocument({{table, {good}}}), DataImportMode::overwrite);
+        QCOMPARE(db().query(table).size(), 1);
+    }
+
     // An integral double is an integer: ids 5 and 5.0 are one row, the last kept.
     void integralDoublesAreIntegers()
     {
@@ -692,53 +789,7 @@ private slots:
     void mergeAddsBesideTheExistingRows()
     {
         ScopedClock clock(qint64(1800000000000));
-        SqlRow withoutId = bookRow(0, QStringLiteral("no id"));
-        withoutId.remove(QStringLiteral("id"));
-        // Integral doubles are ids like any other (a text id is refused before the merge).
-        SqlRow doubleIds = savingsEntryRow(3, 5, 2.0);
-        doubleIds.insert(QStringLiteral("id"), 3.0);
-        doubleIds.insert(QStringLiteral("plan_id"), 5.0);
-        const OrderedJsonObject document = snapshotDocument({
-            {QStringLiteral("preferences"),
-             {preferenceRow(QStringLiteral("theme"), QStringLiteral("light")),
-              preferenceRow(QStringLiteral("language"), QStringLiteral("en")),
-              preferenceRow(QStringLiteral("language"), QStringLiteral("zh")),
-              preferenceRow(QVariant(), QStringLiteral("lost"))}},
-            {QStringLiteral("history_records"),
-             {historyRow(qint64(1700000000000), 1.0), historyRow(qint64(1700000000000), 2.0),
-              historyRow(QVariant(), 3.0)}},
-            {QStringLiteral("plan_records"), {planRow(7, QStringLiteral("seven")), planRow(9, QStringLiteral("nine"))}},
-            {QStringLiteral("savings_plan_records"), {savingsPlanRow(5, QStringLiteral("five"))}},
-            {QStringLiteral("savings_plan_entries"), {savingsEntryRow(1, 5), savingsEntryRow(2, 99), doubleIds}},
-            {QStringLiteral("plan_reminder_rules"),
-             {reminderRuleRow(1, QStringLiteral("savings"), 5), reminderRuleRow(2, QStringLiteral("compound"), 9),
-              reminderRuleRow(3, QStringLiteral("training"), 1), reminderRuleRow(4, QStringLiteral("compound"), 42)}},
-            {QStringLiteral("reminders"), {reminderRow(1)}},
-            {QStringLiteral("note_groups"),
-             {noteGroupRow(10, QStringLiteral("root"), QVariant()),
-              noteGroupRow(11, QStringLiteral("child"), qint64(10)),
-              noteGroupRow(12, QStringLiteral("orphan"), qint64(77))}},
-            {QStringLiteral("note_records"),
-             {noteRow(1, QStringLiteral("in child"), qint64(11)),
-              noteRow(2, QStringLiteral("lost group"), qint64(500))}},
-            {QStringLiteral("account_books"),
-             {bookRow(1, QStringLiteral("Trip")), bookRow(1, QStringLiteral("Trip (edited)")), withoutId}},
-            {QStringLiteral("bill_categories"),
-             {categoryRow(21, QStringLiteral("Food"), QStringLiteral("restaurant"), 1),
-              categoryRow(22, QStringLiteral("Food"), QStringLiteral("restaurant"), 0),
-              categoryRow(23, QStringLiteral("Books"), QStringLiteral("book"), 1)}},
-            {QStringLiteral("bill_records"),
-             {billRow(1, 1, 21, 1.0), billRow(2, 1, -3, 2.0), billRow(3, 1, 99, 3.0), billRow(4, 55, 21, 4.0),
-              billRow(5, 1, 23, 5.0)}},
-            {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, 22)}},
-            {QStringLiteral("scheduled_bill_runs"),
-             {runRow(qint64(1), qint64(1000), qint64(1)), runRow(qint64(1), qint64(2000), qint64(3)),
-              runRow(qint64(1), qint64(1000), qint64(2)), runRow(qint64(8), qint64(1), QVariant()),
-              runRow(qint64(1), QVariant(), QVariant())}},
-            {QStringLiteral("ai_conversations"), {conversationRow(3, QStringLiteral("imported"))}},
-            {QStringLiteral("ai_messages"),
-             {messageRow(1, 3, QStringLiteral("hi")), messageRow(2, 4, QStringLiteral("lost"))}},
-        });
+        const OrderedJsonObject document = everyMergeRule();
         const TableRows before = everything(db());
         DataSnapshotService().importSnapshot(document, DataImportMode::merge);
 
@@ -966,6 +1017,119 @@ private slots:
         // The note index is whole and finds what the other path's finds.
         fromText.db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
         for (const auto &word : {"draft50", "final50", "draft51", "a"}) {
+            const QString sql = QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH '%1'").arg(word);
+            QCOMPARE(fromText.db().rawQuery(sql), fromRows.db().rawQuery(sql));
+        }
+        // Progress goes up to its total, which stays the same.
+        QVERIFY(!reports.isEmpty());
+        for (qsizetype i = 1; i < reports.size(); ++i) {
+            QVERIFY(reports.at(i).first > reports.at(i - 1).first);
+            QCOMPARE(reports.at(i).second, reports.first().second);
+        }
+        QCOMPARE(reports.last().first, reports.last().second);
+    }
+
+    // A merge from text reads it twice and keeps no rows, rewriting references through
+    // id maps; it must leave what merging the rows of the document read whole leaves, and
+    // refuse what that refuses, with the same message, the database then untouched.
+    // `setup` runs on both databases first.
+    void mergeFromTextMatchesTheRowsPath_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":)";
+        const auto rows = [&](const QList<std::pair<QString, SqlRows>> &tables) {
+            return snapshotDocument(tables).toJson();
+        };
+        QTest::newRow("large snapshot") << largeSnapshot() << QString() << QString();
+        QTest::newRow("refused deep in a large table")
+            << largeSnapshot(true) << QString() << QStringLiteral("NOT NULL constraint failed: bill_records.amount");
+        QTest::newRow("every rule of the merge") << everyMergeRule().toJson() << QString() << QString();
+        QTest::newRow("tables and a table given twice, unknown tables")
+            << R"({"tables":{"account_books":[{"id":"x"}]},"tables":{"widgets":[1],"account_books":[{"id":9}],)"
+               R"("account_books":[)" +
+                   jsonRow(bookRow(4, QStringLiteral("b"))).toJson() +
+                   R"(]},"createdAt":1,"version":1.0,"type":"Tarnu_database_snapshot"})"
+            << QString() << QString();
+        QTest::newRow("a repeated id whose last row is refused")
+            << rows({{QStringLiteral("savings_plan_records"), {savingsPlanRow(5, QStringLiteral("five"))}},
+                     {QStringLiteral("savings_plan_entries"),
+                      {savingsEntryRow(1, 5, 1.0), savingsEntryRow(2, 5, 2.0), savingsEntryRow(1, 99, 3.0),
+                       savingsEntryRow(2, 5, 4.0)}}})
+            << QString() << QString();
+        QTest::newRow("categories matched, repeated and added")
+            << rows({{QStringLiteral("bill_categories"),
+                      {categoryRow(7, QStringLiteral("Food"), QStringLiteral("restaurant"), 1),
+                       categoryRow(8, QStringLiteral("New"), QStringLiteral("star"), 1),
+                       categoryRow(8, QStringLiteral("Newer"), QStringLiteral("star"), 0),
+                       categoryRow(9, QStringLiteral("New"), QStringLiteral("star"), 1)}},
+                     {QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}},
+                     {QStringLiteral("bill_records"),
+                      {billRow(1, 1, 7, 1.0), billRow(2, 1, 8, 2.0), billRow(3, 1, 9, 3.0), billRow(4, 1, -2, 4.0)}}})
+            << QString() << QString();
+        QTest::newRow("no column of the table")
+            << head + R"({"account_books":[{"nope":1}]}})" << QString() << QString();
+        QTest::newRow("a type fault") << head + R"({"ai_messages":[{"id":"x"}],"account_books":[{"name":5}]}})"
+                                      << QString()
+                                      << QStringLiteral("Invalid row in table account_books (column name)");
+        QTest::newRow("no ids left, even without rows of the table")
+            << head + R"({"account_books":[]}})"
+            << QStringLiteral("INSERT INTO reminders (id, repeat_mode, hour, minute, created_at, updated_at) "
+                              "VALUES (9223372036854775807, 'daily', 1, 1, 1, 1)")
+            << QStringLiteral("No free ids left in table reminders");
+        QTest::newRow("no history time left")
+            << rows({{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}},
+                     {QStringLiteral("history_records"), {historyRow(std::numeric_limits<qint64>::max(), 1.0)}}})
+            << QStringLiteral("UPDATE history_records SET timestamp = 9223372036854775807")
+            << QStringLiteral("No free ids left in table history_records");
+    }
+
+    void mergeFromTextMatchesTheRowsPath()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        ScopedClock clock(qint64(1700000000000));
+        SecondDatabase fromText(secondPath());
+        SecondDatabase fromRows(m_temp->directory() + QStringLiteral("/third/compound_interest.db"));
+        for (AppDatabase *target : {&fromText.db(), &fromRows.db()}) {
+            seedDatabase(*target);
+            if (!setup.isEmpty())
+                target->execute(setup);
+        }
+        const TableRows before = everything(fromText.db());
+
+        QList<std::pair<qint64, qint64>> reports;
+        const QString textOutcome = outcomeOf([&] {
+            DataSnapshotService(fromText.db())
+                .writeSnapshotJson(text, DataImportMode::merge, [&](qint64 done, qint64 total) {
+                    reports.append({done, total});
+                });
+        });
+        const QString rowsOutcome = outcomeOf([&] {
+            DataSnapshotService(fromRows.db())
+                .importSnapshot(OrderedJsonValue::fromJson(text).toObject(), DataImportMode::merge);
+        });
+        QCOMPARE(textOutcome, rowsOutcome);
+        QVERIFY2(textOutcome.startsWith(message) && textOutcome.isEmpty() == message.isEmpty(),
+                 qPrintable(textOutcome));
+        if (!message.isEmpty()) {
+            QVERIFY(everything(fromText.db()) == before);
+            QVERIFY(everything(fromRows.db()) == before);
+            return;
+        }
+
+        const TableRows after = everything(fromText.db());
+        const TableRows expected = everything(fromRows.db());
+        for (const auto &table : DataSnapshotService::tables() + otherTables)
+            QVERIFY2(after.value(table) == expected.value(table), qPrintable(table));
+        const auto sequence = QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name");
+        QCOMPARE(fromText.db().rawQuery(sequence), fromRows.db().rawQuery(sequence));
+        QVERIFY(foreignKeysOn(fromText.db()));
+        // The note index is whole and finds what the other path's finds.
+        fromText.db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        for (const auto &word : {"draft50", "final50", "draft51", "child", "周会"}) {
             const QString sql = QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH '%1'").arg(word);
             QCOMPARE(fromText.db().rawQuery(sql), fromRows.db().rawQuery(sql));
         }

@@ -1,8 +1,10 @@
 #include "database/dao/history_dao.h"
 
+#include "core/models/record_type_error.h"
 #include "database/app_database.h"
 #include "database/dao_guard.h"
 #include "database/database_helper.h"
+#include "database/unreadable_rows.h"
 
 namespace tarnu {
 
@@ -20,14 +22,25 @@ SqlRow HistoryDao::recordToRow(const HistoryRecord &record)
     return record.toRow();
 }
 
-QList<HistoryRecord> HistoryDao::loadHistory()
+QList<HistoryRecord> HistoryDao::loadHistory(int *unreadable)
 {
     return daoGuard("HistoryDao.loadHistory", [&] {
         const auto rows = DatabaseHelper::database().query(table, {.orderBy = QStringLiteral("timestamp DESC")});
         QList<HistoryRecord> records;
         records.reserve(rows.size());
-        for (const auto &row : rows)
-            records.append(rowToRecord(row));
+        int skipped = 0;
+        for (const auto &row : rows) {
+            try {
+                records.append(rowToRecord(row));
+            } catch (const RecordTypeError &error) {
+                ++skipped;
+                logUnreadableRow("HistoryDao.loadHistory",
+                                 QStringLiteral("timestamp ") + row.value(QStringLiteral("timestamp")).toString(),
+                                 error);
+            }
+        }
+        if (unreadable)
+            *unreadable = skipped;
         return records;
     });
 }

@@ -11,8 +11,9 @@ namespace tarnu {
 class HistoryDao
 {
 public:
-    // Newest first; a row that cannot be read fails the whole load.
-    static QList<HistoryRecord> loadHistory();
+    // Newest first. A row that cannot be read is left out (logged once) and counted in
+    // `unreadable` when given, so it never hides the others; clearAll still removes it.
+    static QList<HistoryRecord> loadHistory(int *unreadable = nullptr);
     // A record with a timestamp already stored replaces that row.
     static void addRecord(const HistoryRecord &record);
     static void deleteRecord(qint64 timestamp);

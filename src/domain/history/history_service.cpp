@@ -11,7 +11,7 @@ QList<HistoryRecord> HistoryService::loadHistory()
 {
     if (!m_dirty && m_cache)
         return QList<HistoryRecord>(*m_cache);
-    QList<HistoryRecord> records = HistoryDao::loadHistory();
+    QList<HistoryRecord> records = HistoryDao::loadHistory(&m_unreadable);
     m_cache = records;
     m_dirty = false;
     return records;

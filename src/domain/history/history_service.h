@@ -12,7 +12,10 @@ namespace tarnu {
 class HistoryService final : public IHistoryService
 {
 public:
+    // Stored rows that cannot be read are left out (see HistoryDao::loadHistory).
     QList<HistoryRecord> loadHistory() override;
+    // How many stored rows the list last loaded left out.
+    int unreadableCount() const { return m_unreadable; }
     void addRecord(const HistoryRecord &record) override;
     void deleteRecord(qint64 timestamp) override;
     void clearAll() override;
@@ -20,6 +23,7 @@ public:
 private:
     std::optional<QList<HistoryRecord>> m_cache;
     bool m_dirty = true;
+    int m_unreadable = 0;
 };
 
 } // namespace tarnu

@@ -2,9 +2,11 @@
 
 #include "core/clock.h"
 #include "database/app_database.h"
+#include "core/models/record_type_error.h"
 #include "database/dao/plan_dao.h"
 #include "database/database_helper.h"
 #include "database/recycle_bin.h"
+#include "database/unreadable_rows.h"
 #include "domain/restore_naming.h"
 
 #include <cmath>
@@ -24,12 +26,22 @@ void requireFiniteAmounts(const PlanRecord &plan)
         throw std::invalid_argument("A compound-interest plan's amounts must be finite numbers");
 }
 
-QList<PlanRecord> recordsOf(const SqlRows &rows, PlanRecord (*convert)(const SqlRow &))
+// A row that cannot be read is left out, logged once and counted: one bad schedule
+// never hides the other plans.
+QList<PlanRecord> recordsOf(const SqlRows &rows, PlanRecord (*convert)(const SqlRow &), const char *tag,
+                            int &unreadable)
 {
     QList<PlanRecord> plans;
     plans.reserve(rows.size());
-    for (const auto &row : rows)
-        plans.append(convert(row));
+    unreadable = 0;
+    for (const auto &row : rows) {
+        try {
+            plans.append(convert(row));
+        } catch (const RecordTypeError &error) {
+            ++unreadable;
+            logUnreadableRow(tag, QStringLiteral("id ") + row.value(QStringLiteral("id")).toString(), error);
+        }
+    }
     return plans;
 }
 
@@ -51,7 +63,8 @@ QList<PlanRecord> PlanService::loadPlans()
 {
     if (!m_dirty && m_cache)
         return QList<PlanRecord>(*m_cache);
-    QList<PlanRecord> plans = recordsOf(PlanDao::loadActivePlans(), &PlanService::rowToRecord);
+    QList<PlanRecord> plans =
+        recordsOf(PlanDao::loadActivePlans(), &PlanService::rowToRecord, "PlanService.loadPlans", m_unreadable);
     m_cache = plans;
     m_dirty = false;
     return plans;
@@ -59,7 +72,8 @@ QList<PlanRecord> PlanService::loadPlans()
 
 QList<PlanRecord> PlanService::loadDeletedPlans()
 {
-    return recordsOf(PlanDao::loadDeletedPlans(), &PlanService::rowToRecord);
+    return recordsOf(PlanDao::loadDeletedPlans(), &PlanService::rowToRecord, "PlanService.loadDeletedPlans",
+                     m_unreadableDeleted);
 }
 
 QList<PlanListEntry> PlanService::loadPlanList()
@@ -67,18 +81,26 @@ QList<PlanListEntry> PlanService::loadPlanList()
     const SqlRows rows = PlanDao::loadActivePlanListRows();
     QList<PlanListEntry> entries;
     entries.reserve(rows.size());
+    m_unreadable = 0;
     for (const SqlRow &row : rows) {
-        PlanListEntry entry{PlanRecord::fromRowWithoutSchedule(row), {}};
-        const QVariant invested = row.value(QStringLiteral("invested_amount"));
-        if (RecordFields::isNumber(invested)) {
-            entry.figures.investedAmount = invested.toDouble();
-            entry.figures.earnedInterest = row.value(QStringLiteral("earned_interest")).toDouble();
-            entry.figures.currentBalance = row.value(QStringLiteral("current_balance")).toDouble();
-        } else if (const auto whole = PlanDao::getPlanById(entry.plan.id)) {
-            // Written around the app (an import): the schedule is read for this plan.
-            entry.figures = PlanFigures::ofDonePrefix(rowToRecord(*whole));
+        // As in the full list, a plan that cannot be read is left out, logged and counted.
+        try {
+            PlanListEntry entry{PlanRecord::fromRowWithoutSchedule(row), {}};
+            const QVariant invested = row.value(QStringLiteral("invested_amount"));
+            if (RecordFields::isNumber(invested)) {
+                entry.figures.investedAmount = invested.toDouble();
+                entry.figures.earnedInterest = row.value(QStringLiteral("earned_interest")).toDouble();
+                entry.figures.currentBalance = row.value(QStringLiteral("current_balance")).toDouble();
+            } else if (const auto whole = PlanDao::getPlanById(entry.plan.id)) {
+                // Written around the app (an import): the schedule is read for this plan.
+                entry.figures = PlanFigures::ofDonePrefix(rowToRecord(*whole));
+            }
+            entries.append(std::move(entry));
+        } catch (const RecordTypeError &error) {
+            ++m_unreadable;
+            logUnreadableRow("PlanService.loadPlanList", QStringLiteral("id ") + row.value(QStringLiteral("id")).toString(),
+                             error);
         }
-        entries.append(std::move(entry));
     }
     return entries;
 }

@@ -22,10 +22,14 @@ struct PlanListEntry
 class PlanService final : public IPlanService
 {
 public:
+    // Stored plans that cannot be read are left out of both lists, logged once and counted.
     QList<PlanRecord> loadPlans() override;
     // The active plans in list order without their schedules, with their figures: the
     // stored ones, else computed from the schedule of that plan. Read afresh.
     QList<PlanListEntry> loadPlanList();
+    // How many stored plans the last loadPlans / loadDeletedPlans left out.
+    int unreadableCount() const { return m_unreadable; }
+    int unreadableDeletedCount() const { return m_unreadableDeleted; }
     // The number of active plans, read afresh (one COUNT; no list is cached).
     qint64 countPlans();
     QList<PlanRecord> loadDeletedPlans() override;
@@ -50,6 +54,8 @@ private:
 
     std::optional<QList<PlanRecord>> m_cache;
     bool m_dirty = true;
+    int m_unreadable = 0;
+    int m_unreadableDeleted = 0;
 };
 
 } // namespace tarnu

@@ -1,6 +1,8 @@
 #include "infrastructure/migration/data_snapshot_service.h"
 
 #include "core/clock.h"
+#include "core/models/plan_record.h"
+#include "core/models/record_type_error.h"
 #include "database/database_helper.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/scheduled/change_counters.h"
@@ -1017,15 +1019,45 @@ bool fitToColumn(const ColumnRule &rule, QVariant &value, bool &changed)
     return true;
 }
 
+// Reads a stored JSON column as the app does when it loads the row; throws
+// RecordTypeError for a text it cannot read.
+using JsonColumnReader = void (*)(const QString &text);
+
+void readPeriodRecords(const QString &text)
+{
+    PeriodRecord::listFromJsonText(text);
+}
+
+void readCompletedPeriods(const QString &text)
+{
+    planColumns::completedPeriodsFromJsonText(text);
+}
+
+// The JSON columns of a table whose rows fail to load when the column can't be read.
+// (Savings rows read leniently, and a message whose JSON can't be read falls back to
+// its text, so neither can fail its list.)
+QHash<QString, JsonColumnReader> jsonColumnReaders(const QString &table)
+{
+    if (table == QLatin1String("history_records"))
+        return {{QStringLiteral("period_records"), &readPeriodRecords}};
+    if (table == QLatin1String("plan_records"))
+        return {{QStringLiteral("period_records"), &readPeriodRecords},
+                {QStringLiteral("completed_periods"), &readCompletedPeriods}};
+    return {};
+}
+
 // Checks incoming rows against their table's columns, normalising integral doubles in
-// integer columns (so ids 5 and 5.0 are one id). Columns the table doesn't have are
-// left alone: the writes skip them.
+// integer columns (so ids 5 and 5.0 are one id), and reads their JSON columns with the
+// app's own readers: a row that would not load once stored is refused. Columns the
+// table doesn't have are left alone: the writes skip them.
 class RowCheck
 {
 public:
-    RowCheck(QString table, TableColumnRules rules)
+    // `readJson` false skips the JSON columns (rows read again after a check).
+    RowCheck(QString table, TableColumnRules rules, bool readJson = true)
         : m_table(std::move(table))
         , m_rules(std::move(rules))
+        , m_readers(readJson ? jsonColumnReaders(m_table) : QHash<QString, JsonColumnReader>())
     {}
     RowCheck(const RowCheck &) = delete;
     RowCheck &operator=(const RowCheck &) = delete;
@@ -1038,9 +1070,11 @@ public:
         // previous row's (rows of a table nearly always share one).
         if (!m_hasColumns || columns != m_columns) {
             m_byPlace.clear();
+            m_readerByPlace.clear();
             for (const auto &column : columns) {
                 const auto rule = m_rules.constFind(column);
                 m_byPlace.append(rule == m_rules.cend() ? nullptr : &*rule);
+                m_readerByPlace.append(rule == m_rules.cend() ? nullptr : m_readers.value(column));
             }
             m_columns = columns;
             m_hasColumns = true;
@@ -1050,6 +1084,18 @@ public:
             if (rule && !fitToColumn(*rule, values[i], changed))
                 return QStringLiteral("Invalid row in table %1 (column %2)").arg(m_table, columns.at(i));
         }
+        if (m_readers.isEmpty())
+            return std::nullopt;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const JsonColumnReader reader = m_readerByPlace.at(i);
+            if (!reader || values.at(i).typeId() != QMetaType::QString)
+                continue;
+            try {
+                reader(values.at(i).toString());
+            } catch (const RecordTypeError &) {
+                return QStringLiteral("Invalid row in table %1 (column %2)").arg(m_table, columns.at(i));
+            }
+        }
         return std::nullopt;
     }
 
@@ -1058,7 +1104,9 @@ private:
     TableColumnRules m_rules;
     bool m_hasColumns = false;
     QStringList m_columns;
+    QHash<QString, JsonColumnReader> m_readers;
     QList<const ColumnRule *> m_byPlace;
+    QList<JsonColumnReader> m_readerByPlace;
 };
 
 // Checks every incoming row, table by table in the snapshot's order, before anything
@@ -1099,7 +1147,26 @@ QList<qsizetype> replacedRows(QList<std::pair<qint64, qsizetype>> ids)
     return replaced;
 }
 
-// One snapshot table as the check of an overwrite left it: where its rows are in the
+// The ids of (id, index) pairs in the rows' order, each once, at its first appearance.
+QList<qint64> distinctIds(const QList<std::pair<qint64, qsizetype>> &ids)
+{
+    QList<qint64> distinct;
+    distinct.reserve(ids.size());
+    const bool ascending = std::adjacent_find(ids.cbegin(), ids.cend(), [](const auto &a, const auto &b) {
+                               return a.first >= b.first;
+                           }) == ids.cend();
+    QSet<qint64> seen;
+    for (const auto &pair : ids) {
+        if (ascending || !seen.contains(pair.first)) {
+            if (!ascending)
+                seen.insert(pair.first);
+            distinct.append(pair.first);
+        }
+    }
+    return distinct;
+}
+
+// One snapshot table as the check of an import from text left it: where its rows are in the
 // text, how many, which of them a later row of the same id replaces, and its first
 // fault of each kind (a fault of the document's form is reported before any value
 // that doesn't fit its column).
@@ -1110,6 +1177,7 @@ struct CheckedTable
     QByteArrayView rowsText; // '[' to ']'
     qsizetype count = 0;
     QList<qsizetype> replaced;
+    QList<qint64> distinctIds; // the integer ids, each at its first appearance
 };
 
 // Lets SQLite keep a whole import's pages in memory until the commit (at most 128 MiB,
@@ -1194,23 +1262,36 @@ void DataSnapshotService::importTables(TableRows incoming, DataImportMode mode, 
     }
 }
 
-void DataSnapshotService::overwriteFromText(const QByteArray &text, const SnapshotProgress &progress)
-{
-    AppDatabase &db = database();
-    QHash<QString, TableColumnRules> rules;
-    auto rulesOf = [&](const QString &table) -> const TableColumnRules & {
-        auto found = rules.find(table);
-        if (found == rules.end())
-            found = rules.insert(table, columnRules(db, table));
-        return *found;
-    };
+namespace {
 
-    // First reading: every check, rows counted but not kept, so that any fault is found
-    // before anything is written.
+// The column rules of the snapshot tables, each read from the schema once.
+class ColumnRulesCache
+{
+public:
+    explicit ColumnRulesCache(AppDatabase &db)
+        : m_db(db)
+    {}
+    const TableColumnRules &of(const QString &table)
+    {
+        auto found = m_rules.find(table);
+        if (found == m_rules.end())
+            found = m_rules.insert(table, columnRules(m_db, table));
+        return *found;
+    }
+
+private:
+    AppDatabase &m_db;
+    QHash<QString, TableColumnRules> m_rules;
+};
+
+// The first reading of an import from text: every check, rows counted but not kept, so
+// that any fault is found before anything is written.
+QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRulesCache &rules)
+{
     const QHash<QString, CheckedTable> checked =
         walkSnapshot<CheckedTable>(text, [&](OrderedJsonReader &reader, const QString &table, CheckedTable &entry) {
             const qsizetype begin = reader.offset() - 1;
-            RowCheck rowCheck(table, rulesOf(table));
+            RowCheck rowCheck(table, rules.of(table));
             QList<std::pair<qint64, qsizetype>> ids;
             entry.error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
                 const qsizetype index = entry.count++;
@@ -1225,13 +1306,299 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
                     ids.append({values.at(at).toLongLong(), index});
             });
             entry.rowsText = QByteArrayView(text).sliced(begin, reader.offset() - begin);
+            entry.distinctIds = distinctIds(ids);
             entry.replaced = replacedRows(std::move(ids));
         });
-    for (const auto &table : tables()) {
+    for (const auto &table : DataSnapshotService::tables()) {
         const auto entry = checked.constFind(table);
         if (entry != checked.cend() && entry->typeError)
             throw SnapshotFormatError(*entry->typeError);
     }
+    return checked;
+}
+
+// Reads a checked table's rows again, each brought to its columns as the check did,
+// and hands each to onRow(SqlRow &).
+template<typename OnRow>
+void readCheckedRows(const CheckedTable &entry, const QString &table, const TableColumnRules &rules, OnRow &&onRow)
+{
+    RowCheck rowCheck(table, rules, false);
+    OrderedJsonReader reader(entry.rowsText);
+    reader.next(); // the array's opening
+    const auto error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+        bool changed = false;
+        if (const auto typeError = rowCheck.check(columns, values, changed))
+            throw SnapshotFormatError(*typeError);
+        SqlRow row(columns, std::move(values));
+        onRow(row);
+    });
+    // The text passed the first reading; anything else would be a fault of ours.
+    if (error)
+        throw SnapshotFormatError(*error);
+}
+
+// A merge of a checked text, written as it is read again: the rules of mergeTables,
+// table by table in its order, with the existing rows asked of the database only for
+// what the rules compare (largest ids, preference keys, history timestamps, categories,
+// runs) and references rewritten through maps of integer ids. No table's rows are held.
+class StreamedMerge
+{
+public:
+    StreamedMerge(AppDatabase &tx, const QHash<QString, CheckedTable> &checked, ColumnRulesCache &rules,
+                  WriteProgress &written, qint64 nowMs)
+        : m_tx(tx)
+        , m_checked(checked)
+        , m_rules(rules)
+        , m_written(written)
+        , m_nowMs(nowMs)
+    {}
+
+    void run()
+    {
+        mergePreferences();
+        mergeHistory();
+        const IdMap compoundPlans = appendWithNewIds(QStringLiteral("plan_records"));
+        const IdMap savingsPlans = appendWithNewIds(QStringLiteral("savings_plan_records"));
+        appendWithNewIds(QStringLiteral("savings_plan_entries"), [&](SqlRow &row, const IdMap &) {
+            return rewriteRequired(row, QStringLiteral("plan_id"), savingsPlans);
+        });
+        appendWithNewIds(QStringLiteral("plan_reminder_rules"), [&](SqlRow &row, const IdMap &) {
+            // Training plans are not in a snapshot, so their rules have nothing to remind of.
+            const QString planType = textOf(row.value(QStringLiteral("plan_type")));
+            if (planType == QLatin1String("training"))
+                return false;
+            return rewriteRequired(row, QStringLiteral("plan_id"),
+                                   planType == QLatin1String("savings") ? savingsPlans : compoundPlans);
+        });
+        appendWithNewIds(QStringLiteral("reminders"));
+        const IdMap noteGroups = appendWithNewIds(QStringLiteral("note_groups"), [](SqlRow &row, const IdMap &own) {
+            rewriteOptional(row, QStringLiteral("parent_group_id"), own);
+            return true;
+        });
+        appendWithNewIds(QStringLiteral("note_records"), [&](SqlRow &row, const IdMap &) {
+            rewriteOptional(row, QStringLiteral("group_id"), noteGroups);
+            return true;
+        });
+        const IdMap books = appendWithNewIds(QStringLiteral("account_books"));
+        const IdMap categories = mergeCategories();
+        const auto bookAndCategory = [&](SqlRow &row, const IdMap &) {
+            return rewriteRequired(row, QStringLiteral("account_book_id"), books) && rewriteCategory(row, categories);
+        };
+        IdMap bills = appendWithNewIds(QStringLiteral("bill_records"), bookAndCategory);
+        const IdMap rules = appendWithNewIds(QStringLiteral("scheduled_bill_rules"), bookAndCategory);
+        mergeRuns(rules, bills);
+        bills.clear();
+        const IdMap conversations = appendWithNewIds(QStringLiteral("ai_conversations"));
+        appendWithNewIds(QStringLiteral("ai_messages"), [&](SqlRow &row, const IdMap &) {
+            return rewriteRequired(row, QStringLiteral("conversation_id"), conversations);
+        });
+    }
+
+private:
+    // Runs a table's rows through a rule made by makeRule() (false: the row is not added)
+    // and writes the rows it adds. Of added rows that share an integer id only the last
+    // is written, as a replacing insert would keep it: when the text repeats ids, a first
+    // run of a fresh rule finds which.
+    template<typename MakeRule> void mergeTable(const QString &table, MakeRule &&makeRule)
+    {
+        const auto entry = m_checked.constFind(table);
+        if (entry == m_checked.cend() || entry->count == 0) {
+            // What the rule reads first may refuse the merge (no ids left) even so.
+            makeRule();
+            return;
+        }
+        const TableColumnRules &rules = m_rules.of(table);
+        QList<qsizetype> replaced;
+        if (!entry->replaced.isEmpty()) {
+            auto trial = makeRule();
+            QList<std::pair<qint64, qsizetype>> ids;
+            qsizetype added = 0;
+            readCheckedRows(*entry, table, rules, [&](SqlRow &row) {
+                if (!trial(row))
+                    return;
+                const QVariant id = row.value(idColumn);
+                if (id.typeId() == QMetaType::LongLong)
+                    ids.append({id.toLongLong(), added});
+                ++added;
+            });
+            replaced = replacedRows(std::move(ids));
+        }
+        auto rule = makeRule();
+        RowWriter writer(m_tx, table, &m_written);
+        qsizetype added = 0;
+        qint64 passed = 0;
+        auto nextReplaced = replaced.cbegin();
+        readCheckedRows(*entry, table, rules, [&](SqlRow &row) {
+            if (!rule(row)) {
+                ++passed;
+                return;
+            }
+            if (nextReplaced != replaced.cend() && *nextReplaced == added++) {
+                ++nextReplaced;
+                ++passed;
+                return;
+            }
+            writer.add(row.columns(), row.values());
+        });
+        writer.flush();
+        if (passed > 0)
+            m_written.add(passed);
+    }
+
+    // 1 above the largest id of the table's rows; 1 when none is above 0.
+    qint64 baseId(const QString &table)
+    {
+        qint64 largest = 0;
+        const SqlRows rows = m_tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id > 0 ORDER BY id DESC LIMIT 1")
+                                               .arg(SqliteConnection::quoteIdentifier(table)));
+        if (!rows.isEmpty())
+            largest = DataSnapshotService::readInteger(rows.first().values().value(0)).value_or(0);
+        qint64 next = std::max(largest, qint64(0));
+        nextId(next, table);
+        return next;
+    }
+
+    // Each distinct incoming id gets the next new id at its first appearance; a row
+    // without an id is dropped. Returns the id map, which also holds the ids of rows
+    // that the rewrite then refused.
+    template<typename Rewrite> IdMap appendWithNewIds(const QString &table, Rewrite &&rewrite)
+    {
+        IdMap ids;
+        qint64 next = baseId(table);
+        if (const auto entry = m_checked.constFind(table); entry != m_checked.cend()) {
+            ids.reserve(entry->distinctIds.size());
+            for (const qint64 id : entry->distinctIds)
+                ids.insert(id, nextId(next, table));
+        }
+        mergeTable(table, [&] {
+            return [&](SqlRow &row) {
+                const auto id = DataSnapshotService::readInteger(row.value(idColumn));
+                if (!id)
+                    return false;
+                row.insert(idColumn, ids.value(*id));
+                return rewrite(row, ids);
+            };
+        });
+        return ids;
+    }
+
+    IdMap appendWithNewIds(const QString &table)
+    {
+        return appendWithNewIds(table, [](SqlRow &, const IdMap &) { return true; });
+    }
+
+    void mergePreferences()
+    {
+        const QString keyColumn = QStringLiteral("key");
+        mergeTable(QStringLiteral("preferences"), [&] {
+            QSet<QString> keys;
+            for (const auto &row : m_tx.rawQuery(QStringLiteral("SELECT key FROM preferences"))) {
+                if (!row.value(keyColumn).isNull())
+                    keys.insert(textOf(row.value(keyColumn)));
+            }
+            return [&keyColumn, keys = std::move(keys)](SqlRow &row) mutable {
+                const QVariant key = row.value(keyColumn);
+                if (key.isNull() || keys.contains(textOf(key)))
+                    return false;
+                keys.insert(textOf(key));
+                return true;
+            };
+        });
+    }
+
+    void mergeHistory()
+    {
+        const QString column = QStringLiteral("timestamp");
+        mergeTable(QStringLiteral("history_records"), [&] {
+            QSet<qint64> used;
+            for (const auto &row : m_tx.rawQuery(QStringLiteral("SELECT timestamp FROM history_records"))) {
+                if (const auto timestamp = DataSnapshotService::readInteger(row.value(column)))
+                    used.insert(*timestamp);
+            }
+            return [&column, nowMs = m_nowMs, used = std::move(used)](SqlRow &row) mutable {
+                qint64 timestamp = DataSnapshotService::readInteger(row.value(column)).value_or(nowMs);
+                while (used.contains(timestamp))
+                    nextId(timestamp, QStringLiteral("history_records"));
+                used.insert(timestamp);
+                row.insert(column, timestamp);
+                return true;
+            };
+        });
+    }
+
+    IdMap mergeCategories()
+    {
+        const QString table = QStringLiteral("bill_categories");
+        IdMap categories;
+        mergeTable(table, [&] {
+            QHash<QString, qint64> idsByKey;
+            for (const auto &row : m_tx.rawQuery(QStringLiteral("SELECT * FROM bill_categories"))) {
+                if (const auto id = DataSnapshotService::readInteger(row.value(idColumn)))
+                    idsByKey.insert(categoryKey(row), *id);
+            }
+            qint64 next = baseId(table);
+            categories.clear();
+            return [&, idsByKey = std::move(idsByKey), next](SqlRow &row) mutable {
+                const auto id = DataSnapshotService::readInteger(row.value(idColumn));
+                if (!id)
+                    return false;
+                const QString key = categoryKey(row);
+                const auto existing = idsByKey.constFind(key);
+                if (existing != idsByKey.cend()) {
+                    categories.insert(*id, *existing);
+                    return false;
+                }
+                const qint64 newId = nextId(next, table);
+                row.insert(idColumn, newId);
+                idsByKey.insert(key, newId);
+                categories.insert(*id, newId);
+                return true;
+            };
+        });
+        return categories;
+    }
+
+    void mergeRuns(const IdMap &rules, const IdMap &bills)
+    {
+        const QString ruleColumn = QStringLiteral("rule_id");
+        const QString dueColumn = QStringLiteral("due_at");
+        const QString billColumn = QStringLiteral("bill_record_id");
+        mergeTable(QStringLiteral("scheduled_bill_runs"), [&] {
+            QSet<std::pair<qint64, qint64>> used;
+            for (const auto &row : m_tx.rawQuery(QStringLiteral("SELECT rule_id, due_at FROM scheduled_bill_runs"))) {
+                used.insert({DataSnapshotService::readInteger(row.value(ruleColumn)).value_or(-1),
+                             DataSnapshotService::readInteger(row.value(dueColumn)).value_or(-1)});
+            }
+            return [&, used = std::move(used)](SqlRow &row) mutable {
+                const auto rule = DataSnapshotService::readInteger(row.value(ruleColumn));
+                const auto due = DataSnapshotService::readInteger(row.value(dueColumn));
+                if (!rule || !due || !rules.contains(*rule))
+                    return false;
+                const qint64 newRule = rules.value(*rule);
+                if (used.contains({newRule, *due}))
+                    return false;
+                row.insert(ruleColumn, newRule);
+                rewriteOptional(row, billColumn, bills);
+                used.insert({newRule, *due});
+                return true;
+            };
+        });
+    }
+
+    AppDatabase &m_tx;
+    const QHash<QString, CheckedTable> &m_checked;
+    ColumnRulesCache &m_rules;
+    WriteProgress &m_written;
+    qint64 m_nowMs;
+};
+
+} // namespace
+
+void DataSnapshotService::overwriteFromText(const QByteArray &text, const SnapshotProgress &progress)
+{
+    AppDatabase &db = database();
+    ColumnRulesCache rules(db);
+    const QHash<QString, CheckedTable> checked = checkSnapshotText(text, rules);
 
     WriteProgress written{progress};
     for (const auto &entry : checked)
@@ -1248,29 +1615,36 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
             const auto entry = checked.constFind(table);
             if (entry == checked.cend() || entry->count == 0)
                 continue;
-            RowCheck rowCheck(table, rules.value(table));
             RowWriter writer(tx, table, &written);
-            OrderedJsonReader reader(entry->rowsText);
-            reader.next(); // the array's opening
             qsizetype index = 0;
             auto replaced = entry->replaced.cbegin();
-            const auto error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+            readCheckedRows(*entry, table, rules.of(table), [&](const SqlRow &row) {
                 const qsizetype at = index++;
                 if (replaced != entry->replaced.cend() && *replaced == at) {
                     ++replaced;
                     return;
                 }
-                bool changed = false;
-                if (const auto typeError = rowCheck.check(columns, values, changed))
-                    throw SnapshotFormatError(*typeError);
-                writer.add(columns, values);
+                writer.add(row.columns(), row.values());
             });
-            // The text passed the first reading; anything else would be a fault of ours.
-            if (error)
-                throw SnapshotFormatError(*error);
             writer.flush();
         }
     });
+}
+
+void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotProgress &progress)
+{
+    AppDatabase &db = database();
+    ColumnRulesCache rules(db);
+    const QHash<QString, CheckedTable> checked = checkSnapshotText(text, rules);
+
+    // Every row read is counted once it is written or passed over.
+    WriteProgress written{progress};
+    for (const auto &entry : checked)
+        written.total += entry.count;
+
+    // Read and write in one transaction, so nothing written in between is lost. The
+    // connection's own page cache is kept, as for an overwrite.
+    db.transaction([&](AppDatabase &tx) { StreamedMerge(tx, checked, rules, written, Clock::nowMs()).run(); });
 }
 
 void DataSnapshotService::announceImport()
@@ -1288,15 +1662,10 @@ void DataSnapshotService::importSnapshot(const OrderedJsonObject &snapshot, Data
 void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
                                             const SnapshotProgress &progress)
 {
-    if (mode == DataImportMode::overwrite) {
+    if (mode == DataImportMode::overwrite)
         overwriteFromText(text, progress);
-        return;
-    }
-    // A merge matches incoming rows against the existing ones and rewrites references
-    // across tables, so it reads them all first. The text is read token by token: no
-    // document is built beside the rows, and tables this version doesn't know are
-    // passed over without building anything.
-    importTables(parseSnapshotText(text), mode, progress);
+    else
+        mergeFromText(text, progress);
 }
 
 void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)

@@ -38,8 +38,9 @@ public:
 
     // The import without announcing it: runs on a worker (onWriteThread), reporting the
     // rows written so far from there; the caller then announces it on the UI thread.
-    // An overwrite reads the text twice and keeps no rows: the first reading checks it
-    // all, the second writes each row as it is read. A merge reads every row first.
+    // Both modes read the text twice and keep no rows: the first reading checks it all,
+    // the second writes each row as it is read (a merge rewrites its references through
+    // maps of ids).
     void writeSnapshotJson(const QByteArray &text, DataImportMode mode, const SnapshotProgress &progress = {});
     // Raises the change counters an import affects.
     static void announceImport();
@@ -65,6 +66,7 @@ private:
     AppDatabase &database();
     void importTables(TableRows incoming, DataImportMode mode, const SnapshotProgress &progress = {});
     void overwriteFromText(const QByteArray &text, const SnapshotProgress &progress);
+    void mergeFromText(const QByteArray &text, const SnapshotProgress &progress);
 
     AppDatabase *m_database = nullptr;
 };

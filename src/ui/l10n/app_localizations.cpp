@@ -69,6 +69,7 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("accountingDeleteCategoryConfirm"), {QStringLiteral("{name}")}},
         {QStringLiteral("accountingTotalBills"), {QStringLiteral("{count}")}},
         {QStringLiteral("clearHistoryDialogContent"), {QStringLiteral("{count}")}},
+        {QStringLiteral("historyUnreadableRows"), {QStringLiteral("{count}")}},
         {QStringLiteral("noteGroupCount"), {QStringLiteral("{0}")}},
         {QStringLiteral("noteGroupUpdated"), {QStringLiteral("{0}")}},
         {QStringLiteral("toastPlanCreatedTpl"), {QStringLiteral("{name}")}},
@@ -324,6 +325,11 @@ QString AppLocalizations::accountingTotalBills(qint64 count) const
 QString AppLocalizations::clearHistoryDialogContent(qint64 count) const
 {
     return fill(QStringLiteral("clearHistoryDialogContent"), {{QStringLiteral("{count}"), number(count)}});
+}
+
+QString AppLocalizations::historyUnreadableRows(qint64 count) const
+{
+    return fill(QStringLiteral("historyUnreadableRows"), {{QStringLiteral("{count}"), number(count)}});
 }
 
 QString AppLocalizations::noteGroupCount(qint64 count) const

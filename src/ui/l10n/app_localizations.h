@@ -103,6 +103,8 @@ public:
     QString accountingDeleteCategoryConfirm(const QString &name) const;
     QString accountingTotalBills(qint64 count) const;
     QString clearHistoryDialogContent(qint64 count) const;
+    // Stored calculations the history could not read and does not list.
+    QString historyUnreadableRows(qint64 count) const;
     QString noteGroupCount(qint64 count) const;
     QString noteGroupUpdated(const QString &updatedAt) const;
     QString toastPlanCreated(const QString &name) const;

@@ -138,6 +138,11 @@ QString TextCatalogueOperations::clearHistoryDialogContent(qint64 count) const
     return catalogue().clearHistoryDialogContent(count);
 }
 
+QString TextCatalogueOperations::historyUnreadableRows(qint64 count) const
+{
+    return catalogue().historyUnreadableRows(count);
+}
+
 QString TextCatalogueOperations::noteGroupCount(qint64 count) const
 {
     return catalogue().noteGroupCount(count);

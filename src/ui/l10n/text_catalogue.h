@@ -141,6 +141,7 @@ public:
     Q_INVOKABLE QString accountingDeleteCategoryConfirm(const QString &name) const;
     Q_INVOKABLE QString accountingTotalBills(qint64 count) const;
     Q_INVOKABLE QString clearHistoryDialogContent(qint64 count) const;
+    Q_INVOKABLE QString historyUnreadableRows(qint64 count) const;
     Q_INVOKABLE QString noteGroupCount(qint64 count) const;
     Q_INVOKABLE QString noteGroupUpdated(const QString &updatedAt) const;
     Q_INVOKABLE QString toastPlanCreated(const QString &name) const;

@@ -668,6 +668,7 @@
     X("accountingDeleteCategoryConfirm") \
     X("accountingTotalBills") \
     X("clearHistoryDialogContent") \
+    X("historyUnreadableRows") \
     X("noteGroupCount") \
     X("noteGroupUpdated") \
     X("helpFeedbackTemplate") \

@@ -9,6 +9,8 @@ AppPage {
 
     readonly property alias historyModel: history
     readonly property color redAccent: "#FF5252"
+    // Stored records, listed or not: clearing removes the unreadable ones too.
+    readonly property int storedCount: history.count + history.unreadableCount
 
     title: Tr.historyTitle
     routePath: "/decision/history"
@@ -33,7 +35,7 @@ AppPage {
             page.stack.pushPage(url, history.planSeed(row));
     }
     function clearAll() {
-        Dialogs.confirm(page, {title: Tr.clearHistoryDialogTitle, message: Tr.op.clearHistoryDialogContent(history.count),
+        Dialogs.confirm(page, {title: Tr.clearHistoryDialogTitle, message: Tr.op.clearHistoryDialogContent(page.storedCount),
                                confirmText: Tr.confirmClear, destructive: true}).then(ok => {
             if (ok)
                 history.clearAll();
@@ -43,7 +45,7 @@ AppPage {
     appBarActions: [
         IconButton {
             objectName: "clearHistoryButton"
-            visible: history.count > 0
+            visible: page.storedCount > 0
             name: "delete_sweep"
             color: page.redAccent
             toolTip: Tr.clearHistory
@@ -60,6 +62,21 @@ AppPage {
         anchors.centerIn: parent
         visible: !history.loading && history.error
         onRetry: history.load()
+    }
+    AppText {
+        id: unreadableNotice
+        objectName: "historyUnreadable"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: visible ? 16 : 0
+        height: visible ? implicitHeight : 0
+        visible: !history.loading && !history.error && history.unreadableCount > 0
+        text: Tr.op.historyUnreadableRows(history.unreadableCount)
+        horizontalAlignment: Text.AlignHCenter
+        size: 13
+        color: page.redAccent
+        wrapMode: Text.Wrap
     }
     Column {
         objectName: "historyEmpty"
@@ -94,7 +111,10 @@ AppPage {
     PullToRefreshList {
         id: list
         objectName: "historyList"
-        anchors.fill: parent
+        anchors.top: unreadableNotice.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         visible: !history.loading && !history.error && history.count > 0
         model: history
         topMargin: 12

@@ -103,12 +103,17 @@ QCoro::Task<> HistoryListModel::loadTask()
     }
     QPointer<HistoryListModel> self(this);
     try {
-        QList<HistoryRecord> records = co_await onReadThread([] { return HistoryService().loadHistory(); });
+        const auto read = [] {
+            HistoryService service;
+            QList<HistoryRecord> records = service.loadHistory();
+            return Read{std::move(records), service.unreadableCount()};
+        };
+        Read result = co_await onReadThread(read);
         if (!self || !m_loads.isNewest(ticket))
             co_return;
-        m_read = records;
+        m_read = result;
         m_stale = false;
-        apply(std::move(records));
+        apply(std::move(result));
     } catch (const std::exception &error) {
         qDebug().noquote() << "[HistoryPage] load failed:" << error.what();
         if (self && m_loads.isNewest(ticket)) {
@@ -118,13 +123,15 @@ QCoro::Task<> HistoryListModel::loadTask()
     }
 }
 
-void HistoryListModel::apply(QList<HistoryRecord> records)
+void HistoryListModel::apply(Read read)
 {
     const int before = count();
+    const int unreadableBefore = m_unreadable;
     beginResetModel();
-    m_records = std::move(records);
+    m_records = std::move(read.records);
+    m_unreadable = read.unreadable;
     endResetModel();
-    if (before != count())
+    if (before != count() || unreadableBefore != m_unreadable)
         emit countChanged();
     setState(false, false);
     emit loaded();

@@ -12,11 +12,12 @@
 
 namespace tarnu {
 
-// The calculation history, newest first. The first load shows `loading`; a failed
-// load shows `error` (the reason goes to the log) until a refresh or a new opening
-// succeeds. A refresh hands back the list already read unless this screen deleted or
-// cleared something since; the rows are read on a worker. Deleting and clearing write
-// at once and reload; a failed write keeps the list and says so.
+// The calculation history, newest first; stored records that cannot be read are left
+// out and counted. The first load shows `loading`; a failed load shows `error` (the
+// reason goes to the log) until a refresh or a new opening succeeds. A refresh hands
+// back the list already read unless this screen deleted or cleared something since;
+// the rows are read on a worker. Deleting and clearing write at once and reload; a
+// failed write keeps the list and says so.
 class HistoryListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ class HistoryListModel : public QAbstractListModel
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool error READ error NOTIFY stateChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Stored records that could not be read and are not listed; clearing removes them too.
+    Q_PROPERTY(int unreadableCount READ unreadableCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -53,6 +56,7 @@ public:
     bool loading() const { return m_loading; }
     bool error() const { return m_error; }
     int count() const { return int(m_records.size()); }
+    int unreadableCount() const { return m_unreadable; }
 
     // The first load, a retry or a pull to refresh.
     Q_INVOKABLE void load();
@@ -83,12 +87,18 @@ signals:
     void writeFailed(const QString &messageKey);
 
 private:
-    void apply(QList<HistoryRecord> records);
+    struct Read
+    {
+        QList<HistoryRecord> records;
+        int unreadable = 0;
+    };
+    void apply(Read read);
     void setState(bool loading, bool error);
 
     HistoryService m_writes;
     QList<HistoryRecord> m_records;
-    std::optional<QList<HistoryRecord>> m_read; // the last list read from the database
+    int m_unreadable = 0;
+    std::optional<Read> m_read; // the last list read from the database
     bool m_stale = true;
     bool m_loading = true;
     bool m_error = false;
