@@ -206,14 +206,14 @@ private slots:
         FakeModelServer server;
         server.enqueue(reply);
         const auto connection =
-            connectTo(server.baseUrl(), {.idleTimeoutMs = 1000, .streamDeadlineMs = 1500, .jsonDeadlineMs = 1500});
+            connectTo(server.baseUrl(), {.idleTimeoutMs = 5000, .streamDeadlineMs = 1500, .jsonDeadlineMs = 1500});
         QStringList chunks;
         QElapsedTimer elapsed;
         elapsed.start();
         const QString error =
             stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
         QCOMPARE(error, QStringLiteral("模型服务请求超时"));
-        QVERIFY(elapsed.elapsed() >= 1500);
+        QVERIFY2(elapsed.elapsed() >= 1500, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     // However much the server sends, the client holds at most the cap and a small

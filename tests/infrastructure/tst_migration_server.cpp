@@ -112,7 +112,8 @@ public:
     RawResult waitForClose(int ms = 10000)
     {
         (void)QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, ms);
-        m_received += m_socket.readAll();
+        if (m_socket.isOpen())
+            m_received += m_socket.readAll();
         return {m_received, m_socket.state() == QAbstractSocket::UnconnectedState};
     }
     QByteArray received() const { return m_received; }

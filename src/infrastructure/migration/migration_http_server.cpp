@@ -26,7 +26,6 @@ struct MigrationHttpServer::Request
     HttpRequestHead head;
     QByteArray body;
     quint64 received = 0;
-    bool tooLarge = false;
     bool dispatched = false;
     bool suspended = false;
     std::optional<HttpResponse> pending;
@@ -74,6 +73,24 @@ struct MigrationHttpServerCallbacks
 };
 
 namespace {
+
+const QString kTooLarge = QStringLiteral("Request body too large.");
+
+// Writes a whole response to the connection's socket, bypassing the daemon, and shuts
+// the socket for writing; the caller then drops the connection. Small enough for the
+// socket's empty send buffer.
+void sendAndDrop(MHD_Connection *connection, int status, const QByteArray &reason, const HttpResponse &response)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return;
+    const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                             "\r\nContent-Type: " + response.contentType +
+                             "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + response.body;
+    (void)::send(info->connect_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(info->connect_fd, SHUT_WR);
+}
 
 std::optional<quint64> parseContentLength(const char *text)
 {
@@ -220,12 +237,11 @@ void MigrationHttpServer::drive()
     MHD_UNSIGNED_LONG_LONG timeout = 0;
     if (MHD_get_timeout(m_daemon, &timeout) == MHD_YES)
         wait = qint64(std::min<MHD_UNSIGNED_LONG_LONG>(timeout, INT_MAX));
-    const bool dropped = makeRoom();
-    if (const auto deadline = enforceDeadlines())
-        wait = wait ? std::min(*wait, *deadline) : *deadline;
-    // A connection just shut down (at 0): let the daemon see it closed at once.
-    if (dropped)
-        wait = 0;
+    // A connection just shut down (at 0): the daemon sees it closed at once.
+    for (const auto due : {makeRoom(), enforceDeadlines()}) {
+        if (due)
+            wait = wait ? std::min(*wait, *due) : *due;
+    }
     if (wait)
         m_timer.start(int(*wait));
     else
@@ -276,8 +292,11 @@ std::optional<qint64> MigrationHttpServer::enforceDeadlines()
     return next;
 }
 
-bool MigrationHttpServer::makeRoom()
+std::optional<qint64> MigrationHttpServer::makeRoom()
 {
+    // A connection gets this long to send its head before it may make room for others:
+    // a real peer's head follows its connect at once.
+    constexpr qint64 kHeadGraceMs = 1000;
     qsizetype live = 0;
     auto oldest = m_peers.end();
     for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
@@ -288,10 +307,13 @@ bool MigrationHttpServer::makeRoom()
             oldest = it;
     }
     if (live < qsizetype(m_limits.maxConnections) || oldest == m_peers.end())
-        return false;
+        return std::nullopt;
+    const qint64 age = m_clock.elapsed() - oldest->openedAt;
+    if (age < kHeadGraceMs)
+        return kHeadGraceMs - age;
     shutDown(oldest.key());
     oldest->dropped = true;
-    return true;
+    return 0;
 }
 
 void MigrationHttpServer::requestProgress(const Request &request)
@@ -341,7 +363,7 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         if (early)
             return queue(*request, std::move(*early));
         if (request->head.contentLength && *request->head.contentLength > quint64(m_limits.maxBodyBytes))
-            return queue(*request, HttpResponse::jsonError(413, QStringLiteral("Request body too large.")));
+            return queue(*request, HttpResponse::jsonError(413, kTooLarge));
         // Room for the announced body at once, rather than doubling towards it.
         if (request->head.contentLength)
             request->body.reserve(qsizetype(*request->head.contentLength));
@@ -352,13 +374,12 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         // Counted here, whatever the transfer encoding: chunked bodies announce no length.
         request->received += *uploadSize;
         if (request->received > quint64(m_limits.maxBodyBytes)) {
-            // Refused the moment it passes the cap, not once the peer is done sending.
-            request->tooLarge = true;
+            // Refused the moment it passes the cap, not once the peer is done sending. The
+            // daemon takes no response while a body is coming in, so the answer goes
+            // straight to the socket and the connection is dropped.
             request->body = QByteArray();
-            if (!queue(*request, HttpResponse::jsonError(413, QStringLiteral("Request body too large."))))
-                return false;
-            *uploadSize = 0;
-            return true;
+            sendAndDrop(connection, 413, "Payload Too Large", HttpResponse::jsonError(413, kTooLarge));
+            return false;
         }
         const qsizetype needed = request->body.size() + qsizetype(*uploadSize);
         if (needed > request->body.capacity()) {
@@ -374,8 +395,6 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
     }
 
     // The whole request has arrived.
-    if (request->tooLarge)
-        return true; // answered 413 already
     if (request->pending) {
         HttpResponse response = std::move(*request->pending);
         request->pending.reset();

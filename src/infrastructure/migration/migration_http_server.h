@@ -137,9 +137,9 @@ private:
     // Closes the connections that are past their deadline; the milliseconds until the
     // next one is due, or none.
     std::optional<qint64> enforceDeadlines();
-    // Drops the oldest connection still sending its head when every slot is taken;
-    // true when one was dropped.
-    bool makeRoom();
+    // Drops the oldest connection still sending its head when every slot is taken; the
+    // milliseconds until it should look again (0: dropped one), or none.
+    std::optional<qint64> makeRoom();
     void requestProgress(const Request &request);
     bool queue(Request &request, HttpResponse response);
     void dispatch(quint64 requestId);
