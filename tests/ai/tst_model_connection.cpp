@@ -213,7 +213,8 @@ private slots:
         const QString error =
             stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
         QCOMPARE(error, QStringLiteral("模型服务请求超时"));
-        QVERIFY2(elapsed.elapsed() >= 1500, qPrintable(QString::number(elapsed.elapsed())));
+        // At the deadline, long before the idle time-out or the end of the trickle.
+        QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     // However much the server sends, the client holds at most the cap and a small

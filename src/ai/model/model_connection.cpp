@@ -139,7 +139,7 @@ bool consume(CallState &state, QNetworkReply *reply)
         state.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
     const bool success = state.status >= 200 && state.status < 300;
-    while (state.error.isEmpty()) {
+    while (state.error.isEmpty() && reply->isReadable()) {
         const QByteArray bytes = reply->read(kReadStep);
         if (bytes.isEmpty())
             break;
