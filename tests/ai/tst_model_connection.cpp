@@ -254,6 +254,7 @@ private slots:
         if (growth < 0)
             QSKIP("this kernel can't reset the peak resident memory");
         QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
+        qInfo("peak resident growth %lld bytes for a %lld-byte cap", growth, qint64(cap));
         QVERIFY2(growth <= cap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
     }
 

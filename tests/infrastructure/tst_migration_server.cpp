@@ -697,6 +697,7 @@ private slots:
             }
             result = chunked.waitForClose();
         });
+        qInfo("sent %lld bytes, peak resident growth %lld bytes for a %lld-byte cap", written, growth, cap);
         QVERIFY(result.closedByServer);
         QCOMPARE(result.status(), 413);
         // What the peer got to send: the cap, and what the two sockets buffer on the way.
