@@ -160,7 +160,7 @@ private slots:
         m_db = std::make_unique<TempDatabase>();
         m_server = std::make_unique<FakeModelServer>();
         m_setup = std::make_unique<AISetup>();
-        m_setup->setTimeoutMs(5000);
+        m_setup->setConnectionOptions({.idleTimeoutMs = 5000, .logModelText = true});
         AISetup::setInstance(m_setup.get());
         m_agent = std::make_unique<AIAgentService>();
         AIAgentService::setInstance(m_agent.get());
@@ -425,6 +425,45 @@ private slots:
         QCOMPARE(logged, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                       QStringLiteral("10"), QStringLiteral("20")}));
         QCOMPARE(chunkPreview(QString(40, QLatin1Char('x'))), QString(30, QLatin1Char('x')));
+    }
+
+    // A server that echoes the key into the answer never gets it into the log: chunk
+    // previews are off unless asked for, and pass through the key scrub when on.
+    void echoedKeyNeverReachesTheLog_data()
+    {
+        QTest::addColumn<bool>("logModelText");
+        QTest::addColumn<QString>("intent");
+        QTest::addColumn<QString>("previewTag");
+        const QString direct = QStringLiteral("[AIAgentService] chat chunk#1: ");
+        const QString chatFlow = QStringLiteral("[TarnuFlows] runChatFlow chunk#1: ");
+        QTest::newRow("direct-previews-on") << true << QStringLiteral("chat") << direct;
+        QTest::newRow("direct-previews-off") << false << QStringLiteral("chat") << direct;
+        QTest::newRow("chat-flow-previews-on") << true << QStringLiteral("note") << chatFlow;
+        QTest::newRow("chat-flow-previews-off") << false << QStringLiteral("note") << chatFlow;
+    }
+    void echoedKeyNeverReachesTheLog()
+    {
+        QFETCH(bool, logModelText);
+        QFETCH(QString, intent);
+        QFETCH(QString, previewTag);
+        m_setup->setConnectionOptions({.idleTimeoutMs = 5000, .logModelText = logModelText});
+        connectSetup();
+        const QString echoed = QStringLiteral("密钥 ") + kKey;
+        QList<FakeModelServer::Reply> replies{FakeModelServer::classification(intent)};
+        if (intent != QLatin1String("chat"))
+            replies.append(FakeModelServer::classification(QStringLiteral("chat")));
+        replies.append(FakeModelServer::sse({echoed, QStringLiteral("完")}));
+        m_server->enqueue(replies);
+        Collected got;
+        LogCapture log;
+        collect(m_agent->chatWithFlowFromMessages({LlmMessage::user(QStringLiteral("复述密钥"))}), &got);
+        QTRY_VERIFY(got.terminal());
+        // The answer is the user's own to see; only the log must not carry the key.
+        QCOMPARE(got.text(), echoed + QStringLiteral("完"));
+        QCOMPARE(log.contains(previewTag + QStringLiteral("\"密钥 ***\"")), logModelText);
+        QCOMPARE(log.contains(previewTag), logModelText);
+        for (const auto &line : log.lines())
+            QVERIFY2(!line.contains(kKey), qPrintable(line));
     }
 
     void callLLMEdges()

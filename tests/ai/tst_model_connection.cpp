@@ -1,8 +1,10 @@
 #include "ai/model/model_connection.h"
 #include "support/fake_model_server.h"
 #include "support/log_capture.h"
+#include "support/process_memory.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 
@@ -13,17 +15,23 @@ namespace {
 
 const QString kKey = QStringLiteral("sk-live-4b8e2d6f0a");
 
-std::shared_ptr<ModelConnection> connectTo(const FakeModelServer &server, int timeoutMs = 5000,
+std::shared_ptr<ModelConnection> connectTo(const QUrl &baseUrl, const ModelConnectionOptions &options,
                                            const QString &key = kKey)
 {
     ModelConfig config;
     config.id = QStringLiteral("custom_local");
     config.displayName = QStringLiteral("Local");
     config.provider = QStringLiteral("custom");
-    config.baseUrl = server.baseUrl().toString() + QStringLiteral("/");
+    config.baseUrl = baseUrl.toString() + QStringLiteral("/");
     config.modelId = QStringLiteral("local-model");
     config.apiKey = key;
-    return std::make_shared<ModelConnection>(config, timeoutMs);
+    return std::make_shared<ModelConnection>(config, options);
+}
+
+std::shared_ptr<ModelConnection> connectTo(const FakeModelServer &server, int idleTimeoutMs = 5000,
+                                           const QString &key = kKey)
+{
+    return connectTo(server.baseUrl(), {.idleTimeoutMs = idleTimeoutMs}, key);
 }
 
 QList<LlmMessage> conversation()
@@ -152,9 +160,14 @@ private slots:
                                      << true << QStringLiteral("模型服务返回错误：quota");
         QTest::newRow("not-json") << QList<S::Reply>{S::status(200, "<html>")} << false
                                   << QStringLiteral("模型服务的回复无法解析");
-        QTest::newRow("body-cap") << QList<S::Reply>{S::status(200,
-                                                               QByteArray(ModelConnection::maxBodyBytes + 10, 'x'))}
+        QTest::newRow("body-cap") << QList<S::Reply>{S::status(
+                                         200, QByteArray(ModelConnectionOptions{}.maxBodyBytes + 10, 'x'))}
                                   << false << QStringLiteral("模型服务的回复过大");
+        QTest::newRow("invalid-utf8-event")
+            << QList<S::Reply>{S::sseRaw({{S::sseEvent(QStringLiteral("前")), 0},
+                                          {"data: {\"choices\":[{\"delta\":{\"content\":\"\xff\xfe\"}}]}\n\n", 5},
+                                          {S::sseEvent(QStringLiteral("后")) + "data: [DONE]\n\n", 5}})}
+            << true << QStringLiteral("模型服务的流式数据不是有效的 UTF-8");
         QTest::newRow("line-cap") << QList<S::Reply>{S::sseRaw(
                                          {{"data: " + QByteArray(ModelConnection::maxLineBytes + 10, 'x'), 0}})}
                                   << true << QStringLiteral("模型服务的流式数据行过长");
@@ -172,6 +185,77 @@ private slots:
             stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
         QCOMPARE(error, expected);
         QCOMPARE(server.requests().size(), 1); // a redirect is never followed
+    }
+
+    // A server that never falls silent for the idle time-out still can't hold a call
+    // beyond its deadline.
+    void tricklingCallsEndAtTheirDeadline_data()
+    {
+        QTest::addColumn<FakeModelServer::Reply>("reply");
+        QTest::addColumn<bool>("stream");
+        using S = FakeModelServer;
+        QTest::newRow("stream-keep-alive") << S::trickle("text/event-stream", ": keep-alive\n\n", 100, 100) << true;
+        QTest::newRow("stream-a-character-at-a-time")
+            << S::trickle("text/event-stream", S::sseEvent(QStringLiteral("慢")), 100, 100) << true;
+        QTest::newRow("json-a-byte-at-a-time") << S::trickle("application/json", " ", 100, 100) << false;
+    }
+    void tricklingCallsEndAtTheirDeadline()
+    {
+        QFETCH(FakeModelServer::Reply, reply);
+        QFETCH(bool, stream);
+        FakeModelServer server;
+        server.enqueue(reply);
+        const auto connection =
+            connectTo(server.baseUrl(), {.idleTimeoutMs = 5000, .streamDeadlineMs = 1500, .jsonDeadlineMs = 1500});
+        QStringList chunks;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString error =
+            stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
+        QCOMPARE(error, QStringLiteral("模型服务请求超时"));
+        // At the deadline, long before the idle time-out or the end of the trickle.
+        QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    // However much the server sends, the client holds at most the cap and a small
+    // constant: it stops reading the moment the reply passes the cap.
+    void oversizedReplyStaysWithinTheCap_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("stream") << 200 << QByteArray("text/event-stream")
+                                << FakeModelServer::sseEvent(QString(500, QLatin1Char('a'))) << true;
+        QTest::newRow("json") << 200 << QByteArray("application/json") << QByteArray(4096, ' ') << false;
+        QTest::newRow("error-status") << 500 << QByteArray("application/json") << QByteArray(4096, 'e') << false;
+    }
+    void oversizedReplyStaysWithinTheCap()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, unit);
+        QFETCH(bool, stream);
+        constexpr qsizetype cap = 2 * 1024 * 1024;
+        // The first call of a process loads what every later one shares.
+        FakeModelServer warmUp;
+        warmUp.enqueue(FakeModelServer::json(QStringLiteral("{}")));
+        QVERIFY(failureOf(connectTo(warmUp)->generateJson(conversation())).isEmpty());
+
+        FloodServer server(status, contentType, unit, 10 * cap);
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 10000, .maxBodyBytes = cap});
+        int chunks = 0;
+        std::function<void(const QString &)> onChunk = [&chunks](const QString &) { ++chunks; };
+        QString error;
+        const qint64 growth = peakGrowthDuring([&] {
+            error = stream ? failureOf(connection->generateStream(conversation(), onChunk))
+                           : failureOf(connection->generateJson(conversation()));
+        });
+        if (growth < 0)
+            QSKIP("this kernel can't reset the peak resident memory");
+        QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
+        qInfo("peak resident growth %lld bytes for a %lld-byte cap", growth, qint64(cap));
+        QVERIFY2(growth <= cap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
     }
 
     void longServerMessageIsCut()

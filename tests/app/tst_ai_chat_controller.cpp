@@ -124,7 +124,7 @@ private slots:
         config.baseUrl = m_server->baseUrl().toString();
         config.modelId = QStringLiteral("local-model");
         config.apiKey = QStringLiteral("sk-test");
-        m_setup->setTimeoutMs(3000);
+        m_setup->setConnectionOptions({.idleTimeoutMs = 3000});
         m_setup->buildConnection(config);
         m_agent = std::make_unique<AIAgentService>();
         AIAgentService::setInstance(m_agent.get());

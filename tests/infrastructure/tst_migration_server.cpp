@@ -5,6 +5,7 @@
 #include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/migration/device_migration_service.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/process_memory.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
 
@@ -106,10 +107,13 @@ public:
         m_socket.write(bytes);
         m_socket.flush();
     }
+    // Bytes written but not yet taken by the system.
+    qint64 pending() const { return m_socket.bytesToWrite(); }
     RawResult waitForClose(int ms = 10000)
     {
         (void)QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, ms);
-        m_received += m_socket.readAll();
+        if (m_socket.isOpen())
+            m_received += m_socket.readAll();
         return {m_received, m_socket.state() == QAbstractSocket::UnconnectedState};
     }
     QByteArray received() const { return m_received; }
@@ -542,24 +546,51 @@ private slots:
         QVERIFY(!session.isClosed());
     }
 
-    // Connections beyond the limit wait, unserved, while the others hold their places.
+    // Connections beyond the limit wait, unserved, while requests under way hold their
+    // places.
     void connectionLimit()
     {
         DeviceMigrationService::setServerLimits({.maxConnections = 2});
-        const auto session = DeviceMigrationService::startDownloadSession();
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, {}, {});
+        const QByteArray head = "POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         RawConnection first(portOf(session));
+        first.write(head + "Content-Length: 1000\r\n\r\n");
         RawConnection second(portOf(session));
+        second.write(head + "Content-Length: 1000\r\n\r\n");
         QTest::qWait(100);
         RawConnection third(portOf(session));
-        third.write("GET " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const QByteArray snapshot = bookSnapshot(QStringLiteral("第三"));
+        third.write(head + "Content-Length: " + QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
         QTest::qWait(1000);
         QVERIFY(third.received().isEmpty());
-        QVERIFY(!session.isClosed());
+        QVERIFY(first.isConnected());
+        QVERIFY(second.isConnected());
 
         first.close();
         second.close();
         QCOMPARE(third.waitForClose().status(), 200);
         QTRY_VERIFY(session.isClosed());
+    }
+
+    // Idle peers from many addresses, each holding every slot its address may, can't
+    // lock out a peer from a new address: the oldest idle head makes room.
+    void newAddressIsServedWhenIdlePeersFillEverySlot()
+    {
+        DeviceMigrationService::setServerLimits(
+            {.maxConnections = 16, .maxConnectionsPerAddress = 4, .idleTimeoutSeconds = 60, .headDeadlineSeconds = 60});
+        const auto session = DeviceMigrationService::startDownloadSession();
+        std::vector<std::unique_ptr<RawConnection>> idle;
+        for (int address = 2; address <= 6; ++address) {
+            for (int i = 0; i < 4; ++i) {
+                idle.push_back(std::make_unique<RawConnection>(
+                    portOf(session), QHostAddress(QStringLiteral("127.0.0.%1").arg(address))));
+                idle.back()->write("GET /Tarnu-migration?tok");
+            }
+        }
+        RawConnection peer(portOf(session), QHostAddress(QStringLiteral("127.0.0.7")));
+        peer.write("GET " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        // Long before any idle peer's time-out.
+        QCOMPARE(peer.waitForClose(10000).status(), 200);
     }
 
     // Idle connections from one address take only that address's share of the slots: a
@@ -599,6 +630,81 @@ private slots:
         // The session still serves a real peer.
         Client client;
         QCOMPARE(client.send("GET", loopbackUrl(session, session.payload().token)).status, 200);
+    }
+
+    // A peer holding the token that trickles its body is dropped when the request's
+    // deadline (a floor plus the announced length at the slowest accepted rate) passes,
+    // though it is never idle for the idle time-out.
+    void slowBodiesAreDroppedAtTheDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("framing");
+        QTest::addColumn<QByteArray>("byte");
+        QTest::newRow("announced-length") << QByteArray("Content-Length: 100000\r\n") << QByteArray("{");
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n") << QByteArray("1\r\n{\r\n");
+    }
+    void slowBodiesAreDroppedAtTheDeadline()
+    {
+        QFETCH(QByteArray, framing);
+        QFETCH(QByteArray, byte);
+        DeviceMigrationService::setServerLimits(
+            {.idleTimeoutSeconds = 30, .requestDeadlineSeconds = 1, .minBytesPerSecond = 100 * 1000});
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        RawConnection slow(portOf(session));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        slow.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + framing + "\r\n");
+        for (int i = 0; i < 50 && slow.isConnected(); ++i) {
+            slow.write(byte);
+            QTest::qWait(100);
+        }
+        QVERIFY(!slow.isConnected());
+        // 1 s, plus 1 s for an announced 100000 bytes at 100000 bytes a second.
+        QVERIFY2(elapsed.elapsed() >= 1000, "dropped before its deadline");
+        QVERIFY2(elapsed.elapsed() < 4500, "the connection outlived its request deadline");
+        QVERIFY(callbacks.errors.isEmpty());
+        QVERIFY(!session.isClosed());
+        // The session still takes a real upload.
+        Client client;
+        QCOMPARE(client.send("POST", loopbackUrl(session, session.payload().token), bookSnapshot(QStringLiteral("快")))
+                     .status,
+                 200);
+    }
+
+    // A chunked body that passes the cap is refused there, however much more the peer
+    // has to send, and the server's memory stays under the cap plus a small constant.
+    void chunkedBodyIsRefusedAtTheCap()
+    {
+        constexpr qint64 cap = 32 * 1024 * 1024;
+        DeviceMigrationService::setServerLimits({.maxBodyBytes = cap});
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, {}, {});
+        RawConnection chunked(portOf(session));
+        chunked.write("POST " + rawTarget(session) +
+                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = QByteArray::number(64 * 1024, 16) + "\r\n" + QByteArray(64 * 1024, 'x') + "\r\n";
+        qint64 written = 0;
+        RawResult result;
+        const qint64 growth = peakGrowthDuring([&] {
+            // Endless, as far as the peer is concerned; a little ahead of the socket only.
+            while (written < 4 * cap && chunked.isConnected() && chunked.received().isEmpty()) {
+                if (chunked.pending() < 256 * 1024) {
+                    chunked.write(chunk);
+                    written += chunk.size();
+                    continue;
+                }
+                (void)QTest::qWaitFor([&] { return chunked.pending() < 256 * 1024 || !chunked.isConnected(); }, 5000);
+            }
+            result = chunked.waitForClose();
+        });
+        qInfo("sent %lld bytes, peak resident growth %lld bytes for a %lld-byte cap", written, growth, cap);
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.status(), 413);
+        // What the peer got to send: the cap, and what the two sockets buffer on the way.
+        QVERIFY2(written <= cap + 16 * 1024 * 1024, qPrintable(QStringLiteral("sent %1 bytes").arg(written)));
+        if (growth >= 0)
+            QVERIFY2(growth <= cap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+        QVERIFY(!session.isClosed());
     }
 
     // Two uploads at once: one is imported, the other is refused and imports nothing.

@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -118,6 +120,17 @@ FakeModelServer::Reply FakeModelServer::closeMidStream(const QStringList &chunks
     return reply;
 }
 
+FakeModelServer::Reply FakeModelServer::trickle(const QByteArray &contentType, const QByteArray &piece, int count,
+                                                int delayMs)
+{
+    Reply reply;
+    reply.contentType = contentType;
+    reply.paced = true;
+    for (int i = 0; i < count; ++i)
+        reply.pieces.append({piece, delayMs});
+    return reply;
+}
+
 void FakeModelServer::enqueue(const Reply &reply)
 {
     m_script.append(reply);
@@ -176,7 +189,7 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &)
     head += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &header : reply.extraHeaders)
         head += header + "\r\n";
-    const bool streamed = reply.contentType == "text/event-stream" || reply.closeEarly;
+    const bool streamed = reply.contentType == "text/event-stream" || reply.closeEarly || reply.paced;
     if (!streamed) {
         QByteArray body;
         for (const auto &piece : reply.pieces)
@@ -210,6 +223,65 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &)
         else
             guard->disconnectFromHost();
     });
+}
+
+FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes)
+    : m_thread(new QThread)
+{
+    QSemaphore listening;
+    auto *server = new QTcpServer;
+    server->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, server, &QObject::deleteLater);
+    QObject::connect(m_thread, &QThread::started, server, [=, this, &listening] {
+        server->listen(QHostAddress::LocalHost, 0);
+        m_port = server->serverPort();
+        listening.release();
+    });
+    QObject::connect(server, &QTcpServer::newConnection, server, [=, this] {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            socket->setParent(server);
+            auto request = std::make_shared<QByteArray>();
+            auto sent = std::make_shared<qint64>(-1); // -1 until the request is in
+            const auto pump = [=, this] {
+                if (*sent < 0 || socket->state() != QAbstractSocket::ConnectedState)
+                    return;
+                // A little ahead of the socket, never the whole reply.
+                while (*sent < totalBytes && socket->bytesToWrite() < 256 * 1024) {
+                    const QByteArray bytes = unit.left(qsizetype(std::min<qint64>(unit.size(), totalBytes - *sent)));
+                    socket->write(bytes);
+                    *sent += bytes.size();
+                    m_sent += bytes.size();
+                }
+                if (*sent >= totalBytes && socket->bytesToWrite() == 0)
+                    socket->disconnectFromHost();
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [=] {
+                request->append(socket->readAll());
+                if (*sent >= 0 || !request->contains("\r\n\r\n"))
+                    return;
+                *sent = 0;
+                socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) +
+                              "\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n\r\n");
+                pump();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    m_thread->start();
+    listening.acquire();
+}
+
+FloodServer::~FloodServer()
+{
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+QUrl FloodServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port));
 }
 
 } // namespace tarnu::test

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <atomic>
+
 namespace tarnu::test {
 
 // An OpenAI-compatible chat endpoint on 127.0.0.1 that answers scripted replies in
@@ -32,6 +34,7 @@ public:
         QList<Piece> pieces;
         bool stall = false;      // accept and answer nothing
         bool closeEarly = false; // pieces, then the connection drops (no end mark)
+        bool paced = false;      // pieces at their delays, whatever the content type
     };
     struct Request
     {
@@ -60,6 +63,9 @@ public:
     static Reply redirect(const QString &location);
     static Reply stall();
     static Reply closeMidStream(const QStringList &chunks);
+    // `count` times `piece`, one every `delayMs`: a server that never falls silent
+    // long enough for an idle time-out.
+    static Reply trickle(const QByteArray &contentType, const QByteArray &piece, int count, int delayMs);
     static QByteArray sseEvent(const QString &chunk);
 
     void enqueue(const Reply &reply);
@@ -77,6 +83,28 @@ private:
     QTcpServer m_server;
     QList<Reply> m_script;
     QList<Request> m_requests;
+};
+
+// Answers every request on 127.0.0.1 with a reply of `totalBytes` body bytes made by
+// repeating `unit`, generated as the socket drains. It runs on a thread of its own so
+// that it keeps sending while the client's thread is busy, as a server in another
+// process would, and holds little memory itself.
+class FloodServer
+{
+public:
+    FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes);
+    ~FloodServer();
+    FloodServer(const FloodServer &) = delete;
+    FloodServer &operator=(const FloodServer &) = delete;
+
+    // http://127.0.0.1:<port>/v1
+    QUrl baseUrl() const;
+    qint64 bytesSent() const { return m_sent.load(); }
+
+private:
+    class QThread *m_thread = nullptr;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent{0};
 };
 
 } // namespace tarnu::test

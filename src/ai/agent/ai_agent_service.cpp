@@ -56,14 +56,14 @@ QCoro::Task<> handleChatDirectly(QList<LlmMessage> messages, std::shared_ptr<Flo
         QList<LlmMessage> request{LlmMessage::system(Prompts::chat())};
         request.append(messages);
         // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
-        std::function<void(const QString &)> onChunk = [progress, run](const QString &chunk) {
+        std::function<void(const QString &)> onChunk = [progress, run, connection](const QString &chunk) {
             if (chunk.isEmpty())
                 return;
             ++progress->count;
-            if (isLoggedChunk(progress->count))
+            if (connection->options().logModelText && isLoggedChunk(progress->count))
                 qDebug().noquote() << QStringLiteral("[AIAgentService] chat chunk#%1: \"%2\"")
                                           .arg(progress->count)
-                                          .arg(chunkPreview(chunk));
+                                          .arg(chunkPreview(connection->scrub(chunk)));
             run->pushChunk(chunk);
             progress->answer += chunk;
         };
@@ -126,7 +126,10 @@ QCoro::Task<> classifyAndExecute(std::shared_ptr<const RouterFlow> flow, QList<L
         qDebug().noquote() << QStringLiteral("[AIAgentService] 意图分类失败，默认使用 chat: ") + errorText(error);
         intent = QStringLiteral("chat");
     }
-    qDebug().noquote() << QStringLiteral("[AIAgentService] 意图分类结果: ") + intent;
+    // The intent is the model's own text: a server could put the key in it.
+    const auto connection = AISetup::instance()->connection();
+    qDebug().noquote() << QStringLiteral("[AIAgentService] 意图分类结果: ") +
+                              (connection ? connection->scrub(intent) : intent);
     if (intent == QLatin1String("chat")) {
         auto answer = handleChatDirectly(std::move(messages), std::move(run));
         co_await std::move(answer);

@@ -42,14 +42,14 @@ QCoro::Task<QString> runChatFlow(QList<LlmMessage> messages, FlowContext context
         QList<LlmMessage> request{LlmMessage::system(Prompts::chat())};
         request.append(messages);
         // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
-        std::function<void(const QString &)> onChunk = [progress, context](const QString &chunk) {
+        std::function<void(const QString &)> onChunk = [progress, context, connection](const QString &chunk) {
             if (chunk.isEmpty())
                 return;
             ++progress->count;
-            if (isLoggedChunk(progress->count))
+            if (connection->options().logModelText && isLoggedChunk(progress->count))
                 qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow chunk#%1: \"%2\"")
                                           .arg(progress->count)
-                                          .arg(chunkPreview(chunk));
+                                          .arg(chunkPreview(connection->scrub(chunk)));
             context.sendChunk(chunk);
             progress->answer += chunk;
         };

@@ -27,7 +27,8 @@ private:
     std::function<void(const QString &)> m_sendChunk;
 };
 
-// A chunk's log preview: its first 30 characters.
+// A chunk's log preview: its first 30 characters. Logged only when the connection's
+// options ask for model text, and scrubbed of the key first.
 QString chunkPreview(const QString &text);
 // Whether the n-th chunk (from 1) is logged: 1, 2, 3 and every tenth.
 bool isLoggedChunk(int count);

@@ -213,7 +213,7 @@ void AISetup::syncBuiltInPresets()
 void AISetup::buildConnection(const ModelConfig &config)
 {
     m_currentConfig = config;
-    m_connection = std::make_shared<ModelConnection>(config, m_timeoutMs);
+    m_connection = std::make_shared<ModelConnection>(config, m_connectionOptions);
 }
 
 bool AISetup::hasApiKey() const

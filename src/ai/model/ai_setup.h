@@ -50,8 +50,8 @@ public:
     QString modelRef() const { return m_connection ? m_connection->modelRef() : QString(); }
     bool hasApiKey() const;
 
-    // The network time-out of connections built from now on (tests shorten it).
-    void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
+    // The bounds of connections built from now on (tests shorten them).
+    void setConnectionOptions(const ModelConnectionOptions &options) { m_connectionOptions = options; }
     // Makes the configuration current and builds its connection, touching nothing
     // stored (tests, and the settings screen after replacing the current one).
     void buildConnection(const ModelConfig &config);
@@ -69,7 +69,7 @@ private:
     QList<ModelConfig> m_allConfigs;
     std::optional<ModelConfig> m_currentConfig;
     std::shared_ptr<ModelConnection> m_connection;
-    int m_timeoutMs = ModelConnection::defaultTimeoutMs;
+    ModelConnectionOptions m_connectionOptions;
 };
 
 } // namespace tarnu

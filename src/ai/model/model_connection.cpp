@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
 
 #include <optional>
 
@@ -48,6 +50,18 @@ QString serverMessage(const QByteArray &body)
     return QString::fromUtf8(body).trimmed();
 }
 
+// What Qt buffers of a reply before it stops reading from the socket, and what one
+// read takes: the reply never holds much more than the cap.
+constexpr qint64 kReadStep = 64 * 1024;
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder only decodes (and so finds errors) when its result is taken.
+    const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
 struct CallState
 {
     bool stream = false;
@@ -56,26 +70,23 @@ struct CallState
     bool statusChecked = false;
     QByteArray body;
     qsizetype received = 0;
+    qsizetype maxBodyBytes = 0;
     QString text;
     QString error;
     bool doneEvent = false;
-    bool abortedByUs = false;
     // An "error" event's own message, kept whole until the key is scrubbed from it.
     std::optional<QString> serverError;
     std::unique_ptr<SseLineSplitter> lines;
 };
 
-void fail(CallState &state, QNetworkReply *reply, const QString &error)
+void fail(CallState &state, const QString &error)
 {
     if (state.error.isEmpty())
         state.error = error;
-    state.abortedByUs = true;
-    // Not from inside the reply's own signal: the awaiting call would resume there.
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 // One "data:" line of the stream.
-void handleSseLine(CallState &state, QNetworkReply *reply, QByteArrayView line)
+void handleSseLine(CallState &state, QByteArrayView line)
 {
     if (!state.error.isEmpty() || state.doneEvent)
         return;
@@ -88,6 +99,11 @@ void handleSseLine(CallState &state, QNetworkReply *reply, QByteArrayView line)
         state.doneEvent = true;
         return;
     }
+    // Dropping an event we can't decode would pass off a cut answer as whole.
+    if (!isValidUtf8(payload)) {
+        fail(state, QStringLiteral("模型服务的流式数据不是有效的 UTF-8"));
+        return;
+    }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(payload.toByteArray(), &parseError);
     if (!doc.isObject())
@@ -98,7 +114,7 @@ void handleSseLine(CallState &state, QNetworkReply *reply, QByteArrayView line)
         QString message = error.isObject() ? error.toObject().value(QLatin1String("message")).toString()
                                            : error.toVariant().toString();
         state.serverError = message;
-        fail(state, reply, QStringLiteral("模型服务返回错误"));
+        fail(state, QStringLiteral("模型服务返回错误"));
         return;
     }
     const QJsonArray choices = event.value(QLatin1String("choices")).toArray();
@@ -114,30 +130,35 @@ void handleSseLine(CallState &state, QNetworkReply *reply, QByteArrayView line)
         state.onChunk(chunk);
 }
 
-void consume(CallState &state, QNetworkReply *reply)
+// Reads what has arrived, a bounded step at a time. Returns false once the call has
+// failed: nothing more is read from then on.
+bool consume(CallState &state, QNetworkReply *reply)
 {
     if (!state.statusChecked) {
         state.statusChecked = true;
         state.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
-    const QByteArray bytes = reply->readAll();
-    if (bytes.isEmpty() || !state.error.isEmpty())
-        return;
     const bool success = state.status >= 200 && state.status < 300;
-    state.received += bytes.size();
-    if (state.received > ModelConnection::maxBodyBytes) {
-        fail(state, reply, QStringLiteral("模型服务的回复过大"));
-        return;
+    while (state.error.isEmpty() && reply->isReadable()) {
+        const QByteArray bytes = reply->read(kReadStep);
+        if (bytes.isEmpty())
+            break;
+        state.received += bytes.size();
+        if (state.received > state.maxBodyBytes) {
+            fail(state, QStringLiteral("模型服务的回复过大"));
+            break;
+        }
+        if (!state.stream || !success) {
+            state.body.append(bytes);
+            continue;
+        }
+        try {
+            state.lines->feed(bytes, [&](QByteArrayView line) { handleSseLine(state, line); });
+        } catch (const ModelCallError &error) {
+            fail(state, QString::fromUtf8(error.what()));
+        }
     }
-    if (!state.stream || !success) {
-        state.body.append(bytes);
-        return;
-    }
-    try {
-        state.lines->feed(bytes, [&](QByteArrayView line) { handleSseLine(state, reply, line); });
-    } catch (const ModelCallError &error) {
-        fail(state, reply, QString::fromUtf8(error.what()));
-    }
+    return state.error.isEmpty();
 }
 
 } // namespace
@@ -193,9 +214,9 @@ QString checkModelBaseUrl(const QString &baseUrl, QUrl *endpoint)
     return {};
 }
 
-ModelConnection::ModelConnection(ModelConfig config, int timeoutMs)
+ModelConnection::ModelConnection(ModelConfig config, ModelConnectionOptions options)
     : m_config(std::move(config))
-    , m_timeoutMs(timeoutMs)
+    , m_options(options)
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_urlProblem = checkModelBaseUrl(m_config.baseUrl, &m_endpoint);
@@ -265,23 +286,45 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     request.setRawHeader("Authorization", "Bearer " + m_config.apiKey.trimmed().toUtf8());
     request.setRawHeader("Accept", stream ? "text/event-stream" : "application/json");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(m_timeoutMs);
+    request.setTransferTimeout(m_options.idleTimeoutMs);
 
     auto state = std::make_shared<CallState>();
     state->stream = stream;
+    state->maxBodyBytes = m_options.maxBodyBytes;
     state->onChunk = std::move(onChunk);
     state->lines = std::make_unique<SseLineSplitter>(maxLineBytes);
 
     QPointer<QNetworkReply> reply = m_network->post(request, requestBody(messages, stream));
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, r = reply.data()] { consume(*state, r); });
+    // Qt stops reading from the socket while this much is unread, so a server that
+    // sends faster than we read fills nothing but its own buffers.
+    reply->setReadBufferSize(kReadStep);
+    // Aborted right here, not through the event loop: a queued abort lets the reply
+    // read on meanwhile. The awaiting call resumes inside abort(); the reply is only
+    // deleted later, so this handler returns safely.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, r = reply.data()] {
+        if (!state->error.isEmpty())
+            return;
+        if (!consume(*state, r))
+            r->abort();
+    });
+    // The transfer time-out restarts with every byte; this one doesn't.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [state, r = reply.data()] {
+        fail(*state, QStringLiteral("模型服务请求超时"));
+        r->abort();
+    });
+    deadline->start(stream ? m_options.streamDeadlineMs : m_options.jsonDeadlineMs);
 
     if (!reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     if (!reply)
         throw ModelCallError("网络请求失败");
     reply->deleteLater();
+    deadline->stop();
     // Bytes that came with the finish.
-    consume(*state, reply);
+    if (state->error.isEmpty())
+        consume(*state, reply);
     if (!state->statusChecked)
         state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 

@@ -40,22 +40,37 @@ private:
     qsizetype m_scanned = 0;
 };
 
+// How a connection bounds its calls; set in code, never stored.
+struct ModelConnectionOptions
+{
+    // Connecting, and each silence while a reply is awaited or read.
+    int idleTimeoutMs = 30000;
+    // The whole of a streamed call: a server that trickles bytes still ends here.
+    int streamDeadlineMs = 120000;
+    // The whole of a JSON call.
+    int jsonDeadlineMs = 60000;
+    // Bytes of one reply's body read before the call fails.
+    qsizetype maxBodyBytes = 8 * 1024 * 1024;
+    // Streamed answers previewed in the debug log, scrubbed of the key; off, as the
+    // log is no place for the user's conversations.
+    bool logModelText = false;
+};
+
 // The connection to one OpenAI-compatible endpoint, built for one configuration. A
 // call keeps the connection (and so the key) it started with.
 // Always owned by a std::shared_ptr.
 class ModelConnection : public std::enable_shared_from_this<ModelConnection>
 {
 public:
-    static constexpr int defaultTimeoutMs = 30000;
-    static constexpr qsizetype maxBodyBytes = 8 * 1024 * 1024;
     static constexpr qsizetype maxLineBytes = 1024 * 1024;
 
-    explicit ModelConnection(ModelConfig config, int timeoutMs = defaultTimeoutMs);
+    explicit ModelConnection(ModelConfig config, ModelConnectionOptions options = {});
     ~ModelConnection();
     ModelConnection(const ModelConnection &) = delete;
     ModelConnection &operator=(const ModelConnection &) = delete;
 
     const ModelConfig &config() const { return m_config; }
+    const ModelConnectionOptions &options() const { return m_options; }
     // "<id>/<model id>".
     QString modelRef() const;
     // Empty when the base URL can be used; else why not.
@@ -77,7 +92,7 @@ private:
     QCoro::Task<QString> call(QList<LlmMessage> messages, bool stream, std::function<void(const QString &)> onChunk);
 
     ModelConfig m_config;
-    int m_timeoutMs;
+    ModelConnectionOptions m_options;
     QUrl m_endpoint;
     QString m_urlProblem;
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -26,7 +26,6 @@ struct MigrationHttpServer::Request
     HttpRequestHead head;
     QByteArray body;
     quint64 received = 0;
-    bool tooLarge = false;
     bool dispatched = false;
     bool suspended = false;
     std::optional<HttpResponse> pending;
@@ -74,6 +73,24 @@ struct MigrationHttpServerCallbacks
 };
 
 namespace {
+
+const QString kTooLarge = QStringLiteral("Request body too large.");
+
+// Writes a whole response to the connection's socket, bypassing the daemon, and shuts
+// the socket for writing; the caller then drops the connection. Small enough for the
+// socket's empty send buffer.
+void sendAndDrop(MHD_Connection *connection, int status, const QByteArray &reason, const HttpResponse &response)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return;
+    const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                             "\r\nContent-Type: " + response.contentType +
+                             "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + response.body;
+    (void)::send(info->connect_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(info->connect_fd, SHUT_WR);
+}
 
 std::optional<quint64> parseContentLength(const char *text)
 {
@@ -184,7 +201,7 @@ void MigrationHttpServer::stop()
     MHD_stop_daemon(daemon);
     qDeleteAll(m_requests);
     m_requests.clear();
-    m_awaitingHead.clear();
+    m_peers.clear();
 }
 
 void MigrationHttpServer::drive()
@@ -220,12 +237,10 @@ void MigrationHttpServer::drive()
     MHD_UNSIGNED_LONG_LONG timeout = 0;
     if (MHD_get_timeout(m_daemon, &timeout) == MHD_YES)
         wait = qint64(std::min<MHD_UNSIGNED_LONG_LONG>(timeout, INT_MAX));
-    if (const auto deadline = enforceHeadDeadline()) {
-        if (*deadline == 0) {
-            // A connection was just shut down: let the daemon see it closed.
-            QTimer::singleShot(0, this, &MigrationHttpServer::drive);
-        }
-        wait = wait ? std::min(*wait, *deadline) : *deadline;
+    // A connection just shut down (at 0): the daemon sees it closed at once.
+    for (const auto due : {makeRoom(), enforceDeadlines()}) {
+        if (due)
+            wait = wait ? std::min(*wait, *due) : *due;
     }
     if (wait)
         m_timer.start(int(*wait));
@@ -237,32 +252,87 @@ void MigrationHttpServer::connectionStarted(MHD_Connection *connection)
 {
     if (!m_clock.isValid())
         m_clock.start();
-    m_awaitingHead.insert(connection, m_clock.elapsed() + qint64(m_limits.headDeadlineSeconds) * 1000);
+    const qint64 now = m_clock.elapsed();
+    m_peers.insert(connection, {.openedAt = now, .deadline = now + qint64(m_limits.headDeadlineSeconds) * 1000});
 }
 
 void MigrationHttpServer::connectionClosed(MHD_Connection *connection)
 {
-    m_awaitingHead.remove(connection);
+    m_peers.remove(connection);
 }
 
-std::optional<qint64> MigrationHttpServer::enforceHeadDeadline()
+namespace {
+
+// The daemon has no call to drop a connection from outside its callbacks; a socket
+// shut down under it reads as the peer gone, and the daemon closes it.
+void shutDown(MHD_Connection *connection)
+{
+    if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+        ::shutdown(info->connect_fd, SHUT_RDWR);
+}
+
+} // namespace
+
+std::optional<qint64> MigrationHttpServer::enforceDeadlines()
 {
     std::optional<qint64> next;
     const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
-    for (auto it = m_awaitingHead.begin(); it != m_awaitingHead.end();) {
-        if (it.value() > now) {
-            next = next ? std::min(*next, it.value() - now) : it.value() - now;
-            ++it;
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        Peer &peer = it.value();
+        if (peer.dropped || !peer.deadline)
+            continue;
+        if (*peer.deadline > now) {
+            next = next ? std::min(*next, *peer.deadline - now) : *peer.deadline - now;
             continue;
         }
-        // The daemon has no call to drop a connection from outside its callbacks; a
-        // socket shut down under it reads as the peer gone, and the daemon closes it.
-        if (const MHD_ConnectionInfo *info = MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_CONNECTION_FD))
-            ::shutdown(info->connect_fd, SHUT_RDWR);
-        it = m_awaitingHead.erase(it);
+        shutDown(it.key());
+        peer.dropped = true;
         next = 0;
     }
     return next;
+}
+
+std::optional<qint64> MigrationHttpServer::makeRoom()
+{
+    // A connection gets this long to send its head before it may make room for others:
+    // a real peer's head follows its connect at once.
+    constexpr qint64 kHeadGraceMs = 1000;
+    qsizetype live = 0;
+    auto oldest = m_peers.end();
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        if (it->dropped)
+            continue;
+        ++live;
+        if (!it->headIn && (oldest == m_peers.end() || it->openedAt < oldest->openedAt))
+            oldest = it;
+    }
+    if (live < qsizetype(m_limits.maxConnections) || oldest == m_peers.end())
+        return std::nullopt;
+    const qint64 age = m_clock.elapsed() - oldest->openedAt;
+    if (age < kHeadGraceMs)
+        return kHeadGraceMs - age;
+    shutDown(oldest.key());
+    oldest->dropped = true;
+    return 0;
+}
+
+void MigrationHttpServer::requestProgress(const Request &request)
+{
+    const auto peer = m_peers.find(request.connection);
+    if (peer == m_peers.end() || peer->dropped)
+        return;
+    peer->headIn = true;
+    if (request.dispatched) {
+        // The whole request is in; what follows is ours to answer.
+        peer->deadline.reset();
+        return;
+    }
+    // The announced length, or for a body without one what has come so far: either way
+    // the peer must keep up the slowest rate we accept.
+    const quint64 bytes = request.head.contentLength.value_or(request.received);
+    const qint64 allowanceMs = qint64(std::min<quint64>(bytes, quint64(m_limits.maxBodyBytes)) * 1000 /
+                                      std::max<quint32>(m_limits.minBytesPerSecond, 1));
+    peer->deadline = peer->openedAt + qint64(m_limits.requestDeadlineSeconds) * 1000 + allowanceMs;
 }
 
 bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, const char *method,
@@ -271,7 +341,6 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
     auto *request = static_cast<Request *>(*requestState);
     if (!request) {
         // Headers are in; nothing of the body has been read.
-        m_awaitingHead.remove(connection);
         request = new Request;
         request->id = ++m_nextRequestId;
         request->connection = connection;
@@ -283,6 +352,7 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH));
         m_requests.insert(request->id, request);
         *requestState = request;
+        requestProgress(*request);
 
         std::optional<HttpResponse> early;
         try {
@@ -293,28 +363,38 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         if (early)
             return queue(*request, std::move(*early));
         if (request->head.contentLength && *request->head.contentLength > quint64(m_limits.maxBodyBytes))
-            return queue(*request, HttpResponse::jsonError(413, QStringLiteral("Request body too large.")));
+            return queue(*request, HttpResponse::jsonError(413, kTooLarge));
+        // Room for the announced body at once, rather than doubling towards it.
+        if (request->head.contentLength)
+            request->body.reserve(qsizetype(*request->head.contentLength));
         return true;
     }
 
     if (*uploadSize > 0) {
         // Counted here, whatever the transfer encoding: chunked bodies announce no length.
         request->received += *uploadSize;
-        if (!request->tooLarge && request->received > quint64(m_limits.maxBodyBytes)) {
-            request->tooLarge = true;
+        if (request->received > quint64(m_limits.maxBodyBytes)) {
+            // Refused the moment it passes the cap, not once the peer is done sending. The
+            // daemon takes no response while a body is coming in, so the answer goes
+            // straight to the socket and the connection is dropped.
             request->body = QByteArray();
+            sendAndDrop(connection, 413, "Payload Too Large", HttpResponse::jsonError(413, kTooLarge));
+            return false;
         }
-        if (!request->tooLarge)
-            request->body.append(uploadData, qsizetype(*uploadSize));
-        else if (request->received > 2 * quint64(m_limits.maxBodyBytes))
-            return false; // no end in sight: drop the connection rather than read on
+        const qsizetype needed = request->body.size() + qsizetype(*uploadSize);
+        if (needed > request->body.capacity()) {
+            // Grown in bounded steps, never past the cap: doubling would hold up to twice
+            // the cap for a body just over half of it.
+            const qint64 step = std::max<qint64>(m_limits.bodyGrowthStep, 1);
+            request->body.reserve(qsizetype(std::min<qint64>(qint64(needed) + step, m_limits.maxBodyBytes)));
+        }
+        request->body.append(uploadData, qsizetype(*uploadSize));
         *uploadSize = 0;
+        requestProgress(*request);
         return true;
     }
 
     // The whole request has arrived.
-    if (request->tooLarge)
-        return queue(*request, HttpResponse::jsonError(413, QStringLiteral("Request body too large.")));
     if (request->pending) {
         HttpResponse response = std::move(*request->pending);
         request->pending.reset();
@@ -322,6 +402,7 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
     }
     if (!request->dispatched) {
         request->dispatched = true;
+        requestProgress(*request);
         request->suspended = true;
         MHD_suspend_connection(connection);
         const quint64 id = request->id;

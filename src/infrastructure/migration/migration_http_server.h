@@ -25,6 +25,8 @@ struct HttpServerLimits
     qint64 maxBodyBytes = qint64(256) * 1024 * 1024;
     // Request line and headers must fit in this much memory per connection.
     quint32 headerBytes = 32 * 1024;
+    // When every slot is taken the oldest connection still sending its head is
+    // dropped, so idle peers from many addresses can't lock the real peer out.
     quint32 maxConnections = 16;
     // Connections one address may hold at once, so idle or slow peers from one host
     // can't take every slot from the real peer.
@@ -34,6 +36,14 @@ struct HttpServerLimits
     // A connection whose request line and headers aren't complete this long after it
     // opened is closed, however slowly it keeps sending.
     quint32 headDeadlineSeconds = 10;
+    // The whole request, head and body, must have arrived within this floor plus the
+    // time its body takes at the slowest rate we accept: a peer that trickles its
+    // body is dropped however long it keeps sending.
+    quint32 requestDeadlineSeconds = 30;
+    quint32 minBytesPerSecond = 64 * 1024;
+    // A body without an announced length grows its buffer by at most this much at a
+    // time, so the buffer never runs far past the bytes received.
+    qint64 bodyGrowthStep = qint64(4) * 1024 * 1024;
 };
 
 // A request as known once its headers have arrived, before any body is read.
@@ -124,9 +134,13 @@ private:
     void completed(void **requestState);
     void connectionStarted(MHD_Connection *connection);
     void connectionClosed(MHD_Connection *connection);
-    // Closes the connections that are past the head deadline; the milliseconds until
-    // the next one is due, or none.
-    std::optional<qint64> enforceHeadDeadline();
+    // Closes the connections that are past their deadline; the milliseconds until the
+    // next one is due, or none.
+    std::optional<qint64> enforceDeadlines();
+    // Drops the oldest connection still sending its head when every slot is taken; the
+    // milliseconds until it should look again (0: dropped one), or none.
+    std::optional<qint64> makeRoom();
+    void requestProgress(const Request &request);
     bool queue(Request &request, HttpResponse response);
     void dispatch(quint64 requestId);
     bool deliver(quint64 requestId, HttpResponse response);
@@ -142,8 +156,17 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     QHash<quint64, Request *> m_requests;
-    // Connections whose head hasn't arrived yet, with their deadline (steady clock ms).
-    QHash<MHD_Connection *, qint64> m_awaitingHead;
+    // Every open connection (steady clock ms).
+    struct Peer
+    {
+        qint64 openedAt = 0;
+        // When it is dropped unless its request has arrived whole by then; none once
+        // the request has been handed on.
+        std::optional<qint64> deadline;
+        bool headIn = false;
+        bool dropped = false;
+    };
+    QHash<MHD_Connection *, Peer> m_peers;
     QElapsedTimer m_clock;
     quint64 m_nextRequestId = 0;
     bool m_driving = false;

@@ -1,0 +1,42 @@
+#pragma once
+
+// The test process's resident memory, read from /proc, for tests that bound what a
+// hostile peer can make us hold.
+
+#include <QByteArray>
+#include <QFile>
+
+namespace tarnu::test {
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when unreadable.
+inline qint64 memoryFigure(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts the peak resident memory (VmHWM) afresh from the current figure; false where
+// the kernel doesn't allow it.
+inline bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// How far the resident memory rises above its current figure while `work` runs.
+template<typename Work> qint64 peakGrowthDuring(Work &&work)
+{
+    if (!resetPeakMemory())
+        return -1;
+    const qint64 before = memoryFigure("VmRSS");
+    work();
+    return memoryFigure("VmHWM") - before;
+}
+
+} // namespace tarnu::test
