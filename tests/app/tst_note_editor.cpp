@@ -257,9 +257,43 @@ private slots:
         const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
         Editor editor(note.id);
         editor.model.editTitle(QStringLiteral("renamed"));
-        editor.model.saveOnClose();
+        QVERIFY(editor.model.saveOnClose());
         QCOMPARE(NoteDao::getNote(note.id)->title, QStringLiteral("renamed"));
         QVERIFY(!editor.model.changed());
+        QVERIFY(editor.model.saveOnClose()); // nothing to save
+
+        // A save that fails says so, and the window must not close on it.
+        editor.model.editTitle(QStringLiteral("again"));
+        NoteDao::deleteNote(note.id);
+        QVERIFY(!editor.model.saveOnClose());
+        QVERIFY(editor.model.changed());
+    }
+
+    void enterOnAnEmptyItemLeavesTheList_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("task at the top level") << "- [ ] a\n- [ ] \n- [ ] b" << 1 << true << "- [ ] a\n\n- [ ] b";
+        QTest::newRow("nested bullet steps out") << "- a\n  - b\n  - \n- c" << 2 << true << "- a\n  - b\n- \n- c";
+        QTest::newRow("item with text") << "- a\n- b" << 1 << false << "- a\n- b";
+        QTest::newRow("plain line") << "a\n\nb" << 0 << false << "a\n\nb";
+    }
+    void enterOnAnEmptyItemLeavesTheList()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(int, line);
+        QFETCH(bool, left);
+        QFETCH(QString, expected);
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("t"), std::nullopt);
+        NoteDao::updateNote(note.id, markdown);
+        Editor editor(note.id);
+        editor.model.enterEditMode();
+        QCOMPARE(editor.model.leaveEmptyListItem(editor.document.findBlockByNumber(line).position()), left);
+        QCOMPARE(editor.model.currentMarkdown(), expected);
+        QCOMPARE(editor.model.changed(), left);
     }
 
     void leaveGuardRunsOnce()

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -405,6 +406,10 @@ public:
                 }
                 m_builder.addNewline(blockAttributes);
             }
+        } else if (hasBlockChildren(node)) {
+            // A footnote or an unknown container: its blocks keep their lines.
+            for (const MdNode &child : node.children)
+                appendBlock(child, blockAttributes);
         } else {
             appendInlineChildren(node, {});
             m_builder.addNewline(blockAttributes);
@@ -412,6 +417,23 @@ public:
     }
 
 private:
+    static bool isBlock(const MdNode &node)
+    {
+        if (node.isText)
+            return node.blockText;
+        static const QStringList blockTags = {
+            QStringLiteral("p"),  QStringLiteral("h1"),         QStringLiteral("h2"),  QStringLiteral("h3"),
+            QStringLiteral("h4"), QStringLiteral("h5"),         QStringLiteral("h6"),  QStringLiteral("blockquote"),
+            QStringLiteral("pre"), QStringLiteral("ul"),        QStringLiteral("ol"),  QStringLiteral("hr"),
+            QStringLiteral("table"), QStringLiteral("footnote"), QStringLiteral("div"), QStringLiteral("li")};
+        return blockTags.contains(node.tag);
+    }
+
+    static bool hasBlockChildren(const MdNode &node)
+    {
+        return std::any_of(node.children.cbegin(), node.children.cend(), [](const MdNode &c) { return isBlock(c); });
+    }
+
     void appendList(const MdNode &list, const NoteAttributes &blockAttributes, const QString &kind, int indent)
     {
         for (const MdNode &child : list.children) {
@@ -426,32 +448,49 @@ private:
         const QString task = taskListKind(item);
         line.list = task.isEmpty() ? kind : task;
         line.indent = indent > 0 ? indent : 0;
-        std::vector<const MdNode *> nested;
-        bool wroteParagraph = false;
-        for (const MdNode &child : item.children) {
+        // The item's line holds its leading inline content and its first paragraph.
+        const std::vector<MdNode> &children = item.children;
+        size_t i = 0;
+        bool tookParagraph = false;
+        for (; i < children.size(); ++i) {
+            const MdNode &child = children[i];
             if (!child.isText && child.tag == QLatin1String("input"))
                 continue;
-            if (!child.isText && (child.tag == QLatin1String("ul") || child.tag == QLatin1String("ol"))) {
-                nested.push_back(&child);
+            if (!child.isText && child.tag == QLatin1String("p") && !tookParagraph) {
+                tookParagraph = true;
+                appendInlineChildren(child, {});
                 continue;
             }
-            if (!child.isText && child.tag == QLatin1String("p")) {
-                // Paragraphs of one item share its line, apart by a space.
-                if (wroteParagraph)
-                    m_builder.addText(QStringLiteral(" "));
-                wroteParagraph = true;
-                for (const MdNode &inlineChild : child.children)
-                    appendInlineNode(inlineChild, {});
-                continue;
-            }
+            if (isBlock(child))
+                break;
             appendInlineNode(child, {});
         }
         m_builder.addNewline(line);
-        for (const MdNode *list : nested) {
-            appendList(*list, blockAttributes,
-                       list->tag == QLatin1String("ol") ? QStringLiteral("ordered") : QStringLiteral("bullet"),
-                       indent + 1);
+        // Every later block (code, table, quotation, further paragraphs, HTML) becomes lines
+        // of its own with its own attributes, so nothing is glued into the item's line.
+        bool inlineLine = false;
+        for (; i < children.size(); ++i) {
+            const MdNode &child = children[i];
+            if (!child.isText && child.tag == QLatin1String("input"))
+                continue;
+            if (!isBlock(child)) {
+                appendInlineNode(child, {});
+                inlineLine = true;
+                continue;
+            }
+            if (inlineLine) {
+                m_builder.addNewline(blockAttributes);
+                inlineLine = false;
+            }
+            if (child.tag == QLatin1String("ul") || child.tag == QLatin1String("ol"))
+                appendList(child, blockAttributes,
+                           child.tag == QLatin1String("ol") ? QStringLiteral("ordered") : QStringLiteral("bullet"),
+                           indent + 1);
+            else
+                appendBlock(child, blockAttributes);
         }
+        if (inlineLine)
+            m_builder.addNewline(blockAttributes);
     }
 
     static const MdNode *findCheckbox(const MdNode &node)
@@ -688,10 +727,12 @@ struct OpenMark
 {
     Mark mark;
     QString target;
-    bool operator==(const OpenMark &other) const = default;
+    QChar delimiter = QLatin1Char('*'); // of emphasis: "*" or "_"
+
+    bool sameAs(const OpenMark &other) const { return mark == other.mark && target == other.target; }
 };
 
-// The marks of a piece, outermost first.
+// The marks of a piece, outermost first when their ranges end together.
 QList<OpenMark> marksOf(const NoteAttributes &attributes)
 {
     QList<OpenMark> marks;
@@ -775,9 +816,9 @@ QString closer(const OpenMark &mark)
     case Mark::Strike:
         return QStringLiteral("~~");
     case Mark::Italic:
-        return QStringLiteral("*");
+        return QString(mark.delimiter);
     case Mark::Bold:
-        return QStringLiteral("**");
+        return QString(2, mark.delimiter);
     }
     return QString();
 }
@@ -787,25 +828,67 @@ QString opener(const OpenMark &mark)
     return mark.mark == Mark::Link ? QStringLiteral("[") : closer(mark);
 }
 
-// The text of a line's runs. A mark shared by neighbouring runs stays open across them.
-QString renderInline(const QList<NoteRun> &runs)
+bool containsMark(const QList<OpenMark> &marks, const OpenMark &mark)
+{
+    return std::any_of(marks.cbegin(), marks.cend(), [&mark](const OpenMark &m) { return m.sameAs(mark); });
+}
+
+// Where a delimiter run stands between two word characters, or a closing run touches an
+// opening one, the reader's flanking rules decide: such a line is read back to check it.
+bool isWordCharacter(QChar c)
+{
+    return !c.isSpace() && !c.isPunct() && !c.isSymbol();
+}
+
+enum class EmphasisStyle {
+    Nested,    // marks nest by how far they reach, all with "*"
+    Alternate, // as Nested, but an opening run that would touch a closing "*" run uses "_"
+    Dropped,   // bold, italic and strike left out: the words stay, their look goes
+};
+
+QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risky)
 {
     QString out;
     QList<OpenMark> open;
-    for (const Chunk &chunk : chunksOf(runs)) {
+    for (qsizetype c = 0; c < chunks.size(); ++c) {
+        const Chunk &chunk = chunks[c];
         const QList<OpenMark> wanted = chunk.image.isEmpty() ? marksOf(chunk.attributes) : QList<OpenMark>();
         qsizetype keep = 0;
-        while (keep < open.size() && wanted.contains(open[keep]))
+        while (keep < open.size() && containsMark(wanted, open[keep]))
             ++keep;
+        const qsizetype boundaryStart = out.size();
+        const bool closing = open.size() > keep;
         while (open.size() > keep)
             out += closer(open.takeLast());
+        // New marks open outermost first by how many pieces they span, so a mark that ends
+        // sooner sits inside and closes without closing the others ("***a*b**").
+        QList<std::pair<qsizetype, OpenMark>> starting;
         for (const OpenMark &mark : wanted) {
-            if (open.contains(mark))
+            if (containsMark(open, mark))
                 continue;
+            qsizetype reach = 1;
+            while (c + reach < chunks.size() && chunks[c + reach].image.isEmpty() &&
+                   containsMark(marksOf(chunks[c + reach].attributes), mark))
+                ++reach;
+            starting.append({reach, mark});
+        }
+        std::stable_sort(starting.begin(), starting.end(),
+                         [](const auto &x, const auto &y) { return x.first > y.first; });
+        const bool opening = !starting.isEmpty();
+        for (auto &[reach, mark] : starting) {
             if (mark.mark == Mark::Link && out.endsWith(QLatin1Char('!')))
                 out.insert(out.size() - 1, QLatin1Char('\\')); // "![" would start an image
+            if (style == EmphasisStyle::Alternate && (mark.mark == Mark::Italic || mark.mark == Mark::Bold) &&
+                out.endsWith(QLatin1Char('*')))
+                mark.delimiter = QLatin1Char('_');
             out += opener(mark);
             open.append(mark);
+        }
+        if (risky && (closing || opening)) {
+            const QChar before = boundaryStart > 0 ? out.at(boundaryStart - 1) : QChar(QLatin1Char(' '));
+            const QChar after = chunk.text.isEmpty() ? QChar(QLatin1Char(' ')) : chunk.text.at(0);
+            if ((closing && opening) || (isWordCharacter(before) && isWordCharacter(after)))
+                *risky = true;
         }
         if (!chunk.image.isEmpty()) {
             if (out.endsWith(QLatin1Char('!')))
@@ -828,6 +911,39 @@ QString renderInline(const QList<NoteRun> &runs)
         out += QStringLiteral("&#9;");
     }
     return out;
+}
+
+QList<NoteRun> runsOfChunks(const QList<Chunk> &chunks)
+{
+    QList<NoteRun> runs;
+    for (const Chunk &chunk : chunks)
+        runs.append(NoteRun{chunk.text, chunk.image, chunk.image.isEmpty() ? chunk.attributes : NoteAttributes()});
+    return runs;
+}
+
+bool readsBackAs(const QString &inlineText, const QList<Chunk> &chunks);
+
+// The text of a line's runs. A mark shared by neighbouring runs stays open across them.
+// Where the reader's emphasis rules could take the delimiters otherwise, the line is read
+// back; when neither nesting reads back as written, the emphasis is left out rather than
+// letting stray "*" into the text.
+QString renderInline(const QList<NoteRun> &runs)
+{
+    const QList<Chunk> chunks = chunksOf(runs);
+    bool risky = false;
+    const QString nested = renderChunks(chunks, EmphasisStyle::Nested, &risky);
+    if (!risky || readsBackAs(nested, chunks))
+        return nested;
+    const QString alternate = renderChunks(chunks, EmphasisStyle::Alternate, nullptr);
+    if (readsBackAs(alternate, chunks))
+        return alternate;
+    QList<NoteRun> plain = runsOfChunks(chunks);
+    for (NoteRun &run : plain) {
+        run.attributes.bold = false;
+        run.attributes.italic = false;
+        run.attributes.strike = false;
+    }
+    return renderChunks(chunksOf(plain), EmphasisStyle::Dropped, nullptr);
 }
 
 QString renderHeading(int level, const QList<NoteRun> &runs)
@@ -876,6 +992,40 @@ bool isListLine(const NoteLine &line)
 bool isQuoteLine(const NoteLine &line)
 {
     return line.attributes.blockquote && !line.attributes.codeBlock && line.attributes.list.isEmpty();
+}
+
+bool readsBackAs(const QString &inlineText, const QList<Chunk> &chunks)
+{
+    NoteLine expected;
+    expected.runs = runsOfChunks(chunks);
+    const QList<NoteLine> wanted = NoteDocuments::lines(NoteDocuments::fromLines({expected}));
+    const QList<NoteLine> back = NoteDocuments::lines(NoteMarkdownCodec::markdownToDocument(inlineText));
+    return back.size() == 1 && wanted.size() == 1 && back.first().runs == wanted.first().runs;
+}
+
+// A plain line with a "|" in it: a table row, or text written like one.
+bool isTableLikeLine(const NoteLine &line)
+{
+    return line.attributes.lineOnly().isEmpty() && !line.isBlank() && line.plainText().contains(QLatin1Char('|'));
+}
+
+// A line of a paragraph after its first: it must neither end the paragraph nor turn the
+// lines above into a heading or a table.
+QString renderContinuedLine(const NoteLine &line, bool continued)
+{
+    QString text = renderInline(line.runs);
+    if (continued && text.startsWith(QLatin1Char('=')))
+        text.prepend(QLatin1Char('\\')); // "===" under a line makes it a heading
+    // A row of only "|", ":", "-" and spaces under another line would make the two a table.
+    bool delimiterRow = text.contains(QLatin1Char('-'));
+    for (const QChar c : std::as_const(text))
+        delimiterRow = delimiterRow && QStringLiteral("|:- \t\\").contains(c);
+    if (delimiterRow) {
+        text.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+        if (text.startsWith(QLatin1Char(':')))
+            text.prepend(QLatin1Char('\\'));
+    }
+    return text;
 }
 
 } // namespace
@@ -933,10 +1083,12 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
             continue;
         }
         if (isListLine(line)) {
+            // A list inside a quotation stays inside it: its lines carry "> ".
+            const bool quoted = line.attributes.blockquote;
             QStringList rendered;
             QList<int> widths; // content width of the last marker at each level
             int previous = -1;
-            while (i < lines.size() && isListLine(lines[i])) {
+            while (i < lines.size() && isListLine(lines[i]) && lines[i].attributes.blockquote == quoted) {
                 const NoteLine &item = lines[i];
                 // Deeper than one step under the line before reads as lazy text.
                 const int level = std::min(std::max(item.attributes.indent, 0), previous + 1);
@@ -946,11 +1098,24 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
                     prefix += width;
                 widths.append(contentWidth(item.attributes.list));
                 previous = level;
+                QString text;
                 if (item.attributes.header >= 1 && item.attributes.header <= 6)
-                    rendered.append(renderLine(item));
+                    text = renderLine(item);
                 else
-                    rendered.append(QString(prefix, QLatin1Char(' ')) + listMarker(item.attributes.list) +
-                                    renderInline(item.runs));
+                    text = QString(prefix, QLatin1Char(' ')) + listMarker(item.attributes.list) +
+                           renderInline(item.runs);
+                rendered.append(quoted ? QStringLiteral("> ") + text : text);
+                ++i;
+            }
+            blocks.append(rendered.join(QLatin1Char('\n')));
+            continue;
+        }
+        if (isTableLikeLine(line)) {
+            // Rows of a table (or text that looks like one) stay one line each, without
+            // empty lines between them: one paragraph whose line ends are kept.
+            QStringList rendered;
+            while (i < lines.size() && isTableLikeLine(lines[i])) {
+                rendered.append(renderContinuedLine(lines[i], !rendered.isEmpty()));
                 ++i;
             }
             blocks.append(rendered.join(QLatin1Char('\n')));

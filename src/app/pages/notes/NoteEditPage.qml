@@ -57,11 +57,36 @@ AppPage {
         })
     }
 
-    // Closing the window saves a changed note without asking.
+    // Closing the window saves a changed note without asking. When that save fails the
+    // window stays open and asks (save again, discard, cancel): nothing is lost unasked.
+    property bool discardOnClose: false
+
+    function askBeforeClosing() {
+        if (!editorModel.beginLeave())
+            return;
+        Dialogs.choose(page, {
+            title: Tr.saveNoteConfirm,
+            choices: [{text: Tr.discard, value: "discard"}, {text: Tr.cancel, value: "cancel"},
+                      {text: Tr.save, value: "save", kind: "filled"}]
+        }).then(function (choice) {
+            editorModel.endLeave();
+            const window = page.Window.window;
+            if (choice === "discard") {
+                page.discardOnClose = true;
+                window.close();
+            } else if (choice === "save") {
+                window.close(); // saves again, and asks again if that fails
+            }
+        });
+    }
+
     Connections {
         target: page.Window.window
         function onClosing(close) {
-            editorModel.saveOnClose();
+            if (page.discardOnClose || editorModel.saveOnClose())
+                return;
+            close.accepted = false;
+            page.askBeforeClosing();
         }
     }
 
@@ -183,6 +208,16 @@ AppPage {
                     selectedTextColor: Theme.text
                     font.pixelSize: Math.round(15.5 * DisplayPrefsScope.textScale)
                     background: null
+                    // Enter on an empty list or task line leaves the list rather than
+                    // adding another empty item.
+                    Keys.onReturnPressed: event => {
+                        event.accepted = event.modifiers === Qt.NoModifier
+                                && editorModel.leaveEmptyListItem(editor.cursorPosition);
+                    }
+                    Keys.onEnterPressed: event => {
+                        event.accepted = event.modifiers === Qt.KeypadModifier
+                                && editorModel.leaveEmptyListItem(editor.cursorPosition);
+                    }
                     onReleased: event => {
                         if (!editorModel.editing)
                             return;

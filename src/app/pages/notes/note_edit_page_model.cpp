@@ -312,10 +312,9 @@ void NoteEditPageModel::endLeave()
     emit stateChanged();
 }
 
-void NoteEditPageModel::saveOnClose()
+bool NoteEditPageModel::saveOnClose()
 {
-    if (m_changed)
-        save();
+    return !m_changed || save();
 }
 
 template<typename Change> void NoteEditPageModel::changeLines(int start, int end, Change change)
@@ -565,9 +564,12 @@ int NoteEditPageModel::insertImage(int position, const QString &path)
     QTextDocument *document = textDocument();
     if (!document || !m_editing || path.isEmpty())
         return position;
+    // A picture is named by its absolute path: a relative one would depend on the folder
+    // the program happens to start in.
     const QUrl url(path);
-    const QString source =
-        url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath() : QFileInfo(path).absoluteFilePath();
+    const QString source = url.isLocalFile() ? url.toLocalFile() : path;
+    if (!QFileInfo(source).isAbsolute())
+        return position;
     QTextCursor cursor(document);
     cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
     NoteEditorStyle style;
@@ -599,6 +601,30 @@ void NoteEditPageModel::toggleTask(int position)
         for (NoteAttributes &line : lines)
             line.list = line.list == QLatin1String("checked") ? QStringLiteral("unchecked") : QStringLiteral("checked");
     });
+}
+
+bool NoteEditPageModel::leaveEmptyListItem(int position)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing)
+        return false;
+    const QTextBlock block = document->findBlock(position);
+    if (!block.isValid() || block.length() > 1)
+        return false;
+    const NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(block.blockFormat());
+    if (line.list.isEmpty())
+        return false;
+    // As in every editor: an empty item steps out one level, and at the top leaves the list.
+    changeLines(position, position, [](QList<NoteAttributes> &lines) {
+        for (NoteAttributes &attributes : lines) {
+            if (attributes.indent > 0) {
+                --attributes.indent;
+            } else {
+                attributes.list.clear();
+            }
+        }
+    });
+    return true;
 }
 
 bool NoteEditPageModel::isOpenableLink(const QString &url)

@@ -92,8 +92,9 @@ public:
     // The leave flow's guard: false while one is running already.
     Q_INVOKABLE bool beginLeave();
     Q_INVOKABLE void endLeave();
-    // The window is closing: a changed note is saved without asking.
-    Q_INVOKABLE void saveOnClose();
+    // The window is closing: a changed note is saved without asking. False when that save
+    // failed: the window then stays and asks.
+    Q_INVOKABLE bool saveOnClose();
 
     // Formatting of the toolbar, over the character range [start, end) of the document.
     // Each is one undo step; the range is the selection (or the cursor's line).
@@ -113,6 +114,9 @@ public:
     // The position where the line holding the position starts.
     Q_INVOKABLE int lineStart(int position) const;
     Q_INVOKABLE void toggleTask(int position);
+    // Enter on an empty list or task line: the line steps out of the list (one level, or
+    // out of it at the top) instead of a new item. False when the line is no empty item.
+    Q_INVOKABLE bool leaveEmptyListItem(int position);
 
     // Links open outside only for http, https and mailto.
     Q_INVOKABLE static bool isOpenableLink(const QString &url);
