@@ -274,12 +274,12 @@ private:
     QString word()
     {
         static const QStringList words = {
-            QStringLiteral("安装依赖"), QStringLiteral("npm"),     QStringLiteral("笔记"),    QStringLiteral("a"),
-            QStringLiteral("x1"),       QStringLiteral("中文"),    QStringLiteral("Hello"),   QStringLiteral("a_b"),
-            QStringLiteral("5*3"),      QStringLiteral("50%"),     QStringLiteral("(note)"),  QStringLiteral("a|b"),
-            QStringLiteral("=="),       QStringLiteral("--"),      QStringLiteral("#tag"),    QStringLiteral("&amp;"),
-            QStringLiteral("<br>"),     QStringLiteral("\\*"),   QStringLiteral("[x]"),     QStringLiteral("~"),
-            QStringLiteral("项目"),     QStringLiteral("状态"),    QStringLiteral("ok!"),     QStringLiteral("1."),
+            QStringLiteral("安装依赖"), QStringLiteral("npm"),  QStringLiteral("笔记"),   QStringLiteral("a"),
+            QStringLiteral("x1"),       QStringLiteral("中文"), QStringLiteral("Hello"),  QStringLiteral("a_b"),
+            QStringLiteral("5*3"),      QStringLiteral("50%"),  QStringLiteral("(note)"), QStringLiteral("a|b"),
+            QStringLiteral("=="),       QStringLiteral("--"),   QStringLiteral("#tag"),   QStringLiteral("&amp;"),
+            QStringLiteral("<br>"),     QStringLiteral("\\*"),  QStringLiteral("[x]"),    QStringLiteral("~"),
+            QStringLiteral("项目"),     QStringLiteral("状态"), QStringLiteral("ok!"),    QStringLiteral("1."),
         };
         return pick(words);
     }
@@ -355,8 +355,8 @@ private:
             lines << pick(QStringList{QStringLiteral("npm install"), QStringLiteral("  indent *x*"), QString(),
                                       QStringLiteral("a | b"), QStringLiteral("# not a heading"),
                                       QStringLiteral("echo \"中文\"")});
-        return QStringLiteral("```%1\n%2\n```").arg(bounded(2) ? QStringLiteral("bash") : QString(),
-                                                       lines.join(QLatin1Char('\n')));
+        return QStringLiteral("```%1\n%2\n```")
+            .arg(bounded(2) ? QStringLiteral("bash") : QString(), lines.join(QLatin1Char('\n')));
     }
 
     QString table()
@@ -593,10 +593,10 @@ private slots:
             "- [x] a\n- [ ] b");
         row("list in a quotation keeps it",
             "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"blockquote\":true}},"
-            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":1,\"blockquote\":true}}]",
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":1,\"blockquote\":"
+            "true}}]",
             "> - a\n>   - b");
-        row("rows of a table stay together",
-            "[{\"insert\":\"a | b\\n1 | 2\\nc\\n\"}]", "a | b\n1 | 2\n\nc");
+        row("rows of a table stay together", "[{\"insert\":\"a | b\\n1 | 2\\nc\\n\"}]", "a | b\n1 | 2\n\nc");
         row("delimiter row written as text", "[{\"insert\":\"a | b\\n|---|:-\\n:-|\\n===\\n\"}]",
             "a | b\n\\|---\\|:-\n\\:-\\|\n\n===");
         row("bold starting italic",
@@ -812,12 +812,10 @@ private slots:
         QTest::newRow("code block under a numbered step")
             << QStringLiteral("1. 安装依赖\n   ```bash\n   npm install\n   ```")
             << QStringLiteral("1. 安装依赖\n\n```\nnpm install\n```");
-        QTest::newRow("table in a list item") << QStringLiteral("- a\n\n  | b | c |\n  |---|---|\n  | 1 | 2 |")
-                                              << QStringLiteral("- a\n\nb | c\n1 | 2");
-        QTest::newRow("quotation in a list item") << QStringLiteral("- a\n\n  > b")
-                                                  << QStringLiteral("- a\n\n> b");
-        QTest::newRow("second paragraph of a list item") << QStringLiteral("- a\n\n  b")
-                                                         << QStringLiteral("- a\n\nb");
+        QTest::newRow("table in a list item")
+            << QStringLiteral("- a\n\n  | b | c |\n  |---|---|\n  | 1 | 2 |") << QStringLiteral("- a\n\nb | c\n1 | 2");
+        QTest::newRow("quotation in a list item") << QStringLiteral("- a\n\n  > b") << QStringLiteral("- a\n\n> b");
+        QTest::newRow("second paragraph of a list item") << QStringLiteral("- a\n\n  b") << QStringLiteral("- a\n\nb");
         QTest::newRow("bold that starts italic") << QStringLiteral("***a* b**") << QStringLiteral("***a* b**");
         QTest::newRow("bold that ends italic") << QStringLiteral("**a *b***") << QStringLiteral("**a *b***");
         QTest::newRow("list in a quotation") << QStringLiteral("> - a") << QStringLiteral("> - a");

@@ -196,11 +196,36 @@ bool isTaskItem(cmark_node *node)
     return cmark_node_get_type(node) == CMARK_NODE_ITEM && typeString(node) == QLatin1String("tasklist");
 }
 
-MdNode checkboxFor(cmark_node *item)
+// Whether a task item is ticked, read from its own marker in the source: the parser's
+// answer also turns on at a "[x]" anywhere later in the item's first line.
+bool tickedInSource(cmark_node *item, const QList<QByteArrayView> &sourceLines)
+{
+    const int line = cmark_node_get_start_line(item);
+    const int column = cmark_node_get_start_column(item);
+    if (line >= 1 && line <= sourceLines.size() && column >= 1) {
+        const QByteArrayView text = sourceLines.at(line - 1);
+        qsizetype i = column - 1;
+        if (i < text.size() && (text[i] == '-' || text[i] == '*' || text[i] == '+')) {
+            ++i;
+        } else {
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+            if (i < text.size() && (text[i] == '.' || text[i] == ')'))
+                ++i;
+        }
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i + 2 < text.size() && text[i] == '[' && text[i + 2] == ']')
+            return text[i + 1] == 'x' || text[i + 1] == 'X';
+    }
+    return cmark_gfm_extensions_get_tasklist_item_checked(item);
+}
+
+MdNode checkboxFor(cmark_node *item, const QList<QByteArrayView> &sourceLines)
 {
     MdNode input = element(QStringLiteral("input"));
     input.checkbox = true;
-    input.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
+    input.checked = tickedInSource(item, sourceLines);
     return input;
 }
 
@@ -228,7 +253,7 @@ void collectText(cmark_node *node, QString &text)
 
 // Builds the element tree without recursion: nesting beyond the depth limit is flattened
 // into the text of the element at the limit.
-MdNode convertTree(cmark_node *document)
+MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLines)
 {
     MdNode root = element(QStringLiteral("#document"));
     std::vector<MdNode *> stack{&root};
@@ -273,13 +298,13 @@ MdNode convertTree(cmark_node *document)
                         cmark_node *first = cmark_node_first_child(node);
                         if (cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH) {
                             pendingTaskParagraph = first;
-                            pendingCheckbox = checkboxFor(node);
+                            pendingCheckbox = checkboxFor(node, sourceLines);
                         } else {
-                            stack.back()->children.push_back(checkboxFor(node));
+                            stack.back()->children.push_back(checkboxFor(node, sourceLines));
                         }
                     }
                 } else if (isTaskItem(node)) {
-                    stack.back()->children.back().children.push_back(checkboxFor(node));
+                    stack.back()->children.back().children.push_back(checkboxFor(node, sourceLines));
                 }
             }
         }
@@ -422,9 +447,9 @@ private:
         if (node.isText)
             return node.blockText;
         static const QStringList blockTags = {
-            QStringLiteral("p"),  QStringLiteral("h1"),         QStringLiteral("h2"),  QStringLiteral("h3"),
-            QStringLiteral("h4"), QStringLiteral("h5"),         QStringLiteral("h6"),  QStringLiteral("blockquote"),
-            QStringLiteral("pre"), QStringLiteral("ul"),        QStringLiteral("ol"),  QStringLiteral("hr"),
+            QStringLiteral("p"),     QStringLiteral("h1"),       QStringLiteral("h2"),  QStringLiteral("h3"),
+            QStringLiteral("h4"),    QStringLiteral("h5"),       QStringLiteral("h6"),  QStringLiteral("blockquote"),
+            QStringLiteral("pre"),   QStringLiteral("ul"),       QStringLiteral("ol"),  QStringLiteral("hr"),
             QStringLiteral("table"), QStringLiteral("footnote"), QStringLiteral("div"), QStringLiteral("li")};
         return blockTags.contains(node.tag);
     }
@@ -448,6 +473,10 @@ private:
         const QString task = taskListKind(item);
         line.list = task.isEmpty() ? kind : task;
         line.indent = indent > 0 ? indent : 0;
+        // The parser misses task items inside a quotation: there "[ ] " or "[x] " before
+        // the item's words is its checkbox, as it is everywhere else.
+        if (blockAttributes.blockquote && !task.isEmpty() && !findCheckbox(item))
+            m_skipCharacters = quotedTaskMarkerLength(item);
         // The item's line holds its leading inline content and its first paragraph.
         const std::vector<MdNode> &children = item.children;
         size_t i = 0;
@@ -516,6 +545,34 @@ private:
             textContent(child, text);
     }
 
+    // The length of "[ ] " or "[x] " (with the white space around it) that leads the text
+    // of the item's first paragraph and is followed by words; 0 when there is none.
+    static qsizetype quotedTaskMarkerLength(const MdNode &item)
+    {
+        const MdNode *paragraph = nullptr;
+        for (const MdNode &child : item.children) {
+            if (!child.isText && child.tag == QLatin1String("p") && !child.children.empty())
+                paragraph = &child;
+            break;
+        }
+        if (!paragraph || !paragraph->children.front().isText)
+            return 0;
+        const MdNode *first = &paragraph->children.front();
+        const QString &text = first->text;
+        qsizetype i = 0;
+        while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+            ++i;
+        const QString marker = text.mid(i, 3).toLower();
+        if (marker != QLatin1String("[ ]") && marker != QLatin1String("[x]"))
+            return 0;
+        qsizetype end = i + 3;
+        if (end >= text.size() || (text.at(end) != QLatin1Char(' ') && text.at(end) != QLatin1Char('\t')))
+            return 0;
+        while (end < text.size() && (text.at(end) == QLatin1Char(' ') || text.at(end) == QLatin1Char('\t')))
+            ++end;
+        return end < text.size() || paragraph->children.size() > 1 ? end : 0;
+    }
+
     static QString taskListKind(const MdNode &item)
     {
         if (const MdNode *checkbox = findCheckbox(item))
@@ -551,6 +608,12 @@ private:
     void appendInlineNode(const MdNode &node, const NoteAttributes &attributes)
     {
         if (node.isText) {
+            if (m_skipCharacters > 0) {
+                const qsizetype skip = std::min(m_skipCharacters, node.text.size());
+                m_skipCharacters = 0;
+                m_builder.addText(node.text.mid(skip), attributes);
+                return;
+            }
             m_builder.addText(node.text, attributes);
             return;
         }
@@ -585,6 +648,7 @@ private:
     }
 
     EditorOpBuilder &m_builder;
+    qsizetype m_skipCharacters = 0; // of the next text: a task marker the parser left in
 };
 
 cmark_node *parseMarkdown(const QByteArray &utf8)
@@ -850,13 +914,19 @@ QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risk
 {
     QString out;
     QList<OpenMark> open;
+    struct Group
+    {
+        qsizetype start, end;
+        bool closing, opening;
+    };
+    QList<Group> groups; // the delimiter runs written between pieces
     for (qsizetype c = 0; c < chunks.size(); ++c) {
         const Chunk &chunk = chunks[c];
         const QList<OpenMark> wanted = chunk.image.isEmpty() ? marksOf(chunk.attributes) : QList<OpenMark>();
         qsizetype keep = 0;
         while (keep < open.size() && containsMark(wanted, open[keep]))
             ++keep;
-        const qsizetype boundaryStart = out.size();
+        const qsizetype groupStart = out.size();
         const bool closing = open.size() > keep;
         while (open.size() > keep)
             out += closer(open.takeLast());
@@ -884,12 +954,8 @@ QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risk
             out += opener(mark);
             open.append(mark);
         }
-        if (risky && (closing || opening)) {
-            const QChar before = boundaryStart > 0 ? out.at(boundaryStart - 1) : QChar(QLatin1Char(' '));
-            const QChar after = chunk.text.isEmpty() ? QChar(QLatin1Char(' ')) : chunk.text.at(0);
-            if ((closing && opening) || (isWordCharacter(before) && isWordCharacter(after)))
-                *risky = true;
-        }
+        if (closing || opening)
+            groups.append({groupStart, out.size(), closing, opening});
         if (!chunk.image.isEmpty()) {
             if (out.endsWith(QLatin1Char('!')))
                 out.insert(out.size() - 1, QLatin1Char('\\'));
@@ -900,8 +966,26 @@ QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risk
             out += escapeText(chunk.text, out.isEmpty());
         }
     }
-    while (!open.isEmpty())
-        out += closer(open.takeLast());
+    if (!open.isEmpty()) {
+        const qsizetype groupStart = out.size();
+        while (!open.isEmpty())
+            out += closer(open.takeLast());
+        groups.append({groupStart, out.size(), true, false});
+    }
+    // A run is plain sailing when it opens after white space before a word, or closes
+    // after a word before white space; anything else is left to the reader's flanking
+    // rules, so the line is read back to check it.
+    if (risky) {
+        for (const Group &group : std::as_const(groups)) {
+            const bool spaceBefore = group.start == 0 || out.at(group.start - 1).isSpace();
+            const bool spaceAfter = group.end >= out.size() || out.at(group.end).isSpace();
+            const bool wordBefore = group.start > 0 && isWordCharacter(out.at(group.start - 1));
+            const bool wordAfter = group.end < out.size() && isWordCharacter(out.at(group.end));
+            const bool safe = !(group.closing && group.opening) && (!group.closing || (wordBefore && spaceAfter)) &&
+                              (!group.opening || (spaceBefore && wordAfter));
+            *risky = *risky || !safe;
+        }
+    }
     // Trailing white space is stripped on reading: keep the last one as a reference.
     if (out.endsWith(QLatin1Char(' '))) {
         out.chop(1);
@@ -958,6 +1042,21 @@ QString renderHeading(int level, const QList<NoteRun> &runs)
         text.insert(text.size() - 1, QLatin1Char('\\'));
     const QString marker(level, QLatin1Char('#'));
     return text.isEmpty() ? marker : marker + QLatin1Char(' ') + text;
+}
+
+// The kind a list line reads back as: an item whose words begin with "[x]" or "[ ]" is
+// a task item whatever its marker, so such a line is written as one.
+QString writtenKind(const NoteLine &line)
+{
+    const QString &kind = line.attributes.list;
+    if (kind == QLatin1String("checked") || kind == QLatin1String("unchecked"))
+        return line.isBlank() ? QStringLiteral("bullet") : kind; // "- [x]" alone reads as the text "[x]"
+    const QString head = line.plainText().trimmed().left(3).toLower();
+    if (head == QLatin1String("[x]"))
+        return QStringLiteral("checked");
+    if (head == QLatin1String("[ ]"))
+        return QStringLiteral("unchecked");
+    return kind;
 }
 
 QString listMarker(const QString &kind)
@@ -1042,12 +1141,21 @@ NoteDocument NoteMarkdownCodec::markdownToDocument(const QString &markdown)
 {
     if (markdown.trimmed().isEmpty())
         return plainTextDocument(QString());
-    cmark_node *parsed = parseMarkdown(markdown.toUtf8());
+    const QByteArray utf8 = markdown.toUtf8();
+    cmark_node *parsed = parseMarkdown(utf8);
     if (!parsed) {
         qDebug().noquote() << "[NoteMarkdownCodec.markdownToDocument] Failed: the parser answered nothing";
         return plainTextDocument(markdown);
     }
-    MdNode root = convertTree(parsed);
+    QList<QByteArrayView> sourceLines;
+    for (qsizetype start = 0; start <= utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', start);
+        if (end < 0)
+            end = utf8.size();
+        sourceLines.append(QByteArrayView(utf8).sliced(start, end - start));
+        start = end + 1;
+    }
+    MdNode root = convertTree(parsed, sourceLines);
     cmark_node_free(parsed);
     EditorOpBuilder builder;
     DocumentWalker walker(builder);
@@ -1058,7 +1166,17 @@ NoteDocument NoteMarkdownCodec::markdownToDocument(const QString &markdown)
 
 QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
 {
-    const QList<NoteLine> lines = NoteDocuments::lines(document);
+    // Blank lines outside code blocks, and empty items that would start a list, are never
+    // written, so they are taken out first: blocks of one kind on both sides of one join
+    // now as they would on reading.
+    QList<NoteLine> lines;
+    for (const NoteLine &line : NoteDocuments::lines(document)) {
+        if (line.isBlank() && !line.attributes.codeBlock &&
+            (line.attributes.list.isEmpty() || lines.isEmpty() || !isListLine(lines.last()) ||
+             lines.last().attributes.blockquote != line.attributes.blockquote))
+            continue;
+        lines.append(line);
+    }
     QStringList blocks;
     qsizetype i = 0;
     while (i < lines.size()) {
@@ -1092,18 +1210,24 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
                 const NoteLine &item = lines[i];
                 // Deeper than one step under the line before reads as lazy text.
                 const int level = std::min(std::max(item.attributes.indent, 0), previous + 1);
+                if (level > previous && item.isBlank()) {
+                    // An empty item cannot start a nested list: it would read as the text
+                    // of the line above. It holds no words, so it is left out.
+                    ++i;
+                    continue;
+                }
                 widths.resize(level);
                 int prefix = 0;
                 for (const int width : widths)
                     prefix += width;
-                widths.append(contentWidth(item.attributes.list));
+                const QString kind = writtenKind(item);
+                widths.append(contentWidth(kind));
                 previous = level;
                 QString text;
                 if (item.attributes.header >= 1 && item.attributes.header <= 6)
                     text = renderLine(item);
                 else
-                    text = QString(prefix, QLatin1Char(' ')) + listMarker(item.attributes.list) +
-                           renderInline(item.runs);
+                    text = QString(prefix, QLatin1Char(' ')) + listMarker(kind) + renderInline(item.runs);
                 rendered.append(quoted ? QStringLiteral("> ") + text : text);
                 ++i;
             }
@@ -1124,6 +1248,10 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
         if (isQuoteLine(line)) {
             QStringList rendered;
             while (i < lines.size() && isQuoteLine(lines[i])) {
+                if (lines[i].isBlank()) {
+                    ++i; // an empty quotation line would read back as nothing
+                    continue;
+                }
                 const QString text = renderLine(lines[i]);
                 rendered.append(text.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + text);
                 ++i;
