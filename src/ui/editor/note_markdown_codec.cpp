@@ -711,6 +711,15 @@ QString escapeText(const QString &text, bool atLineStart)
     }
     for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        // Addresses in plain text would come back as links: a backslash inside keeps
+        // them text ("https\://", "www\.", "a\@b").
+        if ((c == QLatin1Char(':') && text.mid(i + 1, 2) == QLatin1String("//")) || c == QLatin1Char('@') ||
+            (c == QLatin1Char('.') && i >= 3 &&
+             text.mid(i - 3, 3).compare(QLatin1String("www"), Qt::CaseInsensitive) == 0)) {
+            out += QLatin1Char('\\');
+            out += c;
+            continue;
+        }
         switch (c.unicode()) {
         case '\\':
         case '*':
