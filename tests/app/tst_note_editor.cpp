@@ -182,7 +182,12 @@ private slots:
         QCOMPARE(editor.model.editButtonText(), QStringLiteral("保存"));
         editor.timer->advance(2749);
         QVERIFY(editor.model.changed());
+        QSignalSpy finished(&editor.model, &NoteEditPageModel::saveFinished);
         editor.timer->advance(1);
+        // The markdown is written on a worker; the row when it is back.
+        QVERIFY(editor.model.saving());
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.first().first().toBool(), true);
         QVERIFY(!editor.model.changed());
         QVERIFY(editor.model.saved());
         const NoteRecord stored = *NoteDao::getNote(note.id);
@@ -226,12 +231,34 @@ private slots:
         editor.model.toggleEdit();
         editor.type(QStringLiteral("body"));
         editor.model.editTitle(QStringLiteral("   "));
+        QSignalSpy finished(&editor.model, &NoteEditPageModel::saveFinished);
         editor.model.toggleEdit();
         QVERIFY(!editor.model.editing());
+        QVERIFY(finished.wait());
         QVERIFY(editor.model.saved());
         QCOMPARE(editor.model.title(), QStringLiteral("   "));
         QCOMPARE(NoteDao::getNote(note.id)->title, QStringLiteral("无标题"));
         QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("body"));
+    }
+
+    void editsDuringABackgroundSaveStayChanged()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        Editor editor(note.id);
+        editor.model.enterEditMode();
+        editor.type(QStringLiteral("first"));
+        QSignalSpy finished(&editor.model, &NoteEditPageModel::saveFinished);
+        editor.model.saveInBackground();
+        editor.type(QStringLiteral(" second")); // typed while the markdown is being written
+        QVERIFY(finished.wait());
+        QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("first"));
+        QVERIFY(editor.model.changed());
+        QVERIFY(editor.timer->isActive());
+        editor.timer->advance(NoteEditPageModel::autosaveMs);
+        QVERIFY(finished.wait());
+        QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("first second"));
+        QVERIFY(!editor.model.changed());
     }
 
     void deletedNoteFailsToSave()

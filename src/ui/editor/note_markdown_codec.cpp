@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -906,39 +907,66 @@ bool containsMark(const QList<OpenMark> &marks, const OpenMark &mark)
     return std::any_of(marks.cbegin(), marks.cend(), [&mark](const OpenMark &m) { return m.sameAs(mark); });
 }
 
-// Where a delimiter run stands between two word characters, or a closing run touches an
-// opening one, the reader's flanking rules decide: such a line is read back to check it.
-bool isWordCharacter(QChar c)
-{
-    return !c.isSpace() && !c.isPunct() && !c.isSymbol();
-}
-
 enum class EmphasisStyle {
     Nested,    // marks nest by how far they reach, all with "*"
     Alternate, // as Nested, but an opening run that would touch a closing "*" run uses "_"
     Dropped,   // bold, italic and strike left out: the words stay, their look goes
 };
 
+// Punctuation and white space as the reader's flanking rules see them.
+bool isMarkdownPunctuation(QChar c)
+{
+    return (c.unicode() < 128 && std::ispunct(c.unicode())) || c.isPunct();
+}
+
+// One run of emphasis delimiters written at a piece boundary.
+struct DelimiterRun
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool closing = false;
+    bool opening = false;
+};
+
+// Whether the reader takes the run as written: an opening run must be left-flanking only,
+// a closing run right-flanking only; a run that does both is left to the rule of three.
+bool readsAsWritten(const QString &out, const DelimiterRun &run)
+{
+    if (run.closing && run.opening)
+        return false;
+    const QChar before = run.start > 0 ? out.at(run.start - 1) : QChar(QLatin1Char(' '));
+    const QChar after = run.end < out.size() ? out.at(run.end) : QChar(QLatin1Char(' '));
+    const bool left =
+        !after.isSpace() && (!isMarkdownPunctuation(after) || before.isSpace() || isMarkdownPunctuation(before));
+    const bool right =
+        !before.isSpace() && (!isMarkdownPunctuation(before) || after.isSpace() || isMarkdownPunctuation(after));
+    return run.opening ? left && !right : right && !left;
+}
+
 QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risky)
 {
     QString out;
     QList<OpenMark> open;
-    struct Group
-    {
-        qsizetype start, end;
-        bool closing, opening;
+    QList<DelimiterRun> runs;
+    // Appends a mark's delimiter, keeping track of the runs of emphasis delimiters.
+    auto write = [&](const OpenMark &mark, bool opening) {
+        const QString text = opening ? opener(mark) : closer(mark);
+        if (mark.mark != Mark::Link) {
+            if (runs.isEmpty() || runs.last().end != out.size())
+                runs.append({out.size(), out.size(), false, false});
+            runs.last().end = out.size() + text.size();
+            (opening ? runs.last().opening : runs.last().closing) = true;
+        }
+        out += text;
     };
-    QList<Group> groups; // the delimiter runs written between pieces
     for (qsizetype c = 0; c < chunks.size(); ++c) {
         const Chunk &chunk = chunks[c];
         const QList<OpenMark> wanted = chunk.image.isEmpty() ? marksOf(chunk.attributes) : QList<OpenMark>();
         qsizetype keep = 0;
         while (keep < open.size() && containsMark(wanted, open[keep]))
             ++keep;
-        const qsizetype groupStart = out.size();
-        const bool closing = open.size() > keep;
         while (open.size() > keep)
-            out += closer(open.takeLast());
+            write(open.takeLast(), false);
         // New marks open outermost first by how many pieces they span, so a mark that ends
         // sooner sits inside and closes without closing the others ("***a*b**").
         QList<std::pair<qsizetype, OpenMark>> starting;
@@ -953,18 +981,15 @@ QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risk
         }
         std::stable_sort(starting.begin(), starting.end(),
                          [](const auto &x, const auto &y) { return x.first > y.first; });
-        const bool opening = !starting.isEmpty();
         for (auto &[reach, mark] : starting) {
             if (mark.mark == Mark::Link && out.endsWith(QLatin1Char('!')))
                 out.insert(out.size() - 1, QLatin1Char('\\')); // "![" would start an image
             if (style == EmphasisStyle::Alternate && (mark.mark == Mark::Italic || mark.mark == Mark::Bold) &&
                 out.endsWith(QLatin1Char('*')))
                 mark.delimiter = QLatin1Char('_');
-            out += opener(mark);
+            write(mark, true);
             open.append(mark);
         }
-        if (closing || opening)
-            groups.append({groupStart, out.size(), closing, opening});
         if (!chunk.image.isEmpty()) {
             if (out.endsWith(QLatin1Char('!')))
                 out.insert(out.size() - 1, QLatin1Char('\\'));
@@ -975,25 +1000,11 @@ QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risk
             out += escapeText(chunk.text, out.isEmpty());
         }
     }
-    if (!open.isEmpty()) {
-        const qsizetype groupStart = out.size();
-        while (!open.isEmpty())
-            out += closer(open.takeLast());
-        groups.append({groupStart, out.size(), true, false});
-    }
-    // A run is plain sailing when it opens after white space before a word, or closes
-    // after a word before white space; anything else is left to the reader's flanking
-    // rules, so the line is read back to check it.
+    while (!open.isEmpty())
+        write(open.takeLast(), false);
     if (risky) {
-        for (const Group &group : std::as_const(groups)) {
-            const bool spaceBefore = group.start == 0 || out.at(group.start - 1).isSpace();
-            const bool spaceAfter = group.end >= out.size() || out.at(group.end).isSpace();
-            const bool wordBefore = group.start > 0 && isWordCharacter(out.at(group.start - 1));
-            const bool wordAfter = group.end < out.size() && isWordCharacter(out.at(group.end));
-            const bool safe = !(group.closing && group.opening) && (!group.closing || (wordBefore && spaceAfter)) &&
-                              (!group.opening || (spaceBefore && wordAfter));
-            *risky = *risky || !safe;
-        }
+        for (const DelimiterRun &run : std::as_const(runs))
+            *risky = *risky || !readsAsWritten(out, run);
     }
     // Trailing white space is stripped on reading: keep the last one as a reference.
     if (out.endsWith(QLatin1Char(' '))) {
