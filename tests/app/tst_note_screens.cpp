@@ -483,11 +483,14 @@ private slots:
             QTRY_COMPARE(box(editor), tickedBox);
             w.picture(QStringLiteral("editor_task_ticked"));
 
-            // Enter at the end adds an empty task; Enter on it leaves the list.
+            // Enter at the end adds an empty task, unticked; Enter on it leaves the list.
             evaluate(editor, QStringLiteral("cursorPosition = length"));
             QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_COMPARE(editor->property("cursorPosition").toInt(), 3);
+            QTest::keyClick(w.window, 'y');
             QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
-                         QStringLiteral("- [x] 买菜\n- [ ] "));
+                         QStringLiteral("- [x] 买菜\n- [ ] y"));
+            QTest::keyClick(w.window, Qt::Key_Backspace);
             QTest::keyClick(w.window, Qt::Key_Return);
             QTest::keyClick(w.window, 'x');
             QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),

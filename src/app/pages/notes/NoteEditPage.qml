@@ -209,14 +209,32 @@ AppPage {
                     font.pixelSize: Math.round(15.5 * DisplayPrefsScope.textScale)
                     background: null
                     // Enter on an empty list or task line leaves the list rather than
-                    // adding another empty item.
+                    // adding another empty item; after a ticked task the new one is unticked.
+                    function handleEnter(event) {
+                        event.accepted = false;
+                        if (editor.selectionStart !== editor.selectionEnd)
+                            return;
+                        if (editorModel.leaveEmptyListItem(editor.cursorPosition)) {
+                            event.accepted = true;
+                            return;
+                        }
+                        const next = editorModel.continueTaskList(editor.cursorPosition);
+                        if (next >= 0) {
+                            editor.cursorPosition = next;
+                            event.accepted = true;
+                        }
+                    }
                     Keys.onReturnPressed: event => {
-                        event.accepted = event.modifiers === Qt.NoModifier
-                                && editorModel.leaveEmptyListItem(editor.cursorPosition);
+                        if (event.modifiers === Qt.NoModifier)
+                            handleEnter(event);
+                        else
+                            event.accepted = false;
                     }
                     Keys.onEnterPressed: event => {
-                        event.accepted = event.modifiers === Qt.KeypadModifier
-                                && editorModel.leaveEmptyListItem(editor.cursorPosition);
+                        if (event.modifiers === Qt.KeypadModifier)
+                            handleEnter(event);
+                        else
+                            event.accepted = false;
                     }
                     onReleased: event => {
                         if (!editorModel.editing)

@@ -712,6 +712,29 @@ bool NoteEditPageModel::leaveEmptyListItem(int position)
     return true;
 }
 
+int NoteEditPageModel::continueTaskList(int position)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing)
+        return -1;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
+    NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(cursor.block().blockFormat());
+    if (line.list != QLatin1String("checked") || cursor.block().length() <= 1)
+        return -1;
+    // The next item of a ticked one starts unticked.
+    line.list = QStringLiteral("unchecked");
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    QTextBlockFormat format = NoteTextDocumentAdapter::blockFormat(line, style);
+    format.setObjectIndex(cursor.block().blockFormat().objectIndex());
+    cursor.beginEditBlock();
+    cursor.insertBlock(format, NoteTextDocumentAdapter::charFormat({}, line, style));
+    NoteTextDocumentAdapter::relist(document);
+    cursor.endEditBlock();
+    return cursor.position();
+}
+
 bool NoteEditPageModel::isOpenableLink(const QString &url)
 {
     const QString scheme = QUrl(url.trimmed()).scheme().toLower();

@@ -124,6 +124,9 @@ public:
     // Enter on an empty list or task line: the line steps out of the list (one level, or
     // out of it at the top) instead of a new item. False when the line is no empty item.
     Q_INVOKABLE bool leaveEmptyListItem(int position);
+    // Enter on a ticked task line: the new item starts unticked. Answers the cursor
+    // position after the new line, or -1 when the line is no ticked task.
+    Q_INVOKABLE int continueTaskList(int position);
 
     // Links open outside only for http, https and mailto.
     Q_INVOKABLE static bool isOpenableLink(const QString &url);
