@@ -299,17 +299,19 @@ private slots:
     void enterOnAnEmptyItemLeavesTheList_data()
     {
         QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("enterAfter"); // the line whose end gets a new line, as Enter does
         QTest::addColumn<int>("line");
         QTest::addColumn<bool>("left");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("task at the top level") << "- [ ] a\n- [ ] \n- [ ] b" << 1 << true << "- [ ] a\n\n- [ ] b";
-        QTest::newRow("nested bullet steps out") << "- a\n  - b\n  - \n- c" << 2 << true << "- a\n  - b\n- \n- c";
-        QTest::newRow("item with text") << "- a\n- b" << 1 << false << "- a\n- b";
-        QTest::newRow("plain line") << "a\n\nb" << 0 << false << "a\n\nb";
+        QTest::newRow("task at the top level") << "- [ ] a\n- [ ] b" << 0 << 1 << true << "- [ ] a\n\n- [ ] b";
+        QTest::newRow("nested bullet steps out") << "- a\n  - b\n- c" << 1 << 2 << true << "- a\n  - b\n- \n- c";
+        QTest::newRow("item with text") << "- a\n- b" << -1 << 1 << false << "- a\n- b";
+        QTest::newRow("plain line") << "a\n\nb" << -1 << 0 << false << "a\n\nb";
     }
     void enterOnAnEmptyItemLeavesTheList()
     {
         QFETCH(QString, markdown);
+        QFETCH(int, enterAfter);
         QFETCH(int, line);
         QFETCH(bool, left);
         QFETCH(QString, expected);
@@ -318,9 +320,16 @@ private slots:
         NoteDao::updateNote(note.id, markdown);
         Editor editor(note.id);
         editor.model.enterEditMode();
+        if (enterAfter >= 0) {
+            const QTextBlock block = editor.document.findBlockByNumber(enterAfter);
+            QTextCursor cursor(&editor.document);
+            cursor.setPosition(block.position() + block.length() - 1);
+            cursor.insertBlock();
+        }
+        const bool wasChanged = editor.model.changed();
         QCOMPARE(editor.model.leaveEmptyListItem(editor.document.findBlockByNumber(line).position()), left);
         QCOMPARE(editor.model.currentMarkdown(), expected);
-        QCOMPARE(editor.model.changed(), left);
+        QCOMPARE(editor.model.changed(), wasChanged || left);
     }
 
     void leaveGuardRunsOnce()
