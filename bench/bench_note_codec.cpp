@@ -152,9 +152,23 @@ int main(int argc, char **argv)
         out << "  " << QStringLiteral("walk (read minus parser)").leftJustified(36)
             << QString::number(f.read.medianMs - f.parse.medianMs, 'f', 2) << " median\n";
     }
-    const bool small = notes.first().total.medianMs < frameBudgetMs;
+    // The editor reads and writes the markdown of a large note on a worker: its UI thread
+    // pays for building the text document when it opens the note, and for copying the
+    // document out when it saves.
+    const Figures &large = notes.last();
+    const Figures &smallNote = notes.first();
+    out << "\nUI thread of the editor, " << large.name << " (median)\n"
+        << "  open: build the text document          " << QString::number(large.load.medianMs, 'f', 2) << " ms\n"
+        << "  save: copy the document out            " << QString::number(large.exported.medianMs, 'f', 2)
+        << " ms\n";
+    const bool small = smallNote.total.medianMs < 2.0;
+    const bool largeUi = large.load.medianMs < frameBudgetMs && large.exported.medianMs < frameBudgetMs;
+    const bool largeTotal = large.total.medianMs < 60.0;
     ok = ok && small;
-    out << "\n5 KB note in all under " << frameBudgetMs << " ms: " << (small ? "yes" : "NO") << "\n";
+    out << "\n5 KB note in all under 2 ms: " << (small ? "yes" : "NO") << "\n"
+        << "200 KB note, open and save each under " << frameBudgetMs << " ms of UI thread: " << (largeUi ? "yes" : "NO")
+        << "\n"
+        << "200 KB note in all under 60 ms: " << (largeTotal ? "yes" : "NO") << "\n";
     out.flush();
     return ok ? 0 : 1;
 }

@@ -182,7 +182,12 @@ private slots:
         QCOMPARE(editor.model.editButtonText(), QStringLiteral("保存"));
         editor.timer->advance(2749);
         QVERIFY(editor.model.changed());
+        QSignalSpy finished(&editor.model, &NoteEditPageModel::saveFinished);
         editor.timer->advance(1);
+        // The markdown is written on a worker; the row when it is back.
+        QVERIFY(editor.model.saving());
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.first().first().toBool(), true);
         QVERIFY(!editor.model.changed());
         QVERIFY(editor.model.saved());
         const NoteRecord stored = *NoteDao::getNote(note.id);
@@ -226,12 +231,34 @@ private slots:
         editor.model.toggleEdit();
         editor.type(QStringLiteral("body"));
         editor.model.editTitle(QStringLiteral("   "));
+        QSignalSpy finished(&editor.model, &NoteEditPageModel::saveFinished);
         editor.model.toggleEdit();
         QVERIFY(!editor.model.editing());
+        QVERIFY(finished.wait());
         QVERIFY(editor.model.saved());
         QCOMPARE(editor.model.title(), QStringLiteral("   "));
         QCOMPARE(NoteDao::getNote(note.id)->title, QStringLiteral("无标题"));
         QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("body"));
+    }
+
+    void editsDuringABackgroundSaveStayChanged()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
+        Editor editor(note.id);
+        editor.model.enterEditMode();
+        editor.type(QStringLiteral("first"));
+        QSignalSpy finished(&editor.model, &NoteEditPageModel::saveFinished);
+        editor.model.saveInBackground();
+        editor.type(QStringLiteral(" second")); // typed while the markdown is being written
+        QVERIFY(finished.wait());
+        QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("first"));
+        QVERIFY(editor.model.changed());
+        QVERIFY(editor.timer->isActive());
+        editor.timer->advance(NoteEditPageModel::autosaveMs);
+        QVERIFY(finished.wait());
+        QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("first second"));
+        QVERIFY(!editor.model.changed());
     }
 
     void deletedNoteFailsToSave()
@@ -257,9 +284,52 @@ private slots:
         const NoteRecord note = NoteDao::createNote(QStringLiteral("a"), std::nullopt);
         Editor editor(note.id);
         editor.model.editTitle(QStringLiteral("renamed"));
-        editor.model.saveOnClose();
+        QVERIFY(editor.model.saveOnClose());
         QCOMPARE(NoteDao::getNote(note.id)->title, QStringLiteral("renamed"));
         QVERIFY(!editor.model.changed());
+        QVERIFY(editor.model.saveOnClose()); // nothing to save
+
+        // A save that fails says so, and the window must not close on it.
+        editor.model.editTitle(QStringLiteral("again"));
+        NoteDao::deleteNote(note.id);
+        QVERIFY(!editor.model.saveOnClose());
+        QVERIFY(editor.model.changed());
+    }
+
+    void enterOnAnEmptyItemLeavesTheList_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("enterAfter"); // the line whose end gets a new line, as Enter does
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("task at the top level") << "- [ ] a\n- [ ] b" << 0 << 1 << true << "- [ ] a\n\n- [ ] b";
+        QTest::newRow("nested bullet steps out") << "- a\n  - b\n- c" << 1 << 2 << true << "- a\n  - b\n- \n- c";
+        QTest::newRow("item with text") << "- a\n- b" << -1 << 1 << false << "- a\n- b";
+        QTest::newRow("plain line") << "a\n\nb" << -1 << 0 << false << "a\n\nb";
+    }
+    void enterOnAnEmptyItemLeavesTheList()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(int, enterAfter);
+        QFETCH(int, line);
+        QFETCH(bool, left);
+        QFETCH(QString, expected);
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("t"), std::nullopt);
+        NoteDao::updateNote(note.id, markdown);
+        Editor editor(note.id);
+        editor.model.enterEditMode();
+        if (enterAfter >= 0) {
+            const QTextBlock block = editor.document.findBlockByNumber(enterAfter);
+            QTextCursor cursor(&editor.document);
+            cursor.setPosition(block.position() + block.length() - 1);
+            cursor.insertBlock();
+        }
+        const bool wasChanged = editor.model.changed();
+        QCOMPARE(editor.model.leaveEmptyListItem(editor.document.findBlockByNumber(line).position()), left);
+        QCOMPARE(editor.model.currentMarkdown(), expected);
+        QCOMPARE(editor.model.changed(), wasChanged || left);
     }
 
     void leaveGuardRunsOnce()

@@ -432,6 +432,114 @@ private slots:
         qInstallMessageHandler(previous);
         QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
     }
+
+    void editorShowsTicksAndLeavesListsOnEnter()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteRecord ticked = NoteDao::createNote(QStringLiteral("已完成"), std::nullopt);
+        NoteDao::updateNote(ticked.id, QStringLiteral("- [x] 买菜"));
+        const NoteRecord tasks = NoteDao::createNote(QStringLiteral("任务"), std::nullopt);
+        NoteDao::updateNote(tasks.id, QStringLiteral("- [ ] 买菜"));
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            NotesWindow w;
+            QVERIFY(w.open());
+            w.window->resize(1100, 760);
+            // What the editor shows left of a task line's text: its box.
+            auto box = [&w](QQuickItem *editor) {
+                const QRectF start = evaluate(editor, QStringLiteral("positionToRectangle(0)")).toRectF();
+                const QRectF area = editor->mapRectToScene(QRectF(start.x() - 36, start.y(), 32, start.height()));
+                return w.window->grabWindow().copy(area.toAlignedRect());
+            };
+            auto openForEditing = [&w](qint64 id) -> QQuickItem * {
+                QQuickItem *page = w.openEditor(id);
+                if (!page)
+                    return nullptr;
+                QMetaObject::invokeMethod(page->property("model").value<QObject *>(), "enterEditMode");
+                auto *editor = page->property("editor").value<QQuickItem *>();
+                return QTest::qWaitFor([editor] { return editor->hasActiveFocus(); }) ? page : nullptr;
+            };
+
+            QQuickItem *page = openForEditing(ticked.id);
+            QVERIFY(page);
+            const QImage tickedBox = box(page->property("editor").value<QQuickItem *>());
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(w.depth(), 1);
+
+            page = openForEditing(tasks.id);
+            QVERIFY(page);
+            QObject *model = page->property("model").value<QObject *>();
+            auto *editor = page->property("editor").value<QQuickItem *>();
+            QVERIFY(box(editor) != tickedBox);
+            // A click on the box ticks it, and the box shows it at once.
+            const QRectF start = evaluate(editor, QStringLiteral("positionToRectangle(0)")).toRectF();
+            QTest::mouseClick(w.window, Qt::LeftButton, {},
+                              editor->mapToScene(QPointF(start.x() - 10, start.y() + start.height() / 2)).toPoint());
+            QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
+                         QStringLiteral("- [x] 买菜"));
+            QTRY_COMPARE(box(editor), tickedBox);
+            w.picture(QStringLiteral("editor_task_ticked"));
+
+            // Enter at the end adds an empty task, unticked; Enter on it leaves the list.
+            evaluate(editor, QStringLiteral("cursorPosition = length"));
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTRY_COMPARE(editor->property("cursorPosition").toInt(), 3);
+            QTest::keyClick(w.window, 'y');
+            QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
+                         QStringLiteral("- [x] 买菜\n- [ ] y"));
+            QTest::keyClick(w.window, Qt::Key_Backspace);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            QTest::keyClick(w.window, 'x');
+            QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
+                         QStringLiteral("- [x] 买菜\n\nx"));
+            QVERIFY(model->property("changed").toBool());
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+
+    void windowCloseWithAFailedSaveAsks()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteRecord draft = NoteDao::createNote(QStringLiteral("草稿"), std::nullopt);
+        qmlMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            NotesWindow w;
+            QVERIFY(w.open());
+            w.window->resize(1100, 760);
+            QQuickItem *page = w.openEditor(draft.id);
+            QVERIFY(page);
+            QObject *model = page->property("model").value<QObject *>();
+            QMetaObject::invokeMethod(model, "editTitle", Q_ARG(QString, QStringLiteral("新标题")));
+            NoteDao::deleteNote(draft.id);
+            SnackBarController::instance()->clear();
+
+            // The save fails: the window stays, says why and asks.
+            w.window->close();
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QVERIFY(w.window->isVisible());
+            QTRY_COMPARE(SnackBarController::instance()->message(), QStringLiteral("保存失败: 这篇笔记已不存在"));
+            w.picture(QStringLiteral("editor_close_failed"));
+            // Cancel keeps the window and the changes.
+            QMetaObject::invokeMethod(findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")), "clicked");
+            QTRY_VERIFY(!findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
+            QVERIFY(w.window->isVisible());
+            QVERIFY(model->property("changed").toBool());
+            // Asked again, discard closes it.
+            w.window->close();
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+            QMetaObject::invokeMethod(findNamed(w.window->contentItem(), QStringLiteral("choice_discard")), "clicked");
+            QTRY_VERIFY(!w.window->isVisible());
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(TestNoteScreens)

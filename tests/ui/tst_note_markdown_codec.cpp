@@ -1,6 +1,9 @@
 #include "ui/editor/note_markdown_codec.h"
 #include "ui/editor/note_text_document_adapter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -206,6 +209,244 @@ private:
     QRandomGenerator m_random;
 };
 
+// The words of a document line by line (an image by its source), blank lines left out:
+// the writer drops those by design.
+QStringList lineTexts(const NoteDocument &document)
+{
+    QStringList texts;
+    for (const NoteLine &line : NoteDocuments::lines(document)) {
+        if (line.isBlank())
+            continue;
+        QString text;
+        for (const NoteRun &run : line.runs)
+            text += run.isImage() ? QStringLiteral("![") + run.image + QLatin1Char(']') : run.text;
+        texts.append(text);
+    }
+    return texts;
+}
+
+// Load, save, load: every line keeps its text, and a second save writes the same markdown.
+// Answers what went wrong, or nothing.
+QString savingLosesNothing(const QString &markdown)
+{
+    const NoteDocument loaded = NoteMarkdownCodec::markdownToDocument(markdown);
+    const QString saved = NoteMarkdownCodec::markdownFromDocument(loaded);
+    const NoteDocument reloaded = NoteMarkdownCodec::markdownToDocument(saved);
+    const QStringList before = lineTexts(loaded);
+    const QStringList after = lineTexts(reloaded);
+    if (before != after) {
+        for (qsizetype k = 0; k < std::max(before.size(), after.size()); ++k) {
+            const QString a = before.value(k, QStringLiteral("<none>"));
+            const QString b = after.value(k, QStringLiteral("<none>"));
+            if (a != b)
+                return QStringLiteral("line %1 changed:\n  %2\n  %3\nsaved as:\n%4").arg(k).arg(a, b, saved);
+        }
+    }
+    const QString again = NoteMarkdownCodec::markdownFromDocument(reloaded);
+    if (again != saved)
+        return QStringLiteral("second save differs:\n%1\n---\n%2").arg(saved, again);
+    return {};
+}
+
+// Markdown as people write and paste it: nested lists with code, tables, quotations
+// holding lists, emphasis that starts or ends inside emphasis, HTML, Chinese and English.
+class MarkdownGenerator
+{
+public:
+    explicit MarkdownGenerator(quint32 seed)
+        : m_random(seed)
+    {}
+
+    QString next()
+    {
+        QStringList blocks;
+        const int count = 1 + bounded(8);
+        for (int i = 0; i < count; ++i)
+            blocks.append(block(0));
+        return blocks.join(QStringLiteral("\n\n")) + (bounded(2) ? QStringLiteral("\n") : QString());
+    }
+
+private:
+    int bounded(int n) { return int(m_random.bounded(quint32(n))); }
+
+    template<typename T> const T &pick(const QList<T> &items) { return items.at(bounded(int(items.size()))); }
+
+    QString word()
+    {
+        static const QStringList words = {
+            QStringLiteral("安装依赖"), QStringLiteral("npm"),  QStringLiteral("笔记"),   QStringLiteral("a"),
+            QStringLiteral("x1"),       QStringLiteral("中文"), QStringLiteral("Hello"),  QStringLiteral("a_b"),
+            QStringLiteral("5*3"),      QStringLiteral("50%"),  QStringLiteral("(note)"), QStringLiteral("a|b"),
+            QStringLiteral("=="),       QStringLiteral("--"),   QStringLiteral("#tag"),   QStringLiteral("&amp;"),
+            QStringLiteral("<br>"),     QStringLiteral("\\*"),  QStringLiteral("[x]"),    QStringLiteral("~"),
+            QStringLiteral("项目"),     QStringLiteral("状态"), QStringLiteral("ok!"),    QStringLiteral("1."),
+        };
+        return pick(words);
+    }
+
+    QString phrase(int words)
+    {
+        QStringList out;
+        for (int i = 0; i < words; ++i)
+            out.append(word());
+        return out.join(QLatin1Char(' '));
+    }
+
+    QString inlineText()
+    {
+        QStringList parts;
+        const int count = 1 + bounded(4);
+        for (int i = 0; i < count; ++i) {
+            const QString w = phrase(1 + bounded(2));
+            const QString v = phrase(1 + bounded(2));
+            switch (bounded(16)) {
+            case 0:
+                parts << QStringLiteral("**%1**").arg(w);
+                break;
+            case 1:
+                parts << QStringLiteral("*%1*").arg(w);
+                break;
+            case 2:
+                parts << QStringLiteral("***%1* %2**").arg(w, v); // bold that starts italic
+                break;
+            case 3:
+                parts << QStringLiteral("**%1 *%2***").arg(w, v); // bold that ends italic
+                break;
+            case 4:
+                parts << QStringLiteral("***%1*%2**").arg(w, v);
+                break;
+            case 5:
+                parts << QStringLiteral("*%1 **%2***").arg(w, v);
+                break;
+            case 6:
+                parts << QStringLiteral("~~%1~~").arg(w);
+                break;
+            case 7:
+                parts << QStringLiteral("`%1`").arg(w);
+                break;
+            case 8:
+                parts << QStringLiteral("[%1](https://example.com/%2)").arg(w, QString::number(bounded(9)));
+                break;
+            case 9:
+                parts << QStringLiteral("![%1](pics/p%2.png)").arg(w).arg(bounded(9));
+                break;
+            case 10:
+                parts << QStringLiteral("_%1_ __%2__").arg(w, v);
+                break;
+            case 11:
+                parts << QStringLiteral("**%1**%2").arg(w, v);
+                break;
+            case 12:
+                parts << QStringLiteral("*%1***%2**").arg(w, v);
+                break;
+            default:
+                parts << w;
+                break;
+            }
+        }
+        return parts.join(bounded(4) ? QStringLiteral(" ") : QString());
+    }
+
+    QString code()
+    {
+        QStringList lines;
+        const int count = 1 + bounded(3);
+        for (int i = 0; i < count; ++i)
+            lines << pick(QStringList{QStringLiteral("npm install"), QStringLiteral("  indent *x*"), QString(),
+                                      QStringLiteral("a | b"), QStringLiteral("# not a heading"),
+                                      QStringLiteral("echo \"中文\"")});
+        return QStringLiteral("```%1\n%2\n```")
+            .arg(bounded(2) ? QStringLiteral("bash") : QString(), lines.join(QLatin1Char('\n')));
+    }
+
+    QString table()
+    {
+        const int columns = 1 + bounded(3);
+        QStringList rows;
+        QStringList header, delimiter;
+        for (int c = 0; c < columns; ++c) {
+            header << phrase(1);
+            delimiter << pick(QStringList{QStringLiteral("---"), QStringLiteral(":--"), QStringLiteral("--:"),
+                                          QStringLiteral(":-:")});
+        }
+        rows << QStringLiteral("| %1 |").arg(header.join(QStringLiteral(" | ")));
+        rows << QStringLiteral("|%1|").arg(delimiter.join(QLatin1Char('|')));
+        const int body = bounded(4);
+        for (int r = 0; r < body; ++r) {
+            QStringList cells;
+            for (int c = 0; c < columns; ++c)
+                cells << (bounded(5) ? inlineText().replace(QLatin1Char('|'), QStringLiteral("\\|")) : QString());
+            rows << QStringLiteral("| %1 |").arg(cells.join(QStringLiteral(" | ")));
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
+
+    static QString indented(const QString &text, int width)
+    {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            if (!line.isEmpty())
+                line.prepend(QString(width, QLatin1Char(' ')));
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString list(int depth)
+    {
+        const bool ordered = bounded(2);
+        const int items = 1 + bounded(4);
+        const bool loose = bounded(3) == 0;
+        QStringList out;
+        for (int i = 0; i < items; ++i) {
+            QString marker = ordered ? QStringLiteral("%1. ").arg(i + 1) : QStringLiteral("- ");
+            const int width = int(marker.size());
+            if (bounded(3) == 0)
+                marker += bounded(2) ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
+            QString item = marker + inlineText();
+            if (depth < 3 && bounded(2)) {
+                const QString child = bounded(3) ? block(depth + 1) : list(depth + 1);
+                item += (bounded(2) ? QStringLiteral("\n") : QStringLiteral("\n\n")) + indented(child, width);
+            }
+            out << item;
+        }
+        return out.join(loose ? QStringLiteral("\n\n") : QStringLiteral("\n"));
+    }
+
+    QString quoted(const QString &text)
+    {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = line.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + line;
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString block(int depth)
+    {
+        switch (bounded(depth < 3 ? 11 : 6)) {
+        case 0:
+            return QString(1 + bounded(6), QLatin1Char('#')) + QLatin1Char(' ') + inlineText();
+        case 1:
+            return code();
+        case 2:
+            return table();
+        case 3:
+            return QStringLiteral("---");
+        case 4:
+            return QStringLiteral("<div>\n%1\n</div>").arg(phrase(2));
+        case 5:
+            return inlineText() + (bounded(2) ? QStringLiteral("\n") + inlineText() : QString());
+        case 6:
+        case 7:
+            return list(depth);
+        case 8:
+            return quoted(bounded(2) ? list(depth + 1) : block(depth + 1));
+        default:
+            return inlineText();
+        }
+    }
+
+    QRandomGenerator m_random;
+};
+
 } // namespace
 
 class TestNoteMarkdownCodec : public QObject
@@ -272,9 +513,16 @@ private slots:
         row("hard break in bold", "**a\\\nb**",
             "[{\"insert\":\"a\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\",\"attributes\":{\"bold\":true}},"
             "{\"insert\":\"b\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\"}]");
-        row("item paragraphs apart by a space", "- a\n\n  b",
-            "[{\"insert\":\"a\"},{\"insert\":\" "
-            "\"},{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}}]");
+        row("item paragraphs on lines of their own", "- a\n\n  b",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\"}]");
+        row("code block in a numbered step", "1. a\n   ```\n   x\n   ```\n1. b",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}},"
+            "{\"insert\":\"x\"},{\"insert\":\"\\n\",\"attributes\":{\"code-block\":true}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}}]");
+        row("quotation in a quoted list item", "> - a\n>\n>   > b",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"blockquote\":true}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"blockquote\":true}}]");
         row("raw HTML block", "<div>\nx\n</div>", "[{\"insert\":\"<div>\\nx\\n</div>\"},{\"insert\":\"\\n\"}]");
         row("inline HTML joins its text", "a <b>c</b>", "[{\"insert\":\"a <b>c</b>\"},{\"insert\":\"\\n\"}]");
         row("strike with one or two tildes", "~a~ ~~b~~",
@@ -343,9 +591,22 @@ private slots:
             "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}},"
             "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]",
             "- [x] a\n- [ ] b");
-        row("list in a quotation loses the quotation",
-            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"blockquote\":true}}]", "- a",
-            false);
+        row("list in a quotation keeps it",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"blockquote\":true}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"indent\":1,\"blockquote\":"
+            "true}}]",
+            "> - a\n>   - b");
+        row("rows of a table stay together", "[{\"insert\":\"a | b\\n1 | 2\\nc\\n\"}]", "a | b\n1 | 2\n\nc");
+        row("delimiter row written as text", "[{\"insert\":\"a | b\\n|---|:-\\n:-|\\n===\\n\"}]",
+            "a | b\n\\|---\\|:-\n\\:-\\|\n\n===");
+        row("bold starting italic",
+            "[{\"insert\":\"x\",\"attributes\":{\"bold\":true,\"italic\":true}},"
+            "{\"insert\":\")\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\"}]",
+            "***x*)**");
+        row("bold ending italic",
+            "[{\"insert\":\"(\",\"attributes\":{\"bold\":true}},"
+            "{\"insert\":\"x\",\"attributes\":{\"bold\":true,\"italic\":true}},{\"insert\":\"\\n\"}]",
+            "**(*x***");
         row("empty item between",
             "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
             "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
@@ -518,6 +779,58 @@ private slots:
         }
     }
 
+    // The first save keeps the text of every line and a second save changes nothing, over
+    // 3000 generated notes and the 14 real-world notes of note_corpus/.
+    void savingLosesNothing_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        MarkdownGenerator generator(4402);
+        for (int i = 0; i < 3000; ++i)
+            QTest::addRow("generated %d", i) << generator.next();
+        const QString corpus = QFINDTESTDATA("note_corpus");
+        QVERIFY(!corpus.isEmpty());
+        const QFileInfoList files = QDir(corpus).entryInfoList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 14);
+        for (const QFileInfo &file : files) {
+            QFile in(file.filePath());
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QTest::addRow("corpus %s", qPrintable(file.fileName())) << QString::fromUtf8(in.readAll());
+        }
+    }
+    void savingLosesNothing()
+    {
+        QFETCH(QString, markdown);
+        const QString problem = ::savingLosesNothing(markdown);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem + QStringLiteral("\nnote:\n") + markdown));
+    }
+
+    // The smallest notes that lost or changed text or structure on their first save.
+    void firstSaveKeepsStructure_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("code block under a numbered step")
+            << QStringLiteral("1. 安装依赖\n   ```bash\n   npm install\n   ```")
+            << QStringLiteral("1. 安装依赖\n\n```\nnpm install\n```");
+        QTest::newRow("table in a list item")
+            << QStringLiteral("- a\n\n  | b | c |\n  |---|---|\n  | 1 | 2 |") << QStringLiteral("- a\n\nb | c\n1 | 2");
+        QTest::newRow("quotation in a list item") << QStringLiteral("- a\n\n  > b") << QStringLiteral("- a\n\n> b");
+        QTest::newRow("second paragraph of a list item") << QStringLiteral("- a\n\n  b") << QStringLiteral("- a\n\nb");
+        QTest::newRow("bold that starts italic") << QStringLiteral("***a* b**") << QStringLiteral("***a* b**");
+        QTest::newRow("bold that ends italic") << QStringLiteral("**a *b***") << QStringLiteral("**a *b***");
+        QTest::newRow("list in a quotation") << QStringLiteral("> - a") << QStringLiteral("> - a");
+        QTest::newRow("table rows") << QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |")
+                                    << QStringLiteral("a | b\n1 | 2");
+    }
+    void firstSaveKeepsStructure()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, saved);
+        const NoteDocument loaded = NoteMarkdownCodec::markdownToDocument(markdown);
+        QCOMPARE(NoteMarkdownCodec::markdownFromDocument(loaded), saved);
+        QCOMPARE(compact(roundTrip(loaded)), compact(NoteDocuments::normalized(loaded)));
+    }
+
     void editorDerivesTheLookFromTheAttributes()
     {
         const NoteDocument document = NoteDocuments::fromJson(
@@ -569,6 +882,62 @@ private slots:
         QCOMPARE(compact(NoteTextDocumentAdapter::exportDocument(&text)),
                  compact(parseOps("[{\"insert\":\"a\"},{\"insert\":\"\\n\"},{\"insert\":\"b\"},"
                                   "{\"insert\":{\"image\":\"/nonexistent/p.png\"}},{\"insert\":\"\\n\"}]")));
+    }
+
+    void relativeImagePathIsNotReadFromTheWorkingFolder()
+    {
+        QTemporaryDir dir;
+        QImage red(20, 10, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(dir.filePath(QStringLiteral("here.png"))));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QTextDocument text;
+        NoteTextDocumentAdapter::load(&text, {NoteOp::imageOp(QStringLiteral("here.png")), NoteOp::textOp("\n")});
+        QDir::setCurrent(previous);
+        const QTextImageFormat image = text.begin().begin().fragment().charFormat().toImageFormat();
+        const QImage picture = text.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+        QVERIFY(picture.size() != red.size()); // the placeholder, not the file
+        // The source itself is kept for the next save.
+        QCOMPARE(compact(NoteTextDocumentAdapter::exportDocument(&text)),
+                 compact(parseOps("[{\"insert\":{\"image\":\"here.png\"}},{\"insert\":\"\\n\"}]")));
+    }
+
+    void shownImageSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("small stays") << QSize(300, 200) << 600 << QSize(300, 200);
+        QTest::newRow("wide scales to the width") << QSize(1200, 300) << 400 << QSize(400, 100);
+        QTest::newRow("tall strip capped in pixels") << QSize(500, 80000) << 600 << QSize(158, 25298);
+        QTest::newRow("unknown size") << QSize() << 600 << QSize();
+        QTest::newRow("empty") << QSize(0, 10) << 600 << QSize();
+    }
+    void shownImageSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, maxWidth);
+        QFETCH(QSize, shown);
+        const QSize result = NoteTextDocumentAdapter::shownImageSize(size, maxWidth);
+        QCOMPARE(result, shown);
+        if (result.isValid())
+            QVERIFY(qint64(result.width()) * result.height() <= NoteTextDocumentAdapter::maxImagePixels);
+    }
+
+    void tallLocalImageDecodedUnderTheCap()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("strip.png"));
+        QImage strip(200, 40000, QImage::Format_RGB32);
+        strip.fill(Qt::green);
+        QVERIFY(strip.save(path));
+        QTextDocument text;
+        NoteTextDocumentAdapter::load(&text, {NoteOp::imageOp(path), NoteOp::textOp(QStringLiteral("\n"))});
+        const QTextImageFormat image = text.begin().begin().fragment().charFormat().toImageFormat();
+        const QImage picture = text.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+        QVERIFY(qint64(picture.width()) * picture.height() <= NoteTextDocumentAdapter::maxImagePixels);
+        QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::green));
     }
 
     void localImageScaledToTheEditor()

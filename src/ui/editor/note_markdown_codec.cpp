@@ -6,6 +6,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -195,11 +197,36 @@ bool isTaskItem(cmark_node *node)
     return cmark_node_get_type(node) == CMARK_NODE_ITEM && typeString(node) == QLatin1String("tasklist");
 }
 
-MdNode checkboxFor(cmark_node *item)
+// Whether a task item is ticked, read from its own marker in the source: the parser's
+// answer also turns on at a "[x]" anywhere later in the item's first line.
+bool tickedInSource(cmark_node *item, const QList<QByteArrayView> &sourceLines)
+{
+    const int line = cmark_node_get_start_line(item);
+    const int column = cmark_node_get_start_column(item);
+    if (line >= 1 && line <= sourceLines.size() && column >= 1) {
+        const QByteArrayView text = sourceLines.at(line - 1);
+        qsizetype i = column - 1;
+        if (i < text.size() && (text[i] == '-' || text[i] == '*' || text[i] == '+')) {
+            ++i;
+        } else {
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+            if (i < text.size() && (text[i] == '.' || text[i] == ')'))
+                ++i;
+        }
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i + 2 < text.size() && text[i] == '[' && text[i + 2] == ']')
+            return text[i + 1] == 'x' || text[i + 1] == 'X';
+    }
+    return cmark_gfm_extensions_get_tasklist_item_checked(item);
+}
+
+MdNode checkboxFor(cmark_node *item, const QList<QByteArrayView> &sourceLines)
 {
     MdNode input = element(QStringLiteral("input"));
     input.checkbox = true;
-    input.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
+    input.checked = tickedInSource(item, sourceLines);
     return input;
 }
 
@@ -227,7 +254,7 @@ void collectText(cmark_node *node, QString &text)
 
 // Builds the element tree without recursion: nesting beyond the depth limit is flattened
 // into the text of the element at the limit.
-MdNode convertTree(cmark_node *document)
+MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLines)
 {
     MdNode root = element(QStringLiteral("#document"));
     std::vector<MdNode *> stack{&root};
@@ -272,13 +299,13 @@ MdNode convertTree(cmark_node *document)
                         cmark_node *first = cmark_node_first_child(node);
                         if (cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH) {
                             pendingTaskParagraph = first;
-                            pendingCheckbox = checkboxFor(node);
+                            pendingCheckbox = checkboxFor(node, sourceLines);
                         } else {
-                            stack.back()->children.push_back(checkboxFor(node));
+                            stack.back()->children.push_back(checkboxFor(node, sourceLines));
                         }
                     }
                 } else if (isTaskItem(node)) {
-                    stack.back()->children.back().children.push_back(checkboxFor(node));
+                    stack.back()->children.back().children.push_back(checkboxFor(node, sourceLines));
                 }
             }
         }
@@ -405,6 +432,10 @@ public:
                 }
                 m_builder.addNewline(blockAttributes);
             }
+        } else if (hasBlockChildren(node)) {
+            // A footnote or an unknown container: its blocks keep their lines.
+            for (const MdNode &child : node.children)
+                appendBlock(child, blockAttributes);
         } else {
             appendInlineChildren(node, {});
             m_builder.addNewline(blockAttributes);
@@ -412,6 +443,23 @@ public:
     }
 
 private:
+    static bool isBlock(const MdNode &node)
+    {
+        if (node.isText)
+            return node.blockText;
+        static const QStringList blockTags = {
+            QStringLiteral("p"),     QStringLiteral("h1"),       QStringLiteral("h2"),  QStringLiteral("h3"),
+            QStringLiteral("h4"),    QStringLiteral("h5"),       QStringLiteral("h6"),  QStringLiteral("blockquote"),
+            QStringLiteral("pre"),   QStringLiteral("ul"),       QStringLiteral("ol"),  QStringLiteral("hr"),
+            QStringLiteral("table"), QStringLiteral("footnote"), QStringLiteral("div"), QStringLiteral("li")};
+        return blockTags.contains(node.tag);
+    }
+
+    static bool hasBlockChildren(const MdNode &node)
+    {
+        return std::any_of(node.children.cbegin(), node.children.cend(), [](const MdNode &c) { return isBlock(c); });
+    }
+
     void appendList(const MdNode &list, const NoteAttributes &blockAttributes, const QString &kind, int indent)
     {
         for (const MdNode &child : list.children) {
@@ -426,32 +474,53 @@ private:
         const QString task = taskListKind(item);
         line.list = task.isEmpty() ? kind : task;
         line.indent = indent > 0 ? indent : 0;
-        std::vector<const MdNode *> nested;
-        bool wroteParagraph = false;
-        for (const MdNode &child : item.children) {
+        // The parser misses task items inside a quotation: there "[ ] " or "[x] " before
+        // the item's words is its checkbox, as it is everywhere else.
+        if (blockAttributes.blockquote && !task.isEmpty() && !findCheckbox(item))
+            m_skipCharacters = quotedTaskMarkerLength(item);
+        // The item's line holds its leading inline content and its first paragraph.
+        const std::vector<MdNode> &children = item.children;
+        size_t i = 0;
+        bool tookParagraph = false;
+        for (; i < children.size(); ++i) {
+            const MdNode &child = children[i];
             if (!child.isText && child.tag == QLatin1String("input"))
                 continue;
-            if (!child.isText && (child.tag == QLatin1String("ul") || child.tag == QLatin1String("ol"))) {
-                nested.push_back(&child);
+            if (!child.isText && child.tag == QLatin1String("p") && !tookParagraph) {
+                tookParagraph = true;
+                appendInlineChildren(child, {});
                 continue;
             }
-            if (!child.isText && child.tag == QLatin1String("p")) {
-                // Paragraphs of one item share its line, apart by a space.
-                if (wroteParagraph)
-                    m_builder.addText(QStringLiteral(" "));
-                wroteParagraph = true;
-                for (const MdNode &inlineChild : child.children)
-                    appendInlineNode(inlineChild, {});
-                continue;
-            }
+            if (isBlock(child))
+                break;
             appendInlineNode(child, {});
         }
         m_builder.addNewline(line);
-        for (const MdNode *list : nested) {
-            appendList(*list, blockAttributes,
-                       list->tag == QLatin1String("ol") ? QStringLiteral("ordered") : QStringLiteral("bullet"),
-                       indent + 1);
+        // Every later block (code, table, quotation, further paragraphs, HTML) becomes lines
+        // of its own with its own attributes, so nothing is glued into the item's line.
+        bool inlineLine = false;
+        for (; i < children.size(); ++i) {
+            const MdNode &child = children[i];
+            if (!child.isText && child.tag == QLatin1String("input"))
+                continue;
+            if (!isBlock(child)) {
+                appendInlineNode(child, {});
+                inlineLine = true;
+                continue;
+            }
+            if (inlineLine) {
+                m_builder.addNewline(blockAttributes);
+                inlineLine = false;
+            }
+            if (child.tag == QLatin1String("ul") || child.tag == QLatin1String("ol"))
+                appendList(child, blockAttributes,
+                           child.tag == QLatin1String("ol") ? QStringLiteral("ordered") : QStringLiteral("bullet"),
+                           indent + 1);
+            else
+                appendBlock(child, blockAttributes);
         }
+        if (inlineLine)
+            m_builder.addNewline(blockAttributes);
     }
 
     static const MdNode *findCheckbox(const MdNode &node)
@@ -475,6 +544,34 @@ private:
         }
         for (const MdNode &child : node.children)
             textContent(child, text);
+    }
+
+    // The length of "[ ] " or "[x] " (with the white space around it) that leads the text
+    // of the item's first paragraph and is followed by words; 0 when there is none.
+    static qsizetype quotedTaskMarkerLength(const MdNode &item)
+    {
+        const MdNode *paragraph = nullptr;
+        for (const MdNode &child : item.children) {
+            if (!child.isText && child.tag == QLatin1String("p") && !child.children.empty())
+                paragraph = &child;
+            break;
+        }
+        if (!paragraph || !paragraph->children.front().isText)
+            return 0;
+        const MdNode *first = &paragraph->children.front();
+        const QString &text = first->text;
+        qsizetype i = 0;
+        while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+            ++i;
+        const QString marker = text.mid(i, 3).toLower();
+        if (marker != QLatin1String("[ ]") && marker != QLatin1String("[x]"))
+            return 0;
+        qsizetype end = i + 3;
+        if (end >= text.size() || (text.at(end) != QLatin1Char(' ') && text.at(end) != QLatin1Char('\t')))
+            return 0;
+        while (end < text.size() && (text.at(end) == QLatin1Char(' ') || text.at(end) == QLatin1Char('\t')))
+            ++end;
+        return end < text.size() || paragraph->children.size() > 1 ? end : 0;
     }
 
     static QString taskListKind(const MdNode &item)
@@ -512,6 +609,12 @@ private:
     void appendInlineNode(const MdNode &node, const NoteAttributes &attributes)
     {
         if (node.isText) {
+            if (m_skipCharacters > 0) {
+                const qsizetype skip = std::min(m_skipCharacters, node.text.size());
+                m_skipCharacters = 0;
+                m_builder.addText(node.text.mid(skip), attributes);
+                return;
+            }
             m_builder.addText(node.text, attributes);
             return;
         }
@@ -546,6 +649,7 @@ private:
     }
 
     EditorOpBuilder &m_builder;
+    qsizetype m_skipCharacters = 0; // of the next text: a task marker the parser left in
 };
 
 cmark_node *parseMarkdown(const QByteArray &utf8)
@@ -608,6 +712,15 @@ QString escapeText(const QString &text, bool atLineStart)
     }
     for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        // Addresses in plain text would come back as links: a backslash inside keeps
+        // them text ("https\://", "www\.", "a\@b").
+        if ((c == QLatin1Char(':') && text.mid(i + 1, 2) == QLatin1String("//")) || c == QLatin1Char('@') ||
+            (c == QLatin1Char('.') && i >= 3 &&
+             text.mid(i - 3, 3).compare(QLatin1String("www"), Qt::CaseInsensitive) == 0)) {
+            out += QLatin1Char('\\');
+            out += c;
+            continue;
+        }
         switch (c.unicode()) {
         case '\\':
         case '*':
@@ -688,10 +801,12 @@ struct OpenMark
 {
     Mark mark;
     QString target;
-    bool operator==(const OpenMark &other) const = default;
+    QChar delimiter = QLatin1Char('*'); // of emphasis: "*" or "_"
+
+    bool sameAs(const OpenMark &other) const { return mark == other.mark && target == other.target; }
 };
 
-// The marks of a piece, outermost first.
+// The marks of a piece, outermost first when their ranges end together.
 QList<OpenMark> marksOf(const NoteAttributes &attributes)
 {
     QList<OpenMark> marks;
@@ -775,9 +890,9 @@ QString closer(const OpenMark &mark)
     case Mark::Strike:
         return QStringLiteral("~~");
     case Mark::Italic:
-        return QStringLiteral("*");
+        return QString(mark.delimiter);
     case Mark::Bold:
-        return QStringLiteral("**");
+        return QString(2, mark.delimiter);
     }
     return QString();
 }
@@ -787,24 +902,92 @@ QString opener(const OpenMark &mark)
     return mark.mark == Mark::Link ? QStringLiteral("[") : closer(mark);
 }
 
-// The text of a line's runs. A mark shared by neighbouring runs stays open across them.
-QString renderInline(const QList<NoteRun> &runs)
+bool containsMark(const QList<OpenMark> &marks, const OpenMark &mark)
+{
+    return std::any_of(marks.cbegin(), marks.cend(), [&mark](const OpenMark &m) { return m.sameAs(mark); });
+}
+
+enum class EmphasisStyle {
+    Nested,    // marks nest by how far they reach, all with "*"
+    Alternate, // as Nested, but an opening run that would touch a closing "*" run uses "_"
+    Dropped,   // bold, italic and strike left out: the words stay, their look goes
+};
+
+// Punctuation and white space as the reader's flanking rules see them.
+bool isMarkdownPunctuation(QChar c)
+{
+    return (c.unicode() < 128 && std::ispunct(c.unicode())) || c.isPunct();
+}
+
+// One run of emphasis delimiters written at a piece boundary.
+struct DelimiterRun
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool closing = false;
+    bool opening = false;
+};
+
+// Whether the reader takes the run as written: an opening run must be left-flanking only,
+// a closing run right-flanking only; a run that does both is left to the rule of three.
+bool readsAsWritten(const QString &out, const DelimiterRun &run)
+{
+    if (run.closing && run.opening)
+        return false;
+    const QChar before = run.start > 0 ? out.at(run.start - 1) : QChar(QLatin1Char(' '));
+    const QChar after = run.end < out.size() ? out.at(run.end) : QChar(QLatin1Char(' '));
+    const bool left =
+        !after.isSpace() && (!isMarkdownPunctuation(after) || before.isSpace() || isMarkdownPunctuation(before));
+    const bool right =
+        !before.isSpace() && (!isMarkdownPunctuation(before) || after.isSpace() || isMarkdownPunctuation(after));
+    return run.opening ? left && !right : right && !left;
+}
+
+QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risky)
 {
     QString out;
     QList<OpenMark> open;
-    for (const Chunk &chunk : chunksOf(runs)) {
+    QList<DelimiterRun> runs;
+    // Appends a mark's delimiter, keeping track of the runs of emphasis delimiters.
+    auto write = [&](const OpenMark &mark, bool opening) {
+        const QString text = opening ? opener(mark) : closer(mark);
+        if (mark.mark != Mark::Link) {
+            if (runs.isEmpty() || runs.last().end != out.size())
+                runs.append({out.size(), out.size(), false, false});
+            runs.last().end = out.size() + text.size();
+            (opening ? runs.last().opening : runs.last().closing) = true;
+        }
+        out += text;
+    };
+    for (qsizetype c = 0; c < chunks.size(); ++c) {
+        const Chunk &chunk = chunks[c];
         const QList<OpenMark> wanted = chunk.image.isEmpty() ? marksOf(chunk.attributes) : QList<OpenMark>();
         qsizetype keep = 0;
-        while (keep < open.size() && wanted.contains(open[keep]))
+        while (keep < open.size() && containsMark(wanted, open[keep]))
             ++keep;
         while (open.size() > keep)
-            out += closer(open.takeLast());
+            write(open.takeLast(), false);
+        // New marks open outermost first by how many pieces they span, so a mark that ends
+        // sooner sits inside and closes without closing the others ("***a*b**").
+        QList<std::pair<qsizetype, OpenMark>> starting;
         for (const OpenMark &mark : wanted) {
-            if (open.contains(mark))
+            if (containsMark(open, mark))
                 continue;
+            qsizetype reach = 1;
+            while (c + reach < chunks.size() && chunks[c + reach].image.isEmpty() &&
+                   containsMark(marksOf(chunks[c + reach].attributes), mark))
+                ++reach;
+            starting.append({reach, mark});
+        }
+        std::stable_sort(starting.begin(), starting.end(),
+                         [](const auto &x, const auto &y) { return x.first > y.first; });
+        for (auto &[reach, mark] : starting) {
             if (mark.mark == Mark::Link && out.endsWith(QLatin1Char('!')))
                 out.insert(out.size() - 1, QLatin1Char('\\')); // "![" would start an image
-            out += opener(mark);
+            if (style == EmphasisStyle::Alternate && (mark.mark == Mark::Italic || mark.mark == Mark::Bold) &&
+                out.endsWith(QLatin1Char('*')))
+                mark.delimiter = QLatin1Char('_');
+            write(mark, true);
             open.append(mark);
         }
         if (!chunk.image.isEmpty()) {
@@ -818,7 +1001,11 @@ QString renderInline(const QList<NoteRun> &runs)
         }
     }
     while (!open.isEmpty())
-        out += closer(open.takeLast());
+        write(open.takeLast(), false);
+    if (risky) {
+        for (const DelimiterRun &run : std::as_const(runs))
+            *risky = *risky || !readsAsWritten(out, run);
+    }
     // Trailing white space is stripped on reading: keep the last one as a reference.
     if (out.endsWith(QLatin1Char(' '))) {
         out.chop(1);
@@ -828,6 +1015,39 @@ QString renderInline(const QList<NoteRun> &runs)
         out += QStringLiteral("&#9;");
     }
     return out;
+}
+
+QList<NoteRun> runsOfChunks(const QList<Chunk> &chunks)
+{
+    QList<NoteRun> runs;
+    for (const Chunk &chunk : chunks)
+        runs.append(NoteRun{chunk.text, chunk.image, chunk.image.isEmpty() ? chunk.attributes : NoteAttributes()});
+    return runs;
+}
+
+bool readsBackAs(const QString &inlineText, const QList<Chunk> &chunks);
+
+// The text of a line's runs. A mark shared by neighbouring runs stays open across them.
+// Where the reader's emphasis rules could take the delimiters otherwise, the line is read
+// back; when neither nesting reads back as written, the emphasis is left out rather than
+// letting stray "*" into the text.
+QString renderInline(const QList<NoteRun> &runs)
+{
+    const QList<Chunk> chunks = chunksOf(runs);
+    bool risky = false;
+    const QString nested = renderChunks(chunks, EmphasisStyle::Nested, &risky);
+    if (!risky || readsBackAs(nested, chunks))
+        return nested;
+    const QString alternate = renderChunks(chunks, EmphasisStyle::Alternate, nullptr);
+    if (readsBackAs(alternate, chunks))
+        return alternate;
+    QList<NoteRun> plain = runsOfChunks(chunks);
+    for (NoteRun &run : plain) {
+        run.attributes.bold = false;
+        run.attributes.italic = false;
+        run.attributes.strike = false;
+    }
+    return renderChunks(chunksOf(plain), EmphasisStyle::Dropped, nullptr);
 }
 
 QString renderHeading(int level, const QList<NoteRun> &runs)
@@ -842,6 +1062,21 @@ QString renderHeading(int level, const QList<NoteRun> &runs)
         text.insert(text.size() - 1, QLatin1Char('\\'));
     const QString marker(level, QLatin1Char('#'));
     return text.isEmpty() ? marker : marker + QLatin1Char(' ') + text;
+}
+
+// The kind a list line reads back as: an item whose words begin with "[x]" or "[ ]" is
+// a task item whatever its marker, so such a line is written as one.
+QString writtenKind(const NoteLine &line)
+{
+    const QString &kind = line.attributes.list;
+    if (kind == QLatin1String("checked") || kind == QLatin1String("unchecked"))
+        return line.isBlank() ? QStringLiteral("bullet") : kind; // "- [x]" alone reads as the text "[x]"
+    const QString head = line.plainText().trimmed().left(3).toLower();
+    if (head == QLatin1String("[x]"))
+        return QStringLiteral("checked");
+    if (head == QLatin1String("[ ]"))
+        return QStringLiteral("unchecked");
+    return kind;
 }
 
 QString listMarker(const QString &kind)
@@ -878,6 +1113,40 @@ bool isQuoteLine(const NoteLine &line)
     return line.attributes.blockquote && !line.attributes.codeBlock && line.attributes.list.isEmpty();
 }
 
+bool readsBackAs(const QString &inlineText, const QList<Chunk> &chunks)
+{
+    NoteLine expected;
+    expected.runs = runsOfChunks(chunks);
+    const QList<NoteLine> wanted = NoteDocuments::lines(NoteDocuments::fromLines({expected}));
+    const QList<NoteLine> back = NoteDocuments::lines(NoteMarkdownCodec::markdownToDocument(inlineText));
+    return back.size() == 1 && wanted.size() == 1 && back.first().runs == wanted.first().runs;
+}
+
+// A plain line with a "|" in it: a table row, or text written like one.
+bool isTableLikeLine(const NoteLine &line)
+{
+    return line.attributes.lineOnly().isEmpty() && !line.isBlank() && line.plainText().contains(QLatin1Char('|'));
+}
+
+// A line of a paragraph after its first: it must neither end the paragraph nor turn the
+// lines above into a heading or a table.
+QString renderContinuedLine(const NoteLine &line, bool continued)
+{
+    QString text = renderInline(line.runs);
+    if (continued && text.startsWith(QLatin1Char('=')))
+        text.prepend(QLatin1Char('\\')); // "===" under a line makes it a heading
+    // A row of only "|", ":", "-" and spaces under another line would make the two a table.
+    bool delimiterRow = text.contains(QLatin1Char('-'));
+    for (const QChar c : std::as_const(text))
+        delimiterRow = delimiterRow && QStringLiteral("|:- \t\\").contains(c);
+    if (delimiterRow) {
+        text.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+        if (text.startsWith(QLatin1Char(':')))
+            text.prepend(QLatin1Char('\\'));
+    }
+    return text;
+}
+
 } // namespace
 
 NoteDocument NoteMarkdownCodec::plainTextDocument(const QString &text)
@@ -892,12 +1161,21 @@ NoteDocument NoteMarkdownCodec::markdownToDocument(const QString &markdown)
 {
     if (markdown.trimmed().isEmpty())
         return plainTextDocument(QString());
-    cmark_node *parsed = parseMarkdown(markdown.toUtf8());
+    const QByteArray utf8 = markdown.toUtf8();
+    cmark_node *parsed = parseMarkdown(utf8);
     if (!parsed) {
         qDebug().noquote() << "[NoteMarkdownCodec.markdownToDocument] Failed: the parser answered nothing";
         return plainTextDocument(markdown);
     }
-    MdNode root = convertTree(parsed);
+    QList<QByteArrayView> sourceLines;
+    for (qsizetype start = 0; start <= utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', start);
+        if (end < 0)
+            end = utf8.size();
+        sourceLines.append(QByteArrayView(utf8).sliced(start, end - start));
+        start = end + 1;
+    }
+    MdNode root = convertTree(parsed, sourceLines);
     cmark_node_free(parsed);
     EditorOpBuilder builder;
     DocumentWalker walker(builder);
@@ -908,7 +1186,17 @@ NoteDocument NoteMarkdownCodec::markdownToDocument(const QString &markdown)
 
 QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
 {
-    const QList<NoteLine> lines = NoteDocuments::lines(document);
+    // Blank lines outside code blocks, and empty items that would start a list, are never
+    // written, so they are taken out first: blocks of one kind on both sides of one join
+    // now as they would on reading.
+    QList<NoteLine> lines;
+    for (const NoteLine &line : NoteDocuments::lines(document)) {
+        if (line.isBlank() && !line.attributes.codeBlock &&
+            (line.attributes.list.isEmpty() || lines.isEmpty() || !isListLine(lines.last()) ||
+             lines.last().attributes.blockquote != line.attributes.blockquote))
+            continue;
+        lines.append(line);
+    }
     QStringList blocks;
     qsizetype i = 0;
     while (i < lines.size()) {
@@ -933,24 +1221,45 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
             continue;
         }
         if (isListLine(line)) {
+            // A list inside a quotation stays inside it: its lines carry "> ".
+            const bool quoted = line.attributes.blockquote;
             QStringList rendered;
             QList<int> widths; // content width of the last marker at each level
             int previous = -1;
-            while (i < lines.size() && isListLine(lines[i])) {
+            while (i < lines.size() && isListLine(lines[i]) && lines[i].attributes.blockquote == quoted) {
                 const NoteLine &item = lines[i];
                 // Deeper than one step under the line before reads as lazy text.
                 const int level = std::min(std::max(item.attributes.indent, 0), previous + 1);
+                if (level > previous && item.isBlank()) {
+                    // An empty item cannot start a nested list: it would read as the text
+                    // of the line above. It holds no words, so it is left out.
+                    ++i;
+                    continue;
+                }
                 widths.resize(level);
                 int prefix = 0;
                 for (const int width : widths)
                     prefix += width;
-                widths.append(contentWidth(item.attributes.list));
+                const QString kind = writtenKind(item);
+                widths.append(contentWidth(kind));
                 previous = level;
+                QString text;
                 if (item.attributes.header >= 1 && item.attributes.header <= 6)
-                    rendered.append(renderLine(item));
+                    text = renderLine(item);
                 else
-                    rendered.append(QString(prefix, QLatin1Char(' ')) + listMarker(item.attributes.list) +
-                                    renderInline(item.runs));
+                    text = QString(prefix, QLatin1Char(' ')) + listMarker(kind) + renderInline(item.runs);
+                rendered.append(quoted ? QStringLiteral("> ") + text : text);
+                ++i;
+            }
+            blocks.append(rendered.join(QLatin1Char('\n')));
+            continue;
+        }
+        if (isTableLikeLine(line)) {
+            // Rows of a table (or text that looks like one) stay one line each, without
+            // empty lines between them: one paragraph whose line ends are kept.
+            QStringList rendered;
+            while (i < lines.size() && isTableLikeLine(lines[i])) {
+                rendered.append(renderContinuedLine(lines[i], !rendered.isEmpty()));
                 ++i;
             }
             blocks.append(rendered.join(QLatin1Char('\n')));
@@ -959,6 +1268,10 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
         if (isQuoteLine(line)) {
             QStringList rendered;
             while (i < lines.size() && isQuoteLine(lines[i])) {
+                if (lines[i].isBlank()) {
+                    ++i; // an empty quotation line would read back as nothing
+                    continue;
+                }
                 const QString text = renderLine(lines[i]);
                 rendered.append(text.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + text);
                 ++i;

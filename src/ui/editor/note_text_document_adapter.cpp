@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
 
 namespace tarnu {
 
@@ -39,7 +40,10 @@ QImage placeholderImage(int width)
     return image;
 }
 
-// Only local files are read; a web address is never fetched from the editor.
+// Only local files named by an absolute path (or a file URL) are read: a relative path
+// would depend on the folder the program was started from, and a web address is never
+// fetched from the editor. The picture is decoded at the size it is shown, within a
+// pixel cap, so a huge file costs no more memory than what the screen draws.
 QImage pictureFor(const QString &source, int maxWidth)
 {
     const QUrl url(source);
@@ -47,16 +51,19 @@ QImage pictureFor(const QString &source, int maxWidth)
     QString path;
     if (scheme == QLatin1String("file"))
         path = url.toLocalFile();
-    else if (scheme.isEmpty() || QFileInfo(source).isAbsolute())
+    else if (QFileInfo(source).isAbsolute())
         path = source;
     QImage image;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    if (!path.isEmpty() && QFileInfo(path).isAbsolute() && QFileInfo(path).isFile()) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
-        if (size.isValid() && size.width() > maxWidth)
-            reader.setScaledSize(QSize(maxWidth, std::max(1, int(qint64(size.height()) * maxWidth / size.width()))));
-        image = reader.read();
+        const QSize shown = NoteTextDocumentAdapter::shownImageSize(size, maxWidth);
+        if (shown.isValid()) {
+            if (shown != size)
+                reader.setScaledSize(shown);
+            image = reader.read();
+        }
     }
     return image.isNull() ? placeholderImage(maxWidth) : image;
 }
@@ -192,6 +199,21 @@ NoteAttributes NoteTextDocumentAdapter::inlineAttributes(const QTextCharFormat &
     if (format.hasProperty(LinkProperty))
         run.link = format.stringProperty(LinkProperty);
     return run;
+}
+
+QSize NoteTextDocumentAdapter::shownImageSize(const QSize &size, int maxWidth)
+{
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    double scale = 1.0;
+    if (maxWidth > 0 && size.width() > maxWidth)
+        scale = double(maxWidth) / size.width();
+    const double pixels = double(size.width()) * size.height() * scale * scale;
+    if (pixels > double(maxImagePixels))
+        scale *= std::sqrt(double(maxImagePixels) / pixels);
+    if (scale >= 1.0)
+        return size;
+    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
 }
 
 void NoteTextDocumentAdapter::insertImage(QTextCursor &cursor, const QString &source, const Style &style)

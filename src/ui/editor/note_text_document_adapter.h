@@ -3,6 +3,7 @@
 #include "ui/editor/note_document.h"
 
 #include <QColor>
+#include <QSize>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextFormat>
@@ -59,6 +60,11 @@ public:
     // line attributes.
     static QTextCharFormat charFormat(const NoteAttributes &inlineAttributes, const NoteAttributes &line,
                                       const Style &style = {});
+    // The size a picture of this size is decoded at: no wider than maxWidth and at most
+    // maxImagePixels in all, aspect kept; invalid for an unknown or empty size.
+    static QSize shownImageSize(const QSize &size, int maxWidth);
+    static constexpr qint64 maxImagePixels = 4'000'000;
+
     // Inserts an image at the cursor, its picture made from the source as load() does.
     static void insertImage(QTextCursor &cursor, const QString &source, const Style &style = {});
 

@@ -57,11 +57,36 @@ AppPage {
         })
     }
 
-    // Closing the window saves a changed note without asking.
+    // Closing the window saves a changed note without asking. When that save fails the
+    // window stays open and asks (save again, discard, cancel): nothing is lost unasked.
+    property bool discardOnClose: false
+
+    function askBeforeClosing() {
+        if (!editorModel.beginLeave())
+            return;
+        Dialogs.choose(page, {
+            title: Tr.saveNoteConfirm,
+            choices: [{text: Tr.discard, value: "discard"}, {text: Tr.cancel, value: "cancel"},
+                      {text: Tr.save, value: "save", kind: "filled"}]
+        }).then(function (choice) {
+            editorModel.endLeave();
+            const window = page.Window.window;
+            if (choice === "discard") {
+                page.discardOnClose = true;
+                window.close();
+            } else if (choice === "save") {
+                window.close(); // saves again, and asks again if that fails
+            }
+        });
+    }
+
     Connections {
         target: page.Window.window
         function onClosing(close) {
-            editorModel.saveOnClose();
+            if (page.discardOnClose || editorModel.saveOnClose())
+                return;
+            close.accepted = false;
+            page.askBeforeClosing();
         }
     }
 
@@ -183,6 +208,34 @@ AppPage {
                     selectedTextColor: Theme.text
                     font.pixelSize: Math.round(15.5 * DisplayPrefsScope.textScale)
                     background: null
+                    // Enter on an empty list or task line leaves the list rather than
+                    // adding another empty item; after a ticked task the new one is unticked.
+                    function handleEnter(event) {
+                        event.accepted = false;
+                        if (editor.selectionStart !== editor.selectionEnd)
+                            return;
+                        if (editorModel.leaveEmptyListItem(editor.cursorPosition)) {
+                            event.accepted = true;
+                            return;
+                        }
+                        const next = editorModel.continueTaskList(editor.cursorPosition);
+                        if (next >= 0) {
+                            editor.cursorPosition = next;
+                            event.accepted = true;
+                        }
+                    }
+                    Keys.onReturnPressed: event => {
+                        if (event.modifiers === Qt.NoModifier)
+                            handleEnter(event);
+                        else
+                            event.accepted = false;
+                    }
+                    Keys.onEnterPressed: event => {
+                        if (event.modifiers === Qt.KeypadModifier)
+                            handleEnter(event);
+                        else
+                            event.accepted = false;
+                    }
                     onReleased: event => {
                         if (!editorModel.editing)
                             return;

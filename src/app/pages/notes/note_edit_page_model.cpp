@@ -9,10 +9,12 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -170,11 +172,38 @@ void NoteEditPageModel::loadDocument()
     QTextDocument *target = textDocument();
     if (!m_loaded || !target)
         return;
+    const quint64 generation = ++m_loadGeneration;
+    if (m_content.size() < workerContentSize) {
+        applyDocument(NoteMarkdownCodec::markdownToDocument(m_content));
+        return;
+    }
+    // A large note is read into the editor document on a worker; the screen shows it
+    // when the newest read is back (nothing can be edited or saved before).
+    const bool wasPending = m_documentPending;
+    m_documentPending = true;
+    if (!wasPending)
+        emit stateChanged();
+    auto *watcher = new QFutureWatcher<NoteDocument>(this);
+    connect(watcher, &QFutureWatcher<NoteDocument>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_loadGeneration)
+            return;
+        m_documentPending = false;
+        applyDocument(watcher->result());
+    });
+    const QString content = m_content;
+    watcher->setFuture(QtConcurrent::run([content] { return NoteMarkdownCodec::markdownToDocument(content); }));
+}
+
+void NoteEditPageModel::applyDocument(const NoteDocument &document)
+{
+    QTextDocument *target = textDocument();
+    if (!target)
+        return;
     disconnect(m_contentConnection);
     NoteEditorStyle style;
     style.imageWidth = m_imageWidth;
     m_applying = true;
-    const NoteDocument document = NoteMarkdownCodec::markdownToDocument(m_content);
     m_hasImages = std::any_of(document.cbegin(), document.cend(), [](const NoteOp &op) { return op.isImage(); });
     NoteTextDocumentAdapter::load(target, document, style);
     m_applying = false;
@@ -208,6 +237,8 @@ void NoteEditPageModel::editTitle(const QString &title)
 
 void NoteEditPageModel::markChanged()
 {
+    if (m_saving)
+        m_editedDuringSave = true;
     if (!m_changed) {
         m_changed = true;
         emit stateChanged();
@@ -219,7 +250,7 @@ void NoteEditPageModel::scheduleAutosave()
 {
     m_timer->start(autosaveMs, [this] {
         if (m_changed && m_editing)
-            save();
+            saveInBackground();
     });
 }
 
@@ -240,17 +271,39 @@ QString NoteEditPageModel::currentMarkdown() const
                   : m_content;
 }
 
-bool NoteEditPageModel::save()
+void NoteEditPageModel::saveInBackground()
 {
-    if (m_saving || !m_loaded)
-        return false;
+    QTextDocument *target = textDocument();
+    if (m_saving || !loaded() || !target)
+        return;
     m_saving = true;
+    m_editedDuringSave = false;
     emit stateChanged();
+    // The document is copied out as a value here; turning it into markdown, which for a
+    // large note takes several frames, runs on a worker, and the write follows back here.
+    const NoteDocument document = NoteTextDocumentAdapter::exportDocument(target);
+    const QString title = savedTitle();
+    const quint64 generation = ++m_saveGeneration;
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, title, generation] {
+        watcher->deleteLater();
+        if (generation != m_saveGeneration)
+            return;
+        writeSaved(watcher->result(), title);
+    });
+    watcher->setFuture(QtConcurrent::run([document] { return NoteMarkdownCodec::markdownFromDocument(document); }));
+}
+
+QString NoteEditPageModel::savedTitle() const
+{
+    const QString trimmed = m_title.trimmed();
+    return trimmed.isEmpty() ? text("untitled") : trimmed;
+}
+
+bool NoteEditPageModel::writeSaved(const QString &markdown, const QString &title)
+{
     bool ok = false;
     try {
-        const QString markdown = currentMarkdown();
-        const QString trimmed = m_title.trimmed();
-        const QString title = trimmed.isEmpty() ? text("untitled") : trimmed;
         NoteService service;
         if (!service.updateNote(m_noteId, markdown, title, NoteRecord::markdown)) {
             // Writing nothing is no success: the note was deleted meanwhile.
@@ -258,7 +311,8 @@ bool NoteEditPageModel::save()
         } else {
             m_content = markdown;
             m_saved = true;
-            m_changed = false;
+            // Edits made while the markdown was being written wait for the next save.
+            m_changed = m_editedDuringSave;
             ok = true;
         }
     } catch (...) {
@@ -267,8 +321,39 @@ bool NoteEditPageModel::save()
         emit message(QStringLiteral("保存失败: ") + reason);
     }
     m_saving = false;
+    m_editedDuringSave = false;
     emit stateChanged();
+    if (ok && m_changed)
+        scheduleAutosave();
+    emit saveFinished(ok);
     return ok;
+}
+
+bool NoteEditPageModel::save()
+{
+    if (!loaded())
+        return false;
+    if (m_saving) {
+        // A save on a worker is running: this one, which must answer now, supersedes it.
+        ++m_saveGeneration;
+        m_saving = false;
+    }
+    m_saving = true;
+    m_editedDuringSave = false;
+    emit stateChanged();
+    QString markdown;
+    try {
+        markdown = currentMarkdown();
+    } catch (...) {
+        const QString reason = errorMessage(std::current_exception());
+        qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
+        emit message(QStringLiteral("保存失败: ") + reason);
+        m_saving = false;
+        emit stateChanged();
+        emit saveFinished(false);
+        return false;
+    }
+    return writeSaved(markdown, savedTitle());
 }
 
 void NoteEditPageModel::toggleEdit()
@@ -280,7 +365,7 @@ void NoteEditPageModel::toggleEdit()
         return;
     }
     if (m_changed)
-        save();
+        saveInBackground();
     m_editing = false;
     refreshContentEmpty();
     emit stateChanged();
@@ -288,7 +373,7 @@ void NoteEditPageModel::toggleEdit()
 
 void NoteEditPageModel::enterEditMode()
 {
-    if (m_editing || !m_loaded)
+    if (m_editing || !loaded())
         return;
     m_editing = true;
     emit stateChanged();
@@ -312,10 +397,9 @@ void NoteEditPageModel::endLeave()
     emit stateChanged();
 }
 
-void NoteEditPageModel::saveOnClose()
+bool NoteEditPageModel::saveOnClose()
 {
-    if (m_changed)
-        save();
+    return !m_changed || save();
 }
 
 template<typename Change> void NoteEditPageModel::changeLines(int start, int end, Change change)
@@ -565,9 +649,12 @@ int NoteEditPageModel::insertImage(int position, const QString &path)
     QTextDocument *document = textDocument();
     if (!document || !m_editing || path.isEmpty())
         return position;
+    // A picture is named by its absolute path: a relative one would depend on the folder
+    // the program happens to start in.
     const QUrl url(path);
-    const QString source =
-        url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath() : QFileInfo(path).absoluteFilePath();
+    const QString source = url.isLocalFile() ? url.toLocalFile() : path;
+    if (!QFileInfo(source).isAbsolute())
+        return position;
     QTextCursor cursor(document);
     cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
     NoteEditorStyle style;
@@ -599,6 +686,53 @@ void NoteEditPageModel::toggleTask(int position)
         for (NoteAttributes &line : lines)
             line.list = line.list == QLatin1String("checked") ? QStringLiteral("unchecked") : QStringLiteral("checked");
     });
+}
+
+bool NoteEditPageModel::leaveEmptyListItem(int position)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing)
+        return false;
+    const QTextBlock block = document->findBlock(position);
+    if (!block.isValid() || block.length() > 1)
+        return false;
+    const NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(block.blockFormat());
+    if (line.list.isEmpty())
+        return false;
+    // As in every editor: an empty item steps out one level, and at the top leaves the list.
+    changeLines(position, position, [](QList<NoteAttributes> &lines) {
+        for (NoteAttributes &attributes : lines) {
+            if (attributes.indent > 0) {
+                --attributes.indent;
+            } else {
+                attributes.list.clear();
+            }
+        }
+    });
+    return true;
+}
+
+int NoteEditPageModel::continueTaskList(int position)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing)
+        return -1;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
+    NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(cursor.block().blockFormat());
+    if (line.list != QLatin1String("checked") || cursor.block().length() <= 1)
+        return -1;
+    // The next item of a ticked one starts unticked.
+    line.list = QStringLiteral("unchecked");
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    QTextBlockFormat format = NoteTextDocumentAdapter::blockFormat(line, style);
+    format.setObjectIndex(cursor.block().blockFormat().objectIndex());
+    cursor.beginEditBlock();
+    cursor.insertBlock(format, NoteTextDocumentAdapter::charFormat({}, line, style));
+    NoteTextDocumentAdapter::relist(document);
+    cursor.endEditBlock();
+    return cursor.position();
 }
 
 bool NoteEditPageModel::isOpenableLink(const QString &url)

@@ -52,6 +52,8 @@ class NoteEditPageModel : public QObject
 
 public:
     static constexpr int autosaveMs = 3000;
+    // Notes from this many characters on are read into the editor document on a worker.
+    static constexpr qsizetype workerContentSize = 16 * 1024;
 
     explicit NoteEditPageModel(QObject *parent = nullptr);
     ~NoteEditPageModel() override;
@@ -67,7 +69,8 @@ public:
     QTextDocument *textDocument() const;
     void setAutosaveTimer(std::unique_ptr<AutosaveTimer> timer);
 
-    bool loaded() const { return m_loaded; }
+    // The note is read and its document shown: only then can it be edited or saved.
+    bool loaded() const { return m_loaded && !m_documentPending; }
     QString errorText() const { return m_errorText; }
     bool missing() const { return m_missing; }
     QString title() const { return m_title; }
@@ -89,11 +92,16 @@ public:
     // Saves the document and the title; answers whether it was written. A failure
     // shows in `message` with "保存失败: " and keeps the note marked changed.
     Q_INVOKABLE bool save();
+    // The same save with the markdown written on a worker (the autosave and leaving edit
+    // mode): the UI thread only copies the document out and writes the row. Ends with
+    // saveFinished.
+    void saveInBackground();
     // The leave flow's guard: false while one is running already.
     Q_INVOKABLE bool beginLeave();
     Q_INVOKABLE void endLeave();
-    // The window is closing: a changed note is saved without asking.
-    Q_INVOKABLE void saveOnClose();
+    // The window is closing: a changed note is saved without asking. False when that save
+    // failed: the window then stays and asks.
+    Q_INVOKABLE bool saveOnClose();
 
     // Formatting of the toolbar, over the character range [start, end) of the document.
     // Each is one undo step; the range is the selection (or the cursor's line).
@@ -113,6 +121,12 @@ public:
     // The position where the line holding the position starts.
     Q_INVOKABLE int lineStart(int position) const;
     Q_INVOKABLE void toggleTask(int position);
+    // Enter on an empty list or task line: the line steps out of the list (one level, or
+    // out of it at the top) instead of a new item. False when the line is no empty item.
+    Q_INVOKABLE bool leaveEmptyListItem(int position);
+    // Enter on a ticked task line: the new item starts unticked. Answers the cursor
+    // position after the new line, or -1 when the line is no ticked task.
+    Q_INVOKABLE int continueTaskList(int position);
 
     // Links open outside only for http, https and mailto.
     Q_INVOKABLE static bool isOpenableLink(const QString &url);
@@ -132,15 +146,20 @@ signals:
     void message(const QString &text);
     // The editor should take the keyboard focus.
     void focusEditor();
+    // A save ended, written or not.
+    void saveFinished(bool ok);
 
 private:
     QString text(const char *key) const;
     void loadDocument();
+    void applyDocument(const NoteDocument &document);
     void connectDocument();
     void markChanged();
     void scheduleAutosave();
     void refreshContentEmpty();
     template<typename Change> void changeLines(int start, int end, Change change);
+    QString savedTitle() const;
+    bool writeSaved(const QString &markdown, const QString &title);
 
     qint64 m_noteId = 0;
     QPointer<QQuickTextDocument> m_quickDocument;
@@ -162,6 +181,10 @@ private:
     bool m_leaving = false;
     bool m_contentEmpty = true;
     bool m_applying = false;
+    bool m_editedDuringSave = false;
+    quint64 m_saveGeneration = 0;
+    quint64 m_loadGeneration = 0;
+    bool m_documentPending = false;
 };
 
 } // namespace tarnu
