@@ -424,14 +424,14 @@ private slots:
             QVERIFY(earlier.isShown(confirmation.key));
         }
 
-        LinuxLocalNotifications next(QDBusConnection::sessionBus(), nullptr, ledger);
-        QVERIFY(QCoro::waitFor(next.initialize({})));
+        auto next = std::make_unique<LinuxLocalNotifications>(QDBusConnection::sessionBus(), nullptr, ledger);
+        QVERIFY(QCoro::waitFor(next->initialize({})));
         // Only what waits for the user is remembered; it counts as shown by someone else.
-        QCOMPARE(next.shownNotifications(), QList<NotificationKey>{confirmation.key});
-        QVERIFY(!next.isShown(confirmation.key));
+        QCOMPARE(next->shownNotifications(), QList<NotificationKey>{confirmation.key});
+        QVERIFY(!next->isShown(confirmation.key));
 
         // A click on it reaches the new process with what the earlier one attached.
-        QSignalSpy responded(&next, &ILocalNotifications::responded);
+        QSignalSpy responded(next.get(), &ILocalNotifications::responded);
         m_server->invokeAction(confirmationId, QStringLiteral("confirm"));
         QTRY_COMPARE(responded.size(), 1);
         const auto response = responded.constFirst().constFirst().value<NotificationResponse>();
@@ -441,14 +441,15 @@ private slots:
         QCOMPARE(response.request.context.value(QStringLiteral("dueAt")).toLongLong(), kMonday10);
 
         // Shown again, it replaces the one on the desktop instead of adding a second.
-        QCoro::waitFor(next.show(confirmation));
+        QCoro::waitFor(next->show(confirmation));
         QCOMPARE(m_server->notifyCalls().constLast().replacesId, confirmationId);
-        QVERIFY(next.isShown(confirmation.key));
+        QVERIFY(next->isShown(confirmation.key));
         QCOMPARE(m_server->openIds(), (QList<uint>{confirmationId, reminderId}));
 
         // Closed, it is forgotten for good.
-        QCoro::waitFor(next.cancel(confirmation.key));
+        QCoro::waitFor(next->cancel(confirmation.key));
         QCOMPARE(m_server->openIds(), QList<uint>{reminderId});
+        next.reset();
         LinuxLocalNotifications third(QDBusConnection::sessionBus(), nullptr, ledger);
         QVERIFY(QCoro::waitFor(third.initialize({})));
         QVERIFY(third.shownNotifications().isEmpty());

@@ -17,12 +17,14 @@
 #include <chrono>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace tarnu {
 
 namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{5000};
+constexpr std::chrono::milliseconds kLedgerWriteDelay{250};
 
 QStringList flattenActions(const QList<NotificationAction> &actions)
 {
@@ -49,13 +51,19 @@ LinuxLocalNotifications::LinuxLocalNotifications(const QDBusConnection &bus, QOb
     _timer.setSingleShot(true);
     _timer.setTimerType(Qt::PreciseTimer);
     connect(&_timer, &QTimer::timeout, this, &LinuxLocalNotifications::showDue);
+    _ledgerTimer.setSingleShot(true);
+    _ledgerTimer.setInterval(kLedgerWriteDelay);
+    connect(&_ledgerTimer, &QTimer::timeout, this, &LinuxLocalNotifications::flushLedger);
     connect(_client, &FreedesktopNotifications::actionInvoked, this, &LinuxLocalNotifications::onActionInvoked);
     connect(_client, &FreedesktopNotifications::notificationClosed, this,
             [this](quint32 serverId, quint32) { forgetShown(serverId); });
     connect(_client, &FreedesktopNotifications::serverChanged, this, &LinuxLocalNotifications::forgetAllShown);
 }
 
-LinuxLocalNotifications::~LinuxLocalNotifications() = default;
+LinuxLocalNotifications::~LinuxLocalNotifications()
+{
+    flushLedger();
+}
 
 QCoro::Task<bool> LinuxLocalNotifications::initialize(LocalNotificationSettings settings)
 {
@@ -368,6 +376,19 @@ void LinuxLocalNotifications::writeLedger()
     if (_ledgerPath.isEmpty() || _busId.isEmpty()) {
         return;
     }
+    // A pass that announces hundreds of runs writes the ledger once, not once per run.
+    _ledgerDirty = true;
+    if (!_ledgerTimer.isActive()) {
+        _ledgerTimer.start();
+    }
+}
+
+void LinuxLocalNotifications::flushLedger()
+{
+    if (!std::exchange(_ledgerDirty, false)) {
+        return;
+    }
+    _ledgerTimer.stop();
     QJsonArray notifications;
     for (const auto &[serverId, request] : _shownRequests) {
         if (!request.resident) {

@@ -61,13 +61,17 @@ private:
     void forgetAllShown();
     void onActionInvoked(quint32 serverId, const QString &actionKey);
     void restoreLedger();
+    // Marks the ledger for writing shortly; flushLedger writes it (also on destruction).
     void writeLedger();
+    void flushLedger();
 
     QDBusConnection _bus;
     QString _ledgerPath;
     QString _busId;
     // Shown by an earlier process and read back from the ledger.
     std::set<NotificationKey> _fromEarlierRun;
+    QTimer _ledgerTimer;
+    bool _ledgerDirty = false;
 
     FreedesktopNotifications *_client;
     LocalNotificationSettings _settings;
