@@ -3,6 +3,7 @@
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "core/error_reporting.h"
+#include "domain/training/training_plan_events.h"
 #include "infrastructure/scheduled/change_counters.h"
 
 #include <QCoroTimer>
@@ -167,6 +168,8 @@ private slots:
         QTRY_COMPARE(work->reminderRuns, 2);
         SavingsPlanEvents::notifyChanged();
         QTRY_COMPARE(work->reminderRuns, 3);
+        TrainingPlanEvents::notifyChanged();
+        QTRY_COMPARE(work->reminderRuns, 4);
         QCOMPARE(work->scheduledRuns, 1);
 
         shell.reset(); // a disposed shell listens no more

@@ -16,6 +16,7 @@ using namespace tarnu;
 
 Q_DECLARE_METATYPE(tarnu::NotificationPermissionPromptReason)
 Q_DECLARE_METATYPE(std::optional<tarnu::PermissionStatus>)
+Q_DECLARE_METATYPE(tarnu::NotificationPermissionOutcome)
 
 namespace {
 
@@ -27,7 +28,10 @@ class RecordingPermissions : public IRuntimePermissions
 public:
     std::map<RuntimePermission, Status> statuses;
     std::map<RuntimePermission, Status> answers;
+    bool asksUser = true;
     QStringList calls;
+
+    bool requestAsksUser() const override { return asksUser; }
 
     QCoro::Task<Status> status(RuntimePermission permission) override
     {
@@ -170,6 +174,45 @@ private slots:
         context.pending->settle(answer.isValid() ? std::optional<bool>(answer.toBool()) : std::nullopt);
         QCOMPARE(QCoro::waitFor(std::move(task)), allowed);
         QCOMPARE(runtime->count(notificationRequest), requested ? 1 : 0);
+    }
+
+    // Where a request never asks anybody (the Linux desktop), a permission still missing
+    // afterwards means no notification service answers, not that the user said no; only
+    // the explanation's cancel is a refusal there.
+    void theOutcomeTellsAMissingServiceFromARefusal_data()
+    {
+        QTest::addColumn<bool>("asksUser");
+        QTest::addColumn<bool>("continued");
+        QTest::addColumn<Status>("answer");
+        QTest::addColumn<NotificationPermissionOutcome>("outcome");
+        QTest::newRow("asks, granted") << true << true << Status(PermissionStatus::granted)
+                                       << NotificationPermissionOutcome::granted;
+        QTest::newRow("asks, denied") << true << true << Status(PermissionStatus::denied)
+                                      << NotificationPermissionOutcome::refused;
+        QTest::newRow("asks, cancelled") << true << false << Status(PermissionStatus::granted)
+                                         << NotificationPermissionOutcome::refused;
+        QTest::newRow("never asks, no service")
+            << false << true << Status(PermissionStatus::denied) << NotificationPermissionOutcome::unavailable;
+        QTest::newRow("never asks, service up")
+            << false << true << Status(PermissionStatus::granted) << NotificationPermissionOutcome::granted;
+        QTest::newRow("never asks, cancelled")
+            << false << false << Status(PermissionStatus::denied) << NotificationPermissionOutcome::refused;
+    }
+    void theOutcomeTellsAMissingServiceFromARefusal()
+    {
+        QFETCH(bool, asksUser);
+        QFETCH(bool, continued);
+        QFETCH(Status, answer);
+        QFETCH(NotificationPermissionOutcome, outcome);
+        runtime->asksUser = asksUser;
+        runtime->statuses[RuntimePermission::notification] = PermissionStatus::denied;
+        runtime->answers[RuntimePermission::notification] = answer;
+        TestContext context;
+        auto task = NotificationPermissionFlow::check(context, NotificationPermissionPromptReason::userAction);
+        QVERIFY(context.pending);
+        context.pending->settle(continued);
+        QCOMPARE(QCoro::waitFor(std::move(task)), outcome);
+        QCOMPARE(runtime->count(notificationRequest), continued ? 1 : 0);
     }
 
     void screenClosedDuringDialog()

@@ -2,9 +2,12 @@
 #include "app/pages/plan_reminders/plan_reminder_edit_page_model.h"
 #include "app/pages/plan_reminders/plan_reminder_list_model.h"
 #include "app/permission_flows/notification_permission_flow.h"
+#include "app/shell/app_shell_controller.h"
 #include "app/shell/shell_background_work.h"
 #include "core/clock.h"
 #include "database/dao/plan_reminder_dao.h"
+#include "domain/training/training_plan_events.h"
+#include "domain/training/training_plan_service.h"
 #include "infrastructure/notification/i_local_notifications.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
@@ -320,19 +323,25 @@ private slots:
                  QStringLiteral("2026-04-02"));
     }
 
-    // A new rule asks for the permission: refused (the explanation answered either way)
-    // it is stored switched off after the message and the editor still closes; granted
-    // it is stored on without any dialog. An edited rule never asks and keeps its flag.
+    // A new rule asks for the permission: granted it is stored on without any dialog.
+    // Without a notification server, continuing stores it on all the same, with a word that
+    // reminders need one; cancelling or dismissing the explanation refuses, and the rule is
+    // stored switched off after the message. The editor closes either way. An edited rule
+    // never asks and keeps its flag.
     void newRuleAsksForThePermission_data()
     {
         QTest::addColumn<bool>("serverAnswers");
         QTest::addColumn<QVariant>("explanationAnswer");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<int>("explanations");
-        QTest::newRow("granted") << true << QVariant() << true << 0;
-        QTest::newRow("refused-continue") << false << QVariant(true) << false << 1;
-        QTest::newRow("refused-cancel") << false << QVariant(false) << false << 1;
-        QTest::newRow("refused-dismissed") << false << QVariant() << false << 1;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("granted") << true << QVariant() << true << 0 << QString();
+        QTest::newRow("no-server-continue")
+            << false << QVariant(true) << true << 1 << QStringLiteral("notifyServiceUnavailable");
+        QTest::newRow("refused-cancel") << false << QVariant(false) << false << 1
+                                        << QStringLiteral("notifyPermissionDenied");
+        QTest::newRow("refused-dismissed")
+            << false << QVariant() << false << 1 << QStringLiteral("notifyPermissionDenied");
     }
     void newRuleAsksForThePermission()
     {
@@ -340,6 +349,7 @@ private slots:
         QFETCH(QVariant, explanationAnswer);
         QFETCH(bool, enabled);
         QFETCH(int, explanations);
+        QFETCH(QString, message);
         test::TempDatabase temp;
         ScopedClock clock(saturday9);
         insertCompoundPlan(temp.db(), QStringLiteral("定投"));
@@ -356,7 +366,7 @@ private slots:
         QStringList messages;
         QVERIFY(runSave(*editor, &messages));
         QCOMPARE(asked, explanations);
-        QCOMPARE(messages, enabled ? QStringList() : QStringList{t().notifyPermissionDenied()});
+        QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{t().s(message)});
         QCOMPARE(PlanReminderService().getRules().first().enabled, enabled);
     }
 
@@ -502,11 +512,15 @@ private slots:
         QCOMPARE(messages.takeFirst().at(0).toString(), t().planReminderTargetUnavailable());
         QVERIFY(!stored(*orphan.id).enabled);
 
+        // No notification server is no refusal: switched on, and the user learns what it means.
         m_server->stop();
         connect(page.get(), &NotificationPageModel::notificationExplanationRequested, page.get(),
                 [&] { page->answerNotificationExplanation(true); });
         QCoro::waitFor(page->runToggle(page->rules()->summaryById(*off.id).value(), true));
-        QCOMPARE(messages.count(), 0);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.takeFirst().at(0).toString(), t().notifyServiceUnavailable());
+        QVERIFY(stored(*off.id).enabled);
+        QCoro::waitFor(page->runToggle(page->rules()->summaryById(*off.id).value(), false));
         QVERIFY(!stored(*off.id).enabled);
 
         QVERIFY(m_server->start());
@@ -525,6 +539,30 @@ private slots:
         QCOMPARE(asked.count(), 0);
         QTRY_VERIFY(pendingIds().empty());
         QCOMPARE(messages.count(), 0);
+    }
+
+    // Deleting a training plan cancels its reminders at once: the shell follows the training
+    // plans' change counter as it follows the other plan kinds'.
+    void deletingATrainingPlanCancelsItsReminders()
+    {
+        test::TempDatabase temp;
+        ScopedClock clock(saturday9);
+        AppShellController shell(nullptr, std::make_shared<ShellBackgroundWork>());
+        TrainingPlanService training;
+        const TrainingPlan plan =
+            training.createPlan({.name = QStringLiteral("晨跑"), .trainingType = QStringLiteral("跑步")});
+        PlanReminderRule rule = storedRule(plan.id, plan.name, true);
+        rule.targetType = PlanReminderTargetType::training;
+        const PlanReminderRule stored = save(rule);
+        NotificationPageModel::rescheduleAll();
+        const qint64 id = *NotificationService::planReminderId(*stored.id);
+        QTRY_VERIFY(pendingIds() == std::set<qint64>{id});
+
+        QSignalSpy changes(&TrainingPlanEvents::changes(), &ChangeCounter::valueChanged);
+        training.deletePlan(plan.id);
+        QCOMPARE(changes.count(), 1);
+        QTRY_VERIFY(pendingIds().empty());
+        QCOMPARE(PlanReminderService().getRules().size(), 1);
     }
 
     // Rescheduling leaves out a rule whose plan is in the recycle bin and cancels what

@@ -6,7 +6,9 @@
 #include "core/error_reporting.h"
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "domain/accounting/accounting_service.h"
+#include "infrastructure/notification/notification_service.h"
 #include "infrastructure/permissions/app_permission_service.h"
+#include "infrastructure/platform/linux_runtime_permissions.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
@@ -15,6 +17,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -762,7 +765,10 @@ private slots:
             QCOMPARE(m_permissions->requests, 0);
         }
         QCOMPARE(ScheduledBillRuleDao::getAll().size(), stored ? 1 : 0);
-        QCOMPARE(messages.count(), 0);
+        // Nothing stored is never left unexplained.
+        QCOMPARE(messages.count(), stored ? 0 : 1);
+        if (!stored)
+            QCOMPARE(messages.first().first().toString(), QStringLiteral("未保存：没有通知权限，无法按时提醒"));
     }
 
     void aRefusedPermissionStoresNothing()
@@ -779,8 +785,61 @@ private slots:
         QTRY_VERIFY(!editor->saving());
         QCOMPARE(m_permissions->requests, 1);
         QVERIFY(ScheduledBillRuleDao::getAll().isEmpty());
-        QCOMPARE(messages.count(), 0);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("未保存：没有通知权限，无法按时提醒"));
         QVERIFY(editor->canSave());
+    }
+
+    // On a desktop without a notification server nobody can refuse anything: the rule is
+    // stored switched on, and the user is told that reminders need a notification service.
+    void withoutANotificationServerTheRuleIsStoredAndTheUserTold()
+    {
+        QCoro::waitFor(NotificationService::instance().init());
+        m_permissionService = std::make_unique<AppPermissionService>(std::make_unique<LinuxRuntimePermissions>());
+        NotificationPermissionFlow::setPermissionService(m_permissionService.get());
+        m_server->stop();
+        const auto restartServer = qScopeGuard([this] { m_server->start(); });
+        auto editor = openEditor();
+        editor->setAmountText(QStringLiteral("10"));
+        QSignalSpy asked(editor.get(), &ScheduledAccountingEditModel::notificationExplanationRequested);
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        QSignalSpy messages(editor.get(), &ScheduledAccountingEditModel::message);
+        editor->save();
+        QTRY_COMPARE(asked.count(), 1);
+        editor->answerNotificationExplanation(true);
+        QTRY_COMPARE(saved.count(), 1);
+        const auto rules = ScheduledBillRuleDao::getAll();
+        QCOMPARE(rules.size(), 1);
+        QVERIFY(rules.first().enabled);
+        QCOMPARE(rules.first().nextDueAt, std::optional<qint64>(at(3, 3, 8)));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(),
+                 QStringLiteral("提醒只会在通知服务运行时显示：当前没有检测到通知服务"));
+    }
+
+    // A rule that falls due while the list is shown moves on by itself: a timer waits for the
+    // earliest next due time, then the list reloads.
+    void theListMovesOnWhenADueTimePasses()
+    {
+        const qint64 soon = m_now + 200;
+        const auto rule = storedRule([&](ScheduledBillRule &r) { r.nextDueAt = soon; });
+        storedRule([&](ScheduledBillRule &r) { r.nextDueAt = at(3, 4, 8); });
+        storedRule([&](ScheduledBillRule &r) {
+            r.enabled = false;
+            r.nextDueAt = m_now + 100;
+        });
+        auto screen = openList();
+        QCOMPARE(screen->dueRefreshAtMs(), std::optional<qint64>(soon));
+        const int row = rowOf(*screen->rules(), *rule.id);
+        QCOMPARE(cell(*screen->rules(), row, Role::NextDueRole).toString(), QStringLiteral("下次记账: 03-02 09:00"));
+        m_server->clearRecords();
+
+        m_now = soon;
+        QTRY_COMPARE(cell(*screen->rules(), rowOf(*screen->rules(), *rule.id), Role::NextDueRole).toString(),
+                     QStringLiteral("下次记账: 03-03 08:00"));
+        QVERIFY(!screen->loading());
+        QCOMPARE(m_server->notifyCalls().size(), 1);
+        QCOMPARE(screen->dueRefreshAtMs(), std::optional<qint64>(at(3, 3, 8)));
     }
 
     void leavingWhileTheExplanationIsOpenStoresNothing()

@@ -154,6 +154,13 @@ private:
         return rule;
     }
 
+    // The application starts again: a new notification service on the same desktop.
+    void restart()
+    {
+        m_notifications = std::make_unique<NotificationService>();
+        ScheduledAccountingBackgroundScheduler::setNotificationService(m_notifications.get());
+    }
+
     // The desktop's id of the last confirmation shown.
     uint lastShownId() const { return m_server->notifyCalls().constLast().id; }
 
@@ -496,6 +503,90 @@ private slots:
         QTRY_COMPARE(completed.size(), 1);
         QCOMPARE(allBills().size(), 1);
         QCOMPARE(allBills().constFirst().createdAt, due);
+    }
+
+    // Confirmations wait for the user, across passes and restarts
+
+    void aConfirmationStaysAndIsShownOncePerRun()
+    {
+        const ScheduledBillRule rule = storeRule(at(3, 2, 8));
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 1);
+        QCOMPARE(m_server->notifyCalls().size(), 1);
+        const auto call = m_server->notifyCalls().constFirst();
+        QCOMPARE(call.expireTimeout, 0);
+        QVERIFY(call.hints.value(QStringLiteral("resident")).toBool());
+        QCOMPARE(call.hints.value(QStringLiteral("category")).toString(),
+                 NotificationService::scheduledAccountingCategory());
+
+        // Later passes leave the shown one alone.
+        m_now = at(3, 2, 9, 30);
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 0);
+        QCOMPARE(m_server->notifyCalls().size(), 1);
+
+        // Closed on the desktop without a confirm, it comes back with the next pass.
+        const NotificationKey key{NotificationKind::scheduledAccountingConfirmation,
+                                  NotificationService::scheduledAccountingConfirmationId(*rule.id, at(3, 2, 8))};
+        m_server->closeFromServer(call.id, 2);
+        QTRY_VERIFY(!m_notifications->platform()->isShown(key));
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 0);
+        QCOMPARE(m_server->notifyCalls().size(), 2);
+        QCOMPARE(m_server->notifyCalls().constLast().body, call.body);
+        QCOMPARE(m_server->openIds().size(), 1);
+    }
+
+    void aPendingRunIsAnnouncedAgainAfterARestartAndBookedOnce()
+    {
+        ScheduledAccountingBackgroundScheduler::setChannel(nullptr);
+        auto &channel = ScheduledAccountingLaunchChannel::instance();
+        QSignalSpy completed(&channel, &ScheduledAccountingLaunchChannel::backgroundCompleted);
+        const ScheduledBillRule rule = storeRule(at(3, 2, 8));
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 1);
+        const uint shown = lastShownId();
+
+        restart();
+        m_now = at(3, 2, 9, 30);
+        // Nothing new fell due, but the waiting run is announced again, in place.
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 0);
+        QCOMPARE(m_server->notifyCalls().size(), 2);
+        QCOMPARE(m_server->notifyCalls().constLast().replacesId, shown);
+        QCOMPARE(m_server->openIds(), QList<uint>{shown});
+
+        m_server->invokeAction(shown, QStringLiteral("confirm"));
+        QTRY_COMPARE(completed.size(), 1);
+        QCOMPARE(allBills().size(), 1);
+        QCOMPARE(allBills().constFirst().createdAt, at(3, 2, 8));
+        QCOMPARE(ScheduledAccountingService::runState(*rule.id, at(3, 2, 8)), ScheduledBillRunState::booked);
+        QTRY_VERIFY(m_server->openIds().isEmpty());
+
+        // Booked, it is never announced again.
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 0);
+        QCOMPARE(m_server->notifyCalls().size(), 2);
+        QCOMPARE(allBills().size(), 1);
+    }
+
+    void aConfirmOfTheEarlierProcessesNotificationStillBooks()
+    {
+        ScheduledAccountingBackgroundScheduler::setChannel(nullptr);
+        auto &channel = ScheduledAccountingLaunchChannel::instance();
+        QSignalSpy completed(&channel, &ScheduledAccountingLaunchChannel::backgroundCompleted);
+        storeRule(at(3, 2, 8));
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 1);
+        const uint shown = lastShownId();
+
+        // The application starts again; the user clicks before its first pass.
+        restart();
+        QCoro::waitFor(m_notifications->init());
+        int responses = 0;
+        connect(m_notifications->platform(), &ILocalNotifications::responded, this, [&] { ++responses; });
+        m_server->invokeAction(shown, QStringLiteral("confirm"));
+        QTRY_COMPARE(responses, 1);
+
+        // The shell's first pass takes the confirm up.
+        ScheduledAccountingService shellEngine(std::make_shared<AccountingService>(), m_notifications.get());
+        QCOMPARE(wait(shellEngine.processDueRules({})), 0);
+        QTRY_COMPARE(completed.size(), 1);
+        QCOMPARE(allBills().size(), 1);
+        QTRY_VERIFY(m_server->openIds().isEmpty());
     }
 };
 

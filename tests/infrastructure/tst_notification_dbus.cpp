@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -66,6 +67,19 @@ private:
             qFatal("no notification server");
         }
         return *m_notifications;
+    }
+
+    // A recurring-bill confirmation of rule 7 due Monday 10:00, waiting for the user.
+    static NotificationRequest residentConfirmation()
+    {
+        NotificationRequest confirmation =
+            request(NotificationKind::scheduledAccountingConfirmation, 400007, QStringLiteral("定时记账到期"),
+                    QStringLiteral("日常 · 餐饮美食 · 25.50"), std::nullopt,
+                    {{QStringLiteral("confirm"), QStringLiteral("确认")}});
+        confirmation.context = {{QStringLiteral("ruleId"), 7}, {QStringLiteral("dueAt"), kMonday10}};
+        confirmation.resident = true;
+        confirmation.category = QStringLiteral("x-tarnu.recurring-bill");
+        return confirmation;
     }
 
     uint showAndGetServerId(LinuxLocalNotifications &notifications, const NotificationRequest &r)
@@ -366,6 +380,99 @@ private slots:
         QCOMPARE(m_server->notifyCalls().constLast().summary, QStringLiteral("later"));
         QVERIFY(notifications.pendingNotificationRequests().isEmpty());
         QVERIFY(!notifications.timerIntervalMs());
+    }
+
+    // Notifications that wait for the user
+
+    void residentNotificationsWaitForTheUser_data()
+    {
+        QTest::addColumn<bool>("resident");
+        QTest::addColumn<int>("expireTimeout");
+        QTest::newRow("resident") << true << 0;
+        QTest::newRow("passing") << false << -1;
+    }
+    void residentNotificationsWaitForTheUser()
+    {
+        QFETCH(bool, resident);
+        QFETCH(int, expireTimeout);
+        auto &notifications = connected();
+        NotificationRequest shown = residentConfirmation();
+        shown.resident = resident;
+        shown.category = resident ? QStringLiteral("x-tarnu.recurring-bill") : QString();
+        QCoro::waitFor(notifications.show(shown));
+        const auto call = m_server->notifyCalls().constLast();
+        QCOMPARE(call.expireTimeout, expireTimeout);
+        QCOMPARE(call.hints.value(QStringLiteral("resident")).toBool(), resident);
+        QCOMPARE(call.hints.value(QStringLiteral("category")).toString(), shown.category);
+        QCOMPARE(call.hints.contains(QStringLiteral("category")), resident);
+    }
+
+    void theNextProcessAnswersReplacesAndClosesWhatAnEarlierOneLeftShown()
+    {
+        QTemporaryDir dir;
+        const QString ledger = dir.filePath(QStringLiteral("shown.json"));
+        const NotificationRequest confirmation = residentConfirmation();
+        const NotificationRequest reminder =
+            request(NotificationKind::planReminder, 300001, QStringLiteral("计划提醒"), QStringLiteral("看看"));
+        uint confirmationId = 0;
+        uint reminderId = 0;
+        {
+            LinuxLocalNotifications earlier(QDBusConnection::sessionBus(), nullptr, ledger);
+            QVERIFY(QCoro::waitFor(earlier.initialize({})));
+            confirmationId = showAndGetServerId(earlier, confirmation);
+            reminderId = showAndGetServerId(earlier, reminder);
+            QVERIFY(earlier.isShown(confirmation.key));
+        }
+
+        auto next = std::make_unique<LinuxLocalNotifications>(QDBusConnection::sessionBus(), nullptr, ledger);
+        QVERIFY(QCoro::waitFor(next->initialize({})));
+        // Only what waits for the user is remembered; it counts as shown by someone else.
+        QCOMPARE(next->shownNotifications(), QList<NotificationKey>{confirmation.key});
+        QVERIFY(!next->isShown(confirmation.key));
+
+        // A click on it reaches the new process with what the earlier one attached.
+        QSignalSpy responded(next.get(), &ILocalNotifications::responded);
+        m_server->invokeAction(confirmationId, QStringLiteral("confirm"));
+        QTRY_COMPARE(responded.size(), 1);
+        const auto response = responded.constFirst().constFirst().value<NotificationResponse>();
+        QCOMPARE(response.actionKey, QStringLiteral("confirm"));
+        QCOMPARE(response.request.key, confirmation.key);
+        QCOMPARE(response.request.context.value(QStringLiteral("ruleId")).toLongLong(), 7);
+        QCOMPARE(response.request.context.value(QStringLiteral("dueAt")).toLongLong(), kMonday10);
+
+        // Shown again, it replaces the one on the desktop instead of adding a second.
+        QCoro::waitFor(next->show(confirmation));
+        QCOMPARE(m_server->notifyCalls().constLast().replacesId, confirmationId);
+        QVERIFY(next->isShown(confirmation.key));
+        QCOMPARE(m_server->openIds(), (QList<uint>{confirmationId, reminderId}));
+
+        // Closed, it is forgotten for good.
+        QCoro::waitFor(next->cancel(confirmation.key));
+        QCOMPARE(m_server->openIds(), QList<uint>{reminderId});
+        next.reset();
+        LinuxLocalNotifications third(QDBusConnection::sessionBus(), nullptr, ledger);
+        QVERIFY(QCoro::waitFor(third.initialize({})));
+        QVERIFY(third.shownNotifications().isEmpty());
+    }
+
+    void idsRememberedFromAnotherServerMeanNothing()
+    {
+        QTemporaryDir dir;
+        const QString ledger = dir.filePath(QStringLiteral("shown.json"));
+        {
+            LinuxLocalNotifications earlier(QDBusConnection::sessionBus(), nullptr, ledger);
+            QVERIFY(QCoro::waitFor(earlier.initialize({})));
+            showAndGetServerId(earlier, residentConfirmation());
+        }
+        // The desktop's notification server was restarted: its ids start afresh.
+        m_server.reset();
+        m_server = std::make_unique<TestNotificationServer>();
+        QVERIFY(m_server->start());
+        LinuxLocalNotifications next(QDBusConnection::sessionBus(), nullptr, ledger);
+        QVERIFY(QCoro::waitFor(next.initialize({})));
+        QVERIFY(next.shownNotifications().isEmpty());
+        QCoro::waitFor(next.show(residentConfirmation()));
+        QCOMPARE(m_server->notifyCalls().constLast().replacesId, 0u);
     }
 };
 

@@ -52,23 +52,33 @@ AppPermissionService &NotificationPermissionFlow::permissionService()
 QCoro::Task<bool> NotificationPermissionFlow::ensure(IPermissionPromptContext &context,
                                                      NotificationPermissionPromptReason reason)
 {
+    co_return co_await check(context, reason) == NotificationPermissionOutcome::granted;
+}
+
+QCoro::Task<NotificationPermissionOutcome> NotificationPermissionFlow::check(IPermissionPromptContext &context,
+                                                                             NotificationPermissionPromptReason reason)
+{
     auto &service = permissionService();
     const auto status = co_await service.statusOf(AppPermissionType::notification);
     if (AppPermissionService::isGranted(status))
-        co_return true;
+        co_return NotificationPermissionOutcome::granted;
     if (!context.isMounted())
-        co_return false;
+        co_return NotificationPermissionOutcome::refused;
 
     if (reason != NotificationPermissionPromptReason::appLaunch) {
         const std::optional<bool> answer = co_await context.showNotificationExplanation();
         // A dismissed dialog is no answer, which does not count as continuing.
         if (!answer.value_or(false) || !context.isMounted())
-            co_return false;
+            co_return NotificationPermissionOutcome::refused;
     }
 
     co_await service.request(AppPermissionType::notification, status);
     const auto after = co_await service.statusOf(AppPermissionType::notification);
-    co_return AppPermissionService::isGranted(after);
+    if (AppPermissionService::isGranted(after))
+        co_return NotificationPermissionOutcome::granted;
+    // Nobody was asked: the desktop has no notification service right now.
+    co_return service.requestAsksUser() ? NotificationPermissionOutcome::refused
+                                        : NotificationPermissionOutcome::unavailable;
 }
 
 QCoro::Task<bool> AutoStartPermissionFlow::ensure(IPermissionPromptContext &context, AutoStartPromptReason reason,

@@ -13,6 +13,10 @@ class AppPermissionService;
 
 enum class NotificationPermissionPromptReason { appLaunch, settingsPage, userAction };
 enum class AutoStartPromptReason { appLaunch, userAction };
+// How a notification permission flow ended: allowed; not available on this desktop (no
+// notification service answers, and nobody was asked); or refused (by the user, through the
+// explanation dialog or the system's question, or the screen went away).
+enum class NotificationPermissionOutcome { granted, unavailable, refused };
 
 // "NotificationPermissionPromptReason.<name>" / "AutoStartPromptReason.<name>".
 QString toString(NotificationPermissionPromptReason reason);
@@ -26,6 +30,9 @@ class NotificationPermissionFlow
 public:
     // True when notifications are allowed at the end.
     static QCoro::Task<bool> ensure(IPermissionPromptContext &context, NotificationPermissionPromptReason reason);
+    // The same flow, telling a desktop without notifications apart from a refusal.
+    static QCoro::Task<NotificationPermissionOutcome> check(IPermissionPromptContext &context,
+                                                            NotificationPermissionPromptReason reason);
 
     // The permission service the flows use; the process-wide one unless set (tests).
     static void setPermissionService(AppPermissionService *service);

@@ -4,6 +4,7 @@
 #include "app/shell/active_tab_notifier.h"
 #include "app/shell/i_shell_background_work.h"
 #include "core/clock.h"
+#include "domain/training/training_plan_events.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/scheduled/change_counters.h"
 
@@ -29,6 +30,7 @@ AppShellController::AppShellController(AppRouter *router, std::shared_ptr<IShell
     // A plan that goes to the recycle bin (or comes back) takes its reminders with it.
     PlanEvents::changes().addListener(this, [this] { onReminderRulesChanged(); });
     SavingsPlanEvents::changes().addListener(this, [this] { onReminderRulesChanged(); });
+    TrainingPlanEvents::changes().addListener(this, [this] { onReminderRulesChanged(); });
     if (m_router) {
         m_currentIndex = m_router->currentBranch();
         connect(m_router, &AppRouter::currentBranchChanged, this, &AppShellController::syncIndex);

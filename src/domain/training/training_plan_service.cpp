@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "database/dao/training_plan_dao.h"
+#include "domain/training/training_plan_events.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -101,6 +102,8 @@ void TrainingPlanService::deletePlan(qint64 id)
 {
     TrainingPlanDao::softDelete(id, Clock::nowMs());
     m_dirty = true;
+    // After the write: a failed delete announces nothing.
+    TrainingPlanEvents::notifyChanged();
 }
 
 void TrainingPlanService::togglePin(qint64 id)

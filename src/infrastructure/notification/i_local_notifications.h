@@ -48,6 +48,12 @@ struct NotificationRequest
     QList<NotificationAction> actions;
     // Handed back with a response; never shown and never sent to the desktop.
     QVariantMap context;
+    // Stays until the user acts on it or it is cancelled: no expiry, not removed when an
+    // action is invoked. Such notifications are also remembered across restarts, so that
+    // a later process can replace, close and answer them.
+    bool resident = false;
+    // The desktop's category hint ("x-vendor.kind"); none when empty.
+    QString category;
 };
 
 // The user acted on one of our notifications.
@@ -93,6 +99,13 @@ public:
     // refuses to close it.
     virtual QCoro::Task<> cancel(NotificationKey key) = 0;
     virtual QList<PendingNotification> pendingNotificationRequests() const = 0;
+    // Whether this process showed the notification and the desktop still shows it. One
+    // shown by an earlier process does not count: showing it again replaces it.
+    virtual bool isShown(const NotificationKey &key) const
+    {
+        Q_UNUSED(key);
+        return false;
+    }
 
 signals:
     void responded(const tarnu::NotificationResponse &response);

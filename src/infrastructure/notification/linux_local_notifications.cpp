@@ -5,18 +5,26 @@
 #include "infrastructure/platform/freedesktop_notifications.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace tarnu {
 
 namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{5000};
+constexpr std::chrono::milliseconds kLedgerWriteDelay{250};
 
 QStringList flattenActions(const QList<NotificationAction> &actions)
 {
@@ -27,27 +35,50 @@ QStringList flattenActions(const QList<NotificationAction> &actions)
     return flat;
 }
 
+void logLedger(const QString &line)
+{
+    qDebug().noquote() << QStringLiteral("[Notify] ledger: ") + line;
+}
+
 } // namespace
 
-LinuxLocalNotifications::LinuxLocalNotifications(const QDBusConnection &bus, QObject *parent)
+LinuxLocalNotifications::LinuxLocalNotifications(const QDBusConnection &bus, QObject *parent, QString ledgerPath)
     : ILocalNotifications(parent)
+    , _bus(bus)
+    , _ledgerPath(std::move(ledgerPath))
     , _client(new FreedesktopNotifications(bus, this))
 {
     _timer.setSingleShot(true);
     _timer.setTimerType(Qt::PreciseTimer);
     connect(&_timer, &QTimer::timeout, this, &LinuxLocalNotifications::showDue);
+    _ledgerTimer.setSingleShot(true);
+    _ledgerTimer.setInterval(kLedgerWriteDelay);
+    connect(&_ledgerTimer, &QTimer::timeout, this, &LinuxLocalNotifications::flushLedger);
     connect(_client, &FreedesktopNotifications::actionInvoked, this, &LinuxLocalNotifications::onActionInvoked);
     connect(_client, &FreedesktopNotifications::notificationClosed, this,
             [this](quint32 serverId, quint32) { forgetShown(serverId); });
     connect(_client, &FreedesktopNotifications::serverChanged, this, &LinuxLocalNotifications::forgetAllShown);
 }
 
-LinuxLocalNotifications::~LinuxLocalNotifications() = default;
+LinuxLocalNotifications::~LinuxLocalNotifications()
+{
+    flushLedger();
+}
 
 QCoro::Task<bool> LinuxLocalNotifications::initialize(LocalNotificationSettings settings)
 {
     _settings = std::move(settings);
-    co_return co_await _client->connectToServer(kConnectTimeout);
+    QPointer<LinuxLocalNotifications> self(this);
+    const bool connected = co_await _client->connectToServer(kConnectTimeout);
+    if (!self || !connected || _ledgerPath.isEmpty()) {
+        co_return connected;
+    }
+    const QString busId = co_await FreedesktopNotifications::busId(_bus, kConnectTimeout);
+    if (self) {
+        self->_busId = busId;
+        self->restoreLedger();
+    }
+    co_return connected;
 }
 
 QCoro::Task<std::optional<NotificationResponse>> LinuxLocalNotifications::launchResponse()
@@ -74,6 +105,15 @@ QCoro::Task<> LinuxLocalNotifications::show(NotificationRequest request)
     notification.actions = flattenActions(request.actions);
     if (!_settings.applicationId.isEmpty()) {
         notification.hints.insert(QStringLiteral("desktop-entry"), _settings.applicationId);
+    }
+    if (request.resident) {
+        // Waits for the user: servers otherwise drop it after a few seconds, or as soon as
+        // one of its actions is invoked.
+        notification.hints.insert(QStringLiteral("resident"), true);
+        notification.expireTimeoutMs = 0;
+    }
+    if (!request.category.isEmpty()) {
+        notification.hints.insert(QStringLiteral("category"), request.category);
     }
     const quint32 replacesId = notification.replacesId;
 
@@ -108,11 +148,22 @@ QCoro::Task<> LinuxLocalNotifications::show(NotificationRequest request)
         co_return;
     }
     _showsInFlight.erase(inFlight);
-    if (const auto previous = _shownIds.find(key); previous != _shownIds.end() && previous->second != serverId) {
-        _shownRequests.erase(previous->second);
+    bool residentBefore = false;
+    if (const auto previous = _shownIds.find(key); previous != _shownIds.end()) {
+        if (const auto old = _shownRequests.find(previous->second); old != _shownRequests.end()) {
+            residentBefore = old->second.resident;
+            if (previous->second != serverId) {
+                _shownRequests.erase(old);
+            }
+        }
     }
+    _fromEarlierRun.erase(key);
+    const bool resident = request.resident;
     _shownIds[key] = serverId;
     _shownRequests[serverId] = std::move(request);
+    if (resident || residentBefore) {
+        writeLedger();
+    }
 }
 
 void LinuxLocalNotifications::zonedSchedule(NotificationRequest request, QDateTime at)
@@ -140,8 +191,21 @@ QCoro::Task<> LinuxLocalNotifications::cancel(NotificationKey key)
     }
     const quint32 serverId = shown->second;
     _shownIds.erase(shown);
-    _shownRequests.erase(serverId);
+    _fromEarlierRun.erase(key);
+    const auto request = _shownRequests.find(serverId);
+    const bool resident = request != _shownRequests.end() && request->second.resident;
+    if (request != _shownRequests.end()) {
+        _shownRequests.erase(request);
+    }
+    if (resident) {
+        writeLedger();
+    }
     co_await _client->closeNotification(serverId);
+}
+
+bool LinuxLocalNotifications::isShown(const NotificationKey &key) const
+{
+    return _shownIds.contains(key) && !_fromEarlierRun.contains(key);
 }
 
 QList<PendingNotification> LinuxLocalNotifications::pendingNotificationRequests() const
@@ -232,15 +296,22 @@ void LinuxLocalNotifications::forgetShown(quint32 serverId)
     }
     const auto shown = _shownIds.find(request->second.key);
     if (shown != _shownIds.end() && shown->second == serverId) {
+        _fromEarlierRun.erase(shown->first);
         _shownIds.erase(shown);
     }
+    const bool resident = request->second.resident;
     _shownRequests.erase(request);
+    if (resident) {
+        writeLedger();
+    }
 }
 
 void LinuxLocalNotifications::forgetAllShown()
 {
     _shownIds.clear();
     _shownRequests.clear();
+    _fromEarlierRun.clear();
+    writeLedger();
 }
 
 void LinuxLocalNotifications::onActionInvoked(quint32 serverId, const QString &actionKey)
@@ -251,6 +322,118 @@ void LinuxLocalNotifications::onActionInvoked(quint32 serverId, const QString &a
         return;
     }
     emit responded(NotificationResponse{request->second, actionKey});
+}
+
+void LinuxLocalNotifications::restoreLedger()
+{
+    QFile file(_ledgerPath);
+    if (_busId.isEmpty() || !file.exists()) {
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        logLedger(QStringLiteral("cannot read %1: %2").arg(_ledgerPath, file.errorString()));
+        return;
+    }
+    const QJsonObject ledger = QJsonDocument::fromJson(file.readAll()).object();
+    // Ids of another bus run or another server are someone else's notifications now.
+    if (ledger.value(QLatin1String("bus")).toString() != _busId ||
+        ledger.value(QLatin1String("server")).toString() != _client->serverUniqueName()) {
+        return;
+    }
+    for (const QJsonValue &value : ledger.value(QLatin1String("notifications")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const int kind = entry.value(QLatin1String("kind")).toInt(-1);
+        const qint64 serverId = entry.value(QLatin1String("serverId")).toInteger();
+        if (kind < int(NotificationKind::planReminder) || kind > int(NotificationKind::legacyScheduledBill) ||
+            serverId <= 0 || serverId > std::numeric_limits<quint32>::max()) {
+            continue;
+        }
+        NotificationRequest request;
+        request.key = {NotificationKind(kind), entry.value(QLatin1String("id")).toInteger()};
+        if (_shownIds.contains(request.key) || _shownRequests.contains(quint32(serverId))) {
+            continue;
+        }
+        request.title = entry.value(QLatin1String("title")).toString();
+        request.body = entry.value(QLatin1String("body")).toString();
+        if (entry.contains(QLatin1String("payload"))) {
+            request.payload = entry.value(QLatin1String("payload")).toString();
+        }
+        for (const QJsonValue &action : entry.value(QLatin1String("actions")).toArray()) {
+            const QJsonArray pair = action.toArray();
+            request.actions.append({pair.at(0).toString(), pair.at(1).toString()});
+        }
+        request.context = entry.value(QLatin1String("context")).toObject().toVariantMap();
+        request.resident = true;
+        request.category = entry.value(QLatin1String("category")).toString();
+        _shownIds[request.key] = quint32(serverId);
+        _shownRequests[quint32(serverId)] = request;
+        _fromEarlierRun.insert(request.key);
+    }
+}
+
+void LinuxLocalNotifications::writeLedger()
+{
+    if (_ledgerPath.isEmpty() || _busId.isEmpty()) {
+        return;
+    }
+    // A pass that announces hundreds of runs writes the ledger once, not once per run.
+    _ledgerDirty = true;
+    if (!_ledgerTimer.isActive()) {
+        _ledgerTimer.start();
+    }
+}
+
+void LinuxLocalNotifications::flushLedger()
+{
+    if (!std::exchange(_ledgerDirty, false)) {
+        return;
+    }
+    _ledgerTimer.stop();
+    QJsonArray notifications;
+    for (const auto &[serverId, request] : _shownRequests) {
+        if (!request.resident) {
+            continue;
+        }
+        QJsonArray actions;
+        for (const auto &action : request.actions) {
+            actions.append(QJsonArray{action.key, action.label});
+        }
+        QJsonObject entry{
+            {QStringLiteral("kind"), int(request.key.kind)},
+            {QStringLiteral("id"), request.key.id},
+            {QStringLiteral("serverId"), qint64(serverId)},
+            {QStringLiteral("title"), request.title},
+            {QStringLiteral("body"), request.body},
+            {QStringLiteral("actions"), actions},
+            {QStringLiteral("context"), QJsonObject::fromVariantMap(request.context)},
+            {QStringLiteral("category"), request.category},
+        };
+        if (request.payload) {
+            entry.insert(QStringLiteral("payload"), *request.payload);
+        }
+        notifications.append(entry);
+    }
+    if (notifications.isEmpty()) {
+        if (QFile::exists(_ledgerPath) && !QFile::remove(_ledgerPath)) {
+            logLedger(QStringLiteral("cannot remove %1").arg(_ledgerPath));
+        }
+        return;
+    }
+    const QJsonObject ledger{
+        {QStringLiteral("bus"), _busId},
+        {QStringLiteral("server"), _client->serverUniqueName()},
+        {QStringLiteral("notifications"), notifications},
+    };
+    // The ledger lives beside the application's data; without that folder there is nothing
+    // a later process could pick up either.
+    if (!QFileInfo(QFileInfo(_ledgerPath).absolutePath()).isDir()) {
+        return;
+    }
+    QSaveFile file(_ledgerPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(ledger).toJson(QJsonDocument::Compact)) < 0 ||
+        !file.commit()) {
+        logLedger(QStringLiteral("cannot write %1: %2").arg(_ledgerPath, file.errorString()));
+    }
 }
 
 } // namespace tarnu

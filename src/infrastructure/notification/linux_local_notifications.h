@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <map>
+#include <set>
 
 namespace tarnu {
 
@@ -13,8 +14,11 @@ class FreedesktopNotifications;
 
 // Local notifications on a Linux desktop: freedesktop Notifications over D-Bus show them, an
 // in-process table keyed by (kind, id) holds the scheduled ones and a timer shows each at its
-// time while the application runs. Nothing survives the process: the application schedules
-// again when it starts.
+// time while the application runs. The schedule does not survive the process: the
+// application schedules again when it starts. Resident notifications (those that wait for the
+// user) are written to a small ledger file with the bus and server that showed them, so that
+// the next process on the same desktop session replaces, closes and answers them instead of
+// showing them twice or ignoring a click on them.
 class LinuxLocalNotifications : public ILocalNotifications
 {
     Q_OBJECT
@@ -24,8 +28,9 @@ public:
     // suspended machine delays a notification by at most this much.
     static constexpr qint64 maxTimerWaitMs = 60 * 1000;
 
+    // Without a ledger path resident notifications are forgotten with the process.
     explicit LinuxLocalNotifications(const QDBusConnection &bus = QDBusConnection::sessionBus(),
-                                     QObject *parent = nullptr);
+                                     QObject *parent = nullptr, QString ledgerPath = {});
     ~LinuxLocalNotifications() override;
 
     QCoro::Task<bool> initialize(LocalNotificationSettings settings) override;
@@ -34,6 +39,7 @@ public:
     void zonedSchedule(NotificationRequest request, QDateTime at) override;
     QCoro::Task<> cancel(NotificationKey key) override;
     QList<PendingNotification> pendingNotificationRequests() const override;
+    bool isShown(const NotificationKey &key) const override;
 
     // The notifications the desktop shows for us now.
     QList<NotificationKey> shownNotifications() const;
@@ -54,6 +60,18 @@ private:
     void forgetShown(quint32 serverId);
     void forgetAllShown();
     void onActionInvoked(quint32 serverId, const QString &actionKey);
+    void restoreLedger();
+    // Marks the ledger for writing shortly; flushLedger writes it (also on destruction).
+    void writeLedger();
+    void flushLedger();
+
+    QDBusConnection _bus;
+    QString _ledgerPath;
+    QString _busId;
+    // Shown by an earlier process and read back from the ledger.
+    std::set<NotificationKey> _fromEarlierRun;
+    QTimer _ledgerTimer;
+    bool _ledgerDirty = false;
 
     FreedesktopNotifications *_client;
     LocalNotificationSettings _settings;

@@ -1,12 +1,14 @@
 #include "infrastructure/notification/notification_service.h"
 
 #include "core/clock.h"
+#include "database/database_helper.h"
 #include "infrastructure/notification/linux_local_notifications.h"
 #include "infrastructure/platform/app_identity.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDebug>
+#include <QDir>
 #include <QMetaMethod>
 #include <QPointer>
 
@@ -74,6 +76,13 @@ qint64 NotificationService::scheduledAccountingConfirmationId(qint64 ruleId, qin
     return static_cast<qint64>(mixed & 0x0FFFFFFFULL) + kConfirmationBase;
 }
 
+QString NotificationService::residentLedgerPath()
+{
+    // Beside the database: the data folder is the application's own, and tests point it at
+    // a folder of their own.
+    return QDir(DatabaseHelper::databasesDirectory()).filePath(QStringLiteral("shown_notifications.json"));
+}
+
 std::optional<qint64> NotificationService::legacyScheduledBillId(qint64 ruleId)
 {
     qint64 id = 0;
@@ -85,7 +94,8 @@ std::optional<qint64> NotificationService::legacyScheduledBillId(qint64 ruleId)
 
 NotificationService::NotificationService(ILocalNotifications *platform, QObject *parent)
     : QObject(parent)
-    , _platform(platform ? platform : new LinuxLocalNotifications(QDBusConnection::sessionBus(), this))
+    , _platform(platform ? platform
+                         : new LinuxLocalNotifications(QDBusConnection::sessionBus(), this, residentLedgerPath()))
 {
     _platform->setParent(this);
     connect(_platform, &ILocalNotifications::responded, this, &NotificationService::handleNotificationResponse);
@@ -409,7 +419,7 @@ QCoro::Task<> NotificationService::rescheduleScheduledBillRules(QList<qint64> ru
 
 QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ruleId, qint64 dueAtMs, QString title,
                                                                        QString body, QString confirmLabel,
-                                                                       QString cancelLabel)
+                                                                       QString cancelLabel, bool unlessShown)
 {
     Q_UNUSED(cancelLabel);
     if (!_supported) {
@@ -417,13 +427,20 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
     }
     QPointer<NotificationService> self(this);
     const qint64 id = scheduledAccountingConfirmationId(ruleId, dueAtMs);
+    const NotificationKey key{NotificationKind::scheduledAccountingConfirmation, id};
     try {
         co_await init();
         if (!self || !_supported) {
             co_return;
         }
+        if (unlessShown && _platform->isShown(key)) {
+            co_return;
+        }
         NotificationRequest request;
-        request.key = {NotificationKind::scheduledAccountingConfirmation, id};
+        request.key = key;
+        // Only the user's confirm books the run: the notification must wait for it.
+        request.resident = true;
+        request.category = scheduledAccountingCategory();
         request.title = std::move(title);
         request.body = std::move(body);
         request.actions.append(NotificationAction{confirmActionKey(), std::move(confirmLabel)});

@@ -38,6 +38,10 @@ public:
     static QString planNavigationPayload() { return QStringLiteral("Tarnu://navigation/plan"); }
     static QString confirmActionKey() { return QStringLiteral("confirm"); }
     static QString defaultActionKey() { return QStringLiteral("default"); }
+    // The desktop's category of recurring-bill confirmations.
+    static QString scheduledAccountingCategory() { return QStringLiteral("x-tarnu.recurring-bill"); }
+    // Where the desktop's notifications that wait for the user are remembered between runs.
+    static QString residentLedgerPath();
     // Zones tried first when choosing the zone to schedule in, in this order.
     static QStringList preferredTimeZones();
 
@@ -66,9 +70,12 @@ public:
     // Only cancels what older versions scheduled for these rules.
     QCoro::Task<> rescheduleScheduledBillRules(QList<qint64> ruleIds);
     // The notification offers the confirm label as an action that books the run (see
-    // scheduledAccountingConfirmRequested); the cancel label is not shown.
+    // scheduledAccountingConfirmRequested); the cancel label is not shown. It stays until the
+    // user acts on it. With unlessShown, a confirmation this process shows already is left as
+    // it is (one shown by an earlier process is replaced).
     QCoro::Task<> showScheduledAccountingConfirmation(qint64 ruleId, qint64 dueAtMs, QString title, QString body,
-                                                      QString confirmLabel, QString cancelLabel);
+                                                      QString confirmLabel, QString cancelLabel,
+                                                      bool unlessShown = false);
     QCoro::Task<> cancelScheduledAccountingConfirmation(qint64 ruleId, qint64 dueAtMs);
 
     static bool isPlanNavigationPayload(const std::optional<QString> &payload);

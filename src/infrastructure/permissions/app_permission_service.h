@@ -39,6 +39,9 @@ public:
                           bool openSettingsOnDenied = false);
     // The same page for every kind; false when the platform has none to open.
     QCoro::Task<bool> openSettingsFor(AppPermissionType type);
+    // False where a request never asks the user: a kind that is not granted there is
+    // unavailable (no notification server, say), not refused.
+    bool requestAsksUser() const { return _runtime->requestAsksUser(); }
 
 private:
     QCoro::Task<std::optional<PermissionStatus>> askRuntime(RuntimePermission permission);

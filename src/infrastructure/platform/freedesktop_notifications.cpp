@@ -74,6 +74,22 @@ QCoro::Task<std::optional<NotificationServerInfo>> FreedesktopNotifications::pro
     co_return info;
 }
 
+QCoro::Task<QString> FreedesktopNotifications::busId(QDBusConnection bus, std::chrono::milliseconds timeout)
+{
+    if (!bus.isConnected()) {
+        co_return QString();
+    }
+    const QDBusMessage reply = co_await call(
+        bus,
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+        timeout);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        co_return QString();
+    }
+    co_return reply.arguments().constFirst().toString();
+}
+
 QCoro::Task<bool> FreedesktopNotifications::connectToServer(std::chrono::milliseconds timeout)
 {
     QPointer<FreedesktopNotifications> self(this);

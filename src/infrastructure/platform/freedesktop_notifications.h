@@ -70,6 +70,10 @@ public:
 
     // Probes the server and, when one answers, remembers it and starts passing its signals on.
     QCoro::Task<bool> connectToServer(std::chrono::milliseconds timeout);
+    // The bus's own id (org.freedesktop.DBus.GetId), unique to this run of the bus; empty
+    // when the bus does not answer. With the server's unique name it tells whether ids a
+    // server issued earlier still mean the same notifications.
+    static QCoro::Task<QString> busId(QDBusConnection bus, std::chrono::milliseconds timeout);
 
     bool isConnected() const { return _connected; }
     QString serverUniqueName() const { return _serverUniqueName; }

@@ -31,6 +31,9 @@ public:
     virtual QCoro::Task<std::optional<PermissionStatus>> request(RuntimePermission permission) = 0;
     // Opens the application's page in the system settings; false when there is none.
     virtual QCoro::Task<bool> openAppSettings() = 0;
+    // Whether a request puts the question to the user. Where it does not, a permission
+    // that is not granted is missing from the desktop, not refused by the user.
+    virtual bool requestAsksUser() const { return true; }
 };
 
 } // namespace tarnu

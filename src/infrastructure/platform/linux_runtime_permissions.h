@@ -21,6 +21,7 @@ public:
     QCoro::Task<std::optional<PermissionStatus>> status(RuntimePermission permission) override;
     QCoro::Task<std::optional<PermissionStatus>> request(RuntimePermission permission) override;
     QCoro::Task<bool> openAppSettings() override;
+    bool requestAsksUser() const override { return false; }
 
 private:
     QDBusConnection _bus;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace tarnu {
@@ -177,9 +178,10 @@ QList<qint64> queuePendingRuns(qint64 ruleId, const QList<qint64> &dues)
     });
 }
 
-// Shows the confirmation of one pending run; false when nothing could be shown.
+// Shows the confirmation of one pending run; false when nothing could be shown. With
+// unlessShown a confirmation this process shows already stays as it is.
 QCoro::Task<bool> announceConfirmation(const PassContext &context, const ScheduledBillRule &rule, qint64 dueAt,
-                                       const ScheduledBillTarget &target)
+                                       const ScheduledBillTarget &target, bool unlessShown = false)
 {
     const ScheduledAccountingConfirmationText text =
         context.builder
@@ -192,8 +194,37 @@ QCoro::Task<bool> announceConfirmation(const PassContext &context, const Schedul
     // The notification's "confirm" action is the way back to booking this run.
     ScheduledAccountingLaunchChannel::instance().attach(*notifications);
     co_await notifications->showScheduledAccountingConfirmation(*rule.id, dueAt, text.title, text.body,
-                                                                text.confirmLabel, text.cancelLabel);
+                                                                text.confirmLabel, text.cancelLabel, unlessShown);
     co_return true;
+}
+
+// Announces every run still waiting for its confirmation, except those this pass announced:
+// the confirmation is the only way to book a run, so one the desktop dropped, or one shown
+// by an earlier process, must come back. A confirmation shown now is left alone. Runs of
+// deleted rules, or of rules whose book or category is gone, cannot be booked and stay quiet.
+QCoro::Task<> announceWaitingRuns(PassContext context, std::set<std::pair<qint64, qint64>> announced)
+{
+    const SqlRows rows =
+        DatabaseHelper::database().query(kRunsTable, {.columns = {QStringLiteral("rule_id"), QStringLiteral("due_at")},
+                                                      .where = QStringLiteral("bill_record_id IS NULL"),
+                                                      .orderBy = QStringLiteral("due_at, rule_id")});
+    for (const SqlRow &row : rows) {
+        const qint64 ruleId = row.value(QStringLiteral("rule_id")).toLongLong();
+        const qint64 dueAt = row.value(QStringLiteral("due_at")).toLongLong();
+        if (announced.contains({ruleId, dueAt})) {
+            continue;
+        }
+        // Read afresh for each run: the user may change rules and books while a pass waits.
+        const auto rule = ScheduledBillRuleDao::getById(ruleId);
+        if (!rule) {
+            continue;
+        }
+        const auto target = resolveTargetWith(*context.accounting, *rule);
+        if (!target) {
+            continue;
+        }
+        co_await announceConfirmation(context, *rule, dueAt, *target, true);
+    }
 }
 
 // Stores what a pass did to a rule, unless the rule changed while the pass waited on the
@@ -216,6 +247,7 @@ QCoro::Task<int> runPass(PassContext context)
     PendingWrites writes;
     int count = 0;
     bool waited = false;
+    std::set<std::pair<qint64, qint64>> announced;
     for (const ScheduledBillRule &listed : rules) {
         if (!listed.id) {
             continue;
@@ -268,6 +300,7 @@ QCoro::Task<int> runPass(PassContext context)
             writes.flush();
             waited = true;
             for (const qint64 dueAt : queuePendingRuns(*rule.id, dues)) {
+                announced.insert({*rule.id, dueAt});
                 if (co_await announceConfirmation(context, rule, dueAt, *target)) {
                     ++count;
                 }
@@ -288,6 +321,7 @@ QCoro::Task<int> runPass(PassContext context)
         }
     }
     writes.flush();
+    co_await announceWaitingRuns(context, std::move(announced));
     co_return count;
 }
 

@@ -399,6 +399,8 @@
     X(notifyDeleteConfirm, "notifyDeleteConfirm") \
     X(notifyDeleteReminder, "notifyDeleteReminder") \
     X(notifyPermissionDenied, "notifyPermissionDenied") \
+    X(notifyServiceUnavailable, "notifyServiceUnavailable") \
+    X(notifyRefusedNotSaved, "notifyRefusedNotSaved") \
     X(planReminderAdd, "planReminderAdd") \
     X(planReminderEdit, "planReminderEdit") \
     X(planReminderEmpty, "planReminderEmpty") \

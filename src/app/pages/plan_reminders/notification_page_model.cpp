@@ -174,24 +174,28 @@ QCoro::Task<> NotificationPageModel::runToggle(PlanReminderRuleSummary summary, 
         co_return;
     const qint64 ruleId = *summary.rule.id;
     QPointer<NotificationPageModel> self(this);
+    bool serviceUnavailable = false;
     if (enabled) {
         if (!summary.targetExists) {
             emit message(texts().planReminderTargetUnavailable());
             m_rules->restoreRow(ruleId);
             co_return;
         }
-        bool granted = false;
+        NotificationPermissionOutcome permission = NotificationPermissionOutcome::refused;
         {
             ScreenPromptContext context(this, m_explanation);
-            granted =
-                co_await NotificationPermissionFlow::ensure(context, NotificationPermissionPromptReason::userAction);
+            permission =
+                co_await NotificationPermissionFlow::check(context, NotificationPermissionPromptReason::userAction);
         }
         if (!self)
             co_return;
-        if (!granted) {
+        if (permission == NotificationPermissionOutcome::refused) {
+            emit message(texts().notifyRefusedNotSaved());
             m_rules->restoreRow(ruleId);
             co_return;
         }
+        // No notification service is no refusal: the rule is switched on, as asked.
+        serviceUnavailable = permission == NotificationPermissionOutcome::unavailable;
         co_await ensureAutoStart(false);
         if (!self)
             co_return;
@@ -205,6 +209,8 @@ QCoro::Task<> NotificationPageModel::runToggle(PlanReminderRuleSummary summary, 
         m_rules->restoreRow(ruleId);
         co_return;
     }
+    if (serviceUnavailable)
+        emit message(texts().notifyServiceUnavailable());
     co_await load();
     if (self)
         rescheduleAll();

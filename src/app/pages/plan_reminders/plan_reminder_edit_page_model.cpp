@@ -326,19 +326,22 @@ QCoro::Task<> PlanReminderEditPageModel::runSave()
     setSaving(true);
     const qint64 now = Clock::nowMs();
     bool enabled = m_initial ? m_initial->enabled : true;
+    bool serviceUnavailable = false;
     if (!m_initial) {
         ScreenPromptContext context(this, m_explanation);
-        const bool granted =
-            co_await NotificationPermissionFlow::ensure(context, NotificationPermissionPromptReason::userAction);
+        const NotificationPermissionOutcome permission =
+            co_await NotificationPermissionFlow::check(context, NotificationPermissionPromptReason::userAction);
         if (!self)
             co_return;
-        if (granted) {
+        if (permission == NotificationPermissionOutcome::refused) {
+            emit message(texts().notifyPermissionDenied());
+            enabled = false;
+        } else {
+            // No notification service is no refusal: the rule stays switched on, as asked.
+            serviceUnavailable = permission == NotificationPermissionOutcome::unavailable;
             co_await AutoStartPermissionFlow::ensure(context, AutoStartPromptReason::userAction);
             if (!self)
                 co_return;
-        } else {
-            emit message(texts().notifyPermissionDenied());
-            enabled = false;
         }
     }
 
@@ -370,6 +373,8 @@ QCoro::Task<> PlanReminderEditPageModel::runSave()
         emit message(texts().actionFailed());
         co_return;
     }
+    if (serviceUnavailable)
+        emit message(texts().notifyServiceUnavailable());
     emit saved();
 }
 

@@ -48,7 +48,8 @@ private:
 // The plan reminder editor: a new rule, or the rule passed in `rule` before the first
 // event-loop turn. The form follows the rule's fields; save() checks in order (a plan,
 // a weekday for custom weekly, a future time for once), asks a new rule for the
-// notification permission (refused: stored switched off, with a message), stores the
+// notification permission (refused: stored switched off, with a message; no notification
+// service: stored switched on, with a message that reminders need one), stores the
 // rule with its next due time and emits `saved`; a failed store clears `saving` and
 // shows a message, the choices kept.
 class PlanReminderEditPageModel : public QObject

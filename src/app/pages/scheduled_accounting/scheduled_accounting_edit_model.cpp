@@ -374,17 +374,22 @@ void ScheduledAccountingEditModel::save()
 QCoro::Task<> ScheduledAccountingEditModel::runSave(double amount, qint64 now, qint64 onceAt)
 {
     QPointer<ScheduledAccountingEditModel> self(this);
+    bool serviceUnavailable = false;
     try {
         ScreenPromptContext context(this, m_explanation);
-        const bool allowed =
-            co_await NotificationPermissionFlow::ensure(context, NotificationPermissionPromptReason::userAction);
+        const NotificationPermissionOutcome permission =
+            co_await NotificationPermissionFlow::check(context, NotificationPermissionPromptReason::userAction);
         if (!self)
             co_return;
-        if (!allowed) {
-            // Refused or cancelled: nothing stored, nothing said.
+        if (permission == NotificationPermissionOutcome::refused) {
+            // Refused or cancelled: nothing stored, and the user learns why.
             setSaving(false);
+            emit message(texts().notifyRefusedNotSaved());
             co_return;
         }
+        // Without a notification service the rule is stored all the same (the user asked for
+        // it, and a service may run later); the user is told what that means.
+        serviceUnavailable = permission == NotificationPermissionOutcome::unavailable;
         co_await AutoStartPermissionFlow::ensure(context, AutoStartPromptReason::userAction);
         if (!self)
             co_return;
@@ -419,8 +424,11 @@ QCoro::Task<> ScheduledAccountingEditModel::runSave(double amount, qint64 now, q
             self->setSaving(false);
         throw;
     }
-    if (self)
-        emit saved();
+    if (!self)
+        co_return;
+    if (serviceUnavailable)
+        emit message(texts().notifyServiceUnavailable());
+    emit saved();
 }
 
 } // namespace tarnu

@@ -25,7 +25,8 @@ class ScreenQuestion;
 // asks for the notification permission, stores the rule, runs one pass of the engine,
 // cancels the older notifications of every rule and reports `saved`. A failed check
 // reports `message` (or the limit error under the amount field); a refused permission
-// stores nothing and says nothing.
+// stores nothing and says why. Where the desktop has no notification service the rule is
+// stored all the same, with a message that reminders need one.
 class ScheduledAccountingEditModel : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "app/pages/scheduled_accounting/scheduled_accounting_confirmation_text.h"
 #include "app/permission_flows/notification_permission_flow.h"
 #include "app/permission_flows/screen_prompt_context.h"
+#include "core/clock.h"
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/notification/notification_service.h"
@@ -10,7 +11,8 @@
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
 
 #include <QPointer>
-#include <QTimer>
+
+#include <algorithm>
 
 namespace tarnu {
 
@@ -19,7 +21,11 @@ ScheduledAccountingPageModel::ScheduledAccountingPageModel(QObject *parent)
     , m_engine(std::make_shared<ScheduledAccountingService>())
     , m_rules(new ScheduledRuleListModel(this))
     , m_deleteQuestion(new ScreenQuestion(this))
+    , m_dueTimer(new QTimer(this))
 {
+    m_dueTimer->setSingleShot(true);
+    m_dueTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_dueTimer, &QTimer::timeout, this, &ScheduledAccountingPageModel::onDueRefresh);
     connect(m_deleteQuestion, &ScreenQuestion::requested, this,
             &ScheduledAccountingPageModel::deleteConfirmationRequested);
     AccountingEvents::changes().addListener(this, [this] { handleAccountingChanged(); });
@@ -70,6 +76,45 @@ QCoro::Task<> ScheduledAccountingPageModel::load()
     }
     m_rules->setContent(rules, bookNames, categories);
     setLoading(false);
+    armDueRefresh(rules);
+}
+
+void ScheduledAccountingPageModel::armDueRefresh(const QList<ScheduledBillRule> &rules)
+{
+    std::optional<qint64> earliest;
+    for (const auto &rule : rules) {
+        if (rule.id && rule.enabled && rule.nextDueAt && (!earliest || *rule.nextDueAt < *earliest))
+            earliest = rule.nextDueAt;
+    }
+    m_dueRefreshAt = earliest;
+    rearmDueRefresh();
+}
+
+void ScheduledAccountingPageModel::rearmDueRefresh()
+{
+    if (!m_dueRefreshAt) {
+        m_dueTimer->stop();
+        return;
+    }
+    const qint64 wait = *m_dueRefreshAt - Clock::nowMs();
+    // A due time still behind after a load (a rule far behind catches up a share per pass)
+    // is retried after a pause instead of at once.
+    const qint64 step = wait <= 0 ? 1000 : std::min(wait, maxDueWaitMs);
+    m_dueTimer->start(static_cast<int>(step));
+}
+
+void ScheduledAccountingPageModel::onDueRefresh()
+{
+    if (!m_dueRefreshAt)
+        return;
+    if (Clock::nowMs() < *m_dueRefreshAt) {
+        rearmDueRefresh();
+        return;
+    }
+    m_dueRefreshAt.reset();
+    // While the spinner shows, a load is under way and arms the timer again.
+    if (!m_loading)
+        fireAndForget(load(), "[ScheduledAccounting] due refresh");
 }
 
 void ScheduledAccountingPageModel::refresh()

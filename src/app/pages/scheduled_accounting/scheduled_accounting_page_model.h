@@ -6,10 +6,12 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarnu {
 
@@ -21,7 +23,8 @@ class ScreenQuestion;
 // and shows them at once. `loading` (the spinner) is up at the start and before each
 // reload that follows an action; loads from pull to refresh or from a bookkeeping
 // change elsewhere leave it down. Failures reach the error hook; the screen keeps what
-// it showed.
+// it showed. While the list is shown, a timer set to the earliest next due time reloads it
+// once that time has passed, so no card keeps showing a due time gone by.
 class ScheduledAccountingPageModel : public QObject
 {
     Q_OBJECT
@@ -57,6 +60,12 @@ public:
     // Cancels the older notifications of every stored rule, enabled or not.
     static QCoro::Task<> rescheduleNotifications();
 
+    // The next due time the list waits for to reload, or none.
+    std::optional<qint64> dueRefreshAtMs() const { return m_dueRefreshAt; }
+    // Longest single wait of that timer; it re-arms after it, so a suspended machine or a
+    // changed clock delays the reload by at most this much.
+    static constexpr qint64 maxDueWaitMs = 60 * 1000;
+
 signals:
     void loadingChanged();
     void refreshFinished();
@@ -66,12 +75,17 @@ private:
     void setLoading(bool loading);
     QCoro::Task<> runRefresh();
     void handleAccountingChanged();
+    void armDueRefresh(const QList<ScheduledBillRule> &rules);
+    void rearmDueRefresh();
+    void onDueRefresh();
 
     std::shared_ptr<ScheduledAccountingService> m_engine;
     AccountingService m_accounting;
     ScheduledRuleListModel *m_rules;
     ScreenQuestion *m_deleteQuestion;
     bool m_loading = true;
+    QTimer *m_dueTimer;
+    std::optional<qint64> m_dueRefreshAt;
 };
 
 } // namespace tarnu
