@@ -58,7 +58,8 @@ std::shared_ptr<ModelConnection> connectionForCall(AISetup &setup)
 {
     auto guarded = [](AISetup *s) -> QCoro::Task<std::shared_ptr<ModelConnection>> {
         try {
-            co_return co_await s->connectionForCall();
+            auto preparing = s->connectionForCall();
+            co_return co_await std::move(preparing);
         } catch (...) {
             co_return nullptr;
         }

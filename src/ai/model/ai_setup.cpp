@@ -141,6 +141,7 @@ QCoro::Task<> AISetup::initialize()
 
     if (registerResumeStrategies())
         qDebug().noquote() << "[AISetup] FlowRegistry 初始化完成（accounting/note/trainingPlan）";
+    co_return;
 }
 
 void AISetup::seedBuiltInPresets()

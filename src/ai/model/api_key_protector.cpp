@@ -72,7 +72,8 @@ QCoro::Task<InstallKeyStore::ReadResult> KeychainInstallKeyStore::read()
     job->setInsecureFallback(false);
     job->setKey(m_account);
     ReadResult result;
-    if (!co_await finishedWithin(job, m_wait))
+    auto waiting = finishedWithin(job, m_wait); // named: GCC 12 mishandles temporaries in co_await
+    if (!co_await std::move(waiting))
         co_return result;
     if (job->error() == QKeychain::NoError) {
         result.status = ReadStatus::Found;
@@ -93,7 +94,8 @@ QCoro::Task<bool> KeychainInstallKeyStore::write(QByteArray key)
     job->setInsecureFallback(false);
     job->setKey(m_account);
     job->setBinaryData(key);
-    if (!co_await finishedWithin(job, m_wait))
+    auto waiting = finishedWithin(job, m_wait);
+    if (!co_await std::move(waiting))
         co_return false;
     const bool ok = job->error() == QKeychain::NoError;
     if (!ok)
@@ -108,7 +110,8 @@ QCoro::Task<bool> KeychainInstallKeyStore::remove()
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(m_account);
-    if (!co_await finishedWithin(job, m_wait))
+    auto waiting = finishedWithin(job, m_wait);
+    if (!co_await std::move(waiting))
         co_return false;
     const bool ok = job->error() == QKeychain::NoError;
     job->deleteLater();
