@@ -61,7 +61,7 @@ std::shared_ptr<ModelConnection> connectionForCall(AISetup &setup)
             auto preparing = s->connectionForCall();
             co_return co_await std::move(preparing);
         } catch (...) {
-            co_return nullptr;
+            co_return std::shared_ptr<ModelConnection>();
         }
     };
     return QCoro::waitFor(guarded(&setup));

@@ -229,7 +229,7 @@ QCoro::Task<std::shared_ptr<ModelConnection>> AISetup::connectionForCall()
         auto sealing = protector.prepareToSeal();
         const bool ready = co_await std::move(sealing);
         if (!self)
-            co_return nullptr;
+            co_return std::shared_ptr<ModelConnection>();
         if (ready)
             reloadConfigs(); // reading them seals the plain keys
     }
@@ -240,7 +240,7 @@ QCoro::Task<std::shared_ptr<ModelConnection>> AISetup::connectionForCall()
         auto opening = ApiKeyProtector::instance().prepareToOpen(sealed);
         const bool opened = co_await std::move(opening);
         if (!self)
-            co_return nullptr;
+            co_return std::shared_ptr<ModelConnection>();
         if (m_currentConfig && m_currentConfig->id == id && m_currentConfig->sealedKey == sealed) {
             const auto plain = ApiKeyProtector::instance().unprotect(sealed);
             if (opened && plain) {
