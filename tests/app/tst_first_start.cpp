@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(screen->availableGeometry(), smallScreen);
         ApiKeyProtector::setInstance(ApiKeyProtector::withKey(QByteArray(ApiKeyProtector::keyBytes, 'k')));
         Assistant assistant;
-        const QRect moved(120, 40, 860, 520);
+        const QRect moved(64, 0, 900, 600);
         {
             Window app;
             QVERIFY(app.window);
@@ -327,6 +327,7 @@ int main(int argc, char *argv[])
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false); // a test closes the window
     TestFirstStart test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
