@@ -1,8 +1,9 @@
 // Start-up: process start to the first frame of the shell, and peak memory, on a heavy
-// user's database. See README.md.
+// user's database, in the desktop sessions a user may have. See README.md.
 //
 // Without arguments it builds the heavy database in a temporary folder, then starts
-// itself again on it (a fresh process, as a user's start would be) and reports.
+// itself again on it (a fresh process, as a user's start would be) once per session
+// and reports them side by side.
 
 #include "app/app_composition.h"
 #include "app/app_context.h"
@@ -12,19 +13,25 @@
 #include "database/app_database.h"
 #include "database/database_helper.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 #include <unistd.h>
@@ -162,14 +169,7 @@ int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
             return;
         const double firstFrame = sinceProcessStartMs();
         const double peak = peakMemoryMb();
-        out << QStringLiteral("first frame of the shell: %1 ms (target %2 ms) %3\n")
-                   .arg(firstFrame, 0, 'f', 1)
-                   .arg(targetFirstFrameMs)
-                   .arg(firstFrame <= targetFirstFrameMs ? QStringLiteral("ok") : QStringLiteral("OVER"));
-        out << QStringLiteral("peak memory: %1 MB (target %2 MB) %3\n")
-                   .arg(peak, 0, 'f', 1)
-                   .arg(targetPeakMb)
-                   .arg(peak <= targetPeakMb ? QStringLiteral("ok") : QStringLiteral("OVER"));
+        out << QStringLiteral("frame %1 %2\n").arg(firstFrame, 0, 'f', 1).arg(peak, 0, 'f', 1);
         out.flush();
         if (!waitForPass) {
             QCoreApplication::exit(0);
@@ -189,9 +189,7 @@ int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
                                     .values()
                                     .first()
                                     .toLongLong();
-            out << QStringLiteral("recurring-bill pass: %1 pending runs written in %2 ms after the first frame\n")
-                       .arg(runs)
-                       .arg(sinceFrame.elapsed());
+            out << QStringLiteral("pass %1 %2\n").arg(runs).arg(sinceFrame.elapsed());
             out.flush();
             QCoreApplication::exit(0);
         });
@@ -201,6 +199,159 @@ int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
     return QGuiApplication::exec();
 }
 
+// A private session bus for one kind of desktop session, with what runs on it.
+class Session
+{
+public:
+    enum class Kind { Bare, KeyringUnlocked, KeyringLocked, NoNotifications, NotificationsFail };
+
+    explicit Session(Kind kind)
+        : m_kind(kind)
+    {}
+    ~Session()
+    {
+        for (QProcess *process : {&m_keyring, &m_bus}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+            }
+        }
+    }
+
+    // The environment of the measured process; none when the session could not be set up.
+    std::optional<QProcessEnvironment> start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+        if (m_kind == Kind::Bare) {
+            // No session bus at all: every D-Bus call fails at once.
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            return environment;
+        }
+        QDir(m_home.path()).mkpath(QStringLiteral("services"));
+        if (m_kind == Kind::NotificationsFail) {
+            // Activatable, but the daemon dies at once.
+            QFile service(m_home.filePath(QStringLiteral("services/org.freedesktop.Notifications.service")));
+            if (!service.open(QIODevice::WriteOnly))
+                return std::nullopt;
+            service.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n");
+        }
+        QFile config(m_home.filePath(QStringLiteral("session.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <servicedir>%1/services</servicedir>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                         .arg(m_home.path())
+                         .toUtf8());
+        config.close();
+        m_bus.setProcessEnvironment(environment);
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted(10000))
+            return std::nullopt;
+        while (!m_bus.canReadLine()) {
+            if (!m_bus.waitForReadyRead(10000))
+                return std::nullopt;
+        }
+        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+        if (m_kind == Kind::KeyringUnlocked || m_kind == Kind::KeyringLocked) {
+            m_keyring.setProcessEnvironment(environment);
+            QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
+            if (m_kind == Kind::KeyringUnlocked)
+                arguments.append(QStringLiteral("--unlock"));
+            m_keyring.start(QStringLiteral("gnome-keyring-daemon"), arguments);
+            if (!m_keyring.waitForStarted(10000))
+                return std::nullopt;
+            m_keyring.closeWriteChannel(); // an empty password unlocks a new login keyring
+            // Ready once it owns the Secret Service name.
+            const QString connectionName = QStringLiteral("bench-session");
+            {
+                QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+                QElapsedTimer waited;
+                waited.start();
+                while (!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")) &&
+                       waited.elapsed() < 10000)
+                    QThread::msleep(20);
+                if (!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+                    return std::nullopt;
+            }
+            QDBusConnection::disconnectFromBus(connectionName);
+        }
+        return environment;
+    }
+
+private:
+    Kind m_kind;
+    QTemporaryDir m_home;
+    QProcess m_bus;
+    QProcess m_keyring;
+};
+
+struct Measured
+{
+    double firstFrameMs = -1;
+    double peakMb = -1;
+    QString pass;
+};
+
+// The median first frame of a few fresh starts in one session.
+std::optional<Measured> measureSession(const QString &program, Session::Kind kind, const QStringList &arguments,
+                                       int starts)
+{
+    QList<Measured> runs;
+    for (int i = 0; i < starts; ++i) {
+        Session session(kind);
+        const auto environment = session.start();
+        if (!environment)
+            return std::nullopt;
+        QProcess child;
+        child.setProcessEnvironment(*environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, arguments);
+        if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+            return std::nullopt;
+        Measured run;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const auto fields = line.split(' ');
+            if (fields.first() == "frame" && fields.size() == 3) {
+                run.firstFrameMs = fields.at(1).toDouble();
+                run.peakMb = fields.at(2).toDouble();
+            } else if (fields.first() == "pass" && fields.size() == 3) {
+                run.pass = QStringLiteral("%1 runs in %2 ms")
+                               .arg(QString::fromLatin1(fields.at(1)), QString::fromLatin1(fields.at(2)));
+            }
+        }
+        if (run.firstFrameMs < 0)
+            return std::nullopt;
+        runs.append(run);
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const Measured &a, const Measured &b) { return a.firstFrameMs < b.firstFrameMs; });
+    Measured median = runs.at(runs.size() / 2);
+    for (const Measured &run : std::as_const(runs))
+        median.peakMb = std::max(median.peakMb, run.peakMb);
+    return median;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -208,9 +359,11 @@ int main(int argc, char *argv[])
     if (argc >= 3 && QByteArray(argv[1]) == "--measure")
         return measure(argc, argv, QString::fromLocal8Bit(argv[2]), argc >= 4 && QByteArray(argv[3]) == "--pass");
 
+    QCoreApplication app(argc, argv);
+    const QString program = QCoreApplication::applicationFilePath();
+    constexpr int starts = 5;
     QTemporaryDir directory;
     {
-        QCoreApplication app(argc, argv);
         QElapsedTimer timer;
         timer.start();
         generate(directory.path());
@@ -218,24 +371,65 @@ int main(int argc, char *argv[])
                    .arg(billCount)
                    .arg(noteCount)
                    .arg(timer.elapsed());
+    }
+    out << QStringLiteral("first frame of the shell, median of %1 fresh starts per session (target %2 ms and "
+                          "at most 1.2x the bare session); peak memory the highest (target %3 MB)\n\n")
+               .arg(starts)
+               .arg(targetFirstFrameMs)
+               .arg(targetPeakMb);
+    out.flush();
+
+    struct Row
+    {
+        const char *name;
+        Session::Kind kind;
+        bool yearAway;
+    };
+    const QList<Row> rows{
+        {"bare session (no session bus)", Session::Kind::Bare, false},
+        {"keyring unlocked", Session::Kind::KeyringUnlocked, false},
+        {"keyring locked, no login keyring", Session::Kind::KeyringLocked, false},
+        {"no notification service", Session::Kind::NoNotifications, false},
+        {"notification service fails to start", Session::Kind::NotificationsFail, false},
+        {"a year away, 40 daily rules", Session::Kind::NoNotifications, true},
+    };
+    double bare = -1;
+    bool allMet = true;
+    out << QStringLiteral("%1 %2 %3 %4  %5\n")
+               .arg(QStringLiteral("session"), -38)
+               .arg(QStringLiteral("first frame"), 12)
+               .arg(QStringLiteral("vs bare"), 8)
+               .arg(QStringLiteral("peak"), 9)
+               .arg(QStringLiteral("verdict"));
+    for (const Row &row : rows) {
+        if (row.yearAway)
+            addOverdueRules(directory.path());
+        QStringList arguments{QStringLiteral("--measure"), directory.path()};
+        if (row.yearAway)
+            arguments.append(QStringLiteral("--pass"));
+        // The catch-up books every due run: it can be measured once.
+        const auto measured = measureSession(program, row.kind, arguments, row.yearAway ? 1 : starts);
+        if (!measured) {
+            out << QStringLiteral("%1 could not be measured (session or start failed)\n")
+                       .arg(QString::fromLatin1(row.name), -38);
+            out.flush();
+            allMet = false;
+            continue;
+        }
+        if (row.kind == Session::Kind::Bare)
+            bare = measured->firstFrameMs;
+        const double ratio = bare > 0 ? measured->firstFrameMs / bare : 0;
+        const bool met =
+            measured->firstFrameMs <= targetFirstFrameMs && ratio <= 1.2 && measured->peakMb <= targetPeakMb;
+        allMet = allMet && met;
+        out << QStringLiteral("%1 %2 %3 %4  %5%6\n")
+                   .arg(QString::fromLatin1(row.name), -38)
+                   .arg(QStringLiteral("%1 ms").arg(measured->firstFrameMs, 0, 'f', 1), 12)
+                   .arg(QStringLiteral("%1x").arg(ratio, 0, 'f', 2), 8)
+                   .arg(QStringLiteral("%1 MB").arg(measured->peakMb, 0, 'f', 1), 9)
+                   .arg(met ? QStringLiteral("ok") : QStringLiteral("OVER"))
+                   .arg(measured->pass.isEmpty() ? QString() : QStringLiteral(" (catch-up: %1)").arg(measured->pass));
         out.flush();
     }
-    const auto run = [&](const QStringList &arguments) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), arguments);
-        child.waitForFinished(120'000);
-        return child.exitCode();
-    };
-    out << "\nnothing due:\n";
-    out.flush();
-    const int nothingDue = run({QStringLiteral("--measure"), directory.path()});
-    {
-        QCoreApplication app(argc, argv);
-        addOverdueRules(directory.path());
-    }
-    out << "\n" << overdueRuleCount << " daily rules, a year away:\n";
-    out.flush();
-    const int catchUp = run({QStringLiteral("--measure"), directory.path(), QStringLiteral("--pass")});
-    return nothingDue != 0 ? nothingDue : catchUp;
+    return allMet ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "database/database_helper.h"
 #include "database/sqlite3_loader.h"
 #include "domain/display/display_prefs_service.h"
+#include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/notification/notification_service.h"
 #include "ui/controls/display_prefs_scope.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -21,6 +22,7 @@
 #include "ui/ui_module.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -114,6 +116,9 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     m_chat = new AIChatController(this);
     AIChatController::setInstance(m_chat);
 
+    // Only the app's own work: what talks to the desktop (notifications, the keyring) and
+    // the assistant's set-up start after the shell's first frame, so a desktop service
+    // that is slow, prompts or never answers cannot hold the window back.
     QList<AppInitializer::Task> tasks{
         // Opens the database first: the other tasks fall back to defaults when it cannot be
         // read, so without this a file that cannot be opened would start an app whose
@@ -122,8 +127,6 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
             DatabaseHelper::database();
             co_return;
         },
-        []() -> QCoro::Task<> { co_await AISetup::instance()->initialize(); },
-        []() -> QCoro::Task<> { co_await NotificationService::instance().init(); },
         [this]() -> QCoro::Task<> {
             m_theme->load();
             co_return;
@@ -153,12 +156,13 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
 
     connect(m_context, &AppContext::shellReady, this, [this, gate] {
         gate->shellBuilt(gate);
-        // A tap that launched the app was parked until the shell could follow it.
-        auto &notifications = NotificationService::instance();
-        connect(&notifications, &NotificationService::notificationNavigationPayloads, m_shell,
-                &AppShellController::handleNotificationPayload, Qt::UniqueConnection);
-        if (const auto payload = notifications.takePendingNavigationPayload())
-            m_shell->handleNotificationPayload(*payload);
+        if (!std::exchange(m_platformStarted, true)) {
+            QPointer<AppComposition> self(this);
+            gate->run([self] {
+                if (self)
+                    self->startPlatformServices();
+            });
+        }
         m_shell->onBuild(m_language->locale());
     });
     // The app's locale is always the chosen language's, never the system's.
@@ -195,6 +199,19 @@ void AppComposition::load(QQmlEngine &engine)
 void AppComposition::start()
 {
     m_state->start();
+}
+
+void AppComposition::startPlatformServices()
+{
+    // The session bus is first connected here, after the first frame.
+    auto &notifications = NotificationService::instance();
+    // A tap that launched the app was parked until the shell could follow it.
+    connect(&notifications, &NotificationService::notificationNavigationPayloads, m_shell,
+            &AppShellController::handleNotificationPayload, Qt::UniqueConnection);
+    if (const auto payload = notifications.takePendingNavigationPayload())
+        m_shell->handleNotificationPayload(*payload);
+    fireAndForget(notifications.init(), "notification set-up");
+    fireAndForget(AISetup::instance()->initialize(), "assistant set-up");
 }
 
 } // namespace tarnu

@@ -48,6 +48,10 @@ public:
     AIChatController *chat() const { return m_chat; }
 
 private:
+    // The notification client and the assistant's set-up, after the first frame.
+    void startPlatformServices();
+
+    bool m_platformStarted = false;
     ThemeController *m_theme = nullptr;
     LanguageController *m_language = nullptr;
     TextCatalogue *m_catalogue = nullptr;

@@ -23,6 +23,7 @@ AppContext::AppContext(CrossClientAppState *state, AppRouter *router, AppShellCo
     , m_state(state)
     , m_router(router)
     , m_shell(shell)
+    , m_placement(new WindowPlacement(this))
 {}
 
 void AppContext::setTextScale(double scale)

@@ -2,6 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "app/shell/app_shell_controller.h"
+#include "app/shell/window_placement.h"
 #include "app/startup/cross_client_app_state.h"
 
 #include <QObject>
@@ -24,6 +25,7 @@ class AppContext : public QObject
     Q_PROPERTY(tarnu::CrossClientAppState *state READ state CONSTANT)
     Q_PROPERTY(tarnu::AppRouter *router READ router CONSTANT)
     Q_PROPERTY(tarnu::AppShellController *shell READ shell CONSTANT)
+    Q_PROPERTY(tarnu::WindowPlacement *placement READ placement CONSTANT)
     Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
 
 public:
@@ -32,6 +34,7 @@ public:
     CrossClientAppState *state() const { return m_state; }
     AppRouter *router() const { return m_router; }
     AppShellController *shell() const { return m_shell; }
+    WindowPlacement *placement() const { return m_placement; }
     double textScale() const { return m_textScale; }
     void setTextScale(double scale);
 
@@ -54,6 +57,7 @@ private:
     CrossClientAppState *m_state;
     AppRouter *m_router;
     AppShellController *m_shell;
+    WindowPlacement *m_placement;
     double m_textScale = 1.0;
 };
 

@@ -420,6 +420,60 @@ private slots:
         QVERIFY(!m_setup->hasApiKey());
     }
 
+    void installKeyIsLookedUpOnlyToSaveOrCall()
+    {
+        auto keyring = std::make_shared<MemoryInstallKeyStore>();
+        auto keyFile = std::make_shared<MemoryInstallKeyStore>();
+        const auto asked = [&] { return keyring->reads + keyring->writes + keyFile->reads + keyFile->writes; };
+        ApiKeyProtector::setInstance(std::make_unique<ApiKeyProtector>(keyring, keyFile));
+        initialize(*m_setup);
+        QCOMPARE(asked(), 0);
+        QVERIFY(!m_setup->hasApiKey());
+
+        // The first save makes the install key and keeps it in the keyring.
+        QCoro::waitFor(m_setup->updateApiKey(AISetup::defaultPresetId, kTestKey));
+        QCOMPARE(keyring->key.size(), ApiKeyProtector::keyBytes);
+        QVERIFY(keyFile->key.isEmpty());
+        QVERIFY(ApiKeyProtector::isProtected(storedKey(AISetup::defaultPresetId)));
+
+        // The next start leaves the key sealed until the assistant first calls.
+        keyring->reads = keyring->writes = keyFile->reads = keyFile->writes = 0;
+        ApiKeyProtector::setInstance(std::make_unique<ApiKeyProtector>(keyring, keyFile));
+        AISetup second;
+        AISetup::setInstance(&second);
+        initialize(second);
+        QVERIFY(second.hasApiKey());
+        QCOMPARE(second.currentConfig()->apiKey, QString());
+        QCOMPARE(asked(), 0);
+        const auto connection = QCoro::waitFor(second.connectionForCall());
+        QCOMPARE(connection->config().apiKey, kTestKey);
+        QCOMPARE(second.currentConfig()->apiKey, kTestKey);
+        QCOMPARE(keyring->reads, 1);
+        QCoro::waitFor(second.connectionForCall());
+        QCOMPARE(asked(), 2); // the key file once (nothing there), the keyring once
+        AISetup::setInstance(m_setup.get());
+    }
+
+    void keyNoInstallKeyOpensIsReportedAtTheCall()
+    {
+        initialize(*m_setup);
+        QCoro::waitFor(m_setup->updateApiKey(AISetup::defaultPresetId, kTestKey));
+        // Both stores answer, with nothing: the keyring was wiped.
+        ApiKeyProtector::setInstance(std::make_unique<ApiKeyProtector>(std::make_shared<MemoryInstallKeyStore>(),
+                                                                       std::make_shared<MemoryInstallKeyStore>()));
+        AISetup second;
+        AISetup::setInstance(&second);
+        initialize(second);
+        QVERIFY(second.hasApiKey());
+        LogCapture log;
+        const auto connection = QCoro::waitFor(second.connectionForCall());
+        QCOMPARE(connection->config().apiKey, QString());
+        QVERIFY(!second.hasApiKey()); // the chat asks for the key again
+        QVERIFY(log.contains(QStringLiteral("[AISetup] 已保存的 API Key 无法解密，请重新填写")));
+        QVERIFY(ApiKeyProtector::isProtected(storedKey(AISetup::defaultPresetId))); // kept for a keyring that returns
+        AISetup::setInstance(m_setup.get());
+    }
+
     void fileStoreIsOwnerOnlyAndReused()
     {
         QTemporaryDir dir;
@@ -427,7 +481,7 @@ private slots:
         auto failingKeyring = std::make_shared<MemoryInstallKeyStore>();
         failingKeyring->failing = true;
         ApiKeyProtector first(failingKeyring, std::make_shared<FileInstallKeyStore>(path));
-        QCoro::waitFor(first.initialize());
+        QVERIFY(QCoro::waitFor(first.prepareToSeal()));
         QVERIFY(first.hasKey());
         QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                                   QFileDevice::WriteGroup | QFileDevice::WriteOther),
@@ -435,7 +489,7 @@ private slots:
         const QString sealed = first.protect(kTestKey);
 
         ApiKeyProtector second(failingKeyring, std::make_shared<FileInstallKeyStore>(path));
-        QCoro::waitFor(second.initialize());
+        QVERIFY(QCoro::waitFor(second.prepareToOpen(sealed)));
         QCOMPARE(second.unprotect(sealed).value_or(QString()), kTestKey);
         QVERIFY(!second.unprotect(QStringLiteral("enc:v1:AAAA")));
         QVERIFY(!second.unprotect(QStringLiteral("enc:v1:!!")));
@@ -446,7 +500,7 @@ private slots:
         auto keyring = std::make_shared<MemoryInstallKeyStore>();
         auto file = std::make_shared<MemoryInstallKeyStore>();
         ApiKeyProtector first(keyring, file);
-        QCoro::waitFor(first.initialize());
+        QVERIFY(QCoro::waitFor(first.prepareToSeal()));
         QCOMPARE(keyring->key.size(), ApiKeyProtector::keyBytes);
         QVERIFY(file->key.isEmpty());
 
@@ -455,7 +509,7 @@ private slots:
         auto full = std::make_shared<MemoryInstallKeyStore>();
         full->failing = true;
         ApiKeyProtector none(broken, full);
-        QCoro::waitFor(none.initialize());
+        QVERIFY(!QCoro::waitFor(none.prepareToSeal()));
         QVERIFY(!none.hasKey());
         QVERIFY_THROWS_EXCEPTION(ApiKeyProtectionError, none.protect(kTestKey));
         QCOMPARE(none.protect(QString()), QString());
@@ -477,11 +531,11 @@ private slots:
         auto noFile = std::make_shared<MemoryInstallKeyStore>();
         noFile->failing = true;
         ApiKeyProtector first(keyring, noFile);
-        QCoro::waitFor(first.initialize());
+        QVERIFY(QCoro::waitFor(first.prepareToSeal()));
         QVERIFY(first.hasKey());
         const QString sealed = first.protect(kTestKey);
         ApiKeyProtector second(keyring, noFile);
-        QCoro::waitFor(second.initialize());
+        QVERIFY(QCoro::waitFor(second.prepareToOpen(sealed)));
         QCOMPARE(second.unprotect(sealed).value_or(QString()), kTestKey);
         QVERIFY(QCoro::waitFor(keyring->remove()));
     }

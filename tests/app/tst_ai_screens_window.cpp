@@ -167,7 +167,7 @@ private slots:
             composition.start();
             QTRY_VERIFY(composition.state()->ready());
             AISetup *setup = AISetup::instance();
-            QVERIFY(setup->currentConfig());
+            QTRY_VERIFY(setup->currentConfig()); // the assistant's set-up follows the first frame
             // The selected configuration talks to the local server, still without a key.
             ModelConfig local = *setup->currentConfig();
             local.baseUrl = server.baseUrl().toString();

@@ -50,7 +50,8 @@ QCoro::Task<> handleChatDirectly(QList<LlmMessage> messages, std::shared_ptr<Flo
     auto progress = std::make_shared<StreamProgress>();
     QString failure;
     try {
-        const auto connection = AISetup::instance()->connection();
+        auto preparing = AISetup::instance()->connectionForCall();
+        const auto connection = co_await std::move(preparing);
         if (!connection)
             throw FlowException(QStringLiteral("AI 引擎尚未初始化"));
         QList<LlmMessage> request{LlmMessage::system(Prompts::chat())};

@@ -11,7 +11,8 @@ bool hasCurrentConfig()
 
 QCoro::Task<std::optional<OrderedJsonObject>> requestJsonObject(QList<LlmMessage> messages, QString systemPrompt)
 {
-    const auto connection = AISetup::instance()->connection();
+    auto preparing = AISetup::instance()->connectionForCall();
+    const auto connection = co_await std::move(preparing);
     if (!connection)
         throw FlowException(QStringLiteral("AI 引擎尚未初始化"));
     QList<LlmMessage> request;

@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tarnu {
 
 namespace {
@@ -91,12 +93,6 @@ void AISetup::reloadConfigs()
 
 QCoro::Task<> AISetup::initialize()
 {
-    QPointer<AISetup> self(this);
-    auto keyReady = ApiKeyProtector::instance().initialize();
-    co_await std::move(keyReady);
-    if (!self)
-        co_return;
-
     bool loaded = false;
     try {
         loadConfigs();
@@ -145,6 +141,7 @@ QCoro::Task<> AISetup::initialize()
 
     if (registerResumeStrategies())
         qDebug().noquote() << "[AISetup] FlowRegistry 初始化完成（accounting/note/trainingPlan）";
+    co_return;
 }
 
 void AISetup::seedBuiltInPresets()
@@ -187,6 +184,7 @@ void AISetup::syncBuiltInPresets()
         for (const auto &config : std::as_const(m_allConfigs)) {
             if (config.id == preset.id) {
                 row = preset.copyWith(config.apiKey);
+                row.sealedKey = config.sealedKey;
                 row.keyUnreadable = config.keyUnreadable;
                 break;
             }
@@ -218,7 +216,44 @@ void AISetup::buildConnection(const ModelConfig &config)
 
 bool AISetup::hasApiKey() const
 {
-    return m_currentConfig && !m_currentConfig->apiKey.trimmed().isEmpty();
+    return m_currentConfig && m_currentConfig->hasKey();
+}
+
+QCoro::Task<std::shared_ptr<ModelConnection>> AISetup::connectionForCall()
+{
+    QPointer<AISetup> self(this);
+    ApiKeyProtector &protector = ApiKeyProtector::instance();
+    const bool plainStored = std::any_of(m_allConfigs.cbegin(), m_allConfigs.cend(),
+                                         [](const ModelConfig &config) { return config.keyStoredPlain; });
+    if (plainStored && !protector.hasKey()) {
+        auto sealing = protector.prepareToSeal();
+        const bool ready = co_await std::move(sealing);
+        if (!self)
+            co_return std::shared_ptr<ModelConnection>();
+        if (ready)
+            reloadConfigs(); // reading them seals the plain keys
+    }
+    if (m_currentConfig && m_currentConfig->apiKey.isEmpty() && !m_currentConfig->sealedKey.isEmpty() &&
+        !m_currentConfig->keyUnreadable) {
+        const QString id = m_currentConfig->id;
+        const QString sealed = m_currentConfig->sealedKey;
+        auto opening = ApiKeyProtector::instance().prepareToOpen(sealed);
+        const bool opened = co_await std::move(opening);
+        if (!self)
+            co_return std::shared_ptr<ModelConnection>();
+        if (m_currentConfig && m_currentConfig->id == id && m_currentConfig->sealedKey == sealed) {
+            const auto plain = ApiKeyProtector::instance().unprotect(sealed);
+            if (opened && plain) {
+                buildConnection(m_currentConfig->copyWith(*plain));
+                reloadConfigs();
+            } else {
+                qDebug().noquote() << "[AISetup] 已保存的 API Key 无法解密，请重新填写";
+                m_currentConfig->keyUnreadable = true;
+            }
+            emit currentConfigChanged();
+        }
+    }
+    co_return m_connection;
 }
 
 QCoro::Task<> AISetup::switchTo(ModelConfig config)
@@ -236,6 +271,13 @@ QCoro::Task<> AISetup::switchTo(ModelConfig config)
 QCoro::Task<> AISetup::updateApiKey(QString id, QString apiKey)
 {
     const QString trimmed = apiKey.trimmed();
+    if (!trimmed.isEmpty()) {
+        QPointer<AISetup> self(this);
+        auto sealing = ApiKeyProtector::instance().prepareToSeal();
+        co_await std::move(sealing); // without a key the save below reports the failure
+        if (!self)
+            co_return;
+    }
     m_dao.updateApiKey(id, trimmed);
     for (auto &config : m_allConfigs) {
         if (config.id == id) {
@@ -248,7 +290,6 @@ QCoro::Task<> AISetup::updateApiKey(QString id, QString apiKey)
         emit currentConfigChanged();
     }
     emit configsChanged();
-    co_return;
 }
 
 } // namespace tarnu

@@ -33,12 +33,14 @@ public:
     static inline const QString defaultPresetId = QStringLiteral("preset_deepseek_v4_flash");
 
     // Loads, seeds or brings the presets up to date, builds the connection, defines
-    // the router flow and registers the resume strategies.
+    // the router flow and registers the resume strategies. Stored keys stay sealed: the
+    // keyring is not touched here.
     QCoro::Task<> initialize();
     // Makes the configuration current and selected and rebuilds the connection;
     // nothing when it already is the current one.
     QCoro::Task<> switchTo(ModelConfig config);
-    // Stores the trimmed key and rebuilds the connection when it is the current one.
+    // Stores the trimmed key (sealed; the install key is made on the first save) and
+    // rebuilds the connection when it is the current one.
     QCoro::Task<> updateApiKey(QString id, QString apiKey);
     // Reads the configurations again (after the settings screen added or deleted one).
     void reloadConfigs();
@@ -47,6 +49,9 @@ public:
     const QList<ModelConfig> &allConfigs() const { return m_allConfigs; }
     // The connection of the current configuration; null before the first build.
     std::shared_ptr<ModelConnection> connection() const { return m_connection; }
+    // The connection for a model call: the first call opens the stored key (and seals
+    // legacy plain keys), which may ask the keyring.
+    QCoro::Task<std::shared_ptr<ModelConnection>> connectionForCall();
     QString modelRef() const { return m_connection ? m_connection->modelRef() : QString(); }
     bool hasApiKey() const;
 

@@ -30,9 +30,39 @@ bool sodiumReady()
 
 } // namespace
 
-KeychainInstallKeyStore::KeychainInstallKeyStore(QString service, QString account)
+// Keeps the install key lookups of one protector one at a time.
+class InstallKeyLookup : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void ended();
+};
+
+namespace {
+
+// Waits for the job for at most `wait`. A job left behind deletes itself when it ends.
+QCoro::Task<bool> finishedWithin(QKeychain::Job *job, std::chrono::milliseconds wait)
+{
+    QPointer<QKeychain::Job> guard(job);
+    job->start();
+    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, wait);
+    if (!guard)
+        co_return false;
+    if (!finished) {
+        qDebug().noquote() << QStringLiteral("[AISetup] 系统密钥环在 %1 ms 内没有应答").arg(wait.count());
+        job->setAutoDelete(true);
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace
+
+KeychainInstallKeyStore::KeychainInstallKeyStore(QString service, QString account, std::chrono::milliseconds wait)
     : m_service(std::move(service))
     , m_account(std::move(account))
+    , m_wait(wait)
 {}
 
 QCoro::Task<InstallKeyStore::ReadResult> KeychainInstallKeyStore::read()
@@ -41,11 +71,9 @@ QCoro::Task<InstallKeyStore::ReadResult> KeychainInstallKeyStore::read()
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(m_account);
-    QPointer<QKeychain::ReadPasswordJob> guard(job);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
     ReadResult result;
-    if (!guard)
+    auto waiting = finishedWithin(job, m_wait); // named: GCC 12 mishandles temporaries in co_await
+    if (!co_await std::move(waiting))
         co_return result;
     if (job->error() == QKeychain::NoError) {
         result.status = ReadStatus::Found;
@@ -66,10 +94,8 @@ QCoro::Task<bool> KeychainInstallKeyStore::write(QByteArray key)
     job->setInsecureFallback(false);
     job->setKey(m_account);
     job->setBinaryData(key);
-    QPointer<QKeychain::WritePasswordJob> guard(job);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    if (!guard)
+    auto waiting = finishedWithin(job, m_wait);
+    if (!co_await std::move(waiting))
         co_return false;
     const bool ok = job->error() == QKeychain::NoError;
     if (!ok)
@@ -84,10 +110,8 @@ QCoro::Task<bool> KeychainInstallKeyStore::remove()
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(m_account);
-    QPointer<QKeychain::DeletePasswordJob> guard(job);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    if (!guard)
+    auto waiting = finishedWithin(job, m_wait);
+    if (!co_await std::move(waiting))
         co_return false;
     const bool ok = job->error() == QKeychain::NoError;
     job->deleteLater();
@@ -134,6 +158,7 @@ QCoro::Task<bool> FileInstallKeyStore::write(QByteArray key)
 
 QCoro::Task<InstallKeyStore::ReadResult> MemoryInstallKeyStore::read()
 {
+    ++reads;
     ReadResult result;
     if (failing)
         co_return result;
@@ -144,6 +169,7 @@ QCoro::Task<InstallKeyStore::ReadResult> MemoryInstallKeyStore::read()
 
 QCoro::Task<bool> MemoryInstallKeyStore::write(QByteArray newKey)
 {
+    ++writes;
     if (failing)
         co_return false;
     key = newKey;
@@ -156,16 +182,19 @@ ApiKeyProtector::ApiKeyProtector()
                                                             QStringLiteral("/ai_install.key")))
 {}
 
-ApiKeyProtector::ApiKeyProtector(std::shared_ptr<InstallKeyStore> primary, std::shared_ptr<InstallKeyStore> fallback)
-    : m_primary(std::move(primary))
-    , m_fallback(std::move(fallback))
+ApiKeyProtector::ApiKeyProtector(std::shared_ptr<InstallKeyStore> keyring, std::shared_ptr<InstallKeyStore> keyFile)
+    : m_keyring(std::move(keyring))
+    , m_keyFile(std::move(keyFile))
+    , m_lookup(std::make_unique<InstallKeyLookup>())
 {}
+
+ApiKeyProtector::~ApiKeyProtector() = default;
 
 std::unique_ptr<ApiKeyProtector> ApiKeyProtector::withKey(const QByteArray &key)
 {
     auto protector = std::make_unique<ApiKeyProtector>(nullptr, nullptr);
-    protector->m_key = key;
-    protector->m_initialized = true;
+    if (!key.isEmpty())
+        protector->m_keys.append(key);
     return protector;
 }
 
@@ -182,45 +211,117 @@ void ApiKeyProtector::setInstance(std::unique_ptr<ApiKeyProtector> protector)
     processProtector() = std::move(protector);
 }
 
-QCoro::Task<> ApiKeyProtector::initialize()
+bool ApiKeyProtector::lookedEverywhere() const
 {
-    if (m_initialized || !sodiumReady())
-        co_return;
-    // Keep the stores alive across the waits even if the protector is replaced.
-    const auto primary = m_primary;
-    const auto fallback = m_fallback;
-    QList<std::shared_ptr<InstallKeyStore>> stores;
-    if (primary)
-        stores.append(primary);
-    if (fallback)
-        stores.append(fallback);
+    const bool keyFileDone = !m_keyFile || m_keyFileRead;
+    const bool keyringDone = !m_keyring || (m_keyringStatus && *m_keyringStatus != InstallKeyStore::ReadStatus::Failed);
+    return keyFileDone && keyringDone;
+}
 
-    QByteArray key;
-    for (const auto &store : stores) {
-        auto reading = store->read();
-        const auto result = co_await std::move(reading);
-        if (result.status == InstallKeyStore::ReadStatus::Found && result.key.size() == keyBytes) {
-            key = result.key;
-            break;
-        }
-        if (result.status == InstallKeyStore::ReadStatus::Found)
+QCoro::Task<bool> ApiKeyProtector::prepareToSeal()
+{
+    if (hasKey())
+        co_return true;
+    co_return co_await lookUp(true, QString());
+}
+
+QCoro::Task<bool> ApiKeyProtector::prepareToOpen(QString stored)
+{
+    if (unprotect(stored))
+        co_return true;
+    co_return co_await lookUp(false, std::move(stored));
+}
+
+QCoro::Task<InstallKeyStore::ReadStatus> ApiKeyProtector::readStore(std::shared_ptr<InstallKeyStore> store)
+{
+    auto reading = store->read();
+    const auto result = co_await std::move(reading);
+    if (result.status == InstallKeyStore::ReadStatus::Found) {
+        if (result.key.size() != keyBytes) {
             qDebug().noquote() << "[AISetup] 安装密钥长度无效，已忽略";
-    }
-    if (key.isEmpty()) {
-        QByteArray created(keyBytes, Qt::Uninitialized);
-        randombytes_buf(created.data(), size_t(created.size()));
-        for (const auto &store : stores) {
-            auto written = store->write(created);
-            if (co_await std::move(written)) {
-                key = created;
-                break;
-            }
+            co_return InstallKeyStore::ReadStatus::Missing;
         }
-        if (key.isEmpty())
-            qDebug().noquote() << "[AISetup] 无可用的密钥存储，API Key 将无法保存";
+        if (!m_keys.contains(result.key))
+            m_keys.append(result.key);
     }
-    m_key = key;
-    m_initialized = true;
+    co_return result.status;
+}
+
+QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
+{
+    if (!sodiumReady())
+        co_return false;
+    // The stores are kept alive across the waits even if the protector is replaced; a
+    // replaced protector's own state is not touched after a wait.
+    const auto keyring = m_keyring;
+    const auto keyFile = m_keyFile;
+    QPointer<InstallKeyLookup> lookup(m_lookup.get());
+    while (m_looking) {
+        co_await qCoro(m_lookup.get(), &InstallKeyLookup::ended);
+        if (!lookup)
+            co_return false;
+    }
+    const auto done = [&] { return create ? hasKey() : unprotect(stored).has_value(); };
+    if (done())
+        co_return true;
+    m_looking = true;
+    const auto finish = [this, lookup](bool ok) {
+        if (lookup) {
+            m_looking = false;
+            emit m_lookup->ended();
+        }
+        return ok;
+    };
+
+    if (keyFile && !m_keyFileRead) {
+        auto reading = readStore(keyFile);
+        const auto status = co_await std::move(reading);
+        if (!lookup)
+            co_return false;
+        m_keyFileRead = status != InstallKeyStore::ReadStatus::Failed;
+        if (done())
+            co_return finish(true);
+    }
+    if (keyring && (!m_keyringStatus || *m_keyringStatus == InstallKeyStore::ReadStatus::Failed)) {
+        auto reading = readStore(keyring);
+        const auto status = co_await std::move(reading);
+        if (!lookup)
+            co_return false;
+        m_keyringStatus = status;
+        if (done())
+            co_return finish(true);
+    }
+    if (!create || hasKey())
+        co_return finish(done());
+
+    QByteArray created(keyBytes, Qt::Uninitialized);
+    randombytes_buf(created.data(), size_t(created.size()));
+    // A keyring that failed to answer a read is not asked to write.
+    if (keyring && m_keyringStatus == InstallKeyStore::ReadStatus::Missing) {
+        auto writing = keyring->write(created);
+        const bool written = co_await std::move(writing);
+        if (!lookup)
+            co_return false;
+        if (written) {
+            m_keyringStatus = InstallKeyStore::ReadStatus::Found;
+            m_keys.append(created);
+            co_return finish(true);
+        }
+    }
+    if (keyFile) {
+        auto writing = keyFile->write(created);
+        const bool written = co_await std::move(writing);
+        if (!lookup)
+            co_return false;
+        if (written) {
+            m_keyFileRead = true;
+            m_keys.append(created);
+            qDebug().noquote() << "[AISetup] 系统密钥环不可用，API Key 的加密密钥已保存在仅本人可读的密钥文件中";
+            co_return finish(true);
+        }
+    }
+    qDebug().noquote() << "[AISetup] 无可用的密钥存储，API Key 将无法保存";
+    co_return finish(false);
 }
 
 QString ApiKeyProtector::protect(const QString &plain) const
@@ -236,7 +337,7 @@ QString ApiKeyProtector::protect(const QString &plain) const
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char *>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce,
-                          reinterpret_cast<const unsigned char *>(m_key.constData()));
+                          reinterpret_cast<const unsigned char *>(m_keys.first().constData()));
     return prefix + QString::fromLatin1(sealed.toBase64());
 }
 
@@ -256,11 +357,15 @@ std::optional<QString> ApiKeyProtector::unprotect(const QString &stored) const
     const auto *nonce = reinterpret_cast<const unsigned char *>(decoded->constData());
     const qsizetype cipherSize = decoded->size() - qsizetype(crypto_secretbox_NONCEBYTES);
     QByteArray plain(cipherSize - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(cipherSize), nonce,
-                                   reinterpret_cast<const unsigned char *>(m_key.constData())) != 0)
-        return std::nullopt;
-    return QString::fromUtf8(plain);
+    for (const QByteArray &key : m_keys) {
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+                                       nonce + crypto_secretbox_NONCEBYTES, static_cast<unsigned long long>(cipherSize),
+                                       nonce, reinterpret_cast<const unsigned char *>(key.constData())) == 0)
+            return QString::fromUtf8(plain);
+    }
+    return std::nullopt;
 }
 
 } // namespace tarnu
+
+#include "api_key_protector.moc"

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,14 +35,18 @@ public:
     virtual QCoro::Task<bool> write(QByteArray key) = 0;
 };
 
-// The OS credential store through QtKeychain (never its insecure fallback).
+// The OS credential store through QtKeychain (never its insecure fallback). A locked
+// keyring may put up its own prompt, and a Secret Service may never answer: a call that
+// has no answer within the wait counts as failed (the job ends on its own later).
 class KeychainInstallKeyStore : public InstallKeyStore
 {
 public:
     static inline const QString defaultService = QStringLiteral("Tarnu");
     static inline const QString defaultAccount = QStringLiteral("ai-install-key");
+    static constexpr std::chrono::milliseconds defaultWait{3000};
 
-    explicit KeychainInstallKeyStore(QString service = defaultService, QString account = defaultAccount);
+    explicit KeychainInstallKeyStore(QString service = defaultService, QString account = defaultAccount,
+                                     std::chrono::milliseconds wait = defaultWait);
     QCoro::Task<ReadResult> read() override;
     QCoro::Task<bool> write(QByteArray key) override;
     // Removes the entry (tests).
@@ -49,6 +55,7 @@ public:
 private:
     QString m_service;
     QString m_account;
+    std::chrono::milliseconds m_wait;
 };
 
 // A 0600 file; made owner-only before the key is written.
@@ -71,20 +78,26 @@ public:
     QCoro::Task<bool> write(QByteArray key) override;
     bool failing = false;
     QByteArray key;
+    int reads = 0;
+    int writes = 0;
 };
 
+class InstallKeyLookup;
+
 // Encrypts API keys for the api_key column: "enc:v1:" + base64(nonce ‖ secretbox).
-// The install key is resolved once (asynchronously) and cached, so the data-access
-// calls stay synchronous.
+// The install key is looked up only when a key is sealed or opened, never before: the
+// key file first (it exists only where the keyring was refused), then the keyring. A
+// key sealed is sealed with the first install key known; opening tries every one.
+// The lookups are asynchronous; sealing and opening themselves stay synchronous, so the
+// data-access calls do too.
 class ApiKeyProtector
 {
 public:
     static inline const QString prefix = QStringLiteral("enc:v1:");
 
     ApiKeyProtector();
-    // Stores are tried in order: the first that holds a key wins; else a new key is
-    // written to the first that accepts it.
-    ApiKeyProtector(std::shared_ptr<InstallKeyStore> primary, std::shared_ptr<InstallKeyStore> fallback);
+    ApiKeyProtector(std::shared_ptr<InstallKeyStore> keyring, std::shared_ptr<InstallKeyStore> keyFile);
+    ~ApiKeyProtector();
     // A protector with a fixed key (tests); an empty key means "no store works".
     static std::unique_ptr<ApiKeyProtector> withKey(const QByteArray &key);
 
@@ -92,24 +105,39 @@ public:
     // Replaces the process-wide protector; nullptr restores the default.
     static void setInstance(std::unique_ptr<ApiKeyProtector> protector);
 
-    // Reads or creates the install key; later calls return at once.
-    QCoro::Task<> initialize();
-    bool hasKey() const { return m_key.size() == keyBytes; }
+    // Makes sure there is an install key to seal with: a known one, the key file's, the
+    // keyring's, or a new one kept in the keyring (in the key file when the keyring
+    // cannot be reached or refuses). False when no store could keep one.
+    QCoro::Task<bool> prepareToSeal();
+    // Makes sure an install key that opens `stored` is known, asking the stores not yet
+    // asked. True when `stored` can be opened (or needs no key).
+    QCoro::Task<bool> prepareToOpen(QString stored);
+    bool hasKey() const { return !m_keys.isEmpty(); }
+    // Every store has been asked: what cannot be opened now never will be in this run.
+    bool lookedEverywhere() const;
 
     static bool isProtected(const QString &stored) { return stored.startsWith(prefix); }
     // "" for ""; throws ApiKeyProtectionError when there is no install key.
     QString protect(const QString &plain) const;
-    // The plain key; none when the value is protected but cannot be decrypted.
+    // The plain key; none when the value is protected but no known key opens it.
     // A value without the prefix is a legacy plain key and is returned as it is.
     std::optional<QString> unprotect(const QString &stored) const;
 
     static constexpr int keyBytes = 32;
 
 private:
-    std::shared_ptr<InstallKeyStore> m_primary;
-    std::shared_ptr<InstallKeyStore> m_fallback;
-    bool m_initialized = false;
-    QByteArray m_key;
+    QCoro::Task<bool> lookUp(bool create, QString stored);
+    QCoro::Task<InstallKeyStore::ReadStatus> readStore(std::shared_ptr<InstallKeyStore> store);
+
+    std::shared_ptr<InstallKeyStore> m_keyring;
+    std::shared_ptr<InstallKeyStore> m_keyFile;
+    bool m_keyFileRead = false;
+    // Found or missing: asked once. A failed read may be tried again on the next need.
+    std::optional<InstallKeyStore::ReadStatus> m_keyringStatus;
+    QList<QByteArray> m_keys;
+    // One lookup at a time: a second need waits for the first and then looks again.
+    std::unique_ptr<InstallKeyLookup> m_lookup;
+    bool m_looking = false;
 };
 
 } // namespace tarnu

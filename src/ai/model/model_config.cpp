@@ -95,7 +95,9 @@ ModelConfig ModelConfig::copyWith(const QString &newApiKey) const
 {
     ModelConfig copy = *this;
     copy.apiKey = newApiKey;
+    copy.sealedKey.clear();
     copy.keyUnreadable = false;
+    copy.keyStoredPlain = false;
     return copy;
 }
 

@@ -32,9 +32,17 @@ public:
     qint64 maxTokens = defaultMaxTokens;
     double temperature = defaultTemperature;
     bool isBuiltin = false;
-    // The stored key could not be decrypted (keyring wiped or locked): apiKey is ""
-    // and the stored column must not be overwritten with "".
+    // The stored key, still sealed: not opened yet (the install key is looked up when a
+    // call first needs the key) or no install key opens it. apiKey is "" then, and the
+    // stored column must not be overwritten with "".
+    QString sealedKey;
+    // No install key opens the stored key (keyring wiped or locked).
     bool keyUnreadable = false;
+    // The stored key is a legacy plain one, to be sealed once an install key is known.
+    bool keyStoredPlain = false;
+
+    // A key is known or stored in a form that may still open.
+    bool hasKey() const { return !apiKey.trimmed().isEmpty() || (!sealedKey.isEmpty() && !keyUnreadable); }
 
     ModelConfig copyWith(const QString &newApiKey) const;
 

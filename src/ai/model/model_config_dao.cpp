@@ -19,11 +19,14 @@ const QString kOrder = QStringLiteral("sort_order ASC, created_at ASC");
 ModelConfig ModelConfigDao::decrypt(const SqlRow &row)
 {
     ModelConfig config = ModelConfig::fromRow(row);
-    if (const auto plain = ApiKeyProtector::instance().unprotect(config.apiKey)) {
+    const ApiKeyProtector &protector = ApiKeyProtector::instance();
+    if (const auto plain = protector.unprotect(config.apiKey)) {
+        config.keyStoredPlain = !config.apiKey.isEmpty() && !ApiKeyProtector::isProtected(config.apiKey);
         config.apiKey = *plain;
     } else {
+        config.sealedKey = config.apiKey;
         config.apiKey.clear();
-        config.keyUnreadable = true;
+        config.keyUnreadable = protector.lookedEverywhere();
     }
     return config;
 }
@@ -56,6 +59,7 @@ QList<ModelConfig> ModelConfigDao::getAll() const
             try {
                 db.update(kTable, SqlRow{{QStringLiteral("api_key"), ApiKeyProtector::instance().protect(stored)}},
                           QStringLiteral("id = ?"), {config.id});
+                config.keyStoredPlain = false;
             } catch (const ApiKeyProtectionError &) {
                 // Without an install key the plain key stays until one is available.
             }
@@ -88,8 +92,8 @@ void ModelConfigDao::save(const ModelConfig &config) const
     SqlRow row = config.toRow();
     AppDatabase &db = DatabaseHelper::database();
     db.transaction([&](AppDatabase &tx) {
-        if (config.keyUnreadable && config.apiKey.isEmpty()) {
-            // Never write "" over a key we merely could not read this time.
+        if ((config.keyUnreadable || !config.sealedKey.isEmpty()) && config.apiKey.isEmpty()) {
+            // Never write "" over a key we merely could not (or did not yet) open.
             const SqlRows stored = tx.query(kTable, {.columns = {QStringLiteral("api_key")},
                                                      .where = QStringLiteral("id = ?"),
                                                      .whereArgs = {config.id},

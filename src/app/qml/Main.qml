@@ -6,13 +6,21 @@ import Tarnu.App
 // The root window: the start-up pages until start-up is ready, then the shell.
 ApplicationWindow {
     id: window
-    width: 1280
-    height: 820
-    minimumWidth: 900
-    minimumHeight: 600
+    x: AppContext.placement.geometry.x
+    y: AppContext.placement.geometry.y
+    width: AppContext.placement.geometry.width
+    height: AppContext.placement.geometry.height
+    minimumWidth: AppContext.placement.minimumSize.width
+    minimumHeight: AppContext.placement.minimumSize.height
     visible: true
     title: Language.title
     color: Theme.background
+
+    // A maximised or full-screen window leaves the remembered geometry as it was.
+    onClosing: {
+        if (window.visibility === Window.Windowed)
+            AppContext.placement.remember(Qt.rect(window.x, window.y, window.width, window.height))
+    }
 
     Loader {
         anchors.fill: parent

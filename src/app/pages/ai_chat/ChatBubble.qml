@@ -45,6 +45,7 @@ Item {
             color: Qt.alpha(Theme.text, 0.07)
             AppText {
                 id: separatorLabel
+                objectName: "chatTimeSeparator"
                 anchors.centerIn: parent
                 text: row.separatorText
                 size: 11.5

@@ -23,7 +23,15 @@ QString catalogueText(const char *key)
 
 ChatMessageListModel::ChatMessageListModel(QObject *parent)
     : QAbstractListModel(parent)
-{}
+{
+    // The time separators read "today" and "yesterday" from the catalogue in force.
+    if (TextCatalogue *catalogue = TextCatalogue::instance()) {
+        connect(catalogue, &TextCatalogue::changed, this, [this] {
+            if (!m_messages.isEmpty())
+                emit dataChanged(index(0), index(rowCount() - 1), {SeparatorTextRole});
+        });
+    }
+}
 
 int ChatMessageListModel::rowCount(const QModelIndex &parent) const
 {

@@ -1,6 +1,7 @@
 #include "ai_model_settings_model.h"
 
 #include "ai/model/ai_setup.h"
+#include "ai/model/api_key_protector.h"
 #include "ai/model/model_config_dao.h"
 #include "ai/model/model_connection.h"
 #include "infrastructure/async/fire_and_forget.h"
@@ -50,7 +51,7 @@ QVariant AIModelSettingsModel::data(const QModelIndex &index, int role) const
     case SubtitleRole:
         return config.provider + QStringLiteral(" / ") + config.modelId;
     case HasKeyRole:
-        return !config.apiKey.isEmpty();
+        return config.hasKey();
     case InUseRole:
         return !config.id.isEmpty() && config.id == currentId();
     case BuiltinRole:
@@ -126,7 +127,7 @@ QString AIModelSettingsModel::keyDialogTitle(const QString &id) const
 bool AIModelSettingsModel::needsKey(const QString &id) const
 {
     const int row = rowOf(id);
-    return row >= 0 && m_configs.at(row).apiKey.trimmed().isEmpty();
+    return row >= 0 && !m_configs.at(row).hasKey();
 }
 
 bool AIModelSettingsModel::saveKey(const QString &id, const QString &apiKey)
@@ -244,7 +245,11 @@ bool AIModelSettingsModel::addCustom(const QString &identifier, const QString &n
     config.provider = QStringLiteral("custom");
     config.baseUrl = baseUrl.trimmed();
     config.modelId = modelId.trimmed();
-    config.apiKey = apiKey.trimmed();
+    // Without an install key yet, the key follows once one is made (that may ask the
+    // keyring, so it is not awaited here).
+    const QString key = apiKey.trimmed();
+    const bool keyLater = !key.isEmpty() && !ApiKeyProtector::instance().hasKey();
+    config.apiKey = keyLater ? QString() : key;
     config.maxTokens = ModelConfig::defaultMaxTokens;
     config.temperature = ModelConfig::defaultTemperature;
     config.isBuiltin = false;
@@ -266,6 +271,8 @@ bool AIModelSettingsModel::addCustom(const QString &identifier, const QString &n
         return false;
     }
     load();
+    if (keyLater)
+        storeKey(config.id, key, false);
     return true;
 }
 
