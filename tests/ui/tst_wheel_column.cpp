@@ -1,0 +1,160 @@
+#include "ui/ui_module.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtQuickTest/quicktest.h>
+
+using namespace tarnu;
+
+namespace {
+
+QStringList qmlMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        qmlMessages.append(message);
+}
+
+// A wrapping wheel of 24 hours and a list wheel of 12 months, as the pickers use them.
+const char *harness = R"(
+import QtQuick
+import Tarnu.Ui
+
+Window {
+    width: 400
+    height: 400
+    visible: true
+    property alias hours: hours
+    property alias months: months
+    Row {
+        anchors.centerIn: parent
+        spacing: 20
+        WheelColumn {
+            id: hours
+            height: 5 * 40
+            itemHeight: 40
+            model: Array.from({length: 24}, (unused, i) => String(i).padStart(2, "0"))
+        }
+        WheelColumn {
+            id: months
+            height: 5 * 44
+            wrap: false
+            model: Array.from({length: 12}, (unused, i) => String(i + 1))
+        }
+    }
+}
+)";
+
+} // namespace
+
+// The drum wheels under the mouse and the keyboard: a click on an entry turns the wheel
+// to it, each mouse-wheel notch and Up/Down turn it by one, Page Up/Down by a page; a
+// wrapping wheel goes round its end, a list wheel stops there.
+class TestWheelColumn : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQmlApplicationEngine *m_engine = nullptr;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *wheel(const QString &name) const { return m_window->property(qPrintable(name)).value<QQuickItem *>(); }
+
+    // A mouse-wheel turn of `notches` (positive: towards the user, down the list).
+    void turnMouseWheel(QQuickItem *target, int notches)
+    {
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &event);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        qInstallMessageHandler(collectMessages);
+        m_engine = new QQmlApplicationEngine(this);
+        initUiModule(*m_engine);
+        m_engine->loadData(harness);
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_engine;
+        qInstallMessageHandler(nullptr);
+        QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+
+    void turnsUnderMouseAndKeys_data()
+    {
+        QTest::addColumn<QString>("wheel");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("hours: a click one below the middle") << "hours" << 8 << "click" << 1 << 9;
+        QTest::newRow("hours: a click two above, round the start") << "hours" << 1 << "click" << -2 << 23;
+        QTest::newRow("hours: a click on the middle") << "hours" << 8 << "click" << 0 << 8;
+        QTest::newRow("months: a click two below") << "months" << 2 << "click" << 2 << 4;
+        QTest::newRow("months: a click one above") << "months" << 5 << "click" << -1 << 4;
+        QTest::newRow("hours: a notch down") << "hours" << 8 << "mouseWheel" << 1 << 9;
+        QTest::newRow("hours: three notches up, round the start") << "hours" << 1 << "mouseWheel" << -3 << 22;
+        QTest::newRow("months: a notch down") << "months" << 3 << "mouseWheel" << 1 << 4;
+        QTest::newRow("months: notches up stop at the first") << "months" << 1 << "mouseWheel" << -3 << 0;
+        QTest::newRow("hours: Down round the end") << "hours" << 23 << "key" << Qt::Key_Down << 0;
+        QTest::newRow("hours: Up") << "hours" << 8 << "key" << Qt::Key_Up << 7;
+        QTest::newRow("hours: Page Down") << "hours" << 8 << "key" << Qt::Key_PageDown << 12;
+        QTest::newRow("hours: Page Up round the start") << "hours" << 2 << "key" << Qt::Key_PageUp << 22;
+        QTest::newRow("months: Down") << "months" << 3 << "key" << Qt::Key_Down << 4;
+        QTest::newRow("months: Up stops at the first") << "months" << 0 << "key" << Qt::Key_Up << 0;
+        QTest::newRow("months: Page Down stops at the last") << "months" << 9 << "key" << Qt::Key_PageDown << 11;
+    }
+
+    void turnsUnderMouseAndKeys()
+    {
+        QFETCH(QString, wheel);
+        QFETCH(int, start);
+        QFETCH(QString, gesture);
+        QFETCH(int, amount);
+        QFETCH(int, expected);
+
+        QQuickItem *target = this->wheel(wheel);
+        QVERIFY(target);
+        QVERIFY(QMetaObject::invokeMethod(target, "showIndex", Q_ARG(QVariant, start)));
+        QTRY_VERIFY(!target->property("moving").toBool());
+        QCOMPARE(target->property("currentIndex").toInt(), start);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+
+        if (gesture == QStringLiteral("click")) {
+            const double pitch = target->property("pitch").toDouble();
+            const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2 + amount * pitch));
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
+            QVERIFY(target->hasActiveFocus());
+        } else if (gesture == QStringLiteral("mouseWheel")) {
+            turnMouseWheel(target, amount);
+        } else {
+            target->forceActiveFocus();
+            QVERIFY(target->hasActiveFocus());
+            QTest::keyClick(m_window, Qt::Key(amount));
+        }
+        QTRY_COMPARE(target->property("currentIndex").toInt(), expected);
+        // The wheel comes to rest with that entry in the middle.
+        QTRY_VERIFY(!target->property("moving").toBool());
+        QCOMPARE(target->property("currentIndex").toInt(), expected);
+    }
+};
+
+QTEST_MAIN(TestWheelColumn)
+#include "tst_wheel_column.moc"
