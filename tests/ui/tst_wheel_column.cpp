@@ -104,22 +104,36 @@ private slots:
         QTest::addColumn<int>("amount");
         QTest::addColumn<int>("expected");
 
-        QTest::newRow("hours: a click one below the middle") << "hours" << 8 << "click" << 1 << 9;
-        QTest::newRow("hours: a click two above, round the start") << "hours" << 1 << "click" << -2 << 23;
-        QTest::newRow("hours: a click on the middle") << "hours" << 8 << "click" << 0 << 8;
-        QTest::newRow("months: a click two below") << "months" << 2 << "click" << 2 << 4;
-        QTest::newRow("months: a click one above") << "months" << 5 << "click" << -1 << 4;
-        QTest::newRow("hours: a notch down") << "hours" << 8 << "mouseWheel" << 1 << 9;
-        QTest::newRow("hours: three notches up, round the start") << "hours" << 1 << "mouseWheel" << -3 << 22;
-        QTest::newRow("months: a notch down") << "months" << 3 << "mouseWheel" << 1 << 4;
-        QTest::newRow("months: notches up stop at the first") << "months" << 1 << "mouseWheel" << -3 << 0;
-        QTest::newRow("hours: Down round the end") << "hours" << 23 << "key" << Qt::Key_Down << 0;
-        QTest::newRow("hours: Up") << "hours" << 8 << "key" << Qt::Key_Up << 7;
-        QTest::newRow("hours: Page Down") << "hours" << 8 << "key" << Qt::Key_PageDown << 12;
-        QTest::newRow("hours: Page Up round the start") << "hours" << 2 << "key" << Qt::Key_PageUp << 22;
-        QTest::newRow("months: Down") << "months" << 3 << "key" << Qt::Key_Down << 4;
-        QTest::newRow("months: Up stops at the first") << "months" << 0 << "key" << Qt::Key_Up << 0;
-        QTest::newRow("months: Page Down stops at the last") << "months" << 9 << "key" << Qt::Key_PageDown << 11;
+        QTest::newRow("hours: a click one below the middle")
+            << QStringLiteral("hours") << 8 << QStringLiteral("click") << 1 << 9;
+        QTest::newRow("hours: a click two above, round the start")
+            << QStringLiteral("hours") << 1 << QStringLiteral("click") << -2 << 23;
+        QTest::newRow("hours: a click on the middle")
+            << QStringLiteral("hours") << 8 << QStringLiteral("click") << 0 << 8;
+        QTest::newRow("months: a click two below")
+            << QStringLiteral("months") << 2 << QStringLiteral("click") << 2 << 4;
+        QTest::newRow("months: a click one above")
+            << QStringLiteral("months") << 5 << QStringLiteral("click") << -1 << 4;
+        QTest::newRow("hours: a notch down") << QStringLiteral("hours") << 8 << QStringLiteral("mouseWheel") << 1 << 9;
+        QTest::newRow("hours: three notches up, round the start")
+            << QStringLiteral("hours") << 1 << QStringLiteral("mouseWheel") << -3 << 22;
+        QTest::newRow("months: a notch down")
+            << QStringLiteral("months") << 3 << QStringLiteral("mouseWheel") << 1 << 4;
+        QTest::newRow("months: notches up stop at the first")
+            << QStringLiteral("months") << 1 << QStringLiteral("mouseWheel") << -3 << 0;
+        QTest::newRow("hours: Down round the end")
+            << QStringLiteral("hours") << 23 << QStringLiteral("key") << int(Qt::Key_Down) << 0;
+        QTest::newRow("hours: Up") << QStringLiteral("hours") << 8 << QStringLiteral("key") << int(Qt::Key_Up) << 7;
+        QTest::newRow("hours: Page Down")
+            << QStringLiteral("hours") << 8 << QStringLiteral("key") << int(Qt::Key_PageDown) << 12;
+        QTest::newRow("hours: Page Up round the start")
+            << QStringLiteral("hours") << 2 << QStringLiteral("key") << int(Qt::Key_PageUp) << 22;
+        QTest::newRow("months: Down") << QStringLiteral("months") << 3 << QStringLiteral("key") << int(Qt::Key_Down)
+                                      << 4;
+        QTest::newRow("months: Up stops at the first")
+            << QStringLiteral("months") << 0 << QStringLiteral("key") << int(Qt::Key_Up) << 0;
+        QTest::newRow("months: Page Down stops at the last")
+            << QStringLiteral("months") << 9 << QStringLiteral("key") << int(Qt::Key_PageDown) << 11;
     }
 
     void turnsUnderMouseAndKeys()
@@ -141,7 +155,6 @@ private slots:
             const double pitch = target->property("pitch").toDouble();
             const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2 + amount * pitch));
             QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
-            QVERIFY(target->hasActiveFocus());
         } else if (gesture == QStringLiteral("mouseWheel")) {
             turnMouseWheel(target, amount);
         } else {
@@ -150,6 +163,9 @@ private slots:
             QTest::keyClick(m_window, Qt::Key(amount));
         }
         QTRY_COMPARE(target->property("currentIndex").toInt(), expected);
+        // A clicked wheel takes the keyboard.
+        if (gesture == QStringLiteral("click"))
+            QVERIFY(target->hasActiveFocus());
         // The wheel comes to rest with that entry in the middle.
         QTRY_VERIFY(!target->property("moving").toBool());
         QCOMPARE(target->property("currentIndex").toInt(), expected);
