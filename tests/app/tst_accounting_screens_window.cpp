@@ -11,6 +11,7 @@
 #include "window_support/window_test_support.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -120,25 +121,29 @@ class TestAccountingScreensWindow : public QObject
 
 private:
     QQuickWindow *window = nullptr;
-    AppComposition *composition = nullptr;
-    QStringList themes;
+    test::ScreenPictures *pictures = nullptr;
     int shot = 0;
 
     void picture(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        for (const auto &mode : themes) {
-            composition->theme()->setThemeByName(mode);
-            QTest::qWait(ThemeController::animationMs + 120);
-            if (!dir.isEmpty()) {
-                QDir().mkpath(dir);
-                const QString file = QStringLiteral("%1_%2_%3.png").arg(shot, 2, 10, QLatin1Char('0')).arg(name, mode);
-                QVERIFY(window->grabWindow().save(QDir(dir).filePath(file)));
-            }
-        }
-        composition->theme()->setThemeByName(themes.first());
-        QTest::qWait(ThemeController::animationMs + 80);
-        ++shot;
+        pictures->take(QStringLiteral("accounting_%1_%2").arg(shot++, 2, 10, QLatin1Char('0')).arg(name));
+    }
+
+    // The entry standing in the middle of a wheel that does not wrap.
+    static QString middleEntry(QObject *wheel)
+    {
+        return test::evaluate(
+                   wheel,
+                   QStringLiteral("(function () {"
+                                  "  for (const view of [contentItem].concat(contentItem.children)) {"
+                                  "    if (!view || view.contentY === undefined || view.itemAt === undefined)"
+                                  "      continue;"
+                                  "    const entry = view.itemAt(view.width / 2, view.contentY + view.height / 2);"
+                                  "    return entry ? String(entry.modelData) : '';"
+                                  "  }"
+                                  "  return '';"
+                                  "})()"))
+            .toString();
     }
 
 private slots:
@@ -155,18 +160,16 @@ private slots:
             auto work = std::make_shared<IdleWork>();
             QQmlApplicationEngine engine;
             AppComposition app(work);
-            composition = &app;
             app.load(engine);
             engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
             QCOMPARE(engine.rootObjects().size(), 1);
             window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
             QVERIFY(window);
             window->resize(1211, 780);
+            test::ScreenPictures shots(window, app, QStringLiteral("accounting"));
+            pictures = &shots;
             app.start();
             QTRY_VERIFY(app.state()->ready());
-            const QStringList modes = app.theme()->modeNames();
-            themes = {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")};
-            QVERIFY(modes.contains(themes.last()));
 
             const int tab = 4;
             app.shell()->selectTab(tab);
@@ -198,7 +201,6 @@ private slots:
                     picture(QStringLiteral("books_%1_columns").arg(columns));
             }
             window->resize(1100, 760);
-            QTest::qWait(200);
 
             // A book: the current month, then a range, then an empty month.
             call(page, "openBook", {home, QStringLiteral("家庭账本")});
@@ -231,7 +233,7 @@ private slots:
             QObject *stats = statsPage->property("statsModel").value<QObject *>();
             QVERIFY2(stats, "the analysis button opens the statistics screen");
             QTRY_VERIFY(!stats->property("loading").toBool());
-            QTest::qWait(500); // the push transition
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
             QCOMPARE(stats->property("accountBookId").toLongLong(), home);
             QCOMPARE(stats->property("periodText").toString(), QStringLiteral("2026.03"));
             QObject *statsGrid = statsPage->property("grid").value<QObject *>();
@@ -275,47 +277,61 @@ private slots:
             stats->setProperty("kind", QStringLiteral("income"));
             QTRY_VERIFY(!stats->property("loading").toBool());
             picture(QStringLiteral("stats_year_income"));
-            QObject *wheel = call(statsPage, "openTimePicker").value<QObject *>();
+            QCOMPARE(stats->property("periodText").toString(), QStringLiteral("2026"));
+            // The picker opens at the shown year, at rest from its first frame: confirming
+            // at once keeps the period.
+            QPointer<QObject> wheel = call(statsPage, "openTimePicker").value<QObject *>();
             QVERIFY(wheel);
-            QTest::qWait(300);
-            picture(QStringLiteral("stats_year_picker"));
-            // The wheels answer from their middle entries: 2025 has no bills of this book.
+            QTRY_VERIFY(wheel->property("opened").toBool());
             QObject *yearWheel = wheel->property("yearWheel").value<QObject *>();
             QCOMPARE(yearWheel->property("currentIndex").toInt(), 26); // 2026, from 2000
+            QCOMPARE(yearWheel->property("moving").toBool(), false);
+            QCOMPARE(middleEntry(yearWheel), QStringLiteral("2026"));
+            QVERIFY(QMetaObject::invokeMethod(wheel, "confirm"));
+            QTRY_VERIFY(!wheel);
+            QCOMPARE(stats->property("periodText").toString(), QStringLiteral("2026"));
+            QTRY_VERIFY(!stats->property("loading").toBool());
+
+            wheel = call(statsPage, "openTimePicker").value<QObject *>();
+            QTRY_VERIFY(wheel->property("opened").toBool());
+            picture(QStringLiteral("stats_year_picker"));
+            // The wheels answer from their middle entries: 2025 has no bills of this book.
+            yearWheel = wheel->property("yearWheel").value<QObject *>();
             yearWheel->setProperty("currentIndex", 25);
             QVERIFY(QMetaObject::invokeMethod(wheel, "confirm"));
             QTRY_COMPARE(stats->property("periodText").toString(), QStringLiteral("2025"));
             QTRY_VERIFY(!stats->property("loading").toBool());
-            QTest::qWait(300);
+            QTRY_VERIFY(!wheel);
             picture(QStringLiteral("stats_empty_ranking"));
             stats->setProperty("rangeType", QStringLiteral("month"));
             QTRY_VERIFY(!stats->property("loading").toBool());
             wheel = call(statsPage, "openTimePicker").value<QObject *>();
-            QTest::qWait(300);
+            QTRY_VERIFY(wheel->property("opened").toBool());
+            QObject *monthWheel = wheel->property("monthWheel").value<QObject *>();
+            QCOMPARE(middleEntry(monthWheel), QString::number(monthWheel->property("currentIndex").toInt() + 1));
             wheel->property("yearWheel").value<QObject *>()->setProperty("currentIndex", 24);
             wheel->property("monthWheel").value<QObject *>()->setProperty("currentIndex", 1);
             QVERIFY(QMetaObject::invokeMethod(wheel, "confirm"));
             QTRY_COMPARE(stats->property("periodText").toString(), QStringLiteral("2024.02"));
             QTRY_VERIFY(!stats->property("loading").toBool());
-            QTest::qWait(300);
+            QTRY_VERIFY(!wheel);
             QVERIFY(QMetaObject::invokeMethod(statsPage, "close", Q_ARG(QVariant, QVariant())));
             QTRY_COMPARE(stack->property("currentItem").value<QObject *>(), detailPage);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
             window->resize(1100, 760);
-            QTest::qWait(200);
 
             // The picker in both modes.
-            QObject *picker = call(detailPage, "showMonthPicker").value<QObject *>();
+            QPointer<QObject> picker = call(detailPage, "showMonthPicker").value<QObject *>();
             QVERIFY(picker);
-            QTest::qWait(300);
+            QTRY_VERIFY(picker->property("opened").toBool());
             picture(QStringLiteral("picker_month"));
             QObject *pickerModel = picker->property("pickerModel").value<QObject *>();
             pickerModel->setProperty("rangeMode", true);
             QVERIFY(QMetaObject::invokeMethod(pickerModel, "applyPreset", Q_ARG(int, 3)));
             QVERIFY(QMetaObject::invokeMethod(pickerModel, "pickEnd", Q_ARG(QString, QStringLiteral("2025-12-01"))));
-            QTest::qWait(200);
             picture(QStringLiteral("picker_range_warning"));
             QVERIFY(QMetaObject::invokeMethod(picker, "close"));
-            QTest::qWait(300);
+            QTRY_VERIFY(!picker || !picker->property("visible").toBool());
 
             // The sheet: the inline error, then a message that must show above the sheet.
             call(detailPage, "addBill");
@@ -334,23 +350,25 @@ private slots:
             QObject *amountField = sheet->property("amountField").value<QObject *>();
             amountField->setProperty("text", QStringLiteral("1e9"));
             QVERIFY(sheetModel->property("tooLarge").toBool());
-            QTest::qWait(200);
             picture(QStringLiteral("sheet_too_large"));
 
             amountField->setProperty("text", QString());
             QVERIFY(QMetaObject::invokeMethod(sheetModel, "submit", Q_ARG(QString, QString())));
-            QTest::qWait(400);
-            const QImage grab = window->grabWindow();
-            // The snack bar's body sits centred, 84 px above the sheet's bottom edge.
-            const QColor pixel = grab.pixelColor(grab.width() / 2 + int(window->width() - grab.width()) / 2,
-                                                 grab.height() - int((84 + 24) * grab.devicePixelRatio()));
-            QVERIFY2(qAbs(pixel.red() - 0x2F) < 12 && qAbs(pixel.green() - 0x31) < 12 && qAbs(pixel.blue() - 0x42) < 12,
-                     qPrintable(pixel.name()));
+            // The snack bar's body comes to rest centred, 84 px above the sheet's bottom edge.
+            const auto barPixel = [&] {
+                const QImage grab = window->grabWindow();
+                return grab.pixelColor(grab.width() / 2 + int(window->width() - grab.width()) / 2,
+                                       grab.height() - int((84 + 24) * grab.devicePixelRatio()));
+            };
+            QTRY_VERIFY2(qAbs(barPixel().red() - 0x2F) < 12 && qAbs(barPixel().green() - 0x31) < 12 &&
+                             qAbs(barPixel().blue() - 0x42) < 12,
+                         qPrintable(barPixel().name()));
             picture(QStringLiteral("sheet_message"));
+            QPointer<QObject> closing(sheet);
             QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
-            QTest::qWait(400);
+            QTRY_VERIFY(!closing || !closing->property("visible").toBool());
         }
-        composition = nullptr;
+        pictures = nullptr;
         window = nullptr;
         qInstallMessageHandler(previous);
         QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));

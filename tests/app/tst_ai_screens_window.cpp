@@ -121,30 +121,21 @@ class TestAIScreensWindow : public QObject
 {
     Q_OBJECT
 
-    QString m_dir;
+    test::ScreenPictures *m_pictures = nullptr;
 
-    void picture(ThemeController *theme, QQuickWindow *window, const QString &name)
+    void picture(const QString &name) { m_pictures->take(name); }
+
+    // Waits until the dialog of that type below `root` stands open.
+    static QObject *openDialog(QObject *root, const char *type)
     {
-        if (m_dir.isEmpty())
-            return;
-        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
-            theme->setThemeByName(mode);
-            QTRY_VERIFY(!theme->isAnimating());
-            QTest::qWait(80);
-            QVERIFY(window->grabWindow().save(QDir(m_dir).filePath(QStringLiteral("ai_%1_%2.png").arg(name, mode))));
-        }
-        theme->setThemeByName(QStringLiteral("lightWhite"));
-        QTRY_VERIFY(!theme->isAnimating());
+        QObject *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = byClass(root, type)) && dialog->property("opened").toBool(); }))
+            return nullptr;
+        return dialog;
     }
 
 private slots:
-    void initTestCase()
-    {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        m_dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        if (!m_dir.isEmpty())
-            QDir().mkpath(m_dir);
-    }
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
 
     void chatAndModelSettingsInAWindow()
     {
@@ -164,6 +155,8 @@ private slots:
             QCOMPARE(engine.rootObjects().size(), 1);
             auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
             QVERIFY(window);
+            test::ScreenPictures pictures(window, composition, QStringLiteral("ai"));
+            m_pictures = &pictures;
             composition.start();
             QTRY_VERIFY(composition.state()->ready());
             AISetup *setup = AISetup::instance();
@@ -184,8 +177,7 @@ private slots:
             QVERIFY(QByteArray(page->metaObject()->className()).startsWith("AIChatPage"));
             QTRY_VERIFY(!chat->isLoadingConversations());
             QCOMPARE(page->property("title").toString(), local.displayName);
-            QTest::qWait(100);
-            picture(composition.theme(), window, QStringLiteral("welcome"));
+            picture(QStringLiteral("welcome"));
 
             // Without a key, sending opens the key dialog; cancel sends nothing, a blank
             // key keeps it open, a key is stored trimmed and the message goes out.
@@ -194,10 +186,9 @@ private slots:
                                                   QStringLiteral("详见 [说明](https://example.com)。\n\n"
                                                                  "```\ncode\n```\n> 引用")})});
             evaluate(page, QStringLiteral("send('午饭花了 35 元')"));
-            QTRY_VERIFY(byClass(page, "InputDialog"));
-            QTest::qWait(350);
-            picture(composition.theme(), window, QStringLiteral("key_dialog"));
-            QObject *dialog = byClass(page, "InputDialog");
+            QObject *dialog = openDialog(page, "InputDialog");
+            QVERIFY(dialog);
+            picture(QStringLiteral("key_dialog"));
             QMetaObject::invokeMethod(dialog, "confirm");
             QVERIFY(dialog->property("visible").toBool());
             QObject *keyField = nullptr;
@@ -229,13 +220,13 @@ private slots:
                             FakeModelServer::sse({QStringLiteral("好的，晚饭 50 元已记账。")})});
             evaluate(page, QStringLiteral("regenerate(3)"));
             QTRY_VERIFY(!chat->isLoading());
-            QTest::qWait(150);
+            QVERIFY(test::settled(window, composition));
             const auto versionButtons =
                 findAll(page, [](QObject *o) { return o->objectName() == QLatin1String("versionButton"); });
             QVERIFY(!versionButtons.isEmpty());
             QVERIFY(std::any_of(versionButtons.cbegin(), versionButtons.cend(),
                                 [](QObject *button) { return button->property("visible").toBool(); }));
-            picture(composition.theme(), window, QStringLiteral("conversation"));
+            picture(QStringLiteral("conversation"));
 
             // An answer with an image of a local server: nothing is fetched.
             server.enqueue(
@@ -244,15 +235,17 @@ private slots:
                      {QStringLiteral("看图：![猫](http://127.0.0.1:%1/cat.png)").arg(images.serverPort())})});
             QVERIFY(chat->sendMessage(QStringLiteral("给我一张图")));
             QTRY_VERIFY(!chat->isLoading());
-            QTest::qWait(500);
+            // Laid out and drawn: an image the answer named would have been asked for.
+            QVERIFY(test::settled(window, composition));
+            window->grabWindow();
             QCOMPARE(images.connections, 0);
 
             // Streaming: typing dots, then text, and the pulsing stop button.
             server.enqueue({FakeModelServer::classification(QStringLiteral("chat")),
                             FakeModelServer::sse({QStringLiteral("正在"), QStringLiteral("思考")}, 1500)});
             QVERIFY(chat->sendMessage(QStringLiteral("慢慢说")));
-            QTest::qWait(300);
-            picture(composition.theme(), window, QStringLiteral("streaming"));
+            QVERIFY(chat->isLoading());
+            picture(QStringLiteral("streaming"));
             chat->stopMessage();
             QVERIFY(!chat->isLoading());
 
@@ -286,14 +279,14 @@ private slots:
 
             // The drawer, the delete confirmation and the model settings screen.
             chat->openDrawer();
-            QTest::qWait(400);
-            picture(composition.theme(), window, QStringLiteral("drawer"));
+            QVERIFY(test::settled(window, composition));
+            picture(QStringLiteral("drawer"));
             const qint64 active = chat->currentConversationId();
             evaluate(page, QStringLiteral("confirmDelete(%1, 'x')").arg(active));
-            QTest::qWait(350);
-            QVERIFY(byClass(page, "ConfirmDialog"));
+            QPointer<QObject> confirm = openDialog(page, "ConfirmDialog");
+            QVERIFY(confirm);
             QTest::keyClick(window, Qt::Key_Escape);
-            QTest::qWait(300);
+            QTRY_VERIFY(!confirm || !confirm->property("visible").toBool());
             QCOMPARE(chat->currentConversationId(), active);
             QCOMPARE(chat->conversations()->rowCount(), 1);
 
@@ -316,28 +309,25 @@ private slots:
             QVERIFY(!lists.isEmpty());
             QMetaObject::invokeMethod(lists.first(), "positionViewAtIndex", Q_ARG(int, inUseRow),
                                       Q_ARG(int, 1 /* ListView.Center */));
-            QTest::qWait(150);
-            picture(composition.theme(), window, QStringLiteral("model_settings"));
+            picture(QStringLiteral("model_settings"));
             // The key dialog of a card: masked, and closing it stores nothing.
             evaluate(settings, QStringLiteral("editKey('preset_kimi_k3')"));
-            QTest::qWait(350);
-            QObject *keyDialog = byClass(settings, "ModelKeyDialog");
+            QPointer<QObject> keyDialog = openDialog(settings, "ModelKeyDialog");
             QVERIFY(keyDialog);
-            picture(composition.theme(), window, QStringLiteral("model_key_dialog"));
+            picture(QStringLiteral("model_key_dialog"));
             QTest::keyClick(window, Qt::Key_Escape);
-            QTest::qWait(300);
+            QTRY_VERIFY(!keyDialog || !keyDialog->property("visible").toBool());
             QVERIFY(ModelConfigDao().getById(QStringLiteral("preset_kimi_k3"))->apiKey.isEmpty());
             QPointer<QObject> addDialog = evaluate(settings, QStringLiteral("openAddDialog()")).value<QObject *>();
             QVERIFY(addDialog);
-            QTest::qWait(350);
+            QTRY_VERIFY(addDialog->property("opened").toBool());
             addDialog->setProperty("identifier", QStringLiteral("bad/id"));
             addDialog->setProperty("displayName", QStringLiteral("Mine"));
             addDialog->setProperty("baseUrl", QStringLiteral("http://example.com/v1"));
             addDialog->setProperty("modelId", QStringLiteral("m"));
             QMetaObject::invokeMethod(addDialog, "add");
             QVERIFY(addDialog->property("visible").toBool());
-            QTest::qWait(100);
-            picture(composition.theme(), window, QStringLiteral("add_dialog"));
+            picture(QStringLiteral("add_dialog"));
             addDialog->setProperty("identifier", QStringLiteral("mine"));
             addDialog->setProperty("baseUrl", QStringLiteral("https://example.com/v1"));
             QMetaObject::invokeMethod(addDialog, "add");

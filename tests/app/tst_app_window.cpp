@@ -10,6 +10,7 @@
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -17,6 +18,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace tarnu;
 
@@ -77,25 +79,25 @@ private slots:
             QTRY_VERIFY(composition.state()->ready());
             // The background tasks start after the first frame (the window becoming active may add a run).
             QTRY_VERIFY(work->scheduledRuns >= 1);
-            QTest::qWait(50);
             QCOMPARE(window->title(), QStringLiteral("Saldrik"));
 
             // Every tab once, and back.
             for (int tab = 0; tab < AppRouter::branchCount; ++tab) {
                 composition.shell()->selectTab(tab);
                 QCOMPARE(ActiveTabNotifier::instance().value(), tab);
-                QTest::qWait(20);
+                QVERIFY(QQuickTest::qWaitForPolish(window));
             }
             composition.shell()->selectTab(0);
 
+            test::ScreenPictures pictures(window, composition, QStringLiteral("shell"));
+            pictures.take(QStringLiteral("books"));
+            // The shell in every other theme too.
             const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
             for (const auto &mode : composition.theme()->modeNames()) {
                 composition.theme()->setThemeByName(mode);
-                QTest::qWait(ThemeController::animationMs + 60);
-                if (!dir.isEmpty()) {
-                    QDir().mkpath(dir);
+                QVERIFY(test::settled(window, composition));
+                if (pictures.enabled())
                     QVERIFY(window->grabWindow().save(QDir(dir).filePath(QStringLiteral("shell_%1.png").arg(mode))));
-                }
             }
             const int runsBeforeLanguage = work->scheduledRuns;
             composition.language()->setLanguageByName(QStringLiteral("english"));
@@ -134,7 +136,7 @@ private slots:
             auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
             QVERIFY(window);
             QVERIFY(QTest::qWaitForWindowExposed(window));
-            QTest::qWait(100);
+            QVERIFY(QQuickTest::qWaitForPolish(window));
             if (!dir.isEmpty())
                 QVERIFY(window->grabWindow().save(QDir(dir).filePath(QStringLiteral("startup_launching.png"))));
 
@@ -150,7 +152,7 @@ private slots:
             QTRY_VERIFY((page = window->findChild<QQuickItem *>(QStringLiteral("startupErrorPage"))));
             auto *retry = page->findChild<QQuickItem *>(QStringLiteral("startupRetry"));
             QVERIFY(retry);
-            QTest::qWait(50);
+            QVERIFY(QQuickTest::qWaitForPolish(window));
             if (!dir.isEmpty())
                 QVERIFY(window->grabWindow().save(QDir(dir).filePath(QStringLiteral("startup_error.png"))));
 

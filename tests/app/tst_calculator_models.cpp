@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(model.results(), first); // same seed, same result
     }
 
-    void monteCarloStartsOverCancelsAndRefuses()
+    void monteCarloRunsOnceCancelsAndRefuses()
     {
         QThreadPool pool;
         pool.setMaxThreadCount(4);
@@ -200,10 +200,20 @@ private slots:
             for (int i = 0; i < texts.size(); ++i)
                 model.setField(i, texts.at(i));
         };
-        // A run of minutes, replaced at once by a deterministic one.
+        // A run of minutes: a second Calculate while it goes neither restarts nor
+        // replaces it; Reset stops it, and the next run is the new one.
         fill({"100000", "8", "15", "100", "100000"});
         model.calculate();
         QVERIFY(model.running());
+        QTRY_VERIFY(model.progress() > 0);
+        QSignalSpy runningChanged(&model, &MonteCarloModel::runningChanged);
+        fill({"1000", "0", "0", "1", "100"});
+        model.calculate();
+        QVERIFY(model.running());
+        QCOMPARE(runningChanged.size(), 0);
+        QVERIFY(model.progress() > 0);
+        model.reset();
+        QVERIFY(!model.running());
         fill({"1000", "0", "0", "1", "100"});
         model.calculate();
         QVERIFY(finished.wait(10000));

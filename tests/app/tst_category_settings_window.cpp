@@ -10,12 +10,14 @@
 #include "window_support/window_test_support.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace tarnu;
 
@@ -69,26 +71,11 @@ class TestCategorySettingsWindow : public QObject
 {
     Q_OBJECT
 
-    QString m_dir;
-    ThemeController *m_theme = nullptr;
     QQuickWindow *m_window = nullptr;
+    test::ScreenPictures *m_pictures = nullptr;
     int m_shot = 0;
 
-    void picture(const QString &name)
-    {
-        if (m_dir.isEmpty())
-            return;
-        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
-            m_theme->setThemeByName(mode);
-            QTRY_VERIFY(!m_theme->isAnimating());
-            QTest::qWait(80);
-            QVERIFY(m_window->grabWindow().save(
-                QDir(m_dir).filePath(QStringLiteral("categories_%1_%2_%3.png").arg(m_shot).arg(name, mode))));
-        }
-        ++m_shot;
-        m_theme->setThemeByName(QStringLiteral("lightWhite"));
-        QTRY_VERIFY(!m_theme->isAnimating());
-    }
+    void picture(const QString &name) { m_pictures->take(QStringLiteral("%1_%2").arg(m_shot++).arg(name)); }
 
     // Drags row `from` by its handle so that it lies `rows` rows further down.
     void dragRow(QQuickItem *list, int from, int rows)
@@ -110,7 +97,7 @@ class TestCategorySettingsWindow : public QObject
         for (int step = 1; step <= steps; ++step)
             QTest::mouseMove(m_window, start + QPoint(0, rows * stride * step / steps));
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, rows * stride));
-        QTest::qWait(50);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
     }
 
 private slots:
@@ -133,9 +120,6 @@ private slots:
                              QStringLiteral("id = ?"), {made.id});
         }
         accounting.createCategory(false, QStringLiteral("奖金"));
-        m_dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        if (!m_dir.isEmpty())
-            QDir().mkpath(m_dir);
 
         screenMessages.clear();
         const auto previous = qInstallMessageHandler(collectMessages);
@@ -148,7 +132,8 @@ private slots:
             m_window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
             QVERIFY(m_window);
             m_window->resize(1100, 760);
-            m_theme = composition.theme();
+            test::ScreenPictures pictures(m_window, composition, QStringLiteral("categories"));
+            m_pictures = &pictures;
             composition.start();
             QTRY_VERIFY(composition.state()->ready());
             composition.shell()->selectTab(5);
@@ -193,11 +178,11 @@ private slots:
             QMetaObject::invokeMethod(settings, "deleteCategory", Q_ARG(qint64, coffee.id));
             QObject *sheet = nullptr;
             QTRY_VERIFY((sheet = findOpen(page, "CategoryDeleteWarningSheet")) != nullptr);
-            QTest::qWait(300);
             picture(QStringLiteral("warning_sheet"));
             // Cancelled, it changes nothing; asked again, it leads to the migrate page.
+            QPointer<QObject> closing(sheet);
             QMetaObject::invokeMethod(sheet, "close");
-            QTest::qWait(300);
+            QTRY_VERIFY(!closing || !closing->property("visible").toBool());
             QVERIFY(shownIds(settings).contains(coffee.id));
             QMetaObject::invokeMethod(settings, "deleteCategory", Q_ARG(qint64, coffee.id));
             QTRY_VERIFY((sheet = findOpen(page, "CategoryDeleteWarningSheet")) != nullptr);
@@ -234,7 +219,6 @@ private slots:
             QMetaObject::invokeMethod(targets, "beginMigration", Q_RETURN_ARG(bool, began), Q_ARG(int, 1));
             QVERIFY(began);
             QTRY_VERIFY(findOpen(targetPage, "QQuickPopup") || targets->property("migrating").toBool());
-            QTest::qWait(200);
             picture(QStringLiteral("migrating_barrier"));
             QMetaObject::invokeMethod(targets, "runMigration");
             QTRY_COMPARE(stack->property("depth").toInt(), 2);
@@ -257,7 +241,8 @@ private slots:
             QCOMPARE(AccountingDao().getBillRecordAny(teaBill.id)->categoryId, -1);
 
             QMetaObject::invokeMethod(stack, "popToRoot");
-            QTest::qWait(300);
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+            m_pictures = nullptr;
         }
         qInstallMessageHandler(previous);
         QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));

@@ -132,26 +132,18 @@ private:
     QQuickItem *m_stack = nullptr;
     test::TempDatabase *m_database = nullptr;
     QtMessageHandler m_previousHandler = nullptr;
-    QString m_dir;
-    QStringList m_themes;
+    std::unique_ptr<test::ScreenPictures> m_pictures;
 
     QQuickItem *currentPage() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
 
     void picture(const QString &name)
     {
-        if (m_dir.isEmpty())
+        if (!m_pictures->enabled())
             return;
         // A message of an earlier step would cover the screen.
         if (!name.contains(QLatin1String("dialog")) && !name.contains(QLatin1String("error")))
             SnackBarController::instance()->clear();
-        for (const auto &mode : m_themes) {
-            m_composition->theme()->setThemeByName(mode);
-            QTRY_VERIFY(!m_composition->theme()->isAnimating());
-            QTest::qWait(80);
-            QVERIFY(m_window->grabWindow().save(QDir(m_dir).filePath(QStringLiteral("%1_%2.png").arg(name, mode))));
-        }
-        m_composition->theme()->setThemeByName(m_themes.first());
-        QTRY_VERIFY(!m_composition->theme()->isAnimating());
+        m_pictures->take(name);
     }
 
     QQuickItem *openFromHub(const QString &screen)
@@ -201,21 +193,12 @@ private slots:
         QTRY_VERIFY((m_stack = findStack(m_window->contentItem(), 0)) != nullptr);
         QTRY_VERIFY(currentPage());
 
-        m_dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        if (!m_dir.isEmpty())
-            QDir().mkpath(m_dir);
-        const QStringList modes = m_composition->theme()->modeNames();
-        m_themes = {modes.first()};
-        for (const auto &mode : modes) {
-            if (mode.contains(QStringLiteral("dark"), Qt::CaseInsensitive)) {
-                m_themes << mode;
-                break;
-            }
-        }
+        m_pictures = std::make_unique<test::ScreenPictures>(m_window, *m_composition, QStringLiteral("decision"));
     }
 
     void cleanupTestCase()
     {
+        m_pictures.reset();
         delete m_engine;
         delete m_composition;
         delete m_database;
@@ -239,7 +222,6 @@ private slots:
     void hubKeepsItsScrollPositionAndTabsKeepTheirStack()
     {
         m_window->resize(1100, 420);
-        QTest::qWait(100);
         auto *hub = currentPage();
         auto *scroll = hub->property("scrollView").value<QQuickItem *>();
         QVERIFY(scroll);
@@ -250,7 +232,7 @@ private slots:
         QCOMPARE(kelly->property("routePath").toString(), QStringLiteral("/decision/kelly"));
         // Another tab and back: the calculator is still on top.
         m_composition->shell()->selectTab(5);
-        QTest::qWait(300);
+        QVERIFY(test::settled(m_window, *m_composition));
         m_composition->shell()->selectTab(0);
         QTRY_COMPARE(currentPage(), kelly);
         QMetaObject::invokeMethod(kelly, "close", Q_ARG(QVariant, QVariant()));
@@ -259,7 +241,7 @@ private slots:
         QCOMPARE(currentPage(), hub);
         QCOMPARE(scroll->property("contentY").toReal(), 120.0);
         m_window->resize(1100, 800);
-        QTest::qWait(100);
+        QVERIFY(test::settled(m_window, *m_composition));
     }
 
     void calculatorScreens_data()
@@ -314,7 +296,8 @@ private slots:
         QVERIFY(!findNamed(page, QStringLiteral("resultColumn"))->isVisible());
         picture(screen + QStringLiteral("_empty"));
 
-        // Empty fields: refused with the message, three taps give three messages.
+        // Empty fields: refused with the message; of three taps only the last one waits,
+        // to replace the message on screen.
         auto *snackBar = SnackBarController::instance();
         snackBar->clear();
         if (message.isEmpty())
@@ -324,7 +307,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             model->calculate();
         QTRY_COMPARE(snackBar->message(), message);
-        QCOMPARE(snackBar->pendingCount(), 2);
+        QCOMPARE(snackBar->pendingCount(), 1);
         snackBar->clear();
 
         auto fill = [&](const QStringList &texts) {
@@ -373,16 +356,21 @@ private slots:
         QVERIFY(progressRow);
         picture(QStringLiteral("MonteCarloPage_empty"));
 
-        // A long run shows its progress; Reset cancels it.
+        // A long run shows its progress with Calculate off; Reset cancels it.
+        auto *calculateButton = findNamed(page, QStringLiteral("calculateButton"));
+        QVERIFY(calculateButton);
+        QVERIFY(calculateButton->isEnabled());
         fill({"100000", "8", "15", "100", "100000"});
         model->calculate();
         QVERIFY(model->property("running").toBool());
         QTRY_VERIFY(progressRow->isVisible());
+        QVERIFY(!calculateButton->isEnabled());
         QTRY_VERIFY(model->property("progress").toDouble() > 0);
         picture(QStringLiteral("MonteCarloPage_running"));
         model->reset();
         QVERIFY(!model->property("running").toBool());
         QTRY_VERIFY(!progressRow->isVisible());
+        QVERIFY(calculateButton->isEnabled());
 
         fill({"100000", "8", "15", "10", "2000"});
         model->calculate();
@@ -505,10 +493,10 @@ private slots:
         auto *table = findNamed(page, QStringLiteral("calculatorTable"));
         QTRY_VERIFY(table->isVisible());
         QCOMPARE(table->property("count").toInt(), 30);
-        QTest::qWait(350);
+        QVERIFY(test::settled(m_window, *m_composition));
         auto *scroll = page->property("scrollView").value<QQuickItem *>();
+        QTRY_VERIFY(scroll->property("contentHeight").toReal() > scroll->height());
         scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
-        QTest::qWait(50);
         picture(QStringLiteral("CalculatorPage_table"));
 
         // The longest schedule builds rows only for what is in view.
@@ -578,7 +566,6 @@ private slots:
         QTRY_VERIFY(findNamed(page, QStringLiteral("historyList"))->isVisible());
         QTRY_VERIFY(findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("clearHistoryButton"))
                         ->isVisible());
-        QTest::qWait(200);
         picture(QStringLiteral("HistoryPage_listed"));
 
         // The detail of the 0-period run: count 0 and the table's empty text.
@@ -595,7 +582,6 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(page, "openDetail", Q_ARG(QVariant, 0)));
         QTRY_VERIFY(isScreen(currentPage(), QStringLiteral("HistoryDetailPage")));
         QTRY_COMPARE(m_stack->property("busy").toBool(), false);
-        QTest::qWait(200);
         picture(QStringLiteral("HistoryDetailPage"));
         QMetaObject::invokeMethod(currentPage(), "close", Q_ARG(QVariant, QVariant()));
         QTRY_COMPARE(currentPage(), page);
@@ -616,13 +602,15 @@ private slots:
         auto *snackBar = SnackBarController::instance();
         snackBar->clear();
         QVERIFY(QMetaObject::invokeMethod(page, "clearAll"));
-        QTest::qWait(300);
-        bool named = false;
-        for (QObject *child : page->findChildren<QObject *>()) {
-            if (child->property("message").toString() == catalogue.clearHistoryDialogContent(2))
-                named = true;
-        }
-        QVERIFY(named);
+        // The dialog names the count and stands open (so that Return reaches it).
+        QTRY_VERIFY([&] {
+            for (QObject *child : page->findChildren<QObject *>()) {
+                if (child->property("message").toString() == catalogue.clearHistoryDialogContent(2) &&
+                    child->property("opened").toBool())
+                    return true;
+            }
+            return false;
+        }());
         picture(QStringLiteral("HistoryPage_clear_dialog"));
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(model->rowCount(), 0);

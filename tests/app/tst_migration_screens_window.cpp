@@ -105,15 +105,7 @@ private slots:
             QQuickItem *stack = nullptr;
             QTRY_VERIFY((stack = findStack(window->contentItem(), settingsTab)) != nullptr);
 
-            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-            const QStringList modes = composition.theme()->modeNames();
-            QStringList themes{modes.first()};
-            for (const auto &mode : modes) {
-                if (mode.contains(QStringLiteral("dark"), Qt::CaseInsensitive)) {
-                    themes << mode;
-                    break;
-                }
-            }
+            test::ScreenPictures pictures(window, composition, QStringLiteral("migration"));
 
             struct Screen
             {
@@ -162,21 +154,14 @@ private slots:
                 QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                                                   Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(name)),
                                                   Q_ARG(QVariant, properties)));
-                QTest::qWait(1000);
-                for (const auto &mode : themes) {
-                    composition.theme()->setThemeByName(mode);
-                    QTest::qWait(ThemeController::animationMs + 80);
-                    if (!dir.isEmpty()) {
-                        QDir().mkpath(dir);
-                        const QString file =
-                            QStringLiteral("%1_%2%3_%4.png")
-                                .arg(index)
-                                .arg(name, state.isEmpty() ? QString() : QLatin1Char('_') + state, mode);
-                        QVERIFY(window->grabWindow().save(QDir(dir).filePath(file)));
-                    }
-                }
+                QTRY_COMPARE(stack->property("depth").toInt(), 2);
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+                QTRY_VERIFY(!test::busyShown(page));
+                pictures.take(QStringLiteral("%1_%2%3").arg(index).arg(
+                    name, state.isEmpty() ? QString() : QLatin1Char('_') + state));
                 QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
-                QTest::qWait(400);
+                QTRY_COMPARE(stack->property("depth").toInt(), 1);
                 after();
                 ++index;
             }

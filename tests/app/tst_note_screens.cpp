@@ -118,21 +118,7 @@ struct NotesWindow
         return current();
     }
 
-    void picture(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
-            composition.theme()->setThemeByName(mode);
-            (void)QTest::qWaitFor([&] { return !composition.theme()->isAnimating(); }, 3000);
-            QTest::qWait(80);
-            window->grabWindow().save(QDir(dir).filePath(QStringLiteral("notes_%1_%2.png").arg(name, mode)));
-        }
-        composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
-        (void)QTest::qWaitFor([&] { return !composition.theme()->isAnimating(); }, 3000);
-    }
+    void picture(const QString &name) { test::ScreenPictures(window, composition, QStringLiteral("notes")).take(name); }
 };
 
 const QString richNote =

@@ -85,23 +85,13 @@ public:
     int depth() const { return stack ? stack->property("depth").toInt() : 0; }
     bool idle() const { return stack && !stack->property("busy").toBool(); }
 
-    // Pictures of the window in a light and a dark theme when SCREENSHOT_DIR is set.
+    // The window's pictures for the contact sheets (with SCREENSHOT_DIR set), once it rests.
     bool picture(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        QTest::qWait(350);
-        if (dir.isEmpty())
-            return true;
-        QDir().mkpath(dir);
-        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
-            composition.theme()->setThemeByName(mode);
-            QTest::qWait(ThemeController::animationMs + 80);
-            if (!window->grabWindow().save(QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(name, mode))))
-                return false;
-        }
-        composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
-        QTest::qWait(ThemeController::animationMs + 80);
-        return true;
+        if (!test::settled(window, composition))
+            return false;
+        test::ScreenPictures(window, composition, QStringLiteral("family")).take(name);
+        return !QTest::currentTestFailed();
     }
 
     QQmlApplicationEngine engine;
@@ -373,7 +363,7 @@ private slots:
             evaluate(calendar, QStringLiteral("calendar.previousMonth()"));
         evaluate(calendar, QStringLiteral("tapDay('%1')").arg(past.toString(QStringLiteral("yyyy-MM-dd"))));
         QVERIFY(evaluate(calendar, QStringLiteral("calendar.pastDayShown")).toBool());
-        QTest::qWait(100);
+        QVERIFY(test::settled(w.window, w.composition));
         evaluate(calendar, QStringLiteral("scroller.contentY = Math.max(0, scroller.contentHeight - scroller.height)"));
         QVERIFY(w.picture(QStringLiteral("training_calendar_past_day")));
         evaluate(calendar, QStringLiteral("calendar.closePastDay(); calendar.previousMonth()"));

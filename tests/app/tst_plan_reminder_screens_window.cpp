@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -144,30 +145,23 @@ private slots:
             QQuickItem *stack = nullptr;
             QTRY_VERIFY((stack = findStack(window->contentItem(), 5)) != nullptr);
 
-            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-            if (!dir.isEmpty())
-                QDir().mkpath(dir);
-            const auto picture = [&](const QString &name) {
-                for (const auto *mode : {"lightWhite", "darkBlack"}) {
-                    composition.theme()->setThemeByName(QLatin1String(mode));
-                    QTest::qWait(ThemeController::animationMs + 80);
-                    if (!dir.isEmpty()) {
-                        const QString file = QStringLiteral("reminders_%1_%2.png").arg(name, QLatin1String(mode));
-                        QVERIFY(window->grabWindow().save(QDir(dir).filePath(file)));
-                    }
-                }
-            };
+            test::ScreenPictures pictures(window, composition, QStringLiteral("reminders"));
+            const auto picture = [&](const QString &name) { pictures.take(name); };
             const auto push = [&](const QString &file, const QVariantMap &properties) -> QQuickItem * {
+                const int depth = stack->property("depth").toInt();
                 QVariant ignored;
                 QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                                           Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(file)),
                                           Q_ARG(QVariant, properties));
-                QTest::qWait(600);
+                if (!QTest::qWaitFor([&] {
+                        return stack->property("depth").toInt() == depth + 1 && !stack->property("busy").toBool();
+                    }))
+                    return nullptr;
                 return stack->property("currentItem").value<QQuickItem *>();
             };
             const auto pop = [&] {
                 QMetaObject::invokeMethod(stack, "popToRoot");
-                QTest::qWait(400);
+                QTRY_COMPARE(stack->property("depth").toInt(), 1);
             };
             const auto pageModel = [](QQuickItem *page, const char *name) {
                 return page->property(name).value<QObject *>();
@@ -190,7 +184,6 @@ private slots:
             QCOMPARE(reminders->property("rules").value<QObject *>()->property("count").toInt(), 3);
             picture(QStringLiteral("list"));
             reminders->setProperty("huaweiDevice", true);
-            QTest::qWait(100);
             picture(QStringLiteral("list_guide"));
 
             // The editor of a new rule in each mode that shows more fields.
@@ -205,35 +198,43 @@ private slots:
             QMetaObject::invokeMethod(form, "setWeekday", Q_ARG(int, 7), Q_ARG(bool, true));
             picture(QStringLiteral("editor_custom_weekly"));
             QMetaObject::invokeMethod(editor, "pickTime");
-            QTest::qWait(900); // the sheet has risen and its wheels have turned to the time
+            QPointer<QObject> sheet;
+            QTRY_VERIFY([&] {
+                for (QObject *child : editor->findChildren<QObject *>()) {
+                    if (QByteArray(child->metaObject()->className()).startsWith("TimeWheelSheet"))
+                        sheet = child;
+                }
+                return sheet && sheet->property("opened").toBool();
+            }());
             picture(QStringLiteral("editor_time_wheel"));
             QTest::keyClick(window, Qt::Key_Escape);
-            QTest::qWait(400);
+            QTRY_VERIFY(!sheet || !sheet->property("visible").toBool());
             QVERIFY(QMetaObject::invokeMethod(editor, "close", Q_ARG(QVariant, QVariant())));
             QTRY_COMPARE(stack->property("currentItem").value<QQuickItem *>(), page);
-            QTest::qWait(400);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
 
             // A new rule saved from the screen's own add path, with no notification server
             // on this bus: the explanation comes up while the button says "saving";
             // dismissed, the rule is stored switched off, the editor closes with true and
             // the list reloads with it.
             QVERIFY(QMetaObject::invokeMethod(page, "openEditor", Q_ARG(QVariant, QVariant())));
-            QTest::qWait(600);
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
             editor = stack->property("currentItem").value<QQuickItem *>();
             form = pageModel(editor, "editorModel");
             QTRY_VERIFY(!form->property("loading").toBool());
             QMetaObject::invokeMethod(form, "setTime", Q_ARG(int, 21), Q_ARG(int, 15));
             QMetaObject::invokeMethod(form, "save");
             QTRY_VERIFY(form->property("saving").toBool());
-            QTest::qWait(400);
-            picture(QStringLiteral("editor_saving_explanation"));
             QObject *dialog = nullptr;
-            for (QObject *child : editor->findChildren<QObject *>()) {
-                if (QByteArray(child->metaObject()->className()).startsWith("NotificationPermissionDialog"))
-                    dialog = child;
-            }
-            QVERIFY(dialog);
-            QVERIFY(dialog->property("visible").toBool());
+            QTRY_VERIFY([&] {
+                for (QObject *child : editor->findChildren<QObject *>()) {
+                    if (QByteArray(child->metaObject()->className()).startsWith("NotificationPermissionDialog"))
+                        dialog = child;
+                }
+                return dialog && dialog->property("opened").toBool();
+            }());
+            picture(QStringLiteral("editor_saving_explanation"));
             QMetaObject::invokeMethod(dialog, "close"); // dismissed
             QTRY_COMPARE(stack->property("currentItem").value<QQuickItem *>(), page);
             QTRY_COMPARE(reminders->property("rules").value<QObject *>()->property("count").toInt(), 4);

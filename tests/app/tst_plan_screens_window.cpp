@@ -1,4 +1,5 @@
 #include "app/app_composition.h"
+#include "app/pages/plan/compound_plan_list_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
@@ -8,6 +9,7 @@
 #include "domain/plan/plan_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
+#include "ui/controls/snack_bar_controller.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
 
@@ -21,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <functional>
 
@@ -138,6 +141,17 @@ void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &fo
         collectNamed(child, name, found);
 }
 
+// The texts shown below `item`, `item` included.
+void collectTexts(QQuickItem *item, QStringList &found)
+{
+    if (!item)
+        return;
+    if (item->inherits("QQuickText") && item->isVisible())
+        found.append(item->property("text").toString());
+    for (auto *child : item->childItems())
+        collectTexts(child, found);
+}
+
 // One picture: a screen with its properties, set up, at a window width.
 struct Scene
 {
@@ -177,39 +191,32 @@ private:
             composition.shell()->selectTab(planTab);
             QQuickItem *stack = nullptr;
             QTRY_VERIFY((stack = findStack(window->contentItem(), planTab)) != nullptr);
+            QQuickItem *hub = nullptr;
+            QTRY_VERIFY((hub = stack->property("currentItem").value<QQuickItem *>()) != nullptr);
+            // The hub has its counts before any picture.
+            QTRY_VERIFY(!hub->property("hubModel").value<QObject *>()->property("loading").toBool());
 
-            const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-            const QStringList themes{QStringLiteral("lightWhite"), QStringLiteral("darkBlack")};
+            test::ScreenPictures pictures(window, composition, prefix);
             int index = 0;
             for (const auto &scene : scenes) {
                 window->resize(scene.width, 760);
-                QQuickItem *page = nullptr;
                 if (!scene.screen.isEmpty()) {
                     QVariant ignored;
                     QVERIFY(QMetaObject::invokeMethod(
                         stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                         Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(scene.screen)),
                         Q_ARG(QVariant, scene.properties)));
+                    QTRY_COMPARE(stack->property("depth").toInt(), 2);
                 }
-                QTest::qWait(700);
-                page = stack->property("currentItem").value<QQuickItem *>();
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
                 QVERIFY(page);
                 if (scene.setUp)
                     scene.setUp(page);
-                QTest::qWait(500);
-                for (const auto &mode : themes) {
-                    composition.theme()->setThemeByName(mode);
-                    QTest::qWait(ThemeController::animationMs + 80);
-                    if (!dir.isEmpty()) {
-                        QDir().mkpath(dir);
-                        const QString file =
-                            QStringLiteral("%1_%2_%3_%4.png").arg(prefix).arg(index).arg(scene.name, mode);
-                        QVERIFY(window->grabWindow().save(QDir(dir).filePath(file)));
-                    }
-                }
+                pictures.take(QStringLiteral("%1_%2").arg(index).arg(scene.name));
                 if (!scene.screen.isEmpty()) {
                     QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
-                    QTest::qWait(300);
+                    QTRY_COMPARE(stack->property("depth").toInt(), 1);
                 }
                 ++index;
             }
@@ -250,7 +257,8 @@ private slots:
         QTRY_VERIFY((page = findNamed(stack, QStringLiteral("paramsForm"))) != nullptr);
         QQuickItem *form = page;
         QSignalSpy changed(form, SIGNAL(changed(QVariant)));
-        QTest::qWait(300);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
         QCOMPARE(changed.count(), 0);
 
         auto *field = findNamed(form, QStringLiteral("paramField0"));
@@ -282,13 +290,14 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                                           Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/AddPlanPage.qml")),
                                           Q_ARG(QVariant, longest)));
-        QTest::qWait(500);
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
         page = stack->property("currentItem").value<QQuickItem *>();
         page->setProperty("detailsOpen", true);
-        QTest::qWait(500);
-        auto *rows = findNamed(page, QStringLiteral("periodTableRows"));
-        QVERIFY(rows);
-        QCOMPARE(rows->property("count").toInt(), 1200);
+        QQuickItem *rows = nullptr;
+        QTRY_VERIFY((rows = findNamed(page, QStringLiteral("periodTableRows"))) != nullptr && rows->isVisible());
+        QTRY_COMPARE(rows->property("count").toInt(), 1200);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
         auto *content = rows->property("contentItem").value<QQuickItem *>();
         QVERIFY2(content->childItems().size() < 40, qPrintable(QString::number(content->childItems().size())));
     }
@@ -349,7 +358,7 @@ private slots:
         QQuickItem *list = nullptr;
         QTRY_VERIFY((list = findNamed(stack, QStringLiteral("planList"))) != nullptr &&
                     list->property("count").toInt() == 3);
-        QTest::qWait(300);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
 
         // An open swipe row stays open with its plan when the list reloads.
         const QString key = QStringLiteral("plan_%1").arg(plans.at(1).id);
@@ -358,9 +367,20 @@ private slots:
         auto *slide = row->property("slideState").value<QObject *>();
         QVERIFY(QMetaObject::invokeMethod(slide, "open"));
         QTRY_VERIFY(row->property("isOpen").toBool());
+        auto *rowsModel = list->property("model").value<QAbstractItemModel *>();
+        QVERIFY(rowsModel);
+        const auto progressOf = [&] {
+            for (int r = 0; r < rowsModel->rowCount(); ++r) {
+                const QModelIndex index = rowsModel->index(r, 0);
+                if (rowsModel->data(index, CompoundPlanListModel::KeyRole).toString() == key)
+                    return rowsModel->data(index, CompoundPlanListModel::CompletionTextRole).toString();
+            }
+            return QString();
+        };
+        const QString before = progressOf();
         store(plans.at(1).copyWith({}, QList<qint64>{1}));
         PlanEvents::notifyChanged();
-        QTest::qWait(400);
+        QTRY_VERIFY(progressOf() != before);
         QCOMPARE(findNamed(list, key), row);
         QVERIFY(row->property("isOpen").toBool());
 
@@ -399,24 +419,101 @@ private slots:
         QQuickItem *detail = nullptr;
         QTRY_VERIFY((detail = stack->property("currentItem").value<QQuickItem *>()) != nullptr &&
                     findNamed(detail, QStringLiteral("planTable")) != nullptr);
-        QTest::qWait(500);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+
+        // Both figure panels show their figures from the start.
+        auto *figures = detail->property("detailModel").value<QObject *>();
+        QVERIFY(figures);
+        const QList<std::pair<QString, QStringList>> panels{
+            {QStringLiteral("planReached"),
+             {figures->property("investedText").toString(), figures->property("earnedText").toString(),
+              figures->property("balanceText").toString()}},
+            {QStringLiteral("planTotals"),
+             {figures->property("totalPrincipalText").toString(), figures->property("totalInterestText").toString(),
+              figures->property("finalAmountText").toString()}}};
+        for (const auto &[name, values] : panels) {
+            QQuickItem *panel = findNamed(detail, name);
+            QVERIFY2(panel, qPrintable(name));
+            QStringList shown;
+            collectTexts(panel, shown);
+            for (const QString &value : values)
+                QVERIFY2(shown.contains(value), qPrintable(name + QLatin1Char(' ') + value));
+            QVERIFY2(panel->height() >= 48, qPrintable(name));
+        }
+
+        // The boxes of periods 1 and 2 (both ticked), where they stand before any click.
         QList<QQuickItem *> boxes;
         collectNamed(detail, QStringLiteral("periodCheckBox"), boxes);
-        // The box of period 1 (ticked): a click unticks it.
-        QQuickItem *open = nullptr;
-        for (auto *box : boxes) {
-            QQuickItem *row = box;
-            while (row && !row->property("done").isValid())
-                row = row->parentItem();
-            if (row && row->property("period").toString() == QStringLiteral("1"))
-                open = box;
-        }
-        QVERIFY(open);
-        const QPointF at = open->mapToScene(QPointF(12, 12));
-        QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+        const auto boxOf = [&](const QString &period) -> QQuickItem * {
+            for (auto *box : boxes) {
+                QQuickItem *row = box;
+                while (row && !row->property("done").isValid())
+                    row = row->parentItem();
+                if (row && row->property("period").toString() == period)
+                    return box;
+            }
+            return nullptr;
+        };
+        QVERIFY(boxOf(QStringLiteral("1")) && boxOf(QStringLiteral("2")));
+        const QPoint first = boxOf(QStringLiteral("1"))->mapToScene(QPointF(12, 12)).toPoint();
+        const QPoint second = boxOf(QStringLiteral("2"))->mapToScene(QPointF(12, 12)).toPoint();
+        QQuickItem *table = findNamed(detail, QStringLiteral("planTable"));
+        const QPointF tableAt = table->mapToScene(QPointF(0, 0));
+
+        // A click unticks period 1 and is stored at once; the table stays where it was,
+        // so the next click, where period 2 stood, unticks period 2.
+        QTest::mouseClick(window, Qt::LeftButton, {}, first);
         QTRY_COMPARE(PlanRecord::fromRow(*PlanDao::getPlanById(plans.at(1).id)).completedPeriods,
                      (QList<qint64>{2, 3, 4, 5, 6, 7, 8}));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCOMPARE(table->mapToScene(QPointF(0, 0)), tableAt);
+        QTest::mouseClick(window, Qt::LeftButton, {}, second);
+        QTRY_COMPARE(PlanRecord::fromRow(*PlanDao::getPlanById(plans.at(1).id)).completedPeriods,
+                     (QList<qint64>{3, 4, 5, 6, 7, 8}));
         QCOMPARE(detail->property("result").toBool(), true);
+    }
+
+    // A fresh install: the hub's cards read "0 个" once loaded. A message belongs to
+    // the screen that showed it: opening another screen or tab drops it.
+    void freshInstall()
+    {
+        test::TempDatabase temp;
+        auto work = std::make_shared<IdleWork>();
+        QQmlApplicationEngine engine;
+        AppComposition composition(work);
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        composition.start();
+        QTRY_VERIFY(composition.state()->ready());
+        composition.shell()->selectTab(1);
+        QQuickItem *stack = nullptr;
+        QTRY_VERIFY((stack = findStack(window->contentItem(), 1)) != nullptr);
+        QQuickItem *hub = nullptr;
+        QTRY_VERIFY((hub = stack->property("currentItem").value<QQuickItem *>()) != nullptr);
+        QTRY_VERIFY(!hub->property("hubModel").value<QObject *>()->property("loading").toBool());
+        QList<QQuickItem *> found;
+        collectNamed(hub, QStringLiteral("planTypeCount"), found);
+        QCOMPARE(found.size(), 3);
+        for (auto *count : found)
+            QTRY_COMPARE(textOf(count), QStringLiteral("0 个"));
+
+        auto *bar = SnackBarController::instance();
+        QVERIFY(bar);
+        bar->show(QStringLiteral("hub message"));
+        QVERIFY(bar->shown());
+        QVERIFY(QMetaObject::invokeMethod(hub, "open", Q_ARG(QVariant, QStringLiteral("CompoundPlanListPage")),
+                                          Q_ARG(QVariant, QStringLiteral("复利计划"))));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QVERIFY(!bar->shown());
+        QCOMPARE(bar->pendingCount(), 0);
+        bar->show(QStringLiteral("list message"));
+        QVERIFY(bar->shown());
+        composition.shell()->selectTab(0);
+        QVERIFY(!bar->shown());
+        QCOMPARE(bar->pendingCount(), 0);
     }
 
     void planScreenPictures()
@@ -451,17 +548,25 @@ private slots:
     void addPlanScreen()
     {
         test::TempDatabase temp;
-        const auto toEnd = [](QQuickItem *page) {
+        // Unfolds the schedule and waits until it stands open.
+        const auto unfold = [](QQuickItem *page) {
             page->setProperty("detailsOpen", true);
-            QTest::qWait(400);
+            auto *card = findNamed(page, QStringLiteral("scheduleCard"));
+            auto *table = findNamed(page, QStringLiteral("previewTable"));
+            if (!card || !table || !card->isVisible())
+                return;
+            QTRY_COMPARE(table->opacity(), 1.0);
+            QTRY_COMPARE(card->height(), table->y() + table->height());
+        };
+        const auto toEnd = [unfold](QQuickItem *page) {
+            unfold(page);
             if (auto *scroll = findFlickable(page)) {
                 const double end = scroll->property("contentHeight").toDouble() - scroll->height();
                 scroll->setProperty("contentY", std::max(0.0, end));
             }
         };
-        const auto scrollToTable = [](QQuickItem *page) {
-            page->setProperty("detailsOpen", true);
-            QTest::qWait(400);
+        const auto scrollToTable = [unfold](QQuickItem *page) {
+            unfold(page);
             if (auto *table = findNamed(page, QStringLiteral("previewTable"))) {
                 auto *scroll = table->parentItem();
                 while (scroll && !scroll->inherits("QQuickFlickable"))

@@ -13,6 +13,7 @@
 #include "window_support/window_test_support.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -55,10 +56,13 @@ void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &
         screenMessages.append(message);
 }
 
+// The dialog of that type that stands open and still waits for its answer: one that
+// was answered and is still fading out is not it.
 QObject *findDialog(QObject *root, const char *type)
 {
     for (QObject *child : root->findChildren<QObject *>()) {
-        if (QByteArray(child->metaObject()->className()).startsWith(type) && child->property("visible").toBool())
+        if (QByteArray(child->metaObject()->className()).startsWith(type) && child->property("opened").toBool() &&
+            !child->property("answered").toBool())
             return child;
     }
     return nullptr;
@@ -98,26 +102,7 @@ class TestScheduledAccountingWindow : public QObject
     Q_OBJECT
 
     test::PrivateSessionBus m_bus;
-    QString m_dir;
-    ThemeController *m_theme = nullptr;
-    QQuickWindow *m_window = nullptr;
     int m_shot = 0;
-
-    void picture(const QString &name)
-    {
-        if (m_dir.isEmpty())
-            return;
-        for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
-            m_theme->setThemeByName(mode);
-            QTRY_VERIFY(!m_theme->isAnimating());
-            QTest::qWait(80);
-            QVERIFY(m_window->grabWindow().save(
-                QDir(m_dir).filePath(QStringLiteral("scheduled_%1_%2_%3.png").arg(m_shot).arg(name, mode))));
-        }
-        ++m_shot;
-        m_theme->setThemeByName(QStringLiteral("lightWhite"));
-        QTRY_VERIFY(!m_theme->isAnimating());
-    }
 
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
@@ -133,9 +118,6 @@ private slots:
         test::TempDatabase temp;
         AccountingService accounting;
         const qint64 book = accounting.createAccountBook(QStringLiteral("家庭账本")).id;
-        m_dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        if (!m_dir.isEmpty())
-            QDir().mkpath(m_dir);
 
         screenMessages.clear();
         const auto previous = qInstallMessageHandler(collectMessages);
@@ -145,15 +127,18 @@ private slots:
             composition.load(engine);
             engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
             QCOMPARE(engine.rootObjects().size(), 1);
-            m_window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-            QVERIFY(m_window);
-            m_window->resize(1100, 760);
-            m_theme = composition.theme();
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            QVERIFY(window);
+            window->resize(1100, 760);
+            test::ScreenPictures pictures(window, composition, QStringLiteral("scheduled"));
+            const auto picture = [&](const QString &name) {
+                pictures.take(QStringLiteral("%1_%2").arg(m_shot++, 2, 10, QLatin1Char('0')).arg(name));
+            };
             composition.start();
             QTRY_VERIFY(composition.state()->ready());
             composition.shell()->selectTab(5);
             QQuickItem *stack = nullptr;
-            QTRY_VERIFY((stack = findStack(m_window->contentItem(), 5)) != nullptr);
+            QTRY_VERIFY((stack = findStack(window->contentItem(), 5)) != nullptr);
             const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
 
             // The empty list.
@@ -197,14 +182,16 @@ private slots:
             QTRY_VERIFY((timeSheet = findDialog(editor, "TimeWheelSheet")) != nullptr);
             QCOMPARE(timeSheet->property("hour").toInt(), 8);
             QCOMPARE(timeSheet->property("confirmText").toString(), QStringLiteral("保存"));
+            QPointer<QObject> closing(timeSheet);
             QMetaObject::invokeMethod(timeSheet, "close");
-            QTest::qWait(300);
+            QTRY_VERIFY(!closing || !closing->property("visible").toBool());
 
             // Leaving by going back does not reload the list.
             QSignalSpy listLoading(listModel, SIGNAL(loadingChanged()));
             QMetaObject::invokeMethod(editor, "close", Q_ARG(QVariant, QVariant()));
             QTRY_COMPARE(stack->property("depth").toInt(), 2);
-            QTest::qWait(100);
+            // The pop has ended (and with it the editor's answer) once the stack rests.
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
             QCOMPARE(listLoading.count(), 0);
 
             // A save closes the editor with true and the list reloads with the spinner.
@@ -230,7 +217,6 @@ private slots:
             QSignalSpy refreshed(listModel, SIGNAL(refreshFinished()));
             QMetaObject::invokeMethod(listModel, "refresh");
             QTRY_COMPARE(refreshed.count(), 1);
-            QTest::qWait(200);
             picture(QStringLiteral("list"));
 
             // A card opens the editor with its rule.
@@ -259,7 +245,6 @@ private slots:
                     picture(QStringLiteral("delete_dialog"));
                 QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, confirm));
                 QTRY_COMPARE(ScheduledBillRuleDao::getById(firstId).has_value(), !confirm);
-                QTest::qWait(300);
             }
             QTRY_VERIFY(!listModel->property("loading").toBool());
             QCOMPARE(evaluate(list, QStringLiteral("listModel.rules.count")).toInt(), 4);
@@ -277,7 +262,7 @@ private slots:
             QVERIFY(!findNamed(editor, QStringLiteral("saveButton"))->isEnabled());
             picture(QStringLiteral("editor_no_books"));
             QMetaObject::invokeMethod(stack, "popToRoot");
-            QTest::qWait(300);
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
         }
         qInstallMessageHandler(previous);
         NotificationPermissionFlow::setPermissionService(nullptr);

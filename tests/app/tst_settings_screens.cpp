@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <functional>
 
@@ -162,15 +163,14 @@ private slots:
                                               Q_ARG(QVariant, screen.properties));
                     QTRY_COMPARE(stack->property("busy").toBool(), false);
                 }
-                QTest::qWait(50);
+                QVERIFY(test::settled(window, composition));
                 if (dir.isEmpty())
                     continue;
                 for (const QString &level : levels) {
                     composition.displayPrefs()->setFontSize(FontSizeLevelX::fromName(level));
                     for (const QString &mode : modes) {
                         composition.theme()->setThemeByName(mode);
-                        QTRY_VERIFY(!composition.theme()->isAnimating());
-                        QTest::qWait(60);
+                        QVERIFY(test::settled(window, composition));
                         const QString file =
                             QDir(dir).filePath(QStringLiteral("settings_%1_%2_%3.png").arg(screen.name, mode, level));
                         QVERIFY(window->grabWindow().save(file));
@@ -178,7 +178,7 @@ private slots:
                 }
                 composition.displayPrefs()->setFontSize(FontSizeLevel::standard);
                 composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
-                QTest::qWait(ThemeController::animationMs + 60);
+                QVERIFY(test::settled(window, composition));
             }
 
             // The dialogs of the settings screen and of the toolkit, over the last screen.
@@ -201,18 +201,17 @@ private slots:
             };
             for (const auto &[name, script] : dialogs) {
                 evaluate(root, script);
-                QTest::qWait(350);
+                QVERIFY(test::settled(window, composition));
                 if (!dir.isEmpty()) {
                     for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
                         composition.theme()->setThemeByName(mode);
-                        QTRY_VERIFY(!composition.theme()->isAnimating());
-                        QTest::qWait(60);
+                        QVERIFY(test::settled(window, composition));
                         QVERIFY(window->grabWindow().save(
                             QDir(dir).filePath(QStringLiteral("dialog_%1_%2.png").arg(name, mode))));
                     }
                 }
                 QTest::keyClick(window, Qt::Key_Escape);
-                QTest::qWait(400);
+                QVERIFY(test::settled(window, composition));
             }
             composition.theme()->setThemeByName(QStringLiteral("lightWhite"));
             QTRY_VERIFY(!composition.theme()->isAnimating());
@@ -317,12 +316,11 @@ private slots:
             if (!dir.isEmpty()) {
                 for (const QString &language : {QStringLiteral("english"), QStringLiteral("traditionalChinese")}) {
                     composition.language()->setLanguageByName(language);
-                    QTest::qWait(200);
+                    QVERIFY(test::settled(window, composition));
                     QVERIFY(window->grabWindow().save(
                         QDir(dir).filePath(QStringLiteral("language_%1_settings.png").arg(language))));
                     evaluate(root, QStringLiteral("openEntry(settingsModel.cards[2][1])"));
-                    QTRY_COMPARE(stack->property("busy").toBool(), false);
-                    QTest::qWait(200);
+                    QVERIFY(test::settled(window, composition));
                     QVERIFY(window->grabWindow().save(
                         QDir(dir).filePath(QStringLiteral("language_%1_help.png").arg(language))));
                     QMetaObject::invokeMethod(stack, "popToRoot");
@@ -334,7 +332,10 @@ private slots:
             // A snack bar over the window.
             SnackBarController::instance()->show(QStringLiteral("设置开机自启动失败，请稍后重试"));
             QVERIFY(SnackBarController::instance()->shown());
-            QTest::qWait(600);
+            // The bar has risen when it is fully opaque (it rises and fades in together).
+            QQuickItem *bar = test::findNamed(window->contentItem(), QStringLiteral("snackBar"));
+            QVERIFY(bar);
+            QTRY_COMPARE(bar->opacity(), 1.0);
             if (!dir.isEmpty())
                 QVERIFY(window->grabWindow().save(QDir(dir).filePath(QStringLiteral("snack_bar.png"))));
         }
@@ -385,7 +386,7 @@ private slots:
             }
             for (const auto level : {FontSizeLevel::small, FontSizeLevel::standard, FontSizeLevel::large}) {
                 composition.displayPrefs()->setFontSize(level);
-                QTest::qWait(80);
+                QVERIFY(QQuickTest::qWaitForPolish(window));
                 auto *current = stack->property("currentItem").value<QQuickItem *>();
                 QVERIFY(current);
                 const QImage image = window->grabWindow();

@@ -8,28 +8,36 @@
 
 using namespace tarnu;
 
-// The snack bar queue: one message at a time, in order, each for its duration.
+// The snack bar: one message at a time, each for its duration; a new one replaces it.
 class TestSnackBarController : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void messagesShowOneAtATimeInOrder()
+    // The shown message leaves at once for the new one, which follows after the
+    // changeover; a message that was still waiting is dropped for the newest.
+    void aNewMessageReplacesTheShownAndTheWaitingOne()
     {
         SnackBarController bar(nullptr);
-        QSignalSpy shown(&bar, &SnackBarController::shownChanged);
-        QVERIFY(bar.show(QStringLiteral("one"), 500) > 0);
-        QVERIFY(bar.show(QStringLiteral("two"), 500) > 0);
+        QStringList seen;
+        connect(&bar, &SnackBarController::currentChanged, this, [&] { seen << bar.message(); });
+        QVERIFY(bar.show(QStringLiteral("one"), 4000) > 0);
         QVERIFY(bar.shown());
         QCOMPARE(bar.message(), QStringLiteral("one"));
+        QCOMPARE(bar.pendingCount(), 0);
+
+        QVERIFY(bar.show(QStringLiteral("two"), 4000) > 0);
+        QVERIFY(!bar.shown());
+        QCOMPARE(bar.message(), QStringLiteral("one")); // leaving, still drawn
+        QCOMPARE(bar.pendingCount(), 1);
+        QVERIFY(bar.show(QStringLiteral("three"), 500) > 0);
         QCOMPARE(bar.pendingCount(), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!bar.shown(), 1500);
-        QCOMPARE(bar.message(), QStringLiteral("one")); // leaving, still drawn
-        QTRY_VERIFY_WITH_TIMEOUT(bar.shown(), 1500);
-        QCOMPARE(bar.message(), QStringLiteral("two"));
+        QTRY_VERIFY(bar.shown());
+        QCOMPARE(bar.message(), QStringLiteral("three"));
         QCOMPARE(bar.pendingCount(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!bar.shown(), 1500);
+        QTRY_VERIFY(!bar.shown());
+        QCOMPARE(seen, (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
     }
 
     // A message may bring its own background; the next one without falls back.

@@ -1,8 +1,17 @@
 #include "window_test_support.h"
 
+#include "app/app_composition.h"
+#include "core/models/display_prefs.h"
+#include "ui/theme/theme_controller.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
 
 namespace tarnu::test {
 
@@ -33,6 +42,18 @@ QQuickItem *findNamed(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+bool busyShown(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return false;
+    const QByteArray type = item->metaObject()->className();
+    if ((type.startsWith("AppBusyIndicator_QMLTYPE") || item->inherits("QQuickBusyIndicator")) &&
+        item->property("running").toBool())
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), [](QQuickItem *child) { return busyShown(child); });
+}
+
 QVariant evaluate(QObject *scope, const QString &script)
 {
     QQmlExpression expression(qmlContext(scope), scope, script);
@@ -40,6 +61,69 @@ QVariant evaluate(QObject *scope, const QString &script)
     if (expression.hasError())
         qWarning() << "evaluate:" << expression.error().toString();
     return value;
+}
+
+bool settled(QQuickWindow *window, AppComposition &composition)
+{
+    ThemeController *theme = composition.theme();
+    if (!QTest::qWaitFor([theme] { return !theme->isAnimating(); }, 10000)) {
+        qWarning() << "settled: the theme is still animating";
+        return false;
+    }
+    // No page or dialog is still on its way in or out.
+    const auto atRest = [window] {
+        const auto objects = window->findChildren<QObject *>();
+        return std::none_of(objects.cbegin(), objects.cend(), [](QObject *object) {
+            if (object->inherits("QQuickStackView"))
+                return object->property("busy").toBool();
+            if (object->inherits("QQuickPopup"))
+                return object->property("visible").toBool() && !object->property("opened").toBool();
+            if (object->inherits("QQuickTumbler"))
+                return object->property("moving").toBool();
+            return false;
+        });
+    };
+    if (!QTest::qWaitFor(atRest, 10000)) {
+        qWarning() << "settled: a page or a dialog is still moving";
+        return false;
+    }
+    if (!QQuickTest::qWaitForPolish(window, 10000)) {
+        qWarning() << "settled: the window is still laying out";
+        return false;
+    }
+    return true;
+}
+
+ScreenPictures::ScreenPictures(QQuickWindow *window, AppComposition &composition, const QString &prefix)
+    : m_window(window)
+    , m_composition(composition)
+    , m_prefix(prefix)
+    , m_dir(qEnvironmentVariable("SCREENSHOT_DIR"))
+{
+    if (!m_dir.isEmpty())
+        QDir().mkpath(m_dir);
+}
+
+void ScreenPictures::take(const QString &name)
+{
+    if (m_dir.isEmpty())
+        return;
+    const QList<std::pair<FontSizeLevel, QString>> fonts{{FontSizeLevel::standard, QStringLiteral("standard")},
+                                                         {FontSizeLevel::large, QStringLiteral("largest")}};
+    const QStringList themes{QStringLiteral("lightWhite"), QStringLiteral("darkBlack")};
+    for (const auto &[level, font] : fonts) {
+        m_composition.displayPrefs()->setFontSize(level);
+        for (const QString &theme : themes) {
+            m_composition.theme()->setThemeByName(theme);
+            QVERIFY(settled(m_window, m_composition));
+            const QString file =
+                QDir(m_dir).filePath(QStringLiteral("%1_%2_%3_%4.png").arg(m_prefix, name, theme, font));
+            QVERIFY2(m_window->grabWindow().save(file), qPrintable(file));
+        }
+    }
+    m_composition.displayPrefs()->setFontSize(FontSizeLevel::standard);
+    m_composition.theme()->setThemeByName(themes.first());
+    QVERIFY(settled(m_window, m_composition));
 }
 
 } // namespace tarnu::test

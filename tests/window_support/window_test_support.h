@@ -6,8 +6,13 @@
 #include "app/shell/i_shell_background_work.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 #include <QVariant>
+
+namespace tarnu {
+class AppComposition;
+}
 
 namespace tarnu::test {
 
@@ -26,7 +31,33 @@ public:
 QQuickItem *findStack(QQuickItem *item, int branch);
 // The first item named `name` below `item` (depth first), `item` included, or null.
 QQuickItem *findNamed(QQuickItem *item, const QString &name);
+// Whether a progress indicator turns on screen below `item` (a screen still loading).
+bool busyShown(QQuickItem *item);
 // A JavaScript expression in the QML context of `scope`; a failing one warns.
 QVariant evaluate(QObject *scope, const QString &script);
+
+// Waits until no theme change is animating, no page or dialog is on its way in or
+// out, and the window has laid out everything: a state, not a time. False (and a warning) when it does not come.
+bool settled(QQuickWindow *window, AppComposition &composition);
+
+// The pictures of the screen tests for the contact sheets. With SCREENSHOT_DIR set,
+// each take() writes the window at the standard and at the largest font, in a light
+// and in a dark theme, as <prefix>_<name>_<theme>_<font>.png, and then puts the
+// standard font and the light theme back; without it take() does nothing. A picture
+// that cannot be written fails the test.
+class ScreenPictures
+{
+public:
+    ScreenPictures(QQuickWindow *window, AppComposition &composition, const QString &prefix);
+
+    bool enabled() const { return !m_dir.isEmpty(); }
+    void take(const QString &name);
+
+private:
+    QQuickWindow *m_window;
+    AppComposition &m_composition;
+    QString m_prefix;
+    QString m_dir;
+};
 
 } // namespace tarnu::test

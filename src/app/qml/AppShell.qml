@@ -42,6 +42,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: AppContext.shell.currentIndex
+            onCurrentIndexChanged: SnackBar.clear()
 
             Repeater {
                 model: 6
@@ -60,7 +61,12 @@ Rectangle {
                             else
                                 push(placeholderRoot, {title: shell.rootTitles[tabLoader.index], routePath: rootPath});
                         }
-                        onLocationChanged: location => AppContext.router.setBranchLocation(branch, location)
+                        onLocationChanged: location => {
+                            // A message belongs to the screen that showed it.
+                            if (branch === tabs.currentIndex)
+                                SnackBar.clear();
+                            AppContext.router.setBranchLocation(branch, location);
+                        }
                         Connections {
                             target: AppContext.router
                             function onBranchResetToRoot(branch) {

@@ -39,9 +39,12 @@ int SnackBarController::show(const QString &text, int durationMs, const QString 
     entry.actionLabel = actionLabel;
     entry.onAction = onAction;
     entry.background = background;
-    m_queue.append(entry);
+    // Only the newest message counts: an older one, shown or waiting, would be stale.
+    m_queue = {entry};
     emit pendingCountChanged();
-    if (!m_shown && !m_changeoverTimer.isActive())
+    if (m_shown)
+        dismiss();
+    else if (!m_changeoverTimer.isActive())
         showNext();
     return entry.id;
 }

@@ -14,9 +14,10 @@ class QJSEngine;
 namespace tarnu {
 
 // The short messages at the bottom of the window; in QML the singleton `SnackBar`,
-// drawn by the one `SnackBarHost` of the window. Messages show one at a time in the
-// order they were asked for, each for its duration (4 s unless told), with a short
-// pause between two so the host can animate the change.
+// drawn by the one `SnackBarHost` of the window. One message at a time, each for its
+// duration (4 s unless told): a new message replaces the one on screen (after a short
+// pause, so the host can animate the change) and whatever was waiting. A message
+// belongs to the screen that showed it: leaving that screen drops it.
 class SnackBarController : public QObject
 {
     Q_OBJECT
@@ -46,9 +47,10 @@ public:
     bool shown() const { return m_shown; }
     int pendingCount() const { return int(m_queue.size()); }
 
-    // Queues a message; an optional action button runs `onAction` and hides the
-    // message; an optional background colour replaces the host's. Blank messages are
-    // not shown. Answers the message's id (0 when dropped).
+    // Shows a message in place of the shown and the waiting one; an optional action
+    // button runs `onAction` and hides the message; an optional background colour
+    // replaces the host's. Blank messages are not shown. Answers the message's id (0
+    // when dropped).
     Q_INVOKABLE int show(const QString &text, int durationMs = defaultDurationMs,
                          const QString &actionLabel = QString(), const QJSValue &onAction = QJSValue(),
                          const QColor &background = QColor());
@@ -56,7 +58,7 @@ public:
     Q_INVOKABLE void dismiss();
     // The action button of the shown message was pressed.
     Q_INVOKABLE void triggerAction();
-    // Drops the shown and every waiting message (a window closing).
+    // Drops the shown and the waiting message (a window closing, the screen changing).
     Q_INVOKABLE void clear();
 
     static SnackBarController *instance();

@@ -11,6 +11,7 @@ Item {
 
     Item {
         id: bar
+        objectName: "snackBar"
         readonly property bool shown: SnackBar.shown
         width: Math.min(560, host.width - 48)
         height: Math.max(48, row.implicitHeight + 24)

@@ -41,8 +41,9 @@ BottomSheet {
     onAboutToShow: {
         answered = false;
         timeModel.setTime(sheet.hour, sheet.minute);
-        hours.currentIndex = timeModel.hour;
-        minutes.currentIndex = timeModel.minute;
+        // At the time from the first frame, not turning there.
+        hours.showIndex(timeModel.hour);
+        minutes.showIndex(timeModel.minute);
     }
     onClosed: {
         if (!answered) {

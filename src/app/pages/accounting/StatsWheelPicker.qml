@@ -15,7 +15,17 @@ AppDialog {
     property int month: 1
     readonly property alias yearWheel: yearWheel
     readonly property alias monthWheel: monthWheel
+    // Where the wheels open: the chosen period, or the first entry when it is not offered.
+    readonly property int yearIndex: Math.max(0, years.indexOf(String(year)))
+    readonly property int monthIndex: Math.max(0, Math.min(11, month - 1))
     signal chosen(int value)
+
+    // The wheels stand at the chosen period from the first frame, at rest: a picker that
+    // spun there would show, and confirm, whatever passed the middle on the way.
+    onAboutToShow: {
+        yearWheel.showIndex(yearIndex);
+        monthWheel.showIndex(monthIndex);
+    }
 
     maximumWidth: 430
     padding: 0
@@ -70,7 +80,7 @@ AppDialog {
                 itemHeight: 44
                 visibleItemCount: 5
                 model: dialog.years
-                Component.onCompleted: currentIndex = Math.max(0, dialog.years.indexOf(String(dialog.year)))
+                currentIndex: dialog.yearIndex
             }
             WheelColumn {
                 id: monthWheel
@@ -81,7 +91,7 @@ AppDialog {
                 itemHeight: 44
                 visibleItemCount: 5
                 model: Array.from({length: 12}, (unused, i) => String(i + 1))
-                Component.onCompleted: currentIndex = Math.max(0, Math.min(11, dialog.month - 1))
+                currentIndex: dialog.monthIndex
             }
         }
     }

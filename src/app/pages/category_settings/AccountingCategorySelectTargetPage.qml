@@ -25,8 +25,8 @@ AppPage {
         fromCategory: page.fromCategory
         selectedBillIds: page.selectedBillIds
         onMigrated: message => {
-            SnackBar.show(message, 2000);
             page.close(true);
+            SnackBar.show(message, 2000);
         }
         onMigrationFailed: message => SnackBar.show(message)
     }

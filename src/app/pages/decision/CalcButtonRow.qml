@@ -2,12 +2,14 @@ import QtQuick
 import Tarnu.Ui
 
 // Calculate and Reset side by side: Calculate takes two thirds, filled with the
-// primary gradient; Reset one third, a soft card. Always enabled, acting at once.
+// primary gradient; Reset one third, a soft card. Both act at once; Calculate rests
+// dimmed while a calculation is still going on.
 Item {
     id: row
 
     property string calculateText: Tr.calcBtn
     property string resetText: Tr.resetBtn
+    property bool calculateEnabled: true
     signal calculateClicked
     signal resetClicked
 
@@ -16,6 +18,8 @@ Item {
     Rectangle {
         id: calculateButton
         objectName: "calculateButton"
+        enabled: row.calculateEnabled
+        opacity: enabled ? 1 : 0.45
         width: (row.width - 12) * 2 / 3
         height: row.height
         radius: 14

@@ -52,6 +52,7 @@ AppPage {
         CalcButtonRow {
             id: buttons
             width: parent.width
+            calculateEnabled: !(frame.model && frame.model.running === true)
             onCalculateClicked: frame.model.calculate()
             onResetClicked: frame.model.reset()
         }

@@ -39,6 +39,9 @@ QThreadPool *MonteCarloModel::simulationPool()
 
 void MonteCarloModel::calculate()
 {
+    // One run at a time: a second Calculate would silently throw the running one away.
+    if (running())
+        return;
     const auto outcome = calc::monteCarloInputs(field(0), field(1), field(2), field(3), field(4));
     if (!accept(outcome))
         return;

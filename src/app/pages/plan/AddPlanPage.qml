@@ -22,8 +22,9 @@ AppPage {
         id: plan
         onMessage: text => SnackBar.show(text)
         onPlanCreated: toast => {
-            SnackBar.show(toast, 4000, "", undefined, Theme.accent);
+            // Shown once the list is back: a message belongs to the screen under it.
             page.close(true);
+            SnackBar.show(toast, 4000, "", undefined, Theme.accent);
         }
     }
 

@@ -16,6 +16,8 @@ AppPage {
     routePath: "/plan/detail"
     result: detail.changed
 
+    readonly property alias detailModel: detail
+
     PlanDetailModel {
         id: detail
         plan: page.plan
@@ -136,6 +138,7 @@ AppPage {
                         ]
                     }
                     PlanFigurePanel {
+                        objectName: "planTotals"
                         width: parent.width
                         valueSize: 14
                         figures: [

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tarnu.Ui
 
 // A pressed-in panel of three equal columns, each a small label above a bold value.
@@ -15,18 +14,22 @@ SoftCard {
     padding: 12
     implicitHeight: columns.implicitHeight + topPadding + bottomPadding
 
-    RowLayout {
+    // Cells of a fixed share of the width and the height of their two texts: a layout
+    // of columns whose size came from their own children started at zero size, and a
+    // column of zero width lays nothing out, so the panel opened empty and grew later.
+    Row {
         id: columns
         width: parent.width
         spacing: 8
+        readonly property real cellWidth: Math.max(0, (width - spacing * 2) / 3)
         Repeater {
             model: panel.figures
-            delegate: Column {
+            delegate: Item {
                 required property var modelData
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                spacing: 4
+                width: columns.cellWidth
+                height: label.implicitHeight + 4 + value.implicitHeight
                 AppText {
+                    id: label
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: modelData.label
@@ -35,6 +38,8 @@ SoftCard {
                     elide: Text.ElideRight
                 }
                 AppText {
+                    id: value
+                    y: label.implicitHeight + 4
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: modelData.value

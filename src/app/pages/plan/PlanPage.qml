@@ -10,6 +10,8 @@ AppPage {
 
     title: Tr.planTitle
 
+    readonly property alias hubModel: hub
+
     PlanHubModel {
         id: hub
     }
@@ -31,7 +33,7 @@ AppPage {
         {
             title: Tr.savingsPlan,
             description: Tr.savingsPlanDesc,
-            count: hub.savingsCount,
+            countText: hub.savingsText,
             icon: "savings",
             color: Theme.accent,
             screen: "SavingsPlanListPage"
@@ -39,7 +41,7 @@ AppPage {
         {
             title: Tr.compoundPlan,
             description: Tr.compoundPlanDesc,
-            count: hub.compoundCount,
+            countText: hub.compoundText,
             icon: "trending_up",
             color: Theme.primary,
             screen: "CompoundPlanListPage"
@@ -48,7 +50,7 @@ AppPage {
             // The training card's texts are the same in every language.
             title: "训练计划",
             description: "记录健身、钢琴、冥想等各类训练",
-            count: hub.trainingCount,
+            countText: hub.trainingText,
             icon: "fitness_center",
             color: Theme.accent,
             screen: "TrainingPlanListPage"
@@ -88,7 +90,7 @@ AppPage {
                         height: area.cell
                         title: modelData.title
                         description: modelData.description
-                        countText: hub.countText(modelData.count)
+                        countText: modelData.countText
                         icon: modelData.icon
                         tint: modelData.color
                         onClicked: page.open(modelData.screen, modelData.title)

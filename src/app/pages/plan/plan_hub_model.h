@@ -16,6 +16,10 @@ class PlanHubModel : public QObject
     Q_PROPERTY(qint64 compoundCount READ compoundCount NOTIFY countsChanged)
     Q_PROPERTY(qint64 savingsCount READ savingsCount NOTIFY countsChanged)
     Q_PROPERTY(qint64 trainingCount READ trainingCount NOTIFY countsChanged)
+    // The counts as the cards show them: "--" until the first load has ended.
+    Q_PROPERTY(QString compoundText READ compoundText NOTIFY countsChanged)
+    Q_PROPERTY(QString savingsText READ savingsText NOTIFY countsChanged)
+    Q_PROPERTY(QString trainingText READ trainingText NOTIFY countsChanged)
 
 public:
     static constexpr double cellPitch = 298; // the largest cell (280) and one gap (18)
@@ -27,6 +31,9 @@ public:
     qint64 compoundCount() const { return m_compound; }
     qint64 savingsCount() const { return m_savings; }
     qint64 trainingCount() const { return m_training; }
+    QString compoundText() const { return countText(m_compound); }
+    QString savingsText() const { return countText(m_savings); }
+    QString trainingText() const { return countText(m_training); }
 
     // "--" before the first completed load, else the count text of `count`.
     Q_INVOKABLE QString countText(qint64 count) const;

@@ -21,8 +21,8 @@ AppPage {
         id: editor
         onMessage: text => SnackBar.show(text)
         onSaved: text => {
-            SnackBar.show(text);
             page.close(true);
+            SnackBar.show(text);
         }
     }
 
