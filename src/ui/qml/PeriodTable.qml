@@ -105,6 +105,10 @@ Item {
                                     textFormat: Text.PlainText
                                     color: modelData.color
                                     font.pixelSize: Math.max(1, Math.round(table.layout.headerFont * table.scale))
+                                    // Long headings (English, the largest font) shrink to
+                                    // fit their column rather than being cut.
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: Math.max(8, Math.round(font.pixelSize * 0.65))
                                     font.bold: true
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
