@@ -13,6 +13,8 @@ ListView {
     property real rowHeight: 56
     readonly property real rowStride: rowHeight + spacing
     readonly property int dragIndex: drag.index
+    // Rows step aside smoothly during a drag and snap back at once when it ends.
+    readonly property bool animateShifts: drag.animate
     readonly property real dragOffset: drag.index < 0 ? 0 : drag.pointerY - drag.startY + drag.scrolled
     // The gap the dragged row would drop into now.
     readonly property int dropGap: {
@@ -33,6 +35,7 @@ ListView {
         drag.scrolled = 0;
         drag.scroller = list.findScroller();
         drag.index = index;
+        drag.animate = true;
     }
     function updateDrag(pointerY) {
         if (drag.index >= 0)
@@ -43,10 +46,12 @@ ListView {
             return;
         const from = drag.index;
         const gap = dropGap;
+        drag.animate = false;
         drag.index = -1;
         list.moveRequested(from, gap);
     }
     function cancelDrag() {
+        drag.animate = false;
         drag.index = -1;
     }
     // What scrolls while a row is dragged past the edge of the view: the list itself
@@ -85,6 +90,7 @@ ListView {
         // How far the view has scrolled under the pointer since the drag began.
         property real scrolled: 0
         property Item scroller: null
+        property bool animate: false
     }
 
     // Scrolls while the dragged row is held at an edge, faster the deeper it is.

@@ -30,7 +30,7 @@ Item {
     transform: Translate {
         y: row.dragged ? row.listView.dragOffset : row.shift
         Behavior on y {
-            enabled: !row.dragged && row.listView !== null && row.listView.dragIndex >= 0
+            enabled: !row.dragged && row.listView !== null && row.listView.animateShifts
             NumberAnimation { duration: 120; easing.type: Easing.OutCubic }
         }
     }
