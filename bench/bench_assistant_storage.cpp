@@ -5,6 +5,7 @@
 #include "ai/conversation/ai_conversation_service.h"
 #include "ai/model/llm_message.h"
 #include "app/pages/ai_chat/ai_chat_controller.h"
+#include "app/pages/ai_chat/chat_answer_blocks.h"
 #include "app/pages/ai_chat/chat_markdown.h"
 #include "bench_support.h"
 #include "core/clock.h"
@@ -214,6 +215,25 @@ int main(int argc, char *argv[])
             QStringLiteral("## 第 %1 节\n\n记下 **35 元** 的午饭，`code` 与 [链接](https://example.com)，"
                            "![图](http://127.0.0.1:1/a.png)。\n\n- 一\n- 二\n\n```\nlet x = 1;\n```\n\n> 引用\n\n")
                 .arg(answer.size());
+    // The bubble lays out each changed block twice: at its natural width (to size the
+    // bubble) and wrapped at the bubble's width.
+    const auto layOut = [&](const QString &html) {
+        QTextDocument document;
+        document.setHtml(html);
+        sink = sink + document.idealWidth();
+        document.setTextWidth(600);
+        sink = sink + document.documentLayout()->documentSize().height();
+    };
+    ChatAnswerBlocks streamed;
+    QObject::connect(&streamed, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            layOut(streamed.index(row).data(ChatAnswerBlocks::HtmlRole).toString());
+    });
+    QObject::connect(&streamed, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int from, int to) {
+        for (int row = from; row <= to; ++row)
+            layOut(streamed.index(row).data(ChatAnswerBlocks::HtmlRole).toString());
+    });
+    bool longer = false;
     const QList<std::pair<QString, std::function<void()>>> screenSteps{
         {QStringLiteral("open into bubbles (2,000 messages, one reset)"),
          [&] {
@@ -233,6 +253,22 @@ int main(int argc, char *argv[])
              document.setHtml(ChatMarkdown::toRichText(answer, 15, Qt::blue, Qt::lightGray));
              document.setTextWidth(600);
              sink = sink + document.documentLayout()->documentSize().height();
+         }},
+        {QStringLiteral("20 KB answer in blocks: render, lay out all"),
+         [&] {
+             ChatAnswerBlocks blocks;
+             QObject::connect(&blocks, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int from, int to) {
+                 for (int row = from; row <= to; ++row)
+                     layOut(blocks.index(row).data(ChatAnswerBlocks::HtmlRole).toString());
+             });
+             blocks.setMarkdown(answer);
+         }},
+        {QStringLiteral("20 KB answer streaming: one update"),
+         [&] {
+             // A chunk of 40 characters arrives (or, every other time, goes, so the
+             // benchmark can repeat): the growing block is rendered and laid out.
+             longer = !longer;
+             streamed.setMarkdown(longer ? answer : answer.left(answer.size() - 40));
          }},
     };
     out << "\n  chat screen step (UI thread)                       min / median / p95 ms   target < 16 ms\n";

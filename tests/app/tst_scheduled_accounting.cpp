@@ -229,7 +229,7 @@ private slots:
         QVERIFY(m_server->notifyCalls().first().body.contains(QStringLiteral("日常")));
         // The list shows the due time the pass moved on to.
         const int row = rowOf(*screen->rules(), *due.id);
-        QCOMPARE(cell(*screen->rules(), row, Role::NextDueRole).toString(), QStringLiteral("下次记账: 03-03 08:00"));
+        QCOMPARE(cell(*screen->rules(), row, Role::NextDueRole).toString(), QStringLiteral("下次执行: 03-03 08:00"));
     }
 
     void emptyList()
@@ -278,7 +278,7 @@ private slots:
         const int foodRow = rowOf(model, *food.id);
         QCOMPARE(cell(model, foodRow, Role::TitleRole).toString(), QStringLiteral("餐饮美食 · 1.23万"));
         QCOMPARE(cell(model, foodRow, Role::DetailRole).toString(), QStringLiteral("日常 · 每天"));
-        QCOMPARE(cell(model, foodRow, Role::NextDueRole).toString(), QStringLiteral("下次记账: 03-07 08:05"));
+        QCOMPARE(cell(model, foodRow, Role::NextDueRole).toString(), QStringLiteral("下次执行: 03-07 08:05"));
         QCOMPARE(cell(model, foodRow, Role::RowKeyRole).toString(), QStringLiteral("scheduled_rule_%1").arg(*food.id));
         QVERIFY(cell(model, foodRow, Role::IsExpenseRole).toBool());
 
@@ -289,19 +289,19 @@ private slots:
 
         const int offRow = rowOf(model, *off.id);
         QVERIFY(!cell(model, offRow, Role::EnabledRole).toBool());
-        QCOMPARE(cell(model, offRow, Role::NextDueRole).toString(), QStringLiteral("下次记账: 已停用"));
+        QCOMPARE(cell(model, offRow, Role::NextDueRole).toString(), QStringLiteral("下次执行: 已停用"));
 
         // Switched on, but without a weekday it never falls due.
         const int noDaysRow = rowOf(model, *noDays.id);
         QVERIFY(cell(model, noDaysRow, Role::EnabledRole).toBool());
         QVERIFY(!cell(model, noDaysRow, Role::HasNextDueRole).toBool());
-        QCOMPARE(cell(model, noDaysRow, Role::NextDueRole).toString(), QStringLiteral("下次记账: 已停用"));
+        QCOMPARE(cell(model, noDaysRow, Role::NextDueRole).toString(), QStringLiteral("下次执行: 已停用"));
 
         // The pass switched off the rule whose book is gone.
         const int orphanRow = rowOf(model, *orphan.id);
         QVERIFY(!cell(model, orphanRow, Role::EnabledRole).toBool());
         QCOMPARE(cell(model, orphanRow, Role::DetailRole).toString(), QStringLiteral(" · 每天"));
-        QCOMPARE(cell(model, orphanRow, Role::NextDueRole).toString(), QStringLiteral("下次记账: 已停用"));
+        QCOMPARE(cell(model, orphanRow, Role::NextDueRole).toString(), QStringLiteral("下次执行: 已停用"));
 
         // Enabled rules before the others.
         for (int row = 0; row < model.rowCount(); ++row)
@@ -337,7 +337,7 @@ private slots:
         // 09:00 is past today's 08:00: the next day's.
         QCOMPARE(ScheduledBillRuleDao::getById(*rule.id)->nextDueAt, at(3, 3, 8));
         QCOMPARE(cell(model, rowOf(model, *rule.id), Role::NextDueRole).toString(),
-                 QStringLiteral("下次记账: 03-03 08:00"));
+                 QStringLiteral("下次执行: 03-03 08:00"));
         QVERIFY(cell(model, rowOf(model, *rule.id), Role::EnabledRole).toBool());
         // Switched on last, it is the most recently changed one.
         QCOMPARE(rowOf(model, *rule.id), 0);
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(rowOf(model, *rule.id), 1);
         QCOMPARE(rowOf(model, *other.id), 0);
         QVERIFY(!ScheduledBillRuleDao::getById(*rule.id)->nextDueAt);
-        QCOMPARE(cell(model, 1, Role::NextDueRole).toString(), QStringLiteral("下次记账: 已停用"));
+        QCOMPARE(cell(model, 1, Role::NextDueRole).toString(), QStringLiteral("下次执行: 已停用"));
     }
 
     void deleteAsksFirst_data()

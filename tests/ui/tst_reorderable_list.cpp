@@ -71,6 +71,61 @@ Window {
 }
 )";
 
+// Twenty rows of 50 px in a list as tall as its rows, inside a 200 px scroll view (the
+// category screen's arrangement).
+const char *scrollingHarness = R"(
+import QtQuick
+import Tarnu.Ui
+
+Window {
+    id: window
+    width: 300
+    height: 200
+    visible: true
+    property alias list: list
+    property alias view: view
+    property var moves: []
+
+    ListModel {
+        id: rows
+        Component.onCompleted: {
+            for (let i = 0; i < 20; ++i)
+                append({label: String(i)});
+        }
+    }
+    Flickable {
+        id: view
+        anchors.fill: parent
+        contentHeight: list.height
+        clip: true
+        ReorderableList {
+            id: list
+            width: view.width
+            height: count * rowHeight
+            interactive: false
+            rowHeight: 50
+            model: rows
+            onMoveRequested: (from, gap) => window.moves.push(from + ">" + gap)
+            delegate: ReorderableRow {
+                id: row
+                required property int index
+                required property string label
+                objectName: "row" + label
+                rowIndex: index
+                width: list.width
+                height: list.rowHeight
+                AppText { text: row.label }
+                ReorderHandle {
+                    objectName: "handle" + row.label
+                    anchors.right: parent.right
+                    row: row
+                }
+            }
+        }
+    }
+}
+)";
+
 } // namespace
 
 // The kit's reorderable list: a handle drag reports the dragged index and the gap
@@ -178,6 +233,43 @@ private slots:
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, start - QPoint(0, 120));
         QTest::qWait(30);
         QCOMPARE(m_window->property("moves").toStringList().size(), before);
+    }
+
+    // While a row is dragged, the rows it passes step aside (the dragged row never lies
+    // over another), and held at the view's edge it scrolls the view and drops far below.
+    void draggingOpensAGapAndScrollsAtTheEdge()
+    {
+        QQmlApplicationEngine engine;
+        initUiModule(engine);
+        engine.loadData(scrollingHarness);
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *view = window->property("view").value<QQuickItem *>();
+        const auto found = [&](const QString &name) { return find(window->contentItem(), name); };
+        QQuickItem *handle = found(QStringLiteral("handle0"));
+        QQuickItem *row1 = found(QStringLiteral("row1"));
+        QVERIFY(handle && row1);
+        const auto sceneY = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); };
+        const qreal row1Before = sceneY(row1);
+
+        const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start + QPoint(0, 40));
+        QTest::mouseMove(window, start + QPoint(0, 80));
+        // Row 0 now lies over row 1's place: row 1 has stepped up into row 0's.
+        QTRY_COMPARE(sceneY(row1), row1Before - 50);
+        QCOMPARE(view->property("contentY").toReal(), 0.0);
+
+        // Held in the bottom edge zone, the view scrolls to its end by itself.
+        QTest::mouseMove(window, QPoint(start.x(), 190));
+        QTRY_COMPARE(view->property("contentY").toReal(), 20 * 50.0 - 200);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(start.x(), 190));
+        const QStringList moves = window->property("moves").toStringList();
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.first(), QStringLiteral("0>20"));
+        // Once dropped, no row stays stepped aside.
+        QCOMPARE(sceneY(row1), row1Before - view->property("contentY").toReal());
     }
 };
 

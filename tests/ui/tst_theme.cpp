@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 
 using namespace tarnu;
 
@@ -124,6 +125,8 @@ private slots:
     void tintsReadOnEveryCard_data();
     void tintsReadOnEveryCard();
     void qmlSingletonIsTheProcessController();
+    void textOnTintsReadsInEveryMode_data();
+    void textOnTintsReadsInEveryMode();
 };
 
 void TestTheme::tokenSetsOfEveryMode()
@@ -364,6 +367,65 @@ void TestTheme::qmlSingletonIsTheProcessController()
         controller.setThemeByName(QStringLiteral("darkBlack"));
         QCOMPARE(object->property("mode").toString(), QStringLiteral("darkBlack"));
         QTRY_COMPARE_WITH_TIMEOUT(object->property("background").value<QColor>(), QColor(0x1A, 0x1A, 0x1E), 5000);
+    }
+    ThemeController::setInstance(nullptr);
+}
+
+void TestTheme::textOnTintsReadsInEveryMode_data()
+{
+    QTest::addColumn<QString>("mode");
+    for (const QString &mode :
+         {QStringLiteral("lightWhite"), QStringLiteral("darkBlack"), QStringLiteral("lightBlue"),
+          QStringLiteral("lightPurple"), QStringLiteral("eyeCare"), QStringLiteral("almondYellow")})
+        QTest::newRow(qPrintable(mode)) << mode;
+}
+
+// What the screens draw as text on the theme's own tints, evaluated as the screens do:
+// the accent column of the period tables and the stat values (Theme.accentText), the
+// header of the period tables, a tonal button's label (the model in use), the badge of
+// a configured model and a message on the accent-coloured success snack bar.
+void TestTheme::textOnTintsReadsInEveryMode()
+{
+    QFETCH(QString, mode);
+    ThemeController controller{storedService(mode)};
+    controller.load();
+    ThemeController::setInstance(&controller);
+    {
+        QQmlEngine engine;
+        initUiModule(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tarnu.Ui\n"
+                          "Item {\n"
+                          "  property color accentText: Theme.accentText\n"
+                          "  property color headerFill: Qt.tint(Theme.surface, Qt.alpha(Theme.primary, 0.08))\n"
+                          "  property color headerAccent: Theme.readableOn(Theme.accent, headerFill)\n"
+                          "  property color badgeFill: Qt.tint(Theme.surface, Qt.alpha(Theme.accent, 0.14))\n"
+                          "  property color badgeText: Theme.readableOn(Theme.accent, badgeFill)\n"
+                          "  property color tonalFill: Qt.tint(Theme.surface, Qt.alpha(Theme.primary, 0.14))\n"
+                          "  property color tonalText: tonal.foregroundColor\n"
+                          "  property color outlinedText: outlined.foregroundColor\n"
+                          "  property color snackText: Theme.readableOn('#FFFFFF', Theme.accent)\n"
+                          "  AppButton { id: tonal; kind: 'tonal'; text: 'x' }\n"
+                          "  AppButton { id: outlined; kind: 'outlined'; text: 'x' }\n"
+                          "}",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        const auto colour = [&](const char *name) { return object->property(name).value<QColor>(); };
+        const AppThemeTokens tokens = AppThemeTokens::of(*AppThemeModeX::fromName(mode));
+        const QList<std::tuple<const char *, QColor, QColor>> pairs{
+            {"accent text on the surface", colour("accentText"), tokens.surface},
+            {"accent on the table header", colour("headerAccent"), colour("headerFill")},
+            {"badge", colour("badgeText"), colour("badgeFill")},
+            {"tonal button", colour("tonalText"), colour("tonalFill")},
+            {"outlined button", colour("outlinedText"), tokens.surface},
+            {"success snack bar", colour("snackText"), tokens.accent},
+        };
+        for (const auto &[what, text, fill] : pairs)
+            QVERIFY2(contrastRatio(text, fill) >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                    .arg(QLatin1String(what), text.name(), fill.name())
+                                    .arg(contrastRatio(text, fill), 0, 'f', 2)));
     }
     ThemeController::setInstance(nullptr);
 }

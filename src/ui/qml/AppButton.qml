@@ -14,7 +14,10 @@ Item {
     property real fontSize: 14.5
     property real horizontalPadding: 20
     readonly property color accentColor: destructive ? "#E5484D" : Theme.primary
-    readonly property color foregroundColor: kind === "filled" ? (destructive ? "#FFFFFF" : Theme.data.onPrimary) : accentColor
+    // Text in the accent colour darkens (or lightens) until it reads at 4.5:1 on the
+    // button's own tint or the surface under it.
+    readonly property color foregroundColor: kind === "filled" ? (destructive ? "#FFFFFF" : Theme.data.onPrimary)
+        : Theme.readableOn(accentColor, kind === "tonal" ? Qt.tint(Theme.surface, Qt.alpha(accentColor, 0.14)) : Theme.surface)
     readonly property bool hovered: area.containsMouse
     readonly property bool pressed: area.pressed
     signal clicked

@@ -105,6 +105,10 @@ Item {
                                     textFormat: Text.PlainText
                                     color: modelData.color
                                     font.pixelSize: Math.max(1, Math.round(table.layout.headerFont * table.scale))
+                                    // Long headings (English, the largest font) shrink to
+                                    // fit their column rather than being cut.
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: Math.max(8, Math.round(font.pixelSize * 0.65))
                                     font.bold: true
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
@@ -174,8 +178,10 @@ Item {
         cells.push({text: periodLabel, color: plain});
         cells.push({text: Tr.thOpeningBalance, color: plain});
         cells.push({text: Tr.thContribution, color: Theme.primary});
-        cells.push({text: Tr.thInterest, color: Theme.accent});
-        cells.push({text: Tr.thCumulativeInterest, color: Qt.alpha(Theme.accent, 0.9)});
+        // On the header's primary tint the accent must still read at 4.5:1.
+        const accent = Theme.readableOn(Theme.accent, Qt.tint(Theme.surface, Qt.alpha(Theme.primary, 0.08)));
+        cells.push({text: Tr.thInterest, color: accent});
+        cells.push({text: Tr.thCumulativeInterest, color: accent});
         cells.push({text: Tr.thCumulativePrincipal, color: plain});
         cells.push({text: Tr.thClosingBalance, color: plain});
         return cells;

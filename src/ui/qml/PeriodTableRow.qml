@@ -23,7 +23,7 @@ Item {
     readonly property real dim: done ? 0.4 : 1
     readonly property color textColor: Qt.alpha(Theme.text, dim)
     readonly property color primaryColor: Qt.alpha(Theme.primary, dim)
-    readonly property color accentColor: Qt.alpha(Theme.accent, dim)
+    readonly property color accentColor: Qt.alpha(Theme.accentText, dim)
     readonly property int first: owner.firstColumn
 
     height: owner.rowHeight

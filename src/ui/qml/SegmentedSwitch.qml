@@ -20,6 +20,18 @@ Item {
     readonly property real inset: filled ? 0 : 3
     property bool filled: false
     readonly property real filledRadius: 14
+    // The width at which no label is cut: owners that can give more room use it.
+    readonly property real neededWidth: count * widestPart + 2 * inset
+    property real widestPart: 0
+    function measureParts() {
+        let widest = 0;
+        for (let i = 0; i < parts.count; ++i) {
+            const part = parts.itemAt(i);
+            if (part)
+                widest = Math.max(widest, part.neededWidth);
+        }
+        widestPart = widest;
+    }
     signal activated(int index)
 
     implicitWidth: maximumWidth
@@ -74,7 +86,9 @@ Item {
         x: control.inset
         y: control.inset
         Repeater {
+            id: parts
             model: control.model
+            onCountChanged: control.measureParts()
             delegate: Item {
                 id: part
                 required property var modelData
@@ -86,6 +100,16 @@ Item {
                                                                    : (current ? Theme.primary : Qt.alpha(Theme.text, 0.55))
                 width: control.segmentWidth
                 height: control.height - 2 * control.inset
+                // Bold when current: room for the bold label either way.
+                readonly property real neededWidth: boldProbe.implicitWidth + 16 + (icon.length > 0 ? 23 : 0)
+                onNeededWidthChanged: control.measureParts()
+                AppText {
+                    id: boldProbe
+                    visible: false
+                    text: part.label
+                    size: control.fontSize
+                    font.weight: Font.Bold
+                }
 
                 Row {
                     anchors.centerIn: parent

@@ -52,7 +52,8 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
-                color: body.own ? "#FFFFFF" : Theme.dark ? "#1A1A1E" : "#FFFFFF"
+                // A message's own background may be a pale tint: its text darkens to read.
+                color: body.own ? Theme.readableOn("#FFFFFF", SnackBar.background) : Theme.dark ? "#1A1A1E" : "#FFFFFF"
             }
             AppButton {
                 id: action

@@ -39,6 +39,9 @@ class ThemeController : public QObject
     Q_PROPERTY(QColor primaryDark READ primaryDark NOTIFY colorsChanged)
     Q_PROPERTY(QColor text READ text NOTIFY colorsChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY colorsChanged)
+    // The accent as text on the surface: the pale accents are darkened (or, on dark
+    // themes, lightened) until they read at 4.5:1.
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadowDark READ shadowDark NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadowLight READ shadowLight NOTIFY colorsChanged)
     Q_PROPERTY(QColor insetOverlay READ insetOverlay NOTIFY colorsChanged)
@@ -83,6 +86,7 @@ public:
     QColor primaryDark() const { return m_shown.primaryDark; }
     QColor text() const { return m_shown.text; }
     QColor accent() const { return m_shown.accent; }
+    QColor accentText() const { return tarnu::readableOn(m_shown.accent, m_shown.surface); }
     QColor shadowDark() const { return m_shown.shadowDark; }
     QColor shadowLight() const { return m_shown.shadowLight; }
     QColor insetOverlay() const { return m_shown.insetOverlay; }

@@ -122,58 +122,71 @@ BottomSheet {
                 color: Qt.alpha(Theme.text, 0.6)
             }
 
-            GridView {
-                id: categoryGrid
-                readonly property int columns: 5
-                readonly property real gap: 16
+            // Tiles keep their proportions but never grow past what lets three rows show
+            // (nor past a comfortable size on a wide window); the grid stays centred.
+            Item {
+                id: gridSlot
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.rightMargin: -gap
-                clip: true
-                model: bill.categories
-                cellWidth: width / columns
-                cellHeight: (cellWidth - gap) / 0.72 + gap
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-                delegate: Item {
-                    id: cell
-                    required property var model
-                    required property int index
-                    readonly property bool selected: index === bill.selectedIndex
-                    width: categoryGrid.cellWidth
-                    height: categoryGrid.cellHeight
-                    Rectangle {
-                        width: parent.width - categoryGrid.gap
-                        height: parent.height - categoryGrid.gap
-                        radius: 14
-                        color: cell.selected ? AccountingColors.selectedFill : AccountingColors.mutedFill
-                        border.width: cell.selected ? 2 : 0
-                        border.color: Theme.primary
-                        Column {
-                            anchors.centerIn: parent
-                            width: parent.width - 8
-                            spacing: 6
-                            Icon {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                name: cell.model.icon
-                                size: 26
-                                color: cell.selected ? Theme.primary : Qt.alpha(Theme.text, 0.55)
+
+                GridView {
+                    id: categoryGrid
+                    objectName: "categoryGrid"
+                    readonly property int columns: 5
+                    readonly property real gap: 16
+                    readonly property real tileWidth: Math.max(
+                        24, Math.min((gridSlot.width + gap) / columns - gap, (gridSlot.height / 3 - gap) * 0.72, 96))
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    // Each cell carries its gap at the right, the last one past the slot.
+                    x: (gridSlot.width + gap - width) / 2
+                    width: columns * cellWidth
+                    clip: true
+                    model: bill.categories
+                    cellWidth: tileWidth + gap
+                    cellHeight: tileWidth / 0.72 + gap
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Item {
+                        id: cell
+                        required property var model
+                        required property int index
+                        readonly property bool selected: index === bill.selectedIndex
+                        width: categoryGrid.cellWidth
+                        height: categoryGrid.cellHeight
+                        Rectangle {
+                            width: parent.width - categoryGrid.gap
+                            height: parent.height - categoryGrid.gap
+                            radius: 14
+                            color: cell.selected ? AccountingColors.selectedFill : AccountingColors.mutedFill
+                            border.width: cell.selected ? 2 : 0
+                            border.color: Theme.primary
+                            Column {
+                                anchors.centerIn: parent
+                                width: parent.width - 8
+                                spacing: 6
+                                Icon {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    name: cell.model.icon
+                                    size: 26
+                                    color: cell.selected ? Theme.primary : Qt.alpha(Theme.text, 0.55)
+                                }
+                                AppText {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: Tr.op.categoryName(cell.model.name)
+                                    size: 12
+                                    font.weight: cell.selected ? Font.DemiBold : Font.Normal
+                                    color: cell.selected ? Theme.primary : Theme.text
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
                             }
-                            AppText {
-                                width: parent.width
-                                horizontalAlignment: Text.AlignHCenter
-                                text: Tr.op.categoryName(cell.model.name)
-                                size: 12
-                                font.weight: cell.selected ? Font.DemiBold : Font.Normal
-                                color: cell.selected ? Theme.primary : Theme.text
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: bill.selectCategory(cell.index)
                             }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: bill.selectCategory(cell.index)
                         }
                     }
                 }

@@ -263,8 +263,19 @@ AppPage {
         }
     }
 
+    // The page (not the window's sidebar) dims under the open drawer.
+    Rectangle {
+        parent: page
+        anchors.fill: parent
+        z: 100
+        color: "#000000"
+        opacity: drawer.opened ? 0.32 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
     ChatDrawer {
         id: drawer
+        parent: page
         onModelSettingsClicked: page.openModelSettings()
         onMenuRequested: (conversationId, name) => page.openMenu(conversationId, name)
     }

@@ -87,8 +87,8 @@ Item {
             id: answerBubble
             visible: !row.isUser
             Layout.alignment: Qt.AlignLeft
-            implicitWidth: row.typing ? 72 : answerText.width + 28
-            implicitHeight: row.typing ? 40 : answerText.implicitHeight + 20
+            implicitWidth: row.typing ? 72 : answerColumn.width + 28
+            implicitHeight: row.typing ? 40 : answerColumn.implicitHeight + 20
             color: Theme.surface
             radius: 16
             Rectangle {
@@ -103,34 +103,66 @@ Item {
                 visible: row.typing
                 pulse: row.pulse
             }
-            TextEdit {
-                id: answerText
-                objectName: "answerText"
+            // The answer block by block: while it streams only the growing block is
+            // rendered and laid out again.
+            Column {
+                id: answerColumn
+                objectName: "answerBlocks"
                 visible: !row.typing
                 x: 14
                 y: 10
-                width: Math.min(row.maxBubbleWidth - 28, Math.max(24, implicitWidthProbe.implicitWidth + 4))
-                readOnly: true
-                selectByMouse: true
-                textFormat: TextEdit.RichText
-                wrapMode: TextEdit.Wrap
-                color: Theme.text
-                selectionColor: Qt.alpha(Theme.primary, 0.35)
-                selectedTextColor: Theme.text
-                font.pixelSize: Math.round(15 * DisplayPrefsScope.textScale)
-                text: row.isUser ? "" : AIChat.renderMarkdown(row.text, font.pixelSize, Theme.primary,
-                                                               Theme.background)
-                onLinkActivated: link => AIChat.openLink(link)
-                HoverHandler {
-                    cursorShape: answerText.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
+                readonly property int fontSize: Math.round(15 * DisplayPrefsScope.textScale)
+                property real widest: 0
+                function measure() {
+                    let widest = 0;
+                    for (let i = 0; i < blockRepeater.count; ++i) {
+                        const item = blockRepeater.itemAt(i);
+                        if (item)
+                            widest = Math.max(widest, item.implicitWidth);
+                    }
+                    answerColumn.widest = widest;
                 }
-            }
-            // About how wide the answer wants to be before it wraps (its longest line).
-            AppText {
-                id: implicitWidthProbe
-                visible: false
-                text: row.isUser ? "" : row.text
-                size: 15
+                width: Math.min(row.maxBubbleWidth - 28, Math.max(24, widest + 4))
+                spacing: Math.round(fontSize * 0.6)
+
+                Repeater {
+                    id: blockRepeater
+                    model: ChatAnswerBlocks {
+                        markdown: row.isUser || row.typing ? "" : row.text
+                        pixelSize: answerColumn.fontSize
+                        codeColor: Theme.readableOn(Theme.primary, Theme.surface)
+                        panelColor: Theme.background
+                    }
+                    onCountChanged: answerColumn.measure()
+                    delegate: TextEdit {
+                        required property string html
+                        objectName: "answerText"
+                        width: answerColumn.width
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.RichText
+                        wrapMode: TextEdit.Wrap
+                        color: Theme.text
+                        selectionColor: Qt.alpha(Theme.primary, 0.35)
+                        selectedTextColor: Theme.text
+                        font.pixelSize: answerColumn.fontSize
+                        text: html
+                        // The widest block sets the bubble's width; only a block that was
+                        // the widest and narrows makes it look at them all again.
+                        property real measuredWidth: 0
+                        onImplicitWidthChanged: {
+                            if (implicitWidth >= answerColumn.widest)
+                                answerColumn.widest = implicitWidth;
+                            else if (measuredWidth >= answerColumn.widest)
+                                answerColumn.measure();
+                            measuredWidth = implicitWidth;
+                        }
+                        onLinkActivated: link => AIChat.openLink(link)
+                        HoverHandler {
+                            cursorShape: parent.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
+                        }
+                    }
+                }
             }
         }
 

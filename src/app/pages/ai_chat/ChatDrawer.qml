@@ -6,7 +6,9 @@ import Tarnu.App
 
 // The chat's drawer: the model in use, a new chat, the stored conversations (tap to
 // open, "more" or a long press for the menu), the model settings and the version.
-Drawer {
+// It slides in from the chat page's own left edge, so the window's sidebar stays in
+// view and usable (a press outside closes it); the owner dims the page under it.
+Popup {
     id: drawer
 
     signal modelSettingsClicked
@@ -14,10 +16,26 @@ Drawer {
 
     width: Math.min(320, (parent ? parent.width : 320) * 0.85)
     height: parent ? parent.height : 0
-    edge: Qt.LeftEdge
-    // Opened by the menu button only: an edge drag on another tab must not open it.
-    interactive: opened
+    x: 0
+    y: 0
+    padding: 0
+    modal: true
+    dim: false
     background: Rectangle { color: Theme.surface }
+    // A short slide with a fade: drawn above the window, a full slide would pass over
+    // the sidebar.
+    enter: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "x"; from: -32; to: 0; duration: 200; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 }
+        }
+    }
+    exit: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "x"; from: 0; to: -32; duration: 160; easing.type: Easing.InCubic }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 160 }
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -84,9 +84,10 @@ AppPage {
         anchors.topMargin: 16
         anchors.bottomMargin: 16
         // Each cell carries the 12 px gap at its right, the last one past the margin;
-        // on a wide window the grid stays at a phone's width, centred.
-        x: (parent.width - Math.min(parent.width - 32, 560)) / 2
-        width: Math.min(parent.width - 32, 560) + 12
+        // cells stay about the size of what they hold (no wide empty tiles), so on a
+        // wide window the grid stays narrow, centred.
+        x: (parent.width - Math.min(parent.width - 32, 4 * 84 + 3 * 12)) / 2
+        width: Math.min(parent.width - 32, 4 * 84 + 3 * 12) + 12
         visible: !targets.loading && targets.candidates.count > 0
         clip: true
         readonly property real columnWidth: (width - 4 * 12) / 4

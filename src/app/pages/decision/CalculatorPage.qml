@@ -172,7 +172,7 @@ AppPage {
                     Repeater {
                         model: [
                             {label: Tr.statCumulativePrincipal, value: calc.totalPrincipal, color: Theme.text},
-                            {label: Tr.statCumulativeInterest, value: calc.totalInterest, color: Theme.accent},
+                            {label: Tr.statCumulativeInterest, value: calc.totalInterest, color: Theme.accentText},
                             {label: Tr.statFinalAmount, value: calc.finalAmount, color: Theme.primary}
                         ]
                         delegate: Item {

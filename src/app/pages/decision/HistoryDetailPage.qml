@@ -113,7 +113,7 @@ AppPage {
                             width: parent.width / 3
                             label: Tr.statCumulativeInterest
                             value: page.record ? NeumorphicStyles.formatNumber(page.record.totalInterest) : "--"
-                            valueColor: Theme.accent
+                            valueColor: Theme.accentText
                         }
                         HistoryStat {
                             width: parent.width / 3

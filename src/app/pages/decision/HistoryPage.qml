@@ -237,7 +237,7 @@ AppPage {
                                     width: parent.width / 3
                                     label: Tr.statInterestShort
                                     value: entry.interestText
-                                    valueColor: Theme.accent
+                                    valueColor: Theme.accentText
                                 }
                                 HistoryStat {
                                     width: parent.width / 3

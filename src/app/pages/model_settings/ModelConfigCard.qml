@@ -63,7 +63,7 @@ SoftCard {
                     anchors.centerIn: parent
                     text: card.keySet ? "已配置" : "需配置 Key"
                     size: 12
-                    color: parent.badgeColor
+                    color: Theme.readableOn(parent.badgeColor, Qt.tint(Theme.surface, parent.color))
                 }
             }
         }
@@ -73,10 +73,12 @@ SoftCard {
             spacing: 8
             AppButton {
                 Layout.fillWidth: true
-                kind: "outlined"
+                // The model in use reads as a state, not as a greyed-out button.
+                kind: card.current ? "tonal" : "outlined"
                 implicitHeight: 36
                 text: card.current ? "当前使用" : "切换至此模型"
                 enabled: !card.current
+                opacity: 1
                 onClicked: card.switchClicked()
             }
             AppButton {

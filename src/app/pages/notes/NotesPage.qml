@@ -110,12 +110,15 @@ AppPage {
         id: crumbs
         objectName: "breadcrumb"
         anchors.fill: parent
-        contentWidth: crumbRow.width
+        contentWidth: crumbRow.x + crumbRow.width
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // Centred in the bar like every tab's title while it fits, else from the left.
+        readonly property real barCentre: parent && parent.parent ? parent.parent.width / 2 - parent.x : width / 2
         Row {
             id: crumbRow
+            x: Math.max(0, Math.min(crumbs.width - width, crumbs.barCentre - width / 2))
             height: crumbs.height
             spacing: 2
             AppText {
@@ -229,7 +232,7 @@ AppPage {
                     anchors.centerIn: parent
                     visible: notes.searchLoading
                     spacing: 12
-                    BusyIndicator {
+                    AppBusyIndicator {
                         Layout.alignment: Qt.AlignHCenter
                         running: parent.visible
                     }
@@ -284,10 +287,9 @@ AppPage {
                 anchors.fill: parent
                 visible: !notes.searching
 
-                BusyIndicator {
+                AppBusyIndicator {
                     anchors.centerIn: parent
-                    visible: notes.loading
-                    running: visible
+                    running: notes.loading
                 }
                 ColumnLayout {
                     anchors.centerIn: parent

@@ -124,7 +124,7 @@ SoftCard {
             width: parent.width
             figures: [
                 {label: Tr.labelInvested, value: plan.card.investedText, color: Theme.text},
-                {label: Tr.statCumulativeInterest, value: plan.card.earnedText, color: Theme.accent},
+                {label: Tr.statCumulativeInterest, value: plan.card.earnedText, color: Theme.accentText},
                 {label: Tr.labelCurrentBalance, value: plan.card.balanceText, color: Theme.primary}
             ]
         }

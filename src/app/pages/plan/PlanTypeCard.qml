@@ -38,11 +38,17 @@ SoftCard {
             anchors.bottom: bottomRow.top
             anchors.bottomMargin: 10
             spacing: 6
+            // A long title (large fonts, English) takes a second line from the
+            // description rather than being cut.
             AppText {
+                id: titleText
+                objectName: "planTypeTitle"
                 width: parent.width
                 text: card.title
                 size: 17
                 font.weight: Font.Bold
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             AppText {
@@ -51,7 +57,7 @@ SoftCard {
                 size: 12.5
                 color: Qt.alpha(Theme.text, 0.54)
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
+                maximumLineCount: titleText.lineCount > 1 ? 1 : 2
                 elide: Text.ElideRight
             }
         }

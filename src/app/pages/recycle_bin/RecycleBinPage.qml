@@ -70,10 +70,12 @@ AppPage {
         spacing: 0
 
         SegmentedSwitch {
+            id: tabSwitch
+            objectName: "recycleBinTabs"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
             Layout.bottomMargin: 8
-            Layout.preferredWidth: Math.min(360, page.width - 40)
+            Layout.preferredWidth: Math.min(Math.max(360, tabSwitch.neededWidth), page.width - 40)
             model: [Tr.navPlan, Tr.navNotes, Tr.navAccounting]
             currentIndex: page.currentTab
             onActivated: index => page.currentTab = index
