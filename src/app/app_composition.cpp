@@ -116,9 +116,9 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     m_chat = new AIChatController(this);
     AIChatController::setInstance(m_chat);
 
-    // Only the app's own work: what talks to the desktop (notifications, the keyring) and
-    // the assistant's set-up start after the shell's first frame, so a desktop service
-    // that is slow, prompts or never answers cannot hold the window back.
+    // Only the app's own work: what talks to the desktop (notifications) starts after the
+    // shell's first frame, and the assistant's set-up leaves the keyring alone, so a
+    // desktop service that is slow, prompts or never answers cannot hold the window back.
     QList<AppInitializer::Task> tasks{
         // Opens the database first: the other tasks fall back to defaults when it cannot be
         // read, so without this a file that cannot be opened would start an app whose
@@ -127,6 +127,7 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
             DatabaseHelper::database();
             co_return;
         },
+        []() -> QCoro::Task<> { co_await AISetup::instance()->initialize(); },
         [this]() -> QCoro::Task<> {
             m_theme->load();
             co_return;
@@ -211,7 +212,6 @@ void AppComposition::startPlatformServices()
     if (const auto payload = notifications.takePendingNavigationPayload())
         m_shell->handleNotificationPayload(*payload);
     fireAndForget(notifications.init(), "notification set-up");
-    fireAndForget(AISetup::instance()->initialize(), "assistant set-up");
 }
 
 } // namespace tarnu

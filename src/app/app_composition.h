@@ -48,7 +48,7 @@ public:
     AIChatController *chat() const { return m_chat; }
 
 private:
-    // The notification client and the assistant's set-up, after the first frame.
+    // The notification client, after the first frame.
     void startPlatformServices();
 
     bool m_platformStarted = false;

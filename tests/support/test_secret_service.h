@@ -12,8 +12,6 @@ namespace tarnu::test {
 // behind a prompt nobody sees, or refuses every call, as a locked or absent keyring does.
 class TestSecretService : public QDBusVirtualObject
 {
-    Q_OBJECT
-
 public:
     enum class Mode { Silent, Refusing };
 

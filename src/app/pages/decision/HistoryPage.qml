@@ -69,8 +69,7 @@ AppPage {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: visible ? 16 : 0
-        height: visible ? implicitHeight : 0
+        anchors.margins: 16
         visible: !history.loading && !history.error && history.unreadableCount > 0
         text: Tr.op.historyUnreadableRows(history.unreadableCount)
         horizontalAlignment: Text.AlignHCenter
@@ -111,7 +110,7 @@ AppPage {
     PullToRefreshList {
         id: list
         objectName: "historyList"
-        anchors.top: unreadableNotice.bottom
+        anchors.top: unreadableNotice.visible ? unreadableNotice.bottom : parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
