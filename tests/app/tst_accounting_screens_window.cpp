@@ -129,17 +129,19 @@ private:
         pictures->take(QStringLiteral("accounting_%1_%2").arg(shot++, 2, 10, QLatin1Char('0')).arg(name));
     }
 
-    // The entry standing in the middle of a wheel that does not wrap.
+    // The entry standing in the middle of a wheel that does not wrap ("" when the
+    // chosen entry is off the middle).
     static QString middleEntry(QObject *wheel)
     {
         return test::evaluate(
                    wheel,
                    QStringLiteral("(function () {"
-                                  "  for (const view of [contentItem].concat(contentItem.children)) {"
-                                  "    if (!view || view.contentY === undefined || view.itemAt === undefined)"
+                                  "  for (const view of [contentItem].concat(Array.from(contentItem.children))) {"
+                                  "    if (!view || view.contentY === undefined || !view.currentItem)"
                                   "      continue;"
-                                  "    const entry = view.itemAt(view.width / 2, view.contentY + view.height / 2);"
-                                  "    return entry ? String(entry.modelData) : '';"
+                                  "    const entry = view.currentItem;"
+                                  "    const off = entry.y + entry.height / 2 - view.contentY - view.height / 2;"
+                                  "    return Math.abs(off) < 1 ? String(entry.modelData) : '';"
                                   "  }"
                                   "  return '';"
                                   "})()"))

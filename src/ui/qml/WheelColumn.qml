@@ -32,7 +32,7 @@ Tumbler {
     // The view the style builds turns in 180 ms; a list view's default speed would
     // take seconds across a long list of years.
     function tuneView() {
-        const views = [contentItem].concat(contentItem ? contentItem.children : []);
+        const views = contentItem ? [contentItem].concat(Array.from(contentItem.children)) : [];
         for (const view of views) {
             if (!view || view.highlightMoveDuration === undefined)
                 continue;
