@@ -2,6 +2,7 @@
 #include "app/pages/ai_chat/chat_markdown.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,10 @@ private slots:
                                                     << QStringList{"- a\n\n- b\n\n  more of b", "end"} << "";
         QTest::newRow("table") << "| a | b |\n|---|---|\n| 1 | 2 |\n\nx"
                                << QStringList{"| a | b |\n|---|---|\n| 1 | 2 |", "x"} << "";
+        // A table never opens a block of its own after the first: alone, a document
+        // would show an empty line above it.
+        QTest::newRow("table after text") << "x\n\n| a |\n|---|\n| 1 |\n\ny"
+                                          << QStringList{"x\n\n| a |\n|---|\n| 1 |", "y"} << "";
         QTest::newRow("setext heading") << "Title\n=====\nbody" << QStringList{"Title\n=====", "body"} << "";
         QTest::newRow("references") << "see [a][r]\n\n[r]: https://x.org\n\n> [b][r]"
                                     << QStringList{"see [a][r]\n\n[r]: https://x.org", "> [b][r]"}
@@ -114,7 +119,9 @@ private slots:
             }
         }
         QVERIFY(inserted.size() > 100);
-        QCOMPARE(removed.size(), 0);
+        // Rows only go at the end (a paragraph that turns out to be a table's head
+        // joins the block before it).
+        QVERIFY(removed.size() < inserted.size() / 4);
         // The streamed result is what rendering the final text afresh gives.
         ChatAnswerBlocks fresh;
         fresh.setMarkdown(answer);

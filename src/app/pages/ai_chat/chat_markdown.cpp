@@ -127,6 +127,10 @@ MarkdownBlocks splitBlocks(const QString &markdown)
     QList<int> starts;
     if (document) {
         for (cmark_node *node = cmark_node_first_child(document.get()); node; node = cmark_node_next(node)) {
+            // A document that opens with a table shows an empty line above it: a table
+            // stays in the block before it.
+            if (!starts.isEmpty() && qstrcmp(cmark_node_get_type_string(node), "table") == 0)
+                continue;
             const int start = cmark_node_get_start_line(node) - 1;
             if (start >= 0 && start < lines.size() && (starts.isEmpty() || start > starts.last()))
                 starts << start;
