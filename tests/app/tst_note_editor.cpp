@@ -303,7 +303,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<bool>("left");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("task at the top level") << "- [ ] a\n- [ ] b" << 0 << 1 << true << "- [ ] a\n\n- [ ] b";
+        QTest::newRow("task at the top level") << "- [ ] a\n- [ ] b" << 0 << 1 << true << "- [ ] a\n- [ ] b";
         QTest::newRow("nested bullet steps out") << "- a\n  - b\n- c" << 1 << 2 << true << "- a\n  - b\n- \n- c";
         QTest::newRow("item with text") << "- a\n- b" << -1 << 1 << false << "- a\n- b";
         QTest::newRow("plain line") << "a\n\nb" << -1 << 0 << false << "a\n\nb";

@@ -787,8 +787,7 @@ private slots:
         MarkdownGenerator generator(4402);
         for (int i = 0; i < 3000; ++i)
             QTest::addRow("generated %d", i) << generator.next();
-        const QString corpus = QFINDTESTDATA("note_corpus");
-        QVERIFY(!corpus.isEmpty());
+        const QString corpus = QStringLiteral(NOTE_CORPUS_DIR);
         const QFileInfoList files = QDir(corpus).entryInfoList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
         QCOMPARE(files.size(), 14);
         for (const QFileInfo &file : files) {
