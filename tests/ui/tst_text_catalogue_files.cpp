@@ -149,7 +149,7 @@ wd3 wd4 wd5 wd6 wd7
 const char *const addedKeyText = R"(
 retry loadFailed actionFailed periodCapHintTpl
 noteNoLongerExists noteSearchFailed historySaveFailed aiDeleteConversationConfirm
-historyUnreadableRows
+historyUnreadableRows notifyServiceUnavailable notifyRefusedNotSaved
 )";
 
 QStringList expectedKeys()

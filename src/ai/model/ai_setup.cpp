@@ -253,7 +253,10 @@ QCoro::Task<std::shared_ptr<ModelConnection>> AISetup::connectionForCall()
             emit currentConfigChanged();
         }
     }
-    co_return m_connection;
+    // A copy: QCoro's promise moves from what co_return names, which would empty the
+    // member for every later call.
+    std::shared_ptr<ModelConnection> connection = m_connection;
+    co_return connection;
 }
 
 QCoro::Task<> AISetup::switchTo(ModelConfig config)
