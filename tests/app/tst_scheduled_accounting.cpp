@@ -831,12 +831,12 @@ private slots:
         auto screen = openList();
         QCOMPARE(screen->dueRefreshAtMs(), std::optional<qint64>(soon));
         const int row = rowOf(*screen->rules(), *rule.id);
-        QCOMPARE(cell(*screen->rules(), row, Role::NextDueRole).toString(), QStringLiteral("下次记账: 03-02 09:00"));
+        QCOMPARE(cell(*screen->rules(), row, Role::NextDueRole).toString(), QStringLiteral("下次执行: 03-02 09:00"));
         m_server->clearRecords();
 
         m_now = soon;
         QTRY_COMPARE(cell(*screen->rules(), rowOf(*screen->rules(), *rule.id), Role::NextDueRole).toString(),
-                     QStringLiteral("下次记账: 03-03 08:00"));
+                     QStringLiteral("下次执行: 03-03 08:00"));
         QVERIFY(!screen->loading());
         QCOMPARE(m_server->notifyCalls().size(), 1);
         QCOMPARE(screen->dueRefreshAtMs(), std::optional<qint64>(at(3, 3, 8)));

@@ -106,8 +106,12 @@ ScreenPictures::ScreenPictures(QQuickWindow *window, AppComposition &composition
 
 void ScreenPictures::take(const QString &name)
 {
-    if (m_dir.isEmpty())
+    // Without pictures the window still comes to rest, so a test runs the same steps
+    // either way.
+    if (m_dir.isEmpty()) {
+        QVERIFY(settled(m_window, m_composition));
         return;
+    }
     const QList<std::pair<FontSizeLevel, QString>> fonts{{FontSizeLevel::standard, QStringLiteral("standard")},
                                                          {FontSizeLevel::large, QStringLiteral("largest")}};
     const QStringList themes{QStringLiteral("lightWhite"), QStringLiteral("darkBlack")};
