@@ -201,11 +201,15 @@ private slots:
             keyField->setProperty("text", QStringLiteral("  sk-local  "));
             QMetaObject::invokeMethod(keyField, "textEdited");
             QMetaObject::invokeMethod(dialog, "confirm");
-            QTRY_VERIFY2(!chat->isLoading() && chat->messages()->size() == 2,
-                         qPrintable(QStringLiteral("loading %1, bubbles %2 (screen %3)")
-                                        .arg(chat->isLoading())
-                                        .arg(chat->messages()->size())
-                                        .arg(evaluate(page, QStringLiteral("AIChat.messages.count")).toInt())));
+            // Answers wait for the keyring when a call seals a stored key; on a loaded
+            // machine the suite's one keyring daemon answers slowly.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                !chat->isLoading() && chat->messages()->size() == 2,
+                qPrintable(QStringLiteral("loading %1, bubbles %2 (screen %3)")
+                               .arg(chat->isLoading())
+                               .arg(chat->messages()->size())
+                               .arg(evaluate(page, QStringLiteral("AIChat.messages.count")).toInt())),
+                20000);
             QCOMPARE(setup->currentConfig()->apiKey, QStringLiteral("sk-local"));
             QCOMPARE(server.requests().last().headers.value("authorization"), QByteArray("Bearer sk-local"));
             QCOMPARE(chat->messages()->at(0).text(), QStringLiteral("午饭花了 35 元"));
@@ -215,11 +219,11 @@ private slots:
             server.enqueue({FakeModelServer::classification(QStringLiteral("chat")),
                             FakeModelServer::sse({QStringLiteral("晚饭记 50 元。")})});
             QVERIFY(chat->sendMessage(QStringLiteral("晚饭 50")));
-            QTRY_VERIFY(!chat->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!chat->isLoading(), 20000);
             server.enqueue({FakeModelServer::classification(QStringLiteral("chat")),
                             FakeModelServer::sse({QStringLiteral("好的，晚饭 50 元已记账。")})});
             evaluate(page, QStringLiteral("regenerate(3)"));
-            QTRY_VERIFY(!chat->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!chat->isLoading(), 20000);
             QVERIFY(test::settled(window, composition));
             const auto versionButtons =
                 findAll(page, [](QObject *o) { return o->objectName() == QLatin1String("versionButton"); });
@@ -234,7 +238,7 @@ private slots:
                  FakeModelServer::sse(
                      {QStringLiteral("看图：![猫](http://127.0.0.1:%1/cat.png)").arg(images.serverPort())})});
             QVERIFY(chat->sendMessage(QStringLiteral("给我一张图")));
-            QTRY_VERIFY(!chat->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!chat->isLoading(), 20000);
             // Laid out and drawn: an image the answer named would have been asked for.
             QVERIFY(test::settled(window, composition));
             window->grabWindow();
@@ -274,7 +278,7 @@ private slots:
             QTest::keyClick(window, Qt::Key_Return);
             QCOMPARE(input->property("text").toString(), QStringLiteral("忙时回车"));
             QCOMPARE(chat->messages()->size(), before + 2);
-            QTRY_VERIFY(!chat->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!chat->isLoading(), 20000);
             input->setProperty("text", QString());
 
             // The drawer, the delete confirmation and the model settings screen.

@@ -1,8 +1,8 @@
 #include "domain/plan/plan_service.h"
 
 #include "core/clock.h"
-#include "database/app_database.h"
 #include "core/models/record_type_error.h"
+#include "database/app_database.h"
 #include "database/dao/plan_dao.h"
 #include "database/database_helper.h"
 #include "database/recycle_bin.h"
@@ -98,8 +98,8 @@ QList<PlanListEntry> PlanService::loadPlanList()
             entries.append(std::move(entry));
         } catch (const RecordTypeError &error) {
             ++m_unreadable;
-            logUnreadableRow("PlanService.loadPlanList", QStringLiteral("id ") + row.value(QStringLiteral("id")).toString(),
-                             error);
+            logUnreadableRow("PlanService.loadPlanList",
+                             QStringLiteral("id ") + row.value(QStringLiteral("id")).toString(), error);
         }
     }
     return entries;
