@@ -176,6 +176,9 @@ BottomSheet {
                                     horizontalAlignment: Text.AlignHCenter
                                     text: Tr.op.categoryName(cell.model.name)
                                     size: 12
+                                    // Small tiles (a low window) shrink a long name before cutting it.
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: 9
                                     font.weight: cell.selected ? Font.DemiBold : Font.Normal
                                     color: cell.selected ? Theme.primary : Theme.text
                                     elide: Text.ElideRight
