@@ -76,7 +76,8 @@ SoftCard {
                 text: card.countText
                 size: 14
                 font.weight: Font.DemiBold
-                color: card.tint
+                // The pale accent tint reads on the card only once darkened.
+                color: Theme.readableOn(card.tint)
                 elide: Text.ElideRight
             }
             Icon {
