@@ -9,6 +9,7 @@
 #include "ui/theme/app_theme_tokens.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -333,33 +334,47 @@ private slots:
 
     void chartValueTexts_data()
     {
+        QTest::addColumn<QString>("family");
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<QList<double>>("values");
         // Indices whose text must be drawn.
         QTest::addColumn<QList<int>>("drawn");
-        QTest::newRow("week, large values at both ends")
-            << QSizeF(420, 150) << QList<double>{199, 0, 0, 445.8, 0, 0, 5200} << QList<int>{0, 3, 6};
-        QTest::newRow("narrow week, ends")
-            << QSizeF(224, 150) << QList<double>{199, 0, 0, 0, 0, 0, 445.8} << QList<int>{0, 6};
         QList<double> month;
         for (int day = 1; day <= 31; ++day)
             month.append(day % 3 == 0 ? 0.0 : 100.0 + day * 37.5);
-        QTest::newRow("long month, every other day") << QSizeF(420, 150) << month << QList<int>{};
-        QTest::newRow("long month in a tall card") << QSizeF(420, 420) << month << QList<int>{};
-        QTest::newRow("year, close values")
-            << QSizeF(460, 400)
-            << QList<double>{5200, 5100.5, 4990, 5230, 5012.25, 5150, 4800, 5003, 5099.99, 4999, 5300, 5200}
-            << QList<int>{};
-        QTest::newRow("rising week") << QSizeF(420, 300) << QList<double>{10, 20, 40, 80, 160, 320, 640}
-                                     << QList<int>{6};
-        QTest::newRow("one point") << QSizeF(224, 150) << QList<double>{50} << QList<int>{0};
-        QTest::newRow("all zero") << QSizeF(420, 150) << QList<double>(7, 0.0) << QList<int>{};
+        // Text widths differ from font to font: the places hold in the default font and in
+        // every common one installed here.
+        QStringList families{QString()};
+        for (const QString &family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
+                                      QStringLiteral("Nimbus Sans"), QStringLiteral("Droid Sans Fallback")}) {
+            if (QFontDatabase::hasFamily(family))
+                families.append(family);
+        }
+        for (const QString &family : std::as_const(families)) {
+            const QString font = family.isEmpty() ? QStringLiteral("default font") : family;
+            const auto row = [&](const char *name) -> QTestData * {
+                return &(QTest::addRow("%s, %s", name, qPrintable(font)) << family);
+            };
+            *row("week, large values at both ends")
+                << QSizeF(420, 150) << QList<double>{199, 0, 0, 445.8, 0, 0, 5200} << QList<int>{0, 3, 6};
+            *row("narrow week, ends") << QSizeF(224, 150) << QList<double>{199, 0, 0, 0, 0, 0, 445.8}
+                                      << QList<int>{0, 6};
+            *row("long month, every other day") << QSizeF(420, 150) << month << QList<int>{};
+            *row("long month in a tall card") << QSizeF(420, 420) << month << QList<int>{};
+            *row("year, close values") << QSizeF(460, 400) << QList<double>{5200, 5100.5, 4990,    5230, 5012.25, 5150,
+                                                                            4800, 5003,   5099.99, 4999, 5300,    5200}
+                                       << QList<int>{};
+            *row("rising week") << QSizeF(420, 300) << QList<double>{10, 20, 40, 80, 160, 320, 640} << QList<int>{6};
+            *row("one point") << QSizeF(224, 150) << QList<double>{50} << QList<int>{0};
+            *row("all zero") << QSizeF(420, 150) << QList<double>(7, 0.0) << QList<int>{};
+        }
     }
 
     void chartValueTexts()
     {
         // Value texts stay inside the plot, clear of each other, of the scale top, of the
         // other dots and of the line.
+        QFETCH(QString, family);
         QFETCH(QSizeF, size);
         QFETCH(QList<double>, values);
         QFETCH(QList<int>, drawn);
@@ -367,7 +382,7 @@ private slots:
         for (qsizetype i = 0; i < values.size(); ++i)
             labels.append(QString::number(i + 1));
         const StatsLineChart::Style style{
-            QColor(0xF4, 0x43, 0x36), Qt::gray, Qt::lightGray, Qt::white, Qt::darkGray, QString()};
+            QColor(0xF4, 0x43, 0x36), Qt::gray, Qt::lightGray, Qt::white, Qt::darkGray, family};
         const StatsLineChart::TextPlaces places = StatsLineChart::textPlaces(size, labels, values, style);
         QCOMPARE(places.values.size(), values.size());
         const StatsChartGeometry geometry(size, int(values.size()), StatsChartGeometry::scaleOf(values));

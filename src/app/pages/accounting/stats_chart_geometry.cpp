@@ -78,22 +78,42 @@ QList<QRectF> StatsChartGeometry::valueTextRects(const QList<double> &values, co
     if (reserved.isValid())
         placed.append(reserved);
     QList<QRectF> rects(values.size());
-    for (int i = 0; i < count; ++i) {
+    // The largest values first: when the plot is crowded, the peaks keep their texts.
+    QList<int> order;
+    order.reserve(count);
+    for (int i = 0; i < count; ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return values.at(a) > values.at(b); });
+    for (const int i : std::as_const(order)) {
         if (dotKind(values.at(i)) != DotKind::filled)
             continue;
         const QPointF p = points.at(i);
         const qreal width = widths.at(i);
         if (width > area.width() || textHeight > area.height())
             continue;
-        const qreal left = std::clamp(p.x() - width / 2, area.left(), area.right() - width);
-        // Above, below, then beside the point (where a steep line or the scale top
-        // takes both).
+        const auto inside = [&](qreal x) { return std::clamp(x, area.left(), area.right() - width); };
+        // Centred over the point, else ending or starting at it (where a neighbour's line
+        // takes one side), above, below, then beside the point (where a steep line or the
+        // scale top takes both).
+        const qreal lefts[] = {inside(p.x() - width / 2), inside(p.x() - width + 2), inside(p.x() - 2)};
         const qreal gap = filledDotRadius + 2;
-        const QList<QRectF> candidates{QRectF(left, p.y() - valueTextRise, width, textHeight),
-                                       QRectF(left, p.y() + gap, width, textHeight),
-                                       QRectF(p.x() - gap - width, p.y() - textHeight / 2, width, textHeight),
-                                       QRectF(p.x() + gap, p.y() - textHeight / 2, width, textHeight)};
-        for (const QRectF &candidate : candidates) {
+        QList<QRectF> candidates;
+        for (const qreal top : {p.y() - valueTextRise, p.y() + gap}) {
+            for (const qreal left : lefts) {
+                const QRectF candidate(left, top, width, textHeight);
+                if (!candidates.contains(candidate))
+                    candidates.append(candidate);
+            }
+        }
+        candidates.append(QRectF(p.x() - gap - width, p.y() - textHeight / 2, width, textHeight));
+        candidates.append(QRectF(p.x() + gap, p.y() - textHeight / 2, width, textHeight));
+        // Off a corner of the dot, for a peak between steep lines at the plot's edge.
+        const qreal corner = filledDotRadius * 0.75;
+        for (const qreal top : {p.y() - corner - textHeight, p.y() + corner}) {
+            candidates.append(QRectF(p.x() - corner - width, top, width, textHeight));
+            candidates.append(QRectF(p.x() + corner, top, width, textHeight));
+        }
+        for (const QRectF &candidate : std::as_const(candidates)) {
             if (!area.contains(candidate))
                 continue;
             const QRectF padded = candidate.adjusted(-margin, -margin, margin, margin);

@@ -53,11 +53,11 @@ public:
     // baseline.
     QRectF labelArea() const { return {sideInset, 0, plotWidth(), baseline()}; }
     // One rectangle per value, empty where no text is drawn. A positive value's text
-    // (`widths[i]` wide, `textHeight` high) goes centred above its point, its top
-    // `valueTextRise` px above it, shifted inward to stay inside the label area; else
-    // below the point, else beside it on the left or the right. It is left out when no
-    // place is clear of the line, of the other dots, of the texts placed before it (left
-    // to right) and of `reserved`.
+    // (`widths[i]` wide, `textHeight` high) goes above its point, its top `valueTextRise`
+    // px above it, centred (shifted inward to stay inside the label area) or ending or
+    // starting at the point; else below it the same ways; else beside it, or off a corner
+    // of its dot. It is left out when no place is clear of the line, of the other dots, of
+    // `reserved` and of the texts already placed: larger values are placed first.
     QList<QRectF> valueTextRects(const QList<double> &values, const QList<qreal> &widths, qreal textHeight,
                                  const QRectF &reserved) const;
 
