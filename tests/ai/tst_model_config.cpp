@@ -454,6 +454,29 @@ private slots:
         AISetup::setInstance(m_setup.get());
     }
 
+    void legacyPlainKeyWithoutAStoreAsksTheKeyringOncePerRun()
+    {
+        auto keyring = std::make_shared<MemoryInstallKeyStore>();
+        keyring->failing = true; // locked, or never answers
+        auto keyFile = std::make_shared<MemoryInstallKeyStore>();
+        keyFile->failing = true; // the data folder is read-only
+        ApiKeyProtector::setInstance(std::make_unique<ApiKeyProtector>(keyring, keyFile));
+        initialize(*m_setup);
+        DatabaseHelper::database().update(QStringLiteral("ai_model_configs"),
+                                          SqlRow{{QStringLiteral("api_key"), kTestKey}}, QStringLiteral("id = ?"),
+                                          {AISetup::defaultPresetId});
+        AISetup second;
+        AISetup::setInstance(&second);
+        initialize(second);
+        for (int call = 1; call <= 3; ++call) {
+            const auto connection = QCoro::waitFor(second.connectionForCall());
+            QCOMPARE(connection->config().apiKey, kTestKey);
+        }
+        QCOMPARE(keyring->reads, 1);
+        QCOMPARE(storedKey(AISetup::defaultPresetId), kTestKey); // kept until a store can seal it
+        AISetup::setInstance(m_setup.get());
+    }
+
     void keyNoInstallKeyOpensIsReportedAtTheCall()
     {
         initialize(*m_setup);

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnu {
 
@@ -225,7 +226,9 @@ QCoro::Task<std::shared_ptr<ModelConnection>> AISetup::connectionForCall()
     ApiKeyProtector &protector = ApiKeyProtector::instance();
     const bool plainStored = std::any_of(m_allConfigs.cbegin(), m_allConfigs.cend(),
                                          [](const ModelConfig &config) { return config.keyStoredPlain; });
-    if (plainStored && !protector.hasKey()) {
+    // Once per run: where no store can keep an install key, every call would otherwise
+    // wait on the keyring again. A save asks the stores itself.
+    if (plainStored && !protector.hasKey() && !std::exchange(m_plainKeysSealTried, true)) {
         auto sealing = protector.prepareToSeal();
         const bool ready = co_await std::move(sealing);
         if (!self)

@@ -75,6 +75,8 @@ private:
     std::optional<ModelConfig> m_currentConfig;
     std::shared_ptr<ModelConnection> m_connection;
     ModelConnectionOptions m_connectionOptions;
+    // A call has tried to get an install key to seal legacy plain keys with.
+    bool m_plainKeysSealTried = false;
 };
 
 } // namespace tarnu
