@@ -3,6 +3,8 @@
 #include "ai/agent/ai_agent_service.h"
 #include "ai/model/api_key_protector.h"
 #include "ai/registry/resume_strategies.h"
+#include "database/app_database.h"
+#include "database/database_helper.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -110,14 +112,18 @@ QCoro::Task<> AISetup::initialize()
     // After a failed load the table may still hold rows: never seed over them.
     if (loaded) {
         try {
-            if (m_allConfigs.isEmpty()) {
-                qDebug().noquote() << "[AISetup] Step2 _allConfigs 为空，执行 _seedBuiltInPresets";
-                seedBuiltInPresets();
-            } else {
-                qDebug().noquote() << QStringLiteral("[AISetup] Step2 _allConfigs=%1条，执行 _syncBuiltInPresets")
-                                          .arg(m_allConfigs.size());
-                syncBuiltInPresets();
-            }
+            // One commit: this runs at every start, before the first frame, and a commit
+            // per preset paid a disk flush apiece.
+            DatabaseHelper::database().transaction([this](AppDatabase &) {
+                if (m_allConfigs.isEmpty()) {
+                    qDebug().noquote() << "[AISetup] Step2 _allConfigs 为空，执行 _seedBuiltInPresets";
+                    seedBuiltInPresets();
+                } else {
+                    qDebug().noquote() << QStringLiteral("[AISetup] Step2 _allConfigs=%1条，执行 _syncBuiltInPresets")
+                                              .arg(m_allConfigs.size());
+                    syncBuiltInPresets();
+                }
+            });
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("[AISetup] 同步内置预设失败: ") + errorText(error) + QLatin1Char('\n');
         }
