@@ -2,8 +2,8 @@
 // user's database, in the desktop sessions a user may have. See README.md.
 //
 // Without arguments it builds the heavy database in a temporary folder, then starts
-// itself again on it (a fresh process, as a user's start would be) once per session
-// and reports them side by side.
+// itself again on it (a fresh process, as a user's start would be), a few times per
+// session, one start of every session per round, and reports them side by side.
 
 #include "app/app_composition.h"
 #include "app/app_context.h"
@@ -310,46 +310,59 @@ struct Measured
 {
     double firstFrameMs = -1;
     double peakMb = -1;
-    QString pass;
+    qint64 passRuns = -1;
+    double passMs = -1;
 };
 
-// The median first frame of a few fresh starts in one session.
-std::optional<Measured> measureSession(const QString &program, Session::Kind kind, const QStringList &arguments,
-                                       int starts)
+// One fresh start in a session of its own.
+std::optional<Measured> measureStart(const QString &program, Session::Kind kind, const QStringList &arguments)
 {
-    QList<Measured> runs;
-    for (int i = 0; i < starts; ++i) {
-        Session session(kind);
-        const auto environment = session.start();
-        if (!environment)
-            return std::nullopt;
-        QProcess child;
-        child.setProcessEnvironment(*environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(program, arguments);
-        if (!child.waitForFinished(120'000) || child.exitCode() != 0)
-            return std::nullopt;
-        Measured run;
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-            const auto fields = line.split(' ');
-            if (fields.first() == "frame" && fields.size() == 3) {
-                run.firstFrameMs = fields.at(1).toDouble();
-                run.peakMb = fields.at(2).toDouble();
-            } else if (fields.first() == "pass" && fields.size() == 3) {
-                run.pass = QStringLiteral("%1 runs in %2 ms")
-                               .arg(QString::fromLatin1(fields.at(1)), QString::fromLatin1(fields.at(2)));
-            }
+    Session session(kind);
+    const auto environment = session.start();
+    if (!environment)
+        return std::nullopt;
+    QProcess child;
+    child.setProcessEnvironment(*environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+        return std::nullopt;
+    Measured run;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const auto fields = line.split(' ');
+        if (fields.first() == "frame" && fields.size() == 3) {
+            run.firstFrameMs = fields.at(1).toDouble();
+            run.peakMb = fields.at(2).toDouble();
+        } else if (fields.first() == "pass" && fields.size() == 3) {
+            run.passRuns = fields.at(1).toLongLong();
+            run.passMs = fields.at(2).toDouble();
         }
-        if (run.firstFrameMs < 0)
-            return std::nullopt;
-        runs.append(run);
     }
-    std::sort(runs.begin(), runs.end(),
-              [](const Measured &a, const Measured &b) { return a.firstFrameMs < b.firstFrameMs; });
-    Measured median = runs.at(runs.size() / 2);
-    for (const Measured &run : std::as_const(runs))
-        median.peakMb = std::max(median.peakMb, run.peakMb);
-    return median;
+    if (run.firstFrameMs < 0)
+        return std::nullopt;
+    return run;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+// Copies the database file of one folder into a new one (the source is closed).
+bool copyDatabase(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QFile::remove(QDir(to).filePath(DatabaseHelper::fileName));
+    return QFile::copy(QDir(from).filePath(DatabaseHelper::fileName), QDir(to).filePath(DatabaseHelper::fileName));
 }
 
 } // namespace
@@ -363,20 +376,28 @@ int main(int argc, char *argv[])
     const QString program = QCoreApplication::applicationFilePath();
     constexpr int starts = 5;
     QTemporaryDir directory;
+    const QString heavy = directory.filePath(QStringLiteral("heavy"));
+    const QString yearAwayTemplate = directory.filePath(QStringLiteral("year-away"));
     {
         QElapsedTimer timer;
         timer.start();
-        generate(directory.path());
+        generate(heavy);
+        if (!copyDatabase(heavy, yearAwayTemplate)) {
+            out << "could not copy the database\n";
+            return 1;
+        }
+        addOverdueRules(yearAwayTemplate);
         out << QStringLiteral("heavy database: %1 bills, %2 notes, built in %3 ms\n")
                    .arg(billCount)
                    .arg(noteCount)
                    .arg(timer.elapsed());
     }
     out << QStringLiteral("first frame of the shell, median of %1 fresh starts per session (target %2 ms and "
-                          "at most 1.2x the bare session); peak memory the highest (target %3 MB)\n\n")
+                          "at most 1.2x the bare session); peak memory the highest (target %3 MB)\n")
                .arg(starts)
                .arg(targetFirstFrameMs)
                .arg(targetPeakMb);
+    out << QStringLiteral("load average at the start: %1\n\n").arg(loadAverage());
     out.flush();
 
     struct Row
@@ -384,15 +405,47 @@ int main(int argc, char *argv[])
         const char *name;
         Session::Kind kind;
         bool yearAway;
+        QList<Measured> runs;
+        bool failed = false;
     };
-    const QList<Row> rows{
-        {"bare session (no session bus)", Session::Kind::Bare, false},
-        {"keyring unlocked", Session::Kind::KeyringUnlocked, false},
-        {"keyring locked, no login keyring", Session::Kind::KeyringLocked, false},
-        {"no notification service", Session::Kind::NoNotifications, false},
-        {"notification service fails to start", Session::Kind::NotificationsFail, false},
-        {"a year away, 40 daily rules", Session::Kind::NoNotifications, true},
+    QList<Row> rows{
+        {"bare session (no session bus)", Session::Kind::Bare, false, {}},
+        {"keyring unlocked", Session::Kind::KeyringUnlocked, false, {}},
+        {"keyring locked, no login keyring", Session::Kind::KeyringLocked, false, {}},
+        {"no notification service", Session::Kind::NoNotifications, false, {}},
+        {"notification service fails to start", Session::Kind::NotificationsFail, false, {}},
+        {"a year away, 40 daily rules", Session::Kind::NoNotifications, true, {}},
     };
+    // Round by round, one start of every session in each: the load of a shared machine
+    // drifts over a run, and measured one session after the other, the later sessions
+    // met a different machine than the first.
+    for (int round = 0; round < starts; ++round) {
+        for (Row &row : rows) {
+            if (row.failed)
+                continue;
+            QString folder = heavy;
+            QStringList arguments{QStringLiteral("--measure")};
+            if (row.yearAway) {
+                // The catch-up books every due run: each start gets a copy from before it.
+                folder = directory.filePath(QStringLiteral("year-away-%1").arg(round));
+                if (!copyDatabase(yearAwayTemplate, folder)) {
+                    row.failed = true;
+                    continue;
+                }
+                arguments << folder << QStringLiteral("--pass");
+            } else {
+                arguments << folder;
+            }
+            const auto measured = measureStart(program, row.kind, arguments);
+            if (!measured)
+                row.failed = true;
+            else
+                row.runs.append(*measured);
+            if (row.yearAway)
+                QDir(folder).removeRecursively();
+        }
+    }
+
     double bare = -1;
     bool allMet = true;
     out << QStringLiteral("%1 %2 %3 %4  %5\n")
@@ -401,35 +454,43 @@ int main(int argc, char *argv[])
                .arg(QStringLiteral("vs bare"), 8)
                .arg(QStringLiteral("peak"), 9)
                .arg(QStringLiteral("verdict"));
-    for (const Row &row : rows) {
-        if (row.yearAway)
-            addOverdueRules(directory.path());
-        QStringList arguments{QStringLiteral("--measure"), directory.path()};
-        if (row.yearAway)
-            arguments.append(QStringLiteral("--pass"));
-        // The catch-up books every due run: it can be measured once.
-        const auto measured = measureSession(program, row.kind, arguments, row.yearAway ? 1 : starts);
-        if (!measured) {
+    for (const Row &row : std::as_const(rows)) {
+        if (row.failed || row.runs.isEmpty()) {
             out << QStringLiteral("%1 could not be measured (session or start failed)\n")
                        .arg(QString::fromLatin1(row.name), -38);
-            out.flush();
             allMet = false;
             continue;
         }
+        QList<double> frames;
+        QList<double> passes;
+        double peak = -1;
+        qint64 passRuns = -1;
+        for (const Measured &run : row.runs) {
+            frames.append(run.firstFrameMs);
+            peak = std::max(peak, run.peakMb);
+            if (run.passMs >= 0) {
+                passes.append(run.passMs);
+                passRuns = run.passRuns;
+            }
+        }
+        const double firstFrame = median(frames);
         if (row.kind == Session::Kind::Bare)
-            bare = measured->firstFrameMs;
-        const double ratio = bare > 0 ? measured->firstFrameMs / bare : 0;
-        const bool met =
-            measured->firstFrameMs <= targetFirstFrameMs && ratio <= 1.2 && measured->peakMb <= targetPeakMb;
+            bare = firstFrame;
+        const double ratio = bare > 0 ? firstFrame / bare : 0;
+        const bool met = firstFrame <= targetFirstFrameMs && ratio <= 1.2 && peak <= targetPeakMb;
         allMet = allMet && met;
         out << QStringLiteral("%1 %2 %3 %4  %5%6\n")
                    .arg(QString::fromLatin1(row.name), -38)
-                   .arg(QStringLiteral("%1 ms").arg(measured->firstFrameMs, 0, 'f', 1), 12)
+                   .arg(QStringLiteral("%1 ms").arg(firstFrame, 0, 'f', 1), 12)
                    .arg(QStringLiteral("%1x").arg(ratio, 0, 'f', 2), 8)
-                   .arg(QStringLiteral("%1 MB").arg(measured->peakMb, 0, 'f', 1), 9)
+                   .arg(QStringLiteral("%1 MB").arg(peak, 0, 'f', 1), 9)
                    .arg(met ? QStringLiteral("ok") : QStringLiteral("OVER"))
-                   .arg(measured->pass.isEmpty() ? QString() : QStringLiteral(" (catch-up: %1)").arg(measured->pass));
-        out.flush();
+                   .arg(passes.isEmpty() ? QString()
+                                         : QStringLiteral(" (catch-up: %1 runs, median %2 ms)")
+                                               .arg(passRuns)
+                                               .arg(median(passes), 0, 'f', 0));
     }
+    out << QStringLiteral("\nload average at the end: %1\n").arg(loadAverage());
+    out.flush();
     return allMet ? 0 : 1;
 }
