@@ -34,6 +34,7 @@
 #include <optional>
 #include <random>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tarnu;
@@ -135,6 +136,17 @@ double sinceProcessStartMs()
     return (upSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
+// CPU time of every thread of this process so far: unlike the wall time it hardly moves
+// with the load of a shared machine.
+double cpuMs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 qint64 overdueRules()
 {
     return DatabaseHelper::database()
@@ -150,6 +162,8 @@ qint64 overdueRules()
 // moved every rule past today and reports how long that took.
 int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
 {
+    // What the dynamic loader and the libraries' initialisers took.
+    const double atMain = sinceProcessStartMs();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     DatabaseHelper::setDatabasesDirectory(directory);
@@ -164,12 +178,16 @@ int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
 
     bool shellShown = false;
     QObject::connect(composition.context(), &AppContext::shellReady, [&] { shellShown = true; });
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&, atMain] {
         if (!shellShown)
             return;
         const double firstFrame = sinceProcessStartMs();
         const double peak = peakMemoryMb();
-        out << QStringLiteral("frame %1 %2\n").arg(firstFrame, 0, 'f', 1).arg(peak, 0, 'f', 1);
+        out << QStringLiteral("frame %1 %2 %3 %4\n")
+                   .arg(firstFrame, 0, 'f', 1)
+                   .arg(peak, 0, 'f', 1)
+                   .arg(atMain, 0, 'f', 1)
+                   .arg(cpuMs(), 0, 'f', 1);
         out.flush();
         if (!waitForPass) {
             QCoreApplication::exit(0);
@@ -310,6 +328,8 @@ struct Measured
 {
     double firstFrameMs = -1;
     double peakMb = -1;
+    double beforeMainMs = -1;
+    double cpuMs = -1;
     qint64 passRuns = -1;
     double passMs = -1;
 };
@@ -330,9 +350,11 @@ std::optional<Measured> measureStart(const QString &program, Session::Kind kind,
     Measured run;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const auto fields = line.split(' ');
-        if (fields.first() == "frame" && fields.size() == 3) {
+        if (fields.first() == "frame" && fields.size() == 5) {
             run.firstFrameMs = fields.at(1).toDouble();
             run.peakMb = fields.at(2).toDouble();
+            run.beforeMainMs = fields.at(3).toDouble();
+            run.cpuMs = fields.at(4).toDouble();
         } else if (fields.first() == "pass" && fields.size() == 3) {
             run.passRuns = fields.at(1).toLongLong();
             run.passMs = fields.at(2).toDouble();
@@ -448,10 +470,14 @@ int main(int argc, char *argv[])
 
     double bare = -1;
     bool allMet = true;
-    out << QStringLiteral("%1 %2 %3 %4  %5\n")
+    // Beside the first frame: how much of it came before main() (the dynamic loader),
+    // and the CPU time all threads had used by then.
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6  %7\n")
                .arg(QStringLiteral("session"), -38)
                .arg(QStringLiteral("first frame"), 12)
                .arg(QStringLiteral("vs bare"), 8)
+               .arg(QStringLiteral("before main"), 12)
+               .arg(QStringLiteral("CPU"), 9)
                .arg(QStringLiteral("peak"), 9)
                .arg(QStringLiteral("verdict"));
     for (const Row &row : std::as_const(rows)) {
@@ -462,11 +488,15 @@ int main(int argc, char *argv[])
             continue;
         }
         QList<double> frames;
+        QList<double> beforeMain;
+        QList<double> cpu;
         QList<double> passes;
         double peak = -1;
         qint64 passRuns = -1;
         for (const Measured &run : row.runs) {
             frames.append(run.firstFrameMs);
+            beforeMain.append(run.beforeMainMs);
+            cpu.append(run.cpuMs);
             peak = std::max(peak, run.peakMb);
             if (run.passMs >= 0) {
                 passes.append(run.passMs);
@@ -479,10 +509,12 @@ int main(int argc, char *argv[])
         const double ratio = bare > 0 ? firstFrame / bare : 0;
         const bool met = firstFrame <= targetFirstFrameMs && ratio <= 1.2 && peak <= targetPeakMb;
         allMet = allMet && met;
-        out << QStringLiteral("%1 %2 %3 %4  %5%6\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6  %7%8\n")
                    .arg(QString::fromLatin1(row.name), -38)
                    .arg(QStringLiteral("%1 ms").arg(firstFrame, 0, 'f', 1), 12)
                    .arg(QStringLiteral("%1x").arg(ratio, 0, 'f', 2), 8)
+                   .arg(QStringLiteral("%1 ms").arg(median(beforeMain), 0, 'f', 0), 12)
+                   .arg(QStringLiteral("%1 ms").arg(median(cpu), 0, 'f', 0), 9)
                    .arg(QStringLiteral("%1 MB").arg(peak, 0, 'f', 1), 9)
                    .arg(met ? QStringLiteral("ok") : QStringLiteral("OVER"))
                    .arg(passes.isEmpty() ? QString()
