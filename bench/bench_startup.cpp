@@ -396,7 +396,8 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
-    constexpr int starts = 5;
+    // Enough starts that one slow start on a shared machine does not move the median.
+    constexpr int starts = 9;
     QTemporaryDir directory;
     const QString heavy = directory.filePath(QStringLiteral("heavy"));
     const QString yearAwayTemplate = directory.filePath(QStringLiteral("year-away"));
