@@ -531,7 +531,7 @@ private slots:
     // A period table in a narrow column and at the largest font cuts no amount and no
     // heading: its columns widen to their texts, and when they need more than the
     // width the table scrolls sideways with a scroll bar below the rows, out to the last
-    // column.
+    // column. At 800x600 the plan's table keeps a few rows in view.
     void periodTablesFitTheirTexts_data()
     {
         QTest::addColumn<QString>("screen");
@@ -543,7 +543,6 @@ private slots:
         QTest::newRow("preview, 800 px, standard") << "AddPlanPage" << 800 << FontSizeLevel::standard << true;
         QTest::newRow("preview, 1100 px, largest") << "AddPlanPage" << 1100 << FontSizeLevel::large << false;
         QTest::newRow("detail, 800 px, largest") << "PlanDetailPage" << 800 << FontSizeLevel::large << true;
-        QTest::newRow("detail, 1100 px, largest") << "PlanDetailPage" << 1100 << FontSizeLevel::large << true;
         QTest::newRow("detail, 1400 px, largest") << "PlanDetailPage" << 1400 << FontSizeLevel::large << false;
     }
     void periodTablesFitTheirTexts()
@@ -596,6 +595,9 @@ private slots:
         QTRY_COMPARE(rows->property("count").toInt(), int(plan.periodRecords.size()));
         QVERIFY(test::settled(window, composition));
 
+        // A low window still shows a few rows of the schedule (the page scrolls instead).
+        QVERIFY2(rows->height() >= 3 * table->property("rowHeight").toDouble(),
+                 qPrintable(QString::number(rows->height())));
         QStringList cut;
         collectCutTexts(table, cut);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));

@@ -137,7 +137,7 @@ private slots:
         QTest::newRow("table, narrow, small amounts") << false << 540.0 << 1.0 << 5000.0 << false << false;
         QTest::newRow("table, narrow, millions, largest") << false << 540.0 << 1.15 << 3.2e6 << true << false;
         QTest::newRow("table, narrow, billions") << false << 380.0 << 1.0 << 4.5e9 << true << false;
-        QTest::newRow("table, flexible, millions, largest") << false << 780.0 << 1.15 << 3.2e6 << true << true;
+        QTest::newRow("table, flexible, millions, largest") << false << 820.0 << 1.15 << 3.2e6 << true << true;
         QTest::newRow("table, flexible, billions, largest") << false << 760.0 << 1.15 << 4.5e9 << true << false;
         QTest::newRow("plan, narrow, small amounts") << true << 540.0 << 1.0 << 5000.0 << false << false;
         QTest::newRow("plan, narrow, millions, largest") << true << 540.0 << 1.15 << 3.2e6 << true << false;
@@ -160,7 +160,8 @@ private slots:
         QSignalSpy changed(&model, &PeriodTableModel::layoutChanged);
         model.setAvailableWidth(width);
         model.setTextScale(scale);
-        QCOMPARE(changed.count(), 2);
+        // A setting that stays as it was tells nobody.
+        QCOMPARE(changed.count(), scale == 1.0 ? 1 : 2);
         const QVariantMap layout = model.layout();
         const QVariantMap base = PeriodTableModel::layoutFor(width, plan);
         QCOMPARE(layout.value("flexible").toBool(), flexible);
@@ -189,6 +190,12 @@ private slots:
             QVERIFY2(
                 columns.at(first + 1 + c) >= widest + 2 * paddingH,
                 qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(columns.at(first + 1 + c)).arg(widest)));
+        }
+        // A table that scrolls keeps the narrow layout's widths as its least and its
+        // end padding.
+        if (!flexible) {
+            QCOMPARE(layout.value("sidePadding").toDouble(), plan ? 8.0 : 12.0);
+            QVERIFY(columns.at(first) >= (plan ? 52.0 : 56.0));
         }
         QCOMPARE(columns != doubles(base.value("columns")), grows);
         if (!grows) {

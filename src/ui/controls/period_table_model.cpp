@@ -352,10 +352,15 @@ QVariantMap PeriodTableModel::layoutFor(double width, bool checkable, const QStr
                 widths[i] -= excess * (widths.at(i) - needed.at(i)) / slack;
             total = width;
         } else {
-            widths = needed;
+            // The narrow layout's widths, widened to the texts, with its end padding.
+            const QVariantMap narrow = layoutFor(0, checkable);
+            const QList<double> fixed = toDoubleList(narrow.value(QStringLiteral("columns")));
             total = 0;
-            for (const double w : widths)
-                total += w;
+            for (int i = 0; i < widths.size(); ++i) {
+                widths[i] = std::max(fixed.at(i), needed.at(i));
+                total += widths.at(i);
+            }
+            layout[QStringLiteral("sidePadding")] = narrow.value(QStringLiteral("sidePadding"));
             flexible = false;
         }
     }
