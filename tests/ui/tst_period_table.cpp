@@ -134,15 +134,17 @@ private slots:
         QTest::addColumn<double>("top");
         QTest::addColumn<bool>("grows");
         QTest::addColumn<bool>("flexible");
-        QTest::newRow("table, narrow, small amounts") << false << 540.0 << 1.0 << 5000.0 << false << false;
-        QTest::newRow("table, narrow, millions, largest") << false << 540.0 << 1.15 << 3.2e6 << true << false;
-        QTest::newRow("table, narrow, billions") << false << 380.0 << 1.0 << 4.5e9 << true << false;
-        QTest::newRow("table, flexible, millions, largest") << false << 820.0 << 1.15 << 3.2e6 << true << true;
-        QTest::newRow("table, flexible, billions, largest") << false << 760.0 << 1.15 << 4.5e9 << true << false;
-        QTest::newRow("plan, narrow, small amounts") << true << 540.0 << 1.0 << 5000.0 << false << false;
-        QTest::newRow("plan, narrow, millions, largest") << true << 540.0 << 1.15 << 3.2e6 << true << false;
-        QTest::newRow("plan, flexible, millions, largest") << true << 820.0 << 1.15 << 3.2e6 << true << true;
-        QTest::newRow("plan, flexible, billions, largest") << true << 800.0 << 1.15 << 4.5e9 << true << false;
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("table, narrow, small amounts") << false << 540.0 << 1.0 << 5000.0 << false << false << true;
+        QTest::newRow("table, narrow, millions, largest") << false << 540.0 << 1.15 << 3.2e6 << true << false << true;
+        QTest::newRow("table, narrow, billions") << false << 380.0 << 1.0 << 4.5e9 << true << false << true;
+        QTest::newRow("table, a little short, largest") << false << 752.0 << 1.15 << 1.0e6 << true << false << false;
+        QTest::newRow("table, flexible, millions, largest") << false << 820.0 << 1.15 << 3.2e6 << true << true << false;
+        QTest::newRow("table, flexible, billions, largest") << false << 760.0 << 1.15 << 4.5e9 << true << false << true;
+        QTest::newRow("plan, narrow, small amounts") << true << 540.0 << 1.0 << 5000.0 << false << false << true;
+        QTest::newRow("plan, narrow, millions, largest") << true << 540.0 << 1.15 << 3.2e6 << true << false << true;
+        QTest::newRow("plan, flexible, millions, largest") << true << 820.0 << 1.15 << 3.2e6 << true << true << false;
+        QTest::newRow("plan, flexible, billions, largest") << true << 800.0 << 1.15 << 4.5e9 << true << false << true;
     }
     void columnsFitTheirWidestTexts()
     {
@@ -152,6 +154,7 @@ private slots:
         QFETCH(double, top);
         QFETCH(bool, grows);
         QFETCH(bool, flexible);
+        QFETCH(bool, scrolls);
 
         PeriodTableModel model;
         model.setCheckable(plan);
@@ -191,11 +194,17 @@ private slots:
                 columns.at(first + 1 + c) >= widest + 2 * paddingH,
                 qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(columns.at(first + 1 + c)).arg(widest)));
         }
-        // A table that scrolls keeps the narrow layout's widths as its least and its
-        // end padding.
+        // A table that scrolls keeps the narrow layout's widths as its least, and
+        // every table not flexible its end padding.
         if (!flexible) {
             QCOMPARE(layout.value("sidePadding").toDouble(), plan ? 8.0 : 12.0);
-            QVERIFY(columns.at(first) >= (plan ? 52.0 : 56.0));
+            // Columns give up their spare room before the table scrolls, and not when
+            // it scrolls anyway.
+            const bool scrolled = sum + 2 * layout.value("sidePadding").toDouble() > width + 1e-6;
+            QCOMPARE(scrolled, scrolls);
+            QVERIFY(!scrolled || columns.at(first) >= (plan ? 52.0 : 56.0));
+            for (int c = 0; scrolled && c < roles.size(); ++c)
+                QVERIFY(columns.at(first + 1 + c) >= doubles(base.value("columns")).at(first + 1 + c));
         }
         QCOMPARE(columns != doubles(base.value("columns")), grows);
         if (!grows) {

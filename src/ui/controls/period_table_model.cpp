@@ -343,7 +343,15 @@ QVariantMap PeriodTableModel::layoutFor(double width, bool checkable, const QStr
         return layout;
 
     bool flexible = layout.value(QStringLiteral("flexible")).toBool();
-    if (flexible) {
+    const double room = width - 2 * layout.value(QStringLiteral("sidePadding")).toDouble();
+    if (!flexible && total > room && total - slack <= room) {
+        // A few pixels short: columns with room beyond their text give it up rather
+        // than the table scrolling by a sliver.
+        const double excess = total - room;
+        for (int i = 0; i < widths.size(); ++i)
+            widths[i] -= excess * (widths.at(i) - needed.at(i)) / slack;
+        total = room;
+    } else if (flexible) {
         // Columns with room beyond their text give it up in proportion; when that is
         // not enough, every column takes what its text needs and the table scrolls.
         const double excess = total - width;

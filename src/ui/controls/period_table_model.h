@@ -88,9 +88,9 @@ public:
     // headerPaddingV, paddingH.
     static QVariantMap layoutFor(double width, bool checkable);
     // The same, with every column widened to its widest text (`widest`: one per
-    // column from the period on) at the text scale. Flexible columns give up their
-    // room beyond their text first; when the texts need more than the width, the
-    // table scrolls sideways.
+    // column from the period on) at the text scale. Columns give up their room
+    // beyond their text before the table scrolls; when the texts need more than the
+    // width, the table scrolls sideways at no less than the narrow layout's widths.
     static QVariantMap layoutFor(double width, bool checkable, const QStringList &widest, double textScale);
     // The widest text of each column from the period on, for the current rows.
     QStringList widestTexts() const { return m_widest; }
