@@ -4,6 +4,7 @@
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
 #include "core/clock.h"
+#include "core/models/display_prefs.h"
 #include "core/utils/compound_interest_calculator.h"
 #include "database/dao/plan_dao.h"
 #include "domain/plan/plan_service.h"
@@ -103,6 +104,17 @@ QList<qint64> firstPeriods(qint64 count)
     for (qint64 p = 1; p <= count; ++p)
         list.append(p);
     return list;
+}
+
+// Every visible text below `item` that is cut with an ellipsis, as "text (width)".
+void collectCutTexts(QQuickItem *item, QStringList &found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickText") && item->property("truncated").toBool())
+        found.append(QStringLiteral("%1 (%2 px)").arg(item->property("text").toString()).arg(item->width()));
+    for (auto *child : item->childItems())
+        collectCutTexts(child, found);
 }
 
 // The plans of the pictures: one pinned in progress, one completed, one just begun.
@@ -516,6 +528,102 @@ private slots:
         QCOMPARE(bar->pendingCount(), 0);
     }
 
+    // A period table in a narrow column and at the largest font cuts no amount and no
+    // heading: its columns widen to their texts, and when they need more than the
+    // width the table scrolls sideways with a scroll bar below the rows, out to the last
+    // column. At 800x600 the plan's table keeps a few rows in view.
+    void periodTablesFitTheirTexts_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<FontSizeLevel>("font");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("preview, 800 px, largest") << "AddPlanPage" << 800 << FontSizeLevel::large << true;
+        QTest::newRow("preview, 620 px, largest") << "AddPlanPage" << 620 << FontSizeLevel::large << true;
+        QTest::newRow("preview, 800 px, standard") << "AddPlanPage" << 800 << FontSizeLevel::standard << true;
+        QTest::newRow("preview, 1100 px, largest") << "AddPlanPage" << 1100 << FontSizeLevel::large << false;
+        QTest::newRow("detail, 800 px, largest") << "PlanDetailPage" << 800 << FontSizeLevel::large << true;
+        QTest::newRow("detail, 1400 px, largest") << "PlanDetailPage" << 1400 << FontSizeLevel::large << false;
+    }
+    void periodTablesFitTheirTexts()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, width);
+        QFETCH(FontSizeLevel, font);
+        QFETCH(bool, scrolls);
+
+        test::TempDatabase temp;
+        // A retirement plan: closing balances in the millions, the widest amounts.
+        const InvestmentParams params{100000, 24000, 6, 300, false, false, true};
+        const PlanRecord plan = storedPlan(QStringLiteral("退休养老"), params, {1, 2}, false, 0);
+        auto work = std::make_shared<IdleWork>();
+        QQmlApplicationEngine engine;
+        AppComposition composition(work);
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        window->resize(width, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        composition.start();
+        QTRY_VERIFY(composition.state()->ready());
+        composition.displayPrefs()->setFontSize(font);
+        composition.shell()->selectTab(1);
+        QQuickItem *stack = nullptr;
+        QTRY_VERIFY((stack = findStack(window->contentItem(), 1)) != nullptr);
+        const bool preview = screen == QLatin1String("AddPlanPage");
+        const QVariantMap properties = preview
+                                           ? QVariantMap{{QStringLiteral("initialParams"), QVariant::fromValue(params)}}
+                                           : QVariantMap{{QStringLiteral("plan"), QVariant::fromValue(plan)}};
+        QVariant ignored;
+        QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(screen)),
+                                          Q_ARG(QVariant, properties)));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        auto *page = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(page);
+        if (preview)
+            page->setProperty("detailsOpen", true);
+        QQuickItem *table = nullptr;
+        QTRY_VERIFY((table = findNamed(page, preview ? QStringLiteral("previewTable") : QStringLiteral("planTable"))) !=
+                    nullptr);
+        QTRY_COMPARE(table->opacity(), 1.0);
+        auto *rows = findNamed(table, QStringLiteral("periodTableRows"));
+        QVERIFY(rows);
+        QTRY_COMPARE(rows->property("count").toInt(), int(plan.periodRecords.size()));
+        QVERIFY(test::settled(window, composition));
+
+        // A low window still shows a few rows of the schedule (the page scrolls instead).
+        QVERIFY2(rows->height() >= 3 * table->property("rowHeight").toDouble(),
+                 qPrintable(QString::number(rows->height())));
+        QStringList cut;
+        collectCutTexts(table, cut);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+
+        auto *sideways = findNamed(table, QStringLiteral("periodTableSideways"));
+        auto *bar = findNamed(table, QStringLiteral("periodTableScrollBar"));
+        QVERIFY(sideways && bar);
+        QCOMPARE(sideways->property("interactive").toBool(), scrolls);
+        QCOMPARE(bar->isVisible(), scrolls);
+        if (!scrolls)
+            return;
+        // The bar lies below the rows, not over the last one in view.
+        const QRectF rowsArea = rows->mapRectToItem(sideways, QRectF(0, 0, rows->width(), rows->height()));
+        QVERIFY2(rowsArea.bottom() <= bar->y() + 0.5,
+                 qPrintable(QStringLiteral("%1 > %2").arg(rowsArea.bottom()).arg(bar->y())));
+        // Scrolled to the end, the closing balance column stands whole in view.
+        const double end = sideways->property("contentWidth").toDouble() - sideways->width();
+        QVERIFY(end > 0);
+        sideways->setProperty("contentX", end);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCOMPARE(rows->mapToItem(sideways, QPointF(rows->width(), 0)).x(), sideways->width());
+        cut.clear();
+        collectCutTexts(table, cut);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
+
     void planScreenPictures()
     {
         {
@@ -540,6 +648,7 @@ private slots:
                     {QStringLiteral("list-narrow"), QStringLiteral("CompoundPlanListPage"), {}, 620, {}},
                     {QStringLiteral("detail"), QStringLiteral("PlanDetailPage"), detailOf(plans.at(0)), 1100, {}},
                     {QStringLiteral("detail-narrow"), QStringLiteral("PlanDetailPage"), detailOf(plans.at(2)), 620, {}},
+                    {QStringLiteral("detail-800"), QStringLiteral("PlanDetailPage"), detailOf(plans.at(2)), 800, {}},
                     {QStringLiteral("detail-completed"), QStringLiteral("PlanDetailPage"), detailOf(done), 1100, {}},
                     {QStringLiteral("detail-no-periods"), QStringLiteral("PlanDetailPage"), detailOf(none), 1100, {}}},
                    QStringLiteral("plans"));
@@ -588,6 +697,7 @@ private slots:
             {QStringLiteral("preview-folded"), QStringLiteral("AddPlanPage"), monthly, 1100, {}},
             {QStringLiteral("unfolded-wide"), QStringLiteral("AddPlanPage"), monthly, 1300, scrollToTable},
             {QStringLiteral("unfolded-narrow"), QStringLiteral("AddPlanPage"), yearly, 620, scrollToTable},
+            {QStringLiteral("unfolded-800"), QStringLiteral("AddPlanPage"), yearly, 800, scrollToTable},
             {QStringLiteral("zero-periods"),
              QStringLiteral("AddPlanPage"),
              {{QStringLiteral("initialParams"), paramsOf(50000, 0, 3, 4, false, false, true)}},

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +23,26 @@ QList<PeriodRecord> schedule(int count)
         balance += interest + contribution;
     }
     return rows;
+}
+
+// A schedule whose amounts run up to about `top`.
+QList<PeriodRecord> growing(double top)
+{
+    QList<PeriodRecord> rows;
+    const int count = 30;
+    for (int i = 1; i <= count; ++i) {
+        const double end = top * i / count;
+        rows.append({i, end * 0.9, top / 50, end * 0.05, end, end * 0.6});
+    }
+    return rows;
+}
+
+QList<double> doubles(const QVariant &value)
+{
+    QList<double> list;
+    for (const auto &v : value.toList())
+        list.append(v.toDouble());
+    return list;
 }
 
 QVariantList periods(std::initializer_list<qint64> list)
@@ -100,6 +121,97 @@ private slots:
             QCOMPARE(columns.at(plan ? 1 : 0).toDouble(), plan ? 52.0 : 56.0);
         else if (!plan)
             QVERIFY(qAbs(columns.first().toDouble() - width * 1.0 / 12.3) < 1e-9);
+    }
+
+    // Every column is at least as wide as its widest text at the text scale; the
+    // spec's widths stay where the texts fit; flexible columns give up their spare
+    // room first and scroll only when the texts need more than the width.
+    void columnsFitTheirWidestTexts_data()
+    {
+        QTest::addColumn<bool>("plan");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<bool>("grows");
+        QTest::addColumn<bool>("flexible");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("table, narrow, small amounts") << false << 540.0 << 1.0 << 5000.0 << false << false << true;
+        QTest::newRow("table, narrow, millions, largest") << false << 540.0 << 1.15 << 3.2e6 << true << false << true;
+        QTest::newRow("table, narrow, billions") << false << 380.0 << 1.0 << 4.5e9 << true << false << true;
+        QTest::newRow("table, a little short, largest") << false << 752.0 << 1.15 << 1.0e6 << true << false << false;
+        QTest::newRow("table, flexible, millions, largest") << false << 820.0 << 1.15 << 3.2e6 << true << true << false;
+        QTest::newRow("table, flexible, billions, largest") << false << 760.0 << 1.15 << 4.5e9 << true << false << true;
+        QTest::newRow("plan, narrow, small amounts") << true << 540.0 << 1.0 << 5000.0 << false << false << true;
+        QTest::newRow("plan, narrow, millions, largest") << true << 540.0 << 1.15 << 3.2e6 << true << false << true;
+        QTest::newRow("plan, flexible, millions, largest") << true << 820.0 << 1.15 << 3.2e6 << true << true << false;
+        QTest::newRow("plan, flexible, billions, largest") << true << 800.0 << 1.15 << 4.5e9 << true << false << true;
+    }
+    void columnsFitTheirWidestTexts()
+    {
+        QFETCH(bool, plan);
+        QFETCH(double, width);
+        QFETCH(double, scale);
+        QFETCH(double, top);
+        QFETCH(bool, grows);
+        QFETCH(bool, flexible);
+        QFETCH(bool, scrolls);
+
+        PeriodTableModel model;
+        model.setCheckable(plan);
+        model.setShowSigns(true);
+        model.setRecords(growing(top));
+        QSignalSpy changed(&model, &PeriodTableModel::layoutChanged);
+        model.setAvailableWidth(width);
+        model.setTextScale(scale);
+        // A setting that stays as it was tells nobody.
+        QCOMPARE(changed.count(), scale == 1.0 ? 1 : 2);
+        const QVariantMap layout = model.layout();
+        const QVariantMap base = PeriodTableModel::layoutFor(width, plan);
+        QCOMPARE(layout.value("flexible").toBool(), flexible);
+
+        // The widest text of each column, found from every row's own text.
+        const int first = plan ? 1 : 0;
+        const QList<int> roles{PeriodTableModel::StartBalanceRole,   PeriodTableModel::ContributionRole,
+                               PeriodTableModel::InterestRole,       PeriodTableModel::CumulativeInterestRole,
+                               PeriodTableModel::TotalPrincipalRole, PeriodTableModel::EndBalanceRole};
+        QFont font(PeriodTableModel::monoFamily());
+        font.setPixelSize(qRound(layout.value("cellFont").toDouble() * scale));
+        font.setBold(true);
+        const QFontMetricsF metrics(font);
+        const double paddingH = layout.value("paddingH").toDouble();
+        const QList<double> columns = doubles(layout.value("columns"));
+        double sum = 0;
+        for (const double c : columns)
+            sum += c;
+        QVERIFY(qAbs(sum - layout.value("contentWidth").toDouble()) < 1e-6);
+        if (flexible)
+            QVERIFY(qAbs(sum - width) < 1e-6);
+        for (int c = 0; c < roles.size(); ++c) {
+            double widest = 0;
+            for (int row = 0; row < model.rowCount(); ++row)
+                widest = std::max(widest, metrics.horizontalAdvance(model.index(row).data(roles.at(c)).toString()));
+            QVERIFY2(
+                columns.at(first + 1 + c) >= widest + 2 * paddingH,
+                qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(columns.at(first + 1 + c)).arg(widest)));
+        }
+        // A table that scrolls keeps the narrow layout's widths as its least, and
+        // every table not flexible its end padding.
+        if (!flexible) {
+            QCOMPARE(layout.value("sidePadding").toDouble(), plan ? 8.0 : 12.0);
+            // Columns give up their spare room before the table scrolls, and not when
+            // it scrolls anyway.
+            const bool scrolled = sum + 2 * layout.value("sidePadding").toDouble() > width + 1e-6;
+            QCOMPARE(scrolled, scrolls);
+            QVERIFY(!scrolled || columns.at(first) >= (plan ? 52.0 : 56.0));
+            for (int c = 0; scrolled && c < roles.size(); ++c)
+                QVERIFY(columns.at(first + 1 + c) >= doubles(base.value("columns")).at(first + 1 + c));
+        }
+        QCOMPARE(columns != doubles(base.value("columns")), grows);
+        if (!grows) {
+            QVariantMap expected = base;
+            expected.insert("badgeWidth", base.value("badge"));
+            QCOMPARE(layout, expected);
+        }
     }
 
     void signedTexts_data()

@@ -4,8 +4,12 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace tarnu {
 
@@ -30,6 +34,21 @@ QVariantList toVariantList(const QList<double> &values)
     for (const double v : values)
         list.append(v);
     return list;
+}
+
+QList<double> toDoubleList(const QVariant &value)
+{
+    QList<double> list;
+    const QVariantList values = value.toList();
+    list.reserve(values.size());
+    for (const auto &v : values)
+        list.append(v.toDouble());
+    return list;
+}
+
+QString longer(const QString &a, const QString &b)
+{
+    return b.size() > a.size() ? b : a;
 }
 
 } // namespace
@@ -96,6 +115,7 @@ void PeriodTableModel::setRecords(const QList<PeriodRecord> &records)
     m_records = records;
     rebuildIndex();
     endResetModel();
+    updateWidestTexts();
     emit recordsChanged();
 }
 
@@ -132,6 +152,7 @@ void PeriodTableModel::setShowSigns(bool on)
     m_showSigns = on;
     if (!m_records.isEmpty())
         emit dataChanged(index(0), index(int(m_records.size()) - 1));
+    updateWidestTexts();
     emit showSignsChanged();
 }
 
@@ -142,6 +163,8 @@ void PeriodTableModel::setCheckable(bool on)
     m_checkable = on;
     if (!m_records.isEmpty())
         emit dataChanged(index(0), index(int(m_records.size()) - 1));
+    updateWidestTexts();
+    emit layoutChanged();
     emit checkableChanged();
 }
 
@@ -220,9 +243,139 @@ PeriodTableModel::SignedText PeriodTableModel::interestText(double interest, boo
     return {QStringLiteral("+") + amount, true};
 }
 
-QVariantMap PeriodTableModel::layoutFor(double width) const
+void PeriodTableModel::updateWidestTexts()
 {
-    return layoutFor(width, m_checkable);
+    // The cells are fixed-pitch, so a column's widest text is its longest, and that
+    // belongs to its smallest or its largest value: two texts a column, not one a row.
+    QStringList widest;
+    if (!m_records.isEmpty()) {
+        const bool signs = signsOn();
+        qint64 firstPeriod = m_records.first().period;
+        qint64 lastPeriod = firstPeriod;
+        std::array<double, 6> low;
+        std::array<double, 6> high;
+        low.fill(std::numeric_limits<double>::infinity());
+        high.fill(-std::numeric_limits<double>::infinity());
+        for (const PeriodRecord &row : std::as_const(m_records)) {
+            firstPeriod = std::min(firstPeriod, row.period);
+            lastPeriod = std::max(lastPeriod, row.period);
+            const std::array<double, 6> values{row.startBalance,   row.contribution,
+                                               row.interest,       row.endBalance - row.totalPrincipal,
+                                               row.totalPrincipal, row.endBalance};
+            for (size_t i = 0; i < values.size(); ++i) {
+                low[i] = std::min(low[i], values[i]);
+                high[i] = std::max(high[i], values[i]);
+            }
+        }
+        const auto textOf = [&](size_t column, double value) {
+            if (column == 1)
+                return contributionText(value, signs, m_checkable).text;
+            if (column == 2)
+                return interestText(value, signs, m_checkable).text;
+            return NeumorphicStyles::formatNumberFull(value);
+        };
+        widest.append(longer(QString::number(firstPeriod), QString::number(lastPeriod)));
+        for (size_t i = 0; i < low.size(); ++i)
+            widest.append(longer(textOf(i, low[i]), textOf(i, high[i])));
+    }
+    if (widest == m_widest)
+        return;
+    m_widest = widest;
+    emit layoutChanged();
+}
+
+void PeriodTableModel::setAvailableWidth(double width)
+{
+    if (width == m_availableWidth)
+        return;
+    m_availableWidth = width;
+    emit layoutChanged();
+}
+
+void PeriodTableModel::setTextScale(double scale)
+{
+    if (scale == m_textScale)
+        return;
+    m_textScale = scale;
+    emit layoutChanged();
+}
+
+QVariantMap PeriodTableModel::layout() const
+{
+    return layoutFor(m_availableWidth, m_checkable, m_widest, m_textScale);
+}
+
+QVariantMap PeriodTableModel::layoutFor(double width, bool checkable, const QStringList &widest, double textScale)
+{
+    QVariantMap layout = layoutFor(width, checkable);
+    const double badge = layout.value(QStringLiteral("badge")).toDouble();
+    layout[QStringLiteral("badgeWidth")] = badge;
+    if (widest.size() != 7 || !(textScale > 0))
+        return layout;
+
+    QFont font(monoFamily());
+    font.setPixelSize(std::max(1, qRound(layout.value(QStringLiteral("cellFont")).toDouble() * textScale)));
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    // A pixel or two for the scene graph's own glyph placement.
+    const auto textWidth = [&](const QString &text) { return std::ceil(metrics.horizontalAdvance(text)) + 2; };
+    const double paddingH = layout.value(QStringLiteral("paddingH")).toDouble();
+    // A long period number widens its badge rather than spilling out of it.
+    const double badgeWidth = std::max(badge, textWidth(widest.first()) + 8);
+    layout[QStringLiteral("badgeWidth")] = badgeWidth;
+
+    const int first = checkable ? 1 : 0;
+    const QList<double> columns = toDoubleList(layout.value(QStringLiteral("columns")));
+    QList<double> needed = columns;
+    needed[first] = badgeWidth + 8;
+    for (int i = 1; i < widest.size(); ++i)
+        needed[first + i] = textWidth(widest.at(i)) + 2 * paddingH;
+
+    QList<double> widths;
+    double total = 0;
+    double slack = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        widths.append(std::max(columns.at(i), needed.at(i)));
+        total += widths.last();
+        slack += widths.last() - needed.at(i);
+    }
+    if (widths == columns)
+        return layout;
+
+    bool flexible = layout.value(QStringLiteral("flexible")).toBool();
+    const double room = width - 2 * layout.value(QStringLiteral("sidePadding")).toDouble();
+    if (!flexible && total > room && total - slack <= room) {
+        // A few pixels short: columns with room beyond their text give it up rather
+        // than the table scrolling by a sliver.
+        const double excess = total - room;
+        for (int i = 0; i < widths.size(); ++i)
+            widths[i] -= excess * (widths.at(i) - needed.at(i)) / slack;
+        total = room;
+    } else if (flexible) {
+        // Columns with room beyond their text give it up in proportion; when that is
+        // not enough, every column takes what its text needs and the table scrolls.
+        const double excess = total - width;
+        if (excess <= slack) {
+            for (int i = 0; i < widths.size(); ++i)
+                widths[i] -= excess * (widths.at(i) - needed.at(i)) / slack;
+            total = width;
+        } else {
+            // The narrow layout's widths, widened to the texts, with its end padding.
+            const QVariantMap narrow = layoutFor(0, checkable);
+            const QList<double> fixed = toDoubleList(narrow.value(QStringLiteral("columns")));
+            total = 0;
+            for (int i = 0; i < widths.size(); ++i) {
+                widths[i] = std::max(fixed.at(i), needed.at(i));
+                total += widths.at(i);
+            }
+            layout[QStringLiteral("sidePadding")] = narrow.value(QStringLiteral("sidePadding"));
+            flexible = false;
+        }
+    }
+    layout[QStringLiteral("flexible")] = flexible;
+    layout[QStringLiteral("columns")] = toVariantList(widths);
+    layout[QStringLiteral("contentWidth")] = total;
+    return layout;
 }
 
 QVariantMap PeriodTableModel::layoutFor(double width, bool checkable)

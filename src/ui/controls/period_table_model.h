@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -28,6 +29,10 @@ class PeriodTableModel : public QAbstractListModel
     Q_PROPERTY(bool checkable READ checkable WRITE setCheckable NOTIFY checkableChanged)
     Q_PROPERTY(
         QVariantList completedPeriods READ completedPeriods WRITE setCompletedPeriods NOTIFY completedPeriodsChanged)
+    // The width the table is given and the text scale it draws at; `layout` follows them.
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double textScale READ textScale WRITE setTextScale NOTIFY layoutChanged)
+    Q_PROPERTY(QVariantMap layout READ layout NOTIFY layoutChanged)
 
 public:
     enum Role {
@@ -70,11 +75,25 @@ public:
     Q_INVOKABLE void toggleRow(int row);
     Q_INVOKABLE void togglePeriod(qint64 period);
 
+    double availableWidth() const { return m_availableWidth; }
+    void setAvailableWidth(double width);
+    double textScale() const { return m_textScale; }
+    void setTextScale(double scale);
+    // layoutFor(availableWidth, checkable, widestTexts(), textScale).
+    QVariantMap layout() const;
+
     // Column widths and sizes for the width the table is given: flexible (bool),
     // columns (widths, the done column first when checkable), contentWidth,
-    // sidePadding, headerFont, cellFont, badge, cellPaddingV, headerPaddingV, paddingH.
-    Q_INVOKABLE QVariantMap layoutFor(double width) const;
+    // sidePadding, headerFont, cellFont, badge, badgeWidth, cellPaddingV,
+    // headerPaddingV, paddingH.
     static QVariantMap layoutFor(double width, bool checkable);
+    // The same, with every column widened to its widest text (`widest`: one per
+    // column from the period on) at the text scale. Columns give up their room
+    // beyond their text before the table scrolls; when the texts need more than the
+    // width, the table scrolls sideways at no less than the narrow layout's widths.
+    static QVariantMap layoutFor(double width, bool checkable, const QStringList &widest, double textScale);
+    // The widest text of each column from the period on, for the current rows.
+    QStringList widestTexts() const { return m_widest; }
     // The fixed-pitch family of the cells: Roboto Mono when installed, else the
     // system's fixed font, else a CJK monospace face.
     Q_INVOKABLE static QString monoFamily();
@@ -95,10 +114,12 @@ signals:
     void completedPeriodsChanged();
     // After a tick: a new list copying the ticked periods.
     void completedChanged(const QVariantList &periods);
+    void layoutChanged();
 
 private:
     void rebuildIndex();
     void emitDoneChanged(qint64 period);
+    void updateWidestTexts();
     bool signsOn() const { return m_checkable || m_showSigns; }
 
     QList<PeriodRecord> m_records;
@@ -106,6 +127,9 @@ private:
     QList<qint64> m_completed;
     bool m_showSigns = false;
     bool m_checkable = false;
+    QStringList m_widest;
+    double m_availableWidth = 0;
+    double m_textScale = 1;
 };
 
 } // namespace tarnu

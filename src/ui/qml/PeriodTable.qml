@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Shapes
 import Tarnu.Ui
 
@@ -6,8 +7,10 @@ import Tarnu.Ui
 // contribution, interest, cumulative interest, cumulative principal, closing balance)
 // under a header that stays in place. Columns and sizes follow the width the table is
 // given: flexible from 760 px, else fixed widths in a box that scrolls sideways with
-// the header. `showSigns` signs contributions and interest; `showCard` draws the table
-// in a soft card. Only the rows in view are built.
+// the header. A column never grows narrower than its widest amount at the current text
+// size; when the columns need more than the width, the table scrolls sideways too, with
+// a scroll bar below the rows. `showSigns` signs contributions and interest; `showCard`
+// draws the table in a soft card. Only the rows in view are built.
 Item {
     id: table
 
@@ -21,15 +24,19 @@ Item {
     readonly property alias count: rows.count
 
     readonly property real cardPadding: showCard ? 4 : 0
-    readonly property var layout: rows.layoutFor(Math.max(0, width - 2 * cardPadding))
+    readonly property var layout: rows.layout
     readonly property var columns: layout.columns
     readonly property real sidePadding: layout.sidePadding
     readonly property real innerWidth: layout.flexible ? width - 2 * cardPadding : layout.contentWidth + 2 * sidePadding
-    readonly property real scale: DisplayPrefsScope.textScale
-    readonly property real headerHeight: Math.ceil(layout.headerFont * scale * 1.4) + 2 * layout.headerPaddingV
-    readonly property real rowHeight: Math.max(layout.badge, Math.ceil(layout.cellFont * scale * 1.4)) + 2 * layout.cellPaddingV
+    readonly property real textScale: DisplayPrefsScope.textScale
+    readonly property real headerHeight: Math.ceil(layout.headerFont * textScale * 1.4) + 2 * layout.headerPaddingV
+    readonly property real rowHeight: Math.max(layout.badge, Math.ceil(layout.cellFont * textScale * 1.4)) + 2 * layout.cellPaddingV
     readonly property string monoFamily: rows.monoFamily()
     readonly property int firstColumn: checkable ? 1 : 0
+    // Whether the columns reach past the edge: the table then scrolls sideways.
+    readonly property bool scrolls: innerWidth > width - 2 * cardPadding + 0.5
+    // Room below the rows for the sideways scroll bar, so it never covers a row.
+    readonly property real scrollBarSpace: scrolls ? 12 : 0
 
     implicitWidth: 360
     implicitHeight: rows.count === 0 ? empty.implicitHeight + 80
@@ -40,6 +47,8 @@ Item {
         records: table.records
         showSigns: table.showSigns
         checkable: table.checkable
+        availableWidth: Math.max(0, table.width - 2 * table.cardPadding)
+        textScale: table.textScale
     }
 
     // No rows: one centred line, without the card and whatever the height.
@@ -75,7 +84,24 @@ Item {
             contentHeight: height
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
-            interactive: !table.layout.flexible
+            interactive: table.scrolls
+
+            ScrollBar.horizontal: ScrollBar {
+                id: sidewaysBar
+                objectName: "periodTableScrollBar"
+                policy: table.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                // Clear of the card's rounded corners.
+                leftPadding: table.showCard ? 14 : 4
+                rightPadding: table.showCard ? 14 : 4
+                topPadding: 3
+                bottomPadding: 3
+                contentItem: Rectangle {
+                    implicitHeight: sidewaysBar.hovered || sidewaysBar.pressed ? 8 : 6
+                    radius: height / 2
+                    color: Qt.alpha(Theme.text, sidewaysBar.pressed ? 0.45 : sidewaysBar.hovered ? 0.35 : 0.25)
+                }
+                background: Item {}
+            }
 
             Item {
                 width: table.innerWidth
@@ -104,7 +130,7 @@ Item {
                                     text: modelData.text
                                     textFormat: Text.PlainText
                                     color: modelData.color
-                                    font.pixelSize: Math.max(1, Math.round(table.layout.headerFont * table.scale))
+                                    font.pixelSize: Math.max(1, Math.round(table.layout.headerFont * table.textScale))
                                     // Long headings (English, the largest font) shrink to
                                     // fit their column rather than being cut.
                                     fontSizeMode: Text.HorizontalFit
@@ -132,7 +158,7 @@ Item {
                     objectName: "periodTableRows"
                     y: header.height + 1
                     width: parent.width
-                    height: Math.max(0, parent.height - y)
+                    height: Math.max(0, parent.height - y - table.scrollBarSpace)
                     clip: true
                     model: rows
                     reuseItems: true

@@ -50,7 +50,7 @@ Item {
             textFormat: Text.PlainText
             color: cell.color
             font.family: row.owner.monoFamily
-            font.pixelSize: Math.max(1, Math.round(row.owner.layout.cellFont * row.owner.scale))
+            font.pixelSize: Math.max(1, Math.round(row.owner.layout.cellFont * row.owner.textScale))
             font.weight: cell.bold ? Font.Bold : Font.Medium
             font.strikeout: row.done
             horizontalAlignment: Text.AlignHCenter
@@ -98,8 +98,8 @@ Item {
             height: row.height
             Rectangle {
                 anchors.centerIn: parent
-                width: row.owner.layout.badge
-                height: width
+                width: row.owner.layout.badgeWidth
+                height: row.owner.layout.badge
                 radius: 8
                 color: Qt.alpha(Theme.primary, row.done ? 0.08 : 0.12)
                 Text {
@@ -108,7 +108,7 @@ Item {
                     textFormat: Text.PlainText
                     color: row.primaryColor
                     font.family: row.owner.monoFamily
-                    font.pixelSize: Math.max(1, Math.round(row.owner.layout.cellFont * row.owner.scale))
+                    font.pixelSize: Math.max(1, Math.round(row.owner.layout.cellFont * row.owner.textScale))
                     font.bold: true
                     font.strikeout: row.done
                 }
