@@ -202,14 +202,17 @@ std::optional<QList<NoteMatch>> NoteDao::getActiveNotesMatching(const QString &l
             return std::nullopt;
         // The index knows where each hit is and keeps the plain text: a hit costs
         // neither its markdown reduced nor its text lower-cased and searched again,
-        // and only its snippet leaves SQLite. Notes of the same time keep the order of
-        // the index on updated_at (by id).
+        // and only its snippet leaves SQLite. CROSS JOIN keeps the query's one pass
+        // over the index outermost: without statistics SQLite chose to run the whole
+        // query again for every note. Notes of the same time keep the order of the
+        // index on updated_at (by id).
         const SqlRows rows = db.rawQuery(
             QStringLiteral("SELECT n.id, n.group_id, n.title, n.created_at, n.updated_at, n.is_pinned, n.is_deleted, "
-                           "n.deleted_at, hit.title_hit, hit.snippet FROM note_records AS n JOIN "
+                           "n.deleted_at, hit.title_hit, hit.snippet FROM "
                            "(SELECT rowid AS id, note_title_hit(note_fts) AS title_hit, "
                            "note_snippet(note_fts, ?) AS snippet FROM note_fts WHERE note_fts MATCH ?) AS hit "
-                           "ON hit.id = n.id WHERE n.is_deleted = ? ORDER BY n.updated_at DESC, n.id"),
+                           "CROSS JOIN note_records AS n ON n.id = hit.id "
+                           "WHERE n.is_deleted = ? ORDER BY n.updated_at DESC, n.id"),
             {qint64(loweredQuery.size()), NoteSearchIndex::matchExpression(loweredQuery), active});
         QList<NoteMatch> matches;
         matches.reserve(rows.size());
