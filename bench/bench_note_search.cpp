@@ -181,7 +181,10 @@ QList<NoteSearchResult> fullScanSearch(const QString &query)
         const qsizetype position = NotePlainText::toLower(plain).indexOf(q);
         if (!titleHit && position < 0)
             continue;
-        results.append({note, position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title,
+        NoteRecord shown = note;
+        shown.content.clear(); // a hit comes without its content
+        results.append({shown,
+                        position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title,
                         titleHit});
     }
     return results;

@@ -241,13 +241,10 @@ void DatabaseSchema::createNoteActiveIndex(AppDatabase &db)
 
 void DatabaseSchema::createNoteFtsTable(AppDatabase &db)
 {
-    // The index reads its rows (for a rebuild or a check) through a view that gives each
-    // note's title and plain text, the text search matches against.
-    db.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS note_fts USING fts5(title, content, "
-                              "content='note_fts_source', content_rowid='id', tokenize='%1')")
+    // The index keeps each note's title and plain text, the text search matches against
+    // and cuts its snippets from, so a hit never needs its markdown reduced again.
+    db.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS note_fts USING fts5(title, content, tokenize='%1')")
                    .arg(QLatin1String(NoteSearchIndex::tokenizerName)));
-    db.execute(QStringLiteral("CREATE VIEW IF NOT EXISTS note_fts_source AS "
-                              "SELECT id, title, note_plain_text(content) AS content FROM note_records"));
 }
 
 void DatabaseSchema::createNoteFtsTriggers(AppDatabase &db)
@@ -256,27 +253,32 @@ void DatabaseSchema::createNoteFtsTriggers(AppDatabase &db)
     INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, note_plain_text(new.content));
 END)"));
     db.execute(QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_delete AFTER DELETE ON note_records BEGIN
-    INSERT INTO note_fts (note_fts, rowid, title, content)
-        VALUES ('delete', old.id, old.title, note_plain_text(old.content));
+    DELETE FROM note_fts WHERE rowid = old.id;
 END)"));
     // Pinning, moving and deleting leave the indexed text as it is.
     db.execute(
         QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS note_fts_update AFTER UPDATE OF title, content ON note_records
 BEGIN
-    INSERT INTO note_fts (note_fts, rowid, title, content)
-        VALUES ('delete', old.id, old.title, note_plain_text(old.content));
+    DELETE FROM note_fts WHERE rowid = old.id;
     INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, note_plain_text(new.content));
 END)"));
 }
 
-void DatabaseSchema::createNoteFtsGuarded(AppDatabase &db, bool rebuild)
+void DatabaseSchema::createNoteFtsGuarded(AppDatabase &db, bool fill)
 {
+    // A savepoint: the schema steps run inside the opening's transaction, and an index
+    // that failed half-way must not stay behind answering for some notes only.
+    db.execute(QStringLiteral("SAVEPOINT note_fts"));
     try {
         createNoteFtsTable(db);
         createNoteFtsTriggers(db);
-        if (rebuild)
-            db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('rebuild')"));
+        if (fill)
+            db.execute(QStringLiteral("INSERT INTO note_fts (rowid, title, content) "
+                                      "SELECT id, title, note_plain_text(content) FROM note_records"));
+        db.execute(QStringLiteral("RELEASE note_fts"));
     } catch (const std::exception &error) {
+        db.execute(QStringLiteral("ROLLBACK TO note_fts"));
+        db.execute(QStringLiteral("RELEASE note_fts"));
         qDebug().noquote()
             << QStringLiteral("[DatabaseHelper] Full-text index unavailable: %1").arg(QString::fromUtf8(error.what()));
     }
@@ -284,12 +286,15 @@ void DatabaseSchema::createNoteFtsGuarded(AppDatabase &db, bool rebuild)
 
 void DatabaseSchema::migrateNoteFtsToPlainTextBigrams(AppDatabase &db)
 {
-    // The index of older versions tokenised the markdown into words, which answers
-    // neither one- and two-character Chinese queries nor text joined by markup.
+    // The index of version 2 tokenised the markdown into words, which answers neither
+    // one- and two-character Chinese queries nor text joined by markup; the one of
+    // version 4 read the plain text through a view, reducing a note's markdown again
+    // for every snippet.
     db.transaction([](AppDatabase &tx) {
         for (const char *trigger : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
             tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
         tx.execute(QStringLiteral("DROP TABLE IF EXISTS note_fts"));
+        tx.execute(QStringLiteral("DROP VIEW IF EXISTS note_fts_source"));
     });
     createNoteFtsGuarded(db, true);
 }
@@ -469,7 +474,7 @@ void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
     if (oldVersion < 3)
         migrateScheduledBillRulesRemoveRedundantColumns(db);
     // A file from before version 2 got the present index in the first step.
-    if (oldVersion >= 2 && oldVersion < 4)
+    if (oldVersion >= 2 && oldVersion < 5)
         migrateNoteFtsToPlainTextBigrams(db);
     if (oldVersion < 4) {
         migratePlanListFigures(db);

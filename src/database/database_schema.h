@@ -10,7 +10,7 @@ class AppDatabase;
 class DatabaseSchema
 {
 public:
-    static constexpr int version = 4;
+    static constexpr int version = 5;
 
     static void onCreate(AppDatabase &db);
     static void onUpgrade(AppDatabase &db, int oldVersion);
@@ -38,7 +38,8 @@ public:
     static void migrateAIMessagesAddMessageJson(AppDatabase &db);
     static void migrateAIMessagesAddTurnId(AppDatabase &db);
     static void migrateAIModelConfigs(AppDatabase &db);
-    // Version 4: the notes' index over plain text in character pairs, rebuilt.
+    // Versions 4 and 5: the notes' index over plain text in character pairs, rebuilt
+    // (since 5 it keeps that plain text itself, which search cuts its snippets from).
     static void migrateNoteFtsToPlainTextBigrams(AppDatabase &db);
     // Version 4: the plan list's figures, computed for every stored plan.
     static void migratePlanListFigures(AppDatabase &db);
@@ -47,9 +48,8 @@ public:
 
 private:
     // Full-text index and triggers; a SQLite without FTS5 leaves notes working without them.
-    // When the index is new over existing notes it is rebuilt, or later edits of those notes
-    // would fail with "database disk image is malformed".
-    static void createNoteFtsGuarded(AppDatabase &db, bool rebuild);
+    // When the index is new over existing notes it is filled with them.
+    static void createNoteFtsGuarded(AppDatabase &db, bool fill);
     static bool hasColumn(AppDatabase &db, const char *table, const char *column);
 };
 

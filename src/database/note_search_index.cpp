@@ -88,6 +88,58 @@ int tokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int by
     return SQLITE_OK;
 }
 
+// The columns of note_fts.
+constexpr int titleColumn = 0;
+constexpr int contentColumn = 1;
+
+// The first token position of the query's phrase in the column, or -1.
+int firstInstance(const Fts5ExtensionApi *api, Fts5Context *fts, int column)
+{
+    int count = 0;
+    if (api->xInstCount(fts, &count) != SQLITE_OK)
+        return -1;
+    int first = -1;
+    for (int i = 0; i < count; ++i) {
+        int phrase = 0;
+        int instanceColumn = 0;
+        int offset = 0;
+        if (api->xInst(fts, i, &phrase, &instanceColumn, &offset) != SQLITE_OK)
+            return -1;
+        if (instanceColumn == column && (first < 0 || offset < first))
+            first = offset;
+    }
+    return first;
+}
+
+void titleHit(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, firstInstance(api, fts, titleColumn) >= 0 ? 1 : 0);
+}
+
+void snippet(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 1) {
+        sqlite3_result_error(context, "note_snippet takes the query's length", -1);
+        return;
+    }
+    const int position = firstInstance(api, fts, contentColumn);
+    if (position < 0) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const char *text = nullptr;
+    int bytes = 0;
+    if (const int rc = api->xColumnText(fts, contentColumn, &text, &bytes); rc != SQLITE_OK) {
+        sqlite3_result_error_code(context, rc);
+        return;
+    }
+    // UTF-16 code units as they are: a cut may split a surrogate pair, which text in
+    // UTF-8 could not carry.
+    const QString cut =
+        NotePlainText::snippetAroundMatch(QString::fromUtf8(text, bytes), position, sqlite3_value_int64(argv[0]));
+    sqlite3_result_blob64(context, cut.utf16(), sqlite3_uint64(cut.size()) * sizeof(char16_t), SQLITE_TRANSIENT);
+}
+
 fts5_api *fts5Of(sqlite3 *db)
 {
     fts5_api *api = nullptr;
@@ -109,6 +161,8 @@ void NoteSearchIndex::registerOn(sqlite3 *db)
     if (fts5_api *api = fts5Of(db)) {
         static fts5_tokenizer tokenizer{&createTokenizer, &deleteTokenizer, &tokenize};
         api->xCreateTokenizer(api, tokenizerName, nullptr, &tokenizer, nullptr);
+        api->xCreateFunction(api, "note_title_hit", nullptr, &titleHit, nullptr);
+        api->xCreateFunction(api, "note_snippet", nullptr, &snippet, nullptr);
     }
 }
 

@@ -16,6 +16,13 @@ namespace tarnu {
 //   as a token at the same position. A query of one unit is its single token, a longer
 //   one the phrase of its overlapping pairs; so a phrase query matches exactly the rows
 //   whose lower-cased text contains the query, one or two Chinese characters included.
+// - the FTS5 functions note_title_hit(note_fts) and note_snippet(note_fts, length),
+//   for the rows of a query: whether the title holds the query, and the snippet of
+//   NotePlainText::snippetAroundMatch around the query's first place in the plain text
+//   (length: the query's length in UTF-16 code units) as a blob of UTF-16 code units in
+//   the machine's byte order, NULL when the plain text does not hold the query. Each
+//   token's position is its code unit's index in the lower-cased text, so that place
+//   is the one a search in the lower-cased plain text finds first.
 // The index holds the title and the plain text of the content; changing the plain-text
 // rules needs a schema step that rebuilds it.
 class NoteSearchIndex
@@ -23,7 +30,8 @@ class NoteSearchIndex
 public:
     static constexpr const char *tokenizerName = "note_bigram";
 
-    // Registers the function, and the tokenizer when SQLite has FTS5. Never throws.
+    // Registers the function, and the tokenizer and the two FTS5 functions when SQLite
+    // has FTS5. Never throws.
     static void registerOn(sqlite3 *db);
 
     // The MATCH expression that finds the rows whose title or plain text contains the

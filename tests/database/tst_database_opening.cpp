@@ -103,13 +103,14 @@ private slots:
     void freshFileHasFullSchema()
     {
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")), 1);
 
         QSet<QString> tables;
-        for (const auto &row : db.rawQuery(QStringLiteral(
-                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                 "AND name NOT IN ('note_fts_data', 'note_fts_idx', 'note_fts_docsize', 'note_fts_config')")))
+        for (const auto &row : db.rawQuery(
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                "AND name NOT IN ('note_fts_data', 'note_fts_idx', 'note_fts_content', "
+                                "'note_fts_docsize', 'note_fts_config')")))
             tables.insert(row.value("name").toString());
         const QSet<QString> expectedTables{
             "history_records",  "plan_records", "savings_plan_records", "savings_plan_entries",
@@ -209,7 +210,7 @@ private slots:
             useLegacyScheduledRules(db);
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
         // The new index covers notes that were there before it.
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'legacy'")), 1);
         // Editing and deleting an old note keeps working.
@@ -249,7 +250,6 @@ private slots:
             for (const char *name : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
                 db.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
             db.execute(QStringLiteral("DROP TABLE note_fts"));
-            db.execute(QStringLiteral("DROP VIEW note_fts_source"));
             db.execute(QStringLiteral("CREATE VIRTUAL TABLE note_fts USING fts5(title, content, "
                                       "content='note_records', content_rowid='id')"));
             db.execute(QStringLiteral(R"(CREATE TRIGGER note_fts_insert AFTER INSERT ON note_records BEGIN
@@ -266,7 +266,7 @@ END)"));
                                       "VALUES (1, 'old', '今天**爬山**', 1, 1)"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
         const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
         // The old note is in the new index: one- and two-character queries find it.
         QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 1);
@@ -282,6 +282,52 @@ END)"));
         QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 0);
         db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 1"));
         QCOMPARE(scalar(db, match, {QStringLiteral("\"other\"")}), 0);
+        db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+    }
+
+    void versionFourIndexKeepsItsPlainText()
+    {
+        writeLegacyFile(m_temp->path(), 4, [](AppDatabase &db) {
+            // The index as version 4 made it: the plain text read through a view.
+            for (const char *name : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
+                db.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+            db.execute(QStringLiteral("DROP TABLE note_fts"));
+            db.execute(QStringLiteral("CREATE VIRTUAL TABLE note_fts USING fts5(title, content, "
+                                      "content='note_fts_source', content_rowid='id', tokenize='note_bigram')"));
+            db.execute(QStringLiteral("CREATE VIEW note_fts_source AS "
+                                      "SELECT id, title, note_plain_text(content) AS content FROM note_records"));
+            db.execute(QStringLiteral(R"(CREATE TRIGGER note_fts_insert AFTER INSERT ON note_records BEGIN
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, note_plain_text(new.content));
+END)"));
+            db.execute(QStringLiteral(R"(CREATE TRIGGER note_fts_delete AFTER DELETE ON note_records BEGIN
+    INSERT INTO note_fts (note_fts, rowid, title, content)
+        VALUES ('delete', old.id, old.title, note_plain_text(old.content));
+END)"));
+            db.execute(QStringLiteral(R"(CREATE TRIGGER note_fts_update AFTER UPDATE OF title, content ON note_records
+BEGIN
+    INSERT INTO note_fts (note_fts, rowid, title, content)
+        VALUES ('delete', old.id, old.title, note_plain_text(old.content));
+    INSERT INTO note_fts (rowid, title, content) VALUES (new.id, new.title, note_plain_text(new.content));
+END)"));
+            db.execute(QStringLiteral("INSERT INTO note_records (id, title, content, created_at, updated_at) VALUES "
+                                      "(1, 'old', '# 今天**爬山**', 1, 1), (2, 'other', 'x', 2, 2)"));
+        });
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
+        QVERIFY(db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'note_fts_source'")).isEmpty());
+        // The index holds the notes' plain text itself, markup gone.
+        QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
+                 QVariant(QStringLiteral("今天 爬山")));
+        db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
+        QCOMPARE(scalar(db, match, {QStringLiteral("\"爬山\"")}), 1);
+        // Editing and deleting the old notes keep the index in step.
+        db.execute(QStringLiteral("UPDATE note_records SET content = 'other' WHERE id = 1"));
+        QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 0);
+        QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
+                 QVariant(QStringLiteral("other")));
+        db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 2"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts")), 1);
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
     }
 
@@ -354,7 +400,7 @@ END)"));
             }
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
         const auto indexes = [&](const QString &name) {
             return scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
                           {name});
@@ -390,7 +436,7 @@ END)"));
 
     void newerFileIsLeftExactlyAsItWas()
     {
-        writeLegacyFile(m_temp->path(), 5, [](AppDatabase &db) {
+        writeLegacyFile(m_temp->path(), 6, [](AppDatabase &db) {
             db.execute(QStringLiteral("DROP TABLE training_plans"));
             db.execute(
                 QStringLiteral("INSERT INTO account_books (name, created_at, updated_at, is_deleted, deleted_at) "
@@ -401,7 +447,7 @@ END)"));
             DatabaseHelper::database();
             QFAIL("a newer file was opened");
         } catch (const DatabaseError &error) {
-            QVERIFY(error.message().contains(QStringLiteral("schema version 5")));
+            QVERIFY(error.message().contains(QStringLiteral("schema version 6")));
         }
         QCOMPARE(fileHash(m_temp->path()), before);
     }
@@ -444,7 +490,7 @@ END)"));
         QVERIFY(!DatabaseHelper::isOpen());
         QVERIFY(QFile::remove(m_temp->path()));
         auto &db = DatabaseHelper::database();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 4);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
         QCOMPARE(DatabaseHelper::openingCount(), before + 2);
     }
 

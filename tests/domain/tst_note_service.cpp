@@ -83,7 +83,10 @@ QList<NoteSearchResult> referenceSearch(const QString &query)
         const qsizetype position = NotePlainText::toLower(plain).indexOf(q);
         if (!titleHit && position < 0)
             continue;
-        results.append({note, position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title,
+        NoteRecord shown = note;
+        shown.content.clear(); // a hit comes without its content
+        results.append({shown,
+                        position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title,
                         titleHit});
     }
     return results;
@@ -270,6 +273,44 @@ private slots:
         QVERIFY(!NoteDao::getActiveNotesMatching(QStringLiteral("x")).has_value());
         for (const QString &query : queries)
             QCOMPARE(service.searchNotes(query), referenceSearch(query));
+    }
+
+    void generatedCollectionAnswersAsTheFullScan()
+    {
+        // Notes built from the markdown the editor writes, common words in most of them,
+        // times that often tie, a few deleted: every search answers what the full scan of
+        // every note answers, in its order, snippet by snippet.
+        const QStringList pieces{
+            QStringLiteral("今天"),         QStringLiteral("的"),        QStringLiteral("爬山"),
+            QStringLiteral("Budget"),       QStringLiteral("**重点**"),  QStringLiteral("[会议](https://x.cn/a)"),
+            QStringLiteral("![图](p.png)"), QStringLiteral("\n# 标题 "), QStringLiteral("\n- [x] 完成 "),
+            QStringLiteral("\n1. 第一 "),   QStringLiteral("\n> 引用 "), QStringLiteral("\n| 项目 | 状态 |"),
+            QStringLiteral("\U0001F600"),   QStringLiteral("İstanbul "), QStringLiteral("ΟΔΟΣ "),
+            QStringLiteral("`code` "),      QStringLiteral("~~旧~~ "),   QStringLiteral(" "),
+            QStringLiteral("meeting "),     QStringLiteral("很开心，"),  QStringLiteral("\u3000")};
+        QRandomGenerator random(20240601);
+        for (int i = 0; i < 300; ++i) {
+            QString content;
+            const int count = random.bounded(0, 60);
+            for (int k = 0; k < count; ++k)
+                content += pieces.at(random.bounded(int(pieces.size())));
+            const QString title =
+                random.bounded(4) == 0 ? QStringLiteral("今天的Budget %1").arg(i) : QStringLiteral("记录 %1").arg(i);
+            const auto note = NoteDao::createNote(title, std::nullopt);
+            NoteDao::updateNote(note.id, content);
+            setNoteUpdatedAt(note.id, t0 + random.bounded(40));
+            if (random.bounded(20) == 0)
+                NoteDao::updateNoteFields(
+                    note.id, {{QStringLiteral("is_deleted"), qint64(1)}, {QStringLiteral("deleted_at"), t0}});
+        }
+        NoteService service;
+        for (const QString &query :
+             {QStringLiteral("今天"), QStringLiteral("的"), QStringLiteral("BUDGET"), QStringLiteral("天的"),
+              QStringLiteral("重点 "), QStringLiteral("会议今天"), QStringLiteral("i̇stanbul"), QStringLiteral("οδος"),
+              QStringLiteral("\U0001F600"), QStringLiteral("记录 1"), QStringLiteral("项目 状态"),
+              QStringLiteral("完成"), QStringLiteral("p.png"), QStringLiteral("zzqx")}) {
+            QCOMPARE(service.searchNotes(query), referenceSearch(query));
+        }
     }
 
     void narrowingReadsOfTheDatabase()

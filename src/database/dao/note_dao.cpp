@@ -193,17 +193,40 @@ QList<NoteRecord> NoteDao::getActiveNotesContainingText(const QString &text, con
     });
 }
 
-std::optional<QList<NoteRecord>> NoteDao::getActiveNotesMatching(const QString &loweredQuery)
+std::optional<QList<NoteMatch>> NoteDao::getActiveNotesMatching(const QString &loweredQuery)
 {
-    return daoGuard("NoteDao.getActiveNotesMatching", [&]() -> std::optional<QList<NoteRecord>> {
+    return daoGuard("NoteDao.getActiveNotesMatching", [&]() -> std::optional<QList<NoteMatch>> {
         auto &db = DatabaseHelper::database();
         if (db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'note_fts'"))
                 .isEmpty())
             return std::nullopt;
-        return toNotes(db.rawQuery(QStringLiteral("SELECT * FROM note_records WHERE is_deleted = ? AND id IN "
-                                                  "(SELECT rowid FROM note_fts WHERE note_fts MATCH ?) "
-                                                  "ORDER BY updated_at DESC"),
-                                   {active, NoteSearchIndex::matchExpression(loweredQuery)}));
+        // The index knows where each hit is and keeps the plain text: a hit costs
+        // neither its markdown reduced nor its text lower-cased and searched again,
+        // and only its snippet leaves SQLite. CROSS JOIN keeps the query's one pass
+        // over the index outermost: without statistics SQLite chose to run the whole
+        // query again for every note. Notes of the same time keep the order of the
+        // index on updated_at (by id).
+        const SqlRows rows = db.rawQuery(
+            QStringLiteral("SELECT n.id, n.group_id, n.title, n.created_at, n.updated_at, n.is_pinned, n.is_deleted, "
+                           "n.deleted_at, hit.title_hit, hit.snippet FROM "
+                           "(SELECT rowid AS id, note_title_hit(note_fts) AS title_hit, "
+                           "note_snippet(note_fts, ?) AS snippet FROM note_fts WHERE note_fts MATCH ?) AS hit "
+                           "CROSS JOIN note_records AS n ON n.id = hit.id "
+                           "WHERE n.is_deleted = ? ORDER BY n.updated_at DESC, n.id"),
+            {qint64(loweredQuery.size()), NoteSearchIndex::matchExpression(loweredQuery), active});
+        QList<NoteMatch> matches;
+        matches.reserve(rows.size());
+        for (const SqlRow &row : rows) {
+            const QVariant snippet = row.value(QStringLiteral("snippet"));
+            std::optional<QString> text;
+            if (!snippet.isNull()) {
+                const QByteArray units = snippet.toByteArray();
+                text = QString(reinterpret_cast<const QChar *>(units.constData()), units.size() / 2);
+            }
+            matches.append(
+                {NoteRecord::fromJson(row), row.value(QStringLiteral("title_hit")).toLongLong() != 0, std::move(text)});
+        }
+        return matches;
     });
 }
 

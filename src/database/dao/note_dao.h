@@ -15,6 +15,16 @@ namespace tarnu {
 
 class AppDatabase;
 
+// A note the full-text index found for a query: the note without its content, whether
+// its title holds the query, and the snippet around the query's first place in its
+// plain text (NotePlainText::snippetAroundMatch), none when only the title holds it.
+struct NoteMatch
+{
+    NoteRecord note;
+    bool titleMatched = false;
+    std::optional<QString> snippet;
+};
+
 // The notes tables note_records and note_groups: reads, writes, soft and permanent
 // deletes of notes and whole group subtrees, and the pieces the note service builds
 // moving, restoring and search from. Stateless.
@@ -47,9 +57,10 @@ public:
                                                           const QList<QStringList> &characters = {});
     // The active notes, most recently updated first, whose lower-cased title or
     // lower-cased plain text (NotePlainText) contains the lower-cased query, found
-    // through the full-text index; none when the database has no index (a SQLite
+    // through the full-text index, each without its content but with what a search
+    // answers about it (NoteMatch); none when the database has no index (a SQLite
     // without FTS5).
-    static std::optional<QList<NoteRecord>> getActiveNotesMatching(const QString &loweredQuery);
+    static std::optional<QList<NoteMatch>> getActiveNotesMatching(const QString &loweredQuery);
     // Soft-deleted notes, newest deletion first.
     static QList<NoteRecord> getDeletedNotes();
     // The note when it is active.

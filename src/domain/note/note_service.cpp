@@ -104,18 +104,23 @@ QList<NoteSearchResult> NoteService::searchNotes(const QString &query)
     if (q.isEmpty())
         return {};
 
-    // Every active note, most recently updated first, is matched below. The full-text
-    // index hands over exactly the notes that match; without it (a SQLite without
-    // FTS5) the notes that cannot match are left in the database, which tells them
-    // apart far faster than loading and reducing them here would: those without the
-    // whole query (when the query allows it, see isNarrowedByWholeText) or else without
-    // one of the characters every hit must hold. Link text joins its neighbours, so a
-    // note with a link needs only the characters.
-    std::optional<QList<NoteRecord>> indexed = NoteDao::getActiveNotesMatching(q);
-    const QList<NoteRecord> notes = indexed ? std::move(*indexed) : scannedCandidates(q);
-
+    // The full-text index hands over exactly the notes that match, each with its
+    // snippet and without its content. Without it (a SQLite without FTS5) the notes
+    // that cannot match are left in the database, which tells them apart far faster
+    // than loading and reducing them here would: those without the whole query (when
+    // the query allows it, see isNarrowedByWholeText) or else without one of the
+    // characters every hit must hold. Link text joins its neighbours, so a note with a
+    // link needs only the characters.
     QList<NoteSearchResult> results;
-    for (const auto &note : notes) {
+    if (std::optional<QList<NoteMatch>> matches = NoteDao::getActiveNotesMatching(q)) {
+        results.reserve(matches->size());
+        for (auto &match : *matches) {
+            QString snippet = match.snippet ? std::move(*match.snippet) : match.note.title;
+            results.append({std::move(match.note), std::move(snippet), match.titleMatched});
+        }
+        return results;
+    }
+    for (auto note : scannedCandidates(q)) {
         const bool titleHit = NotePlainText::toLower(note.title).contains(q);
         const QString plain = NotePlainText::fromMarkdown(note.content);
         const qsizetype position = NotePlainText::toLower(plain).indexOf(q);
@@ -123,7 +128,9 @@ QList<NoteSearchResult> NoteService::searchNotes(const QString &query)
             continue;
         const QString snippet =
             position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title;
-        results.append({note, snippet, titleHit});
+        // The same answer as the index gives: the screen shows no content.
+        note.content.clear();
+        results.append({std::move(note), snippet, titleHit});
     }
     return results;
 }

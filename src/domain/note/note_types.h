@@ -23,7 +23,9 @@ public:
 };
 
 // One search hit: the snippet is an excerpt of the plain text around the first
-// content hit, or the title as stored when only the title matched.
+// content hit, or the title as stored when only the title matched. The note comes
+// without its content: the results show title, snippet and time, and opening a hit
+// reads the note afresh, so a hit costs neither loading nor reducing its markdown.
 struct NoteSearchResult
 {
     Q_GADGET
