@@ -180,8 +180,17 @@ NoteAttributes NoteTextDocumentAdapter::lineAttributes(const QTextBlockFormat &f
     NoteAttributes line;
     if (format.hasProperty(HeaderProperty))
         line.header = std::clamp(format.intProperty(HeaderProperty), 0, 6);
-    if (format.hasProperty(ListProperty))
+    if (format.hasProperty(ListProperty)) {
         line.list = format.stringProperty(ListProperty);
+        // The text item ticks a box clicked right on it by itself, changing only the
+        // marker: the marker, which is what is drawn, says whether a task is done.
+        if (line.list == QLatin1String("checked") || line.list == QLatin1String("unchecked")) {
+            if (format.marker() == QTextBlockFormat::MarkerType::Checked)
+                line.list = QStringLiteral("checked");
+            else if (format.marker() == QTextBlockFormat::MarkerType::Unchecked)
+                line.list = QStringLiteral("unchecked");
+        }
+    }
     if (format.hasProperty(IndentProperty))
         line.indent = std::max(0, format.intProperty(IndentProperty));
     line.codeBlock = format.boolProperty(CodeBlockProperty);

@@ -672,6 +672,13 @@ bool NoteEditPageModel::isTaskAt(int position) const
     return list == QLatin1String("checked") || list == QLatin1String("unchecked");
 }
 
+bool NoteEditPageModel::isTaskCheckedAt(int position) const
+{
+    QTextDocument *document = textDocument();
+    return document && NoteTextDocumentAdapter::lineAttributes(document->findBlock(position).blockFormat()).list ==
+                           QLatin1String("checked");
+}
+
 int NoteEditPageModel::lineStart(int position) const
 {
     QTextDocument *document = textDocument();

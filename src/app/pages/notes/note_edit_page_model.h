@@ -118,6 +118,7 @@ public:
     // Inserts a local image at the position; answers the position after it.
     Q_INVOKABLE int insertImage(int position, const QString &path);
     Q_INVOKABLE bool isTaskAt(int position) const;
+    Q_INVOKABLE bool isTaskCheckedAt(int position) const;
     // The position where the line holding the position starts.
     Q_INVOKABLE int lineStart(int position) const;
     Q_INVOKABLE void toggleTask(int position);
