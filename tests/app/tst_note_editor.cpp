@@ -388,6 +388,14 @@ private slots:
                                       << "unlink" << 4 << 8 << "see here";
         QTest::newRow("image") << "a"
                                << "image" << 1 << 1 << "a![image](/tmp/none.png)";
+        // The text item ticks a box clicked right on it by changing the marker alone.
+        QTest::newRow("box ticked by the text item") << "- [ ] a\n- [x] b"
+                                                     << "marker" << 0 << 0 << "- [x] a\n- [x] b";
+        QTest::newRow("box unticked by the text item") << "- [ ] a\n- [x] b"
+                                                       << "marker" << 2 << 2 << "- [ ] a\n- [ ] b";
+        // A letter typed over another: same length, same formats, other text.
+        QTest::newRow("letter replaced") << "**abc** d"
+                                         << "retype" << 1 << 2 << "**azc** d";
     }
     void toolbarActionsSurviveSaveAndReopen()
     {
@@ -404,8 +412,22 @@ private slots:
             Editor editor(note.id);
             editor.model.enterEditMode();
             NoteEditPageModel &m = editor.model;
-            if (action == QLatin1String("bold") || action == QLatin1String("italic") ||
-                action == QLatin1String("strike") || action == QLatin1String("code"))
+            // Every block exported once: the save after the action reads again only what it changed.
+            (void)m.currentMarkdown();
+            if (action == QLatin1String("marker")) {
+                QTextCursor cursor(editor.document.findBlock(start));
+                QTextBlockFormat format = cursor.blockFormat();
+                format.setMarker(format.marker() == QTextBlockFormat::MarkerType::Checked
+                                     ? QTextBlockFormat::MarkerType::Unchecked
+                                     : QTextBlockFormat::MarkerType::Checked);
+                cursor.setBlockFormat(format);
+            } else if (action == QLatin1String("retype")) {
+                QTextCursor cursor(&editor.document);
+                cursor.setPosition(start);
+                cursor.setPosition(end, QTextCursor::KeepAnchor);
+                cursor.insertText(QStringLiteral("z"));
+            } else if (action == QLatin1String("bold") || action == QLatin1String("italic") ||
+                       action == QLatin1String("strike") || action == QLatin1String("code"))
                 m.toggleInline(action, start, end);
             else if (action == QLatin1String("clear"))
                 m.clearFormatting(start, end);

@@ -378,32 +378,74 @@ void NoteTextDocumentAdapter::relist(QTextDocument *target)
     }
 }
 
+namespace {
+
+// What a block was exported as, kept on the block: the autosave copies a large note out
+// on the UI thread, and between two saves only a few blocks change. The block's text and
+// the indices of its formats say whether it still holds what was exported (format
+// indices name one format each for the document's life; clear() drops the blocks).
+struct ExportedBlock final : QTextBlockUserData
+{
+    QString text;
+    QList<int> formats; // the block format, then each fragment's character format and length
+    NoteDocument operations;
+};
+
+QList<int> formatsOf(const QTextBlock &block)
+{
+    QList<int> formats{block.blockFormatIndex()};
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            formats << fragment.charFormatIndex() << fragment.length();
+    }
+    return formats;
+}
+
+} // namespace
+
 NoteDocument NoteTextDocumentAdapter::exportDocument(const QTextDocument *source)
 {
     NoteDocument document;
     for (QTextBlock block = source->begin(); block.isValid(); block = block.next()) {
-        const NoteAttributes line = lineAttributes(block.blockFormat());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            QString text = fragment.text();
-            if (format.isImageFormat()) {
-                const QString image = format.stringProperty(ImageSourceProperty);
-                for (const QChar c : text) {
-                    if (c == objectReplacement && !image.isEmpty())
-                        document.append(NoteOp::imageOp(image));
-                }
-                continue;
-            }
-            text.replace(lineSeparator, QLatin1Char('\n'));
-            text.remove(objectReplacement);
-            if (!text.isEmpty())
-                document.append(NoteOp::textOp(text, inlineAttributes(format)));
+        QString text = block.text();
+        QList<int> formats = formatsOf(block);
+        auto *exported = dynamic_cast<ExportedBlock *>(block.userData());
+        if (!exported || exported->text != text || exported->formats != formats) {
+            exported = new ExportedBlock;
+            exported->text = std::move(text);
+            exported->formats = std::move(formats);
+            exported->operations = exportBlock(block);
+            QTextBlock(block).setUserData(exported);
         }
-        document.append(NoteOp::textOp(QStringLiteral("\n"), line));
+        document.append(exported->operations);
     }
+    return document;
+}
+
+NoteDocument NoteTextDocumentAdapter::exportBlock(const QTextBlock &block)
+{
+    NoteDocument document;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        QString text = fragment.text();
+        if (format.isImageFormat()) {
+            const QString image = format.stringProperty(ImageSourceProperty);
+            for (const QChar c : text) {
+                if (c == objectReplacement && !image.isEmpty())
+                    document.append(NoteOp::imageOp(image));
+            }
+            continue;
+        }
+        text.replace(lineSeparator, QLatin1Char('\n'));
+        text.remove(objectReplacement);
+        if (!text.isEmpty())
+            document.append(NoteOp::textOp(text, inlineAttributes(format)));
+    }
+    document.append(NoteOp::textOp(QStringLiteral("\n"), lineAttributes(block.blockFormat())));
     return NoteDocuments::normalized(document);
 }
 

@@ -51,8 +51,12 @@ public:
     // fetched and show a placeholder.
     static void load(QTextDocument *target, const NoteDocument &document, const Style &style = {});
 
-    // The document held by the text document, in normal form.
+    // The document held by the text document, in normal form. Blocks unchanged since the
+    // last export are not read again.
     static NoteDocument exportDocument(const QTextDocument *source);
+    // One block's lines, in normal form: lines never span blocks, so a document's normal
+    // form is that of its blocks one after the other.
+    static NoteDocument exportBlock(const QTextBlock &block);
 
     // The block format of a line with these attributes (list membership aside).
     static QTextBlockFormat blockFormat(const NoteAttributes &line, const Style &style = {});
