@@ -1,5 +1,6 @@
 // Times the note editor's codec stages on a 5 KB and a 200 KB note. See README.md.
 
+#include "app/pages/notes/note_edit_page_model.h"
 #include "bench_support.h"
 #include "ui/editor/note_markdown_codec.h"
 #include "ui/editor/note_text_document_adapter.h"
@@ -94,7 +95,7 @@ struct Figures
     QString name;
     qsizetype bytes = 0;
     qsizetype lines = 0;
-    Timing parse, read, load, loadLaidOut, exported, exportedAfterEdit, write, total;
+    Timing parse, read, load, loadLaidOut, slice, sliced, exported, exportedAfterEdit, write, total;
 };
 
 // Like measure(), with `setup` run untimed before each timed `work`.
@@ -137,6 +138,40 @@ Figures run(const QString &name, const QString &markdown, int iterations)
             NoteTextDocumentAdapter::load(&editor, document);
             (void)editor.size();
         });
+    }
+    // A large note goes into the editor a slice of lines per event-loop turn: each
+    // slice is built and laid out alone. The costliest slice of each load, and all.
+    {
+        QTextDocument editor;
+        editor.setTextWidth(800);
+        (void)editor.documentLayout();
+        QList<double> worst;
+        QList<double> all;
+        for (int i = 0; i <= iterations; ++i) {
+            double costliest = 0;
+            double sum = 0;
+            NoteTextDocumentLoader loader(&editor, document);
+            bool done = false;
+            while (!done) {
+                const double start = threadCpuMs();
+                done = loader.loadLines(NoteEditPageModel::linesPerSlice);
+                (void)editor.size();
+                const double spent = threadCpuMs() - start;
+                costliest = std::max(costliest, spent);
+                sum += spent;
+            }
+            if (i > 0) { // the first warms up
+                worst.append(costliest);
+                all.append(sum);
+            }
+        }
+        const auto timing = [](QList<double> samples) -> Timing {
+            std::sort(samples.begin(), samples.end());
+            return {samples.first(), samples.at(samples.size() / 2),
+                    samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+        };
+        f.slice = timing(worst);
+        f.sliced = timing(all);
     }
     NoteDocument back;
     // The first save after opening reads every block; later ones only the blocks changed
@@ -186,6 +221,8 @@ int main(int argc, char **argv)
             {QStringLiteral("markdownToDocument (parse + walk)"), f.read},
             {QStringLiteral("QTextDocument build (load)"), f.load},
             {QStringLiteral("load + layout (the editor's document)"), f.loadLaidOut},
+            {QStringLiteral("  in slices: the costliest slice"), f.slice},
+            {QStringLiteral("  in slices: all of them"), f.sliced},
             {QStringLiteral("export, first after opening"), f.exported},
             {QStringLiteral("export after an edit"), f.exportedAfterEdit},
             {QStringLiteral("markdownFromDocument (write)"), f.write},
@@ -204,11 +241,12 @@ int main(int argc, char **argv)
     out << "\nUI thread of the editor, " << large.name << " (median)\n"
         << "  open: build the text document          " << QString::number(large.load.medianMs, 'f', 2) << " ms\n"
         << "  open: the same with its layout         " << QString::number(large.loadLaidOut.medianMs, 'f', 2) << " ms\n"
+        << "  open: in slices, the costliest one     " << QString::number(large.slice.medianMs, 'f', 2) << " ms\n"
         << "  save: copy the document out, first    " << QString::number(large.exported.medianMs, 'f', 2) << " ms\n"
         << "  save: copy it out after an edit        " << QString::number(large.exportedAfterEdit.medianMs, 'f', 2)
         << " ms\n";
     const bool small = smallNote.total.medianMs < 2.0;
-    const bool largeUi = large.loadLaidOut.medianMs < frameBudgetMs && large.exportedAfterEdit.medianMs < frameBudgetMs;
+    const bool largeUi = large.slice.medianMs < frameBudgetMs && large.exportedAfterEdit.medianMs < frameBudgetMs;
     const bool largeTotal = large.total.medianMs < 60.0;
     ok = ok && small;
     out << "\n5 KB note in all under 2 ms: " << (small ? "yes" : "NO") << "\n"

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 using namespace tarnu;
 
@@ -117,6 +118,63 @@ private slots:
         QVERIFY(!gone.model.loaded());
         QVERIFY(gone.model.missing());
         QCOMPARE(gone.model.errorText(), QStringLiteral("这篇笔记已不存在"));
+    }
+
+    void largeNoteArrivesInSlices()
+    {
+        test::TempDatabase temp;
+        // Lists that run across the slices, nested, numbered and ticked, between paragraphs.
+        QStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            lines << QStringLiteral("## 第 %1 节").arg(i) << QString()
+                  << QStringLiteral("今天 **重要** 的事 %1，带 [链接](https://x.com/%1)。").arg(i) << QString();
+            for (int k = 0; k < 40; ++k)
+                lines << (k % 7 == 3 ? QStringLiteral("  - 子项 %1").arg(k)
+                                     : QStringLiteral("- [%1] 任务 %2").arg(k % 2 ? 'x' : ' ').arg(k));
+            lines << QString();
+            for (int k = 0; k < 30; ++k)
+                lines << QStringLiteral("1. 步骤 %1").arg(k);
+            lines << QString();
+        }
+        const QString markdown = lines.join(QLatin1Char('\n'));
+        QVERIFY(markdown.size() >= NoteEditPageModel::workerContentSize);
+        QVERIFY(lines.size() > 3 * NoteEditPageModel::linesPerSlice);
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("长"), std::nullopt);
+        NoteDao::updateNote(note.id, markdown);
+
+        Editor editor(note.id);
+        QSignalSpy edits(&editor.document, &QTextDocument::contentsChange);
+        // Nothing can be edited before the whole note is in.
+        QVERIFY(!editor.model.loaded());
+        editor.model.enterEditMode();
+        QVERIFY(!editor.model.editing());
+        QTRY_VERIFY_WITH_TIMEOUT(editor.model.loaded(), 20000);
+        QVERIFY(edits.count() > 2); // built over several turns of the event loop
+
+        // The same text document as one load at once, lists and all.
+        QTextDocument whole;
+        NoteTextDocumentAdapter::load(&whole, NoteMarkdownCodec::markdownToDocument(markdown));
+        QCOMPARE(NoteTextDocumentAdapter::exportDocument(&editor.document),
+                 NoteTextDocumentAdapter::exportDocument(&whole));
+        QCOMPARE(editor.document.blockCount(), whole.blockCount());
+        const auto listShape = [](const QTextDocument &document) {
+            QList<int> shape;
+            QList<QTextList *> seen;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                QTextList *list = block.textList();
+                if (list && !seen.contains(list))
+                    seen << list;
+                shape << (list ? int(seen.indexOf(list)) : -1);
+            }
+            return shape;
+        };
+        QCOMPARE(listShape(editor.document), listShape(whole));
+        QVERIFY(!editor.document.isUndoAvailable());
+        QVERIFY(!editor.model.changed());
+        QCOMPARE(editor.model.currentMarkdown(),
+                 NoteMarkdownCodec::markdownFromDocument(NoteMarkdownCodec::markdownToDocument(markdown)));
+        editor.model.enterEditMode();
+        QVERIFY(editor.model.editing());
     }
 
     void loadingAndLookChangesMarkNothing()
