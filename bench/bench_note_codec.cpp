@@ -1,5 +1,6 @@
 // Times the note editor's codec stages on a 5 KB and a 200 KB note. See README.md.
 
+#include "app/pages/notes/note_edit_page_model.h"
 #include "bench_support.h"
 #include "ui/editor/note_markdown_codec.h"
 #include "ui/editor/note_text_document_adapter.h"
@@ -8,7 +9,9 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QTextCursor>
 #include <QTextDocument>
 
 using namespace tarnu;
@@ -92,8 +95,25 @@ struct Figures
     QString name;
     qsizetype bytes = 0;
     qsizetype lines = 0;
-    Timing parse, read, load, exported, write, total;
+    Timing parse, read, load, loadLaidOut, slice, sliced, exported, exportedAfterEdit, write, total;
 };
+
+// Like measure(), with `setup` run untimed before each timed `work`.
+Timing measureAfter(int iterations, const std::function<void()> &setup, const std::function<void()> &work)
+{
+    setup();
+    work();
+    QList<double> samples;
+    for (int i = 0; i < iterations; ++i) {
+        setup();
+        const double start = threadCpuMs();
+        work();
+        samples.append(threadCpuMs() - start);
+    }
+    std::sort(samples.begin(), samples.end());
+    return {samples.first(), samples.at(samples.size() / 2),
+            samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+}
 
 Figures run(const QString &name, const QString &markdown, int iterations)
 {
@@ -108,8 +128,65 @@ Figures run(const QString &name, const QString &markdown, int iterations)
     QTextDocument text;
     text.setTextWidth(800);
     f.load = measure(iterations, [&] { NoteTextDocumentAdapter::load(&text, document); });
+    // The editor's document has a layout, which lays out every block the load adds, as
+    // the text item asks for the document's size.
+    {
+        QTextDocument editor;
+        editor.setTextWidth(800);
+        (void)editor.documentLayout();
+        f.loadLaidOut = measure(iterations, [&] {
+            NoteTextDocumentAdapter::load(&editor, document);
+            (void)editor.size();
+        });
+    }
+    // A large note goes into the editor a slice of lines per event-loop turn: each
+    // slice is built and laid out alone. The costliest slice of each load, and all.
+    {
+        QTextDocument editor;
+        editor.setTextWidth(800);
+        (void)editor.documentLayout();
+        QList<double> worst;
+        QList<double> all;
+        for (int i = 0; i <= iterations; ++i) {
+            double costliest = 0;
+            double sum = 0;
+            NoteTextDocumentLoader loader(&editor, document);
+            bool done = false;
+            while (!done) {
+                const double start = threadCpuMs();
+                done = loader.loadLines(NoteEditPageModel::linesPerSlice);
+                (void)editor.size();
+                const double spent = threadCpuMs() - start;
+                costliest = std::max(costliest, spent);
+                sum += spent;
+            }
+            if (i > 0) { // the first warms up
+                worst.append(costliest);
+                all.append(sum);
+            }
+        }
+        const auto timing = [](QList<double> samples) -> Timing {
+            std::sort(samples.begin(), samples.end());
+            return {samples.first(), samples.at(samples.size() / 2),
+                    samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+        };
+        f.slice = timing(worst);
+        f.sliced = timing(all);
+    }
     NoteDocument back;
-    f.exported = measure(iterations, [&] { back = NoteTextDocumentAdapter::exportDocument(&text); });
+    // The first save after opening reads every block; later ones only the blocks changed
+    // since (here one letter typed in the middle of the note before each save).
+    f.exported = measureAfter(
+        iterations, [&] { NoteTextDocumentAdapter::load(&text, document); },
+        [&] { back = NoteTextDocumentAdapter::exportDocument(&text); });
+    f.exportedAfterEdit = measureAfter(
+        iterations,
+        [&] {
+            QTextCursor cursor(&text);
+            cursor.setPosition(text.characterCount() / 2);
+            cursor.insertText(QStringLiteral("x"));
+        },
+        [&] { back = NoteTextDocumentAdapter::exportDocument(&text); });
     QString written;
     f.write = measure(iterations, [&] { written = NoteMarkdownCodec::markdownFromDocument(back); });
     f.total = measure(iterations, [&] {
@@ -143,13 +220,17 @@ int main(int argc, char **argv)
             {QStringLiteral("parser alone (floor)"), f.parse},
             {QStringLiteral("markdownToDocument (parse + walk)"), f.read},
             {QStringLiteral("QTextDocument build (load)"), f.load},
-            {QStringLiteral("export from QTextDocument"), f.exported},
+            {QStringLiteral("load + layout (the editor's document)"), f.loadLaidOut},
+            {QStringLiteral("  in slices: the costliest slice"), f.slice},
+            {QStringLiteral("  in slices: all of them"), f.sliced},
+            {QStringLiteral("export, first after opening"), f.exported},
+            {QStringLiteral("export after an edit"), f.exportedAfterEdit},
             {QStringLiteral("markdownFromDocument (write)"), f.write},
             {QStringLiteral("all: read, load, export, write"), f.total},
         };
         for (const auto &[label, timing] : rows)
-            out << "  " << label.leftJustified(36) << timingText(timing) << "\n";
-        out << "  " << QStringLiteral("walk (read minus parser)").leftJustified(36)
+            out << "  " << label.leftJustified(38) << timingText(timing) << "\n";
+        out << "  " << QStringLiteral("walk (read minus parser)").leftJustified(38)
             << QString::number(f.read.medianMs - f.parse.medianMs, 'f', 2) << " median\n";
     }
     // The editor reads and writes the markdown of a large note on a worker: its UI thread
@@ -159,10 +240,13 @@ int main(int argc, char **argv)
     const Figures &smallNote = notes.first();
     out << "\nUI thread of the editor, " << large.name << " (median)\n"
         << "  open: build the text document          " << QString::number(large.load.medianMs, 'f', 2) << " ms\n"
-        << "  save: copy the document out            " << QString::number(large.exported.medianMs, 'f', 2)
+        << "  open: the same with its layout         " << QString::number(large.loadLaidOut.medianMs, 'f', 2) << " ms\n"
+        << "  open: in slices, the costliest one     " << QString::number(large.slice.medianMs, 'f', 2) << " ms\n"
+        << "  save: copy the document out, first    " << QString::number(large.exported.medianMs, 'f', 2) << " ms\n"
+        << "  save: copy it out after an edit        " << QString::number(large.exportedAfterEdit.medianMs, 'f', 2)
         << " ms\n";
     const bool small = smallNote.total.medianMs < 2.0;
-    const bool largeUi = large.load.medianMs < frameBudgetMs && large.exported.medianMs < frameBudgetMs;
+    const bool largeUi = large.slice.medianMs < frameBudgetMs && large.exportedAfterEdit.medianMs < frameBudgetMs;
     const bool largeTotal = large.total.medianMs < 60.0;
     ok = ok && small;
     out << "\n5 KB note in all under 2 ms: " << (small ? "yes" : "NO") << "\n"

@@ -8,9 +8,13 @@
 #include "bench_support.h"
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
+#include "ui/editor/note_text_document_adapter.h"
 
 #include <QGuiApplication>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 using namespace tarnu;
 using namespace tarnu::bench;
@@ -198,7 +202,29 @@ int main(int argc, char **argv)
     NoteEditPageModel editor;
     editor.setTextDocument(&document);
     editor.setNoteId(note.id);
+    // A note this large is read into the editor on a worker.
+    while (!editor.loaded())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     editor.enterEditMode();
+    // What the autosave after an edit costs the UI thread before the worker writes the
+    // markdown: copying out the blocks changed since the last save.
+    (void)NoteTextDocumentAdapter::exportDocument(&document);
+    NoteDocument copied;
+    Timing exportAfterEdit;
+    {
+        QList<double> samples;
+        for (int i = 0; i < options->iterations; ++i) {
+            QTextCursor cursor(&document);
+            cursor.setPosition(document.characterCount() / 2);
+            cursor.insertText(QStringLiteral("x"));
+            const double start = threadCpuMs();
+            copied = NoteTextDocumentAdapter::exportDocument(&document);
+            samples.append(threadCpuMs() - start);
+        }
+        std::sort(samples.begin(), samples.end());
+        exportAfterEdit = {samples.first(), samples.at(samples.size() / 2),
+                           samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100))};
+    }
     QString markdown;
     const Timing exportAndWrite = measure(options->iterations, [&] { markdown = editor.currentMarkdown(); });
     const Timing sqlWrite =
@@ -216,10 +242,10 @@ int main(int argc, char **argv)
     row(QStringLiteral("keystroke: post the search and apply %1 hits").arg(hits), keystrokeShare);
     row(QStringLiteral("  of which applying %1 hits to the model").arg(answer.size()), apply);
     row(QStringLiteral("search on the worker (\"plan\", thread CPU there)"), worker);
-    row(QStringLiteral("autosave, 200 KB: export and markdown (%1 bytes)").arg(markdown.toUtf8().size()),
-        exportAndWrite);
+    row(QStringLiteral("autosave, 200 KB: export after an edit (UI thread)"), exportAfterEdit);
+    row(QStringLiteral("save, 200 KB: export and markdown (%1 bytes)").arg(markdown.toUtf8().size()), exportAndWrite);
     row(QStringLiteral("autosave, 200 KB: the SQL write"), sqlWrite);
-    row(QStringLiteral("autosave, 200 KB: the whole save"), wholeSave);
+    row(QStringLiteral("save, 200 KB: the whole save on the UI thread"), wholeSave);
     const bool uiPass = reload.medianMs < frameBudgetMs && keystrokeShare.medianMs < frameBudgetMs;
     out << "\nUI-thread targets (reload and keystroke under " << frameBudgetMs
         << " ms): " << (uiPass ? "met" : "MISSED") << "\n";

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 using namespace tarnu;
 
@@ -117,6 +118,63 @@ private slots:
         QVERIFY(!gone.model.loaded());
         QVERIFY(gone.model.missing());
         QCOMPARE(gone.model.errorText(), QStringLiteral("这篇笔记已不存在"));
+    }
+
+    void largeNoteArrivesInSlices()
+    {
+        test::TempDatabase temp;
+        // Lists that run across the slices, nested, numbered and ticked, between paragraphs.
+        QStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            lines << QStringLiteral("## 第 %1 节").arg(i) << QString()
+                  << QStringLiteral("今天 **重要** 的事 %1，带 [链接](https://x.com/%1)。").arg(i) << QString();
+            for (int k = 0; k < 40; ++k)
+                lines << (k % 7 == 3 ? QStringLiteral("  - 子项 %1").arg(k)
+                                     : QStringLiteral("- [%1] 任务 %2").arg(k % 2 ? 'x' : ' ').arg(k));
+            lines << QString();
+            for (int k = 0; k < 30; ++k)
+                lines << QStringLiteral("1. 步骤 %1").arg(k);
+            lines << QString();
+        }
+        const QString markdown = lines.join(QLatin1Char('\n'));
+        QVERIFY(markdown.size() >= NoteEditPageModel::workerContentSize);
+        QVERIFY(lines.size() > 3 * NoteEditPageModel::linesPerSlice);
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("长"), std::nullopt);
+        NoteDao::updateNote(note.id, markdown);
+
+        Editor editor(note.id);
+        QSignalSpy edits(&editor.document, &QTextDocument::contentsChange);
+        // Nothing can be edited before the whole note is in.
+        QVERIFY(!editor.model.loaded());
+        editor.model.enterEditMode();
+        QVERIFY(!editor.model.editing());
+        QTRY_VERIFY_WITH_TIMEOUT(editor.model.loaded(), 20000);
+        QVERIFY(edits.count() > 2); // built over several turns of the event loop
+
+        // The same text document as one load at once, lists and all.
+        QTextDocument whole;
+        NoteTextDocumentAdapter::load(&whole, NoteMarkdownCodec::markdownToDocument(markdown));
+        QCOMPARE(NoteTextDocumentAdapter::exportDocument(&editor.document),
+                 NoteTextDocumentAdapter::exportDocument(&whole));
+        QCOMPARE(editor.document.blockCount(), whole.blockCount());
+        const auto listShape = [](const QTextDocument &document) {
+            QList<int> shape;
+            QList<QTextList *> seen;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                QTextList *list = block.textList();
+                if (list && !seen.contains(list))
+                    seen << list;
+                shape << (list ? int(seen.indexOf(list)) : -1);
+            }
+            return shape;
+        };
+        QCOMPARE(listShape(editor.document), listShape(whole));
+        QVERIFY(!editor.document.isUndoAvailable());
+        QVERIFY(!editor.model.changed());
+        QCOMPARE(editor.model.currentMarkdown(),
+                 NoteMarkdownCodec::markdownFromDocument(NoteMarkdownCodec::markdownToDocument(markdown)));
+        editor.model.enterEditMode();
+        QVERIFY(editor.model.editing());
     }
 
     void loadingAndLookChangesMarkNothing()
@@ -388,6 +446,14 @@ private slots:
                                       << "unlink" << 4 << 8 << "see here";
         QTest::newRow("image") << "a"
                                << "image" << 1 << 1 << "a![image](/tmp/none.png)";
+        // The text item ticks a box clicked right on it by changing the marker alone.
+        QTest::newRow("box ticked by the text item") << "- [ ] a\n- [x] b"
+                                                     << "marker" << 0 << 0 << "- [x] a\n- [x] b";
+        QTest::newRow("box unticked by the text item") << "- [ ] a\n- [x] b"
+                                                       << "marker" << 2 << 2 << "- [ ] a\n- [ ] b";
+        // A letter typed over another: same length, same formats, other text.
+        QTest::newRow("letter replaced") << "**abc** d"
+                                         << "retype" << 1 << 2 << "**azc** d";
     }
     void toolbarActionsSurviveSaveAndReopen()
     {
@@ -404,8 +470,22 @@ private slots:
             Editor editor(note.id);
             editor.model.enterEditMode();
             NoteEditPageModel &m = editor.model;
-            if (action == QLatin1String("bold") || action == QLatin1String("italic") ||
-                action == QLatin1String("strike") || action == QLatin1String("code"))
+            // Every block exported once: the save after the action reads again only what it changed.
+            (void)m.currentMarkdown();
+            if (action == QLatin1String("marker")) {
+                QTextCursor cursor(editor.document.findBlock(start));
+                QTextBlockFormat format = cursor.blockFormat();
+                format.setMarker(format.marker() == QTextBlockFormat::MarkerType::Checked
+                                     ? QTextBlockFormat::MarkerType::Unchecked
+                                     : QTextBlockFormat::MarkerType::Checked);
+                cursor.setBlockFormat(format);
+            } else if (action == QLatin1String("retype")) {
+                QTextCursor cursor(&editor.document);
+                cursor.setPosition(start);
+                cursor.setPosition(end, QTextCursor::KeepAnchor);
+                cursor.insertText(QStringLiteral("z"));
+            } else if (action == QLatin1String("bold") || action == QLatin1String("italic") ||
+                       action == QLatin1String("strike") || action == QLatin1String("code"))
                 m.toggleInline(action, start, end);
             else if (action == QLatin1String("clear"))
                 m.clearFormatting(start, end);

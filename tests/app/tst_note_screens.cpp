@@ -22,6 +22,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tarnu;
 
 namespace {
@@ -118,6 +120,38 @@ struct NotesWindow
         return current();
     }
 
+    // Whether a dialog, menu or sheet is on screen.
+    bool popupShown() const
+    {
+        const auto shown = [](const auto &self, QQuickItem *item) -> bool {
+            if (!item->isVisible())
+                return false;
+            if (item->inherits("QQuickPopupItem"))
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.cbegin(), children.cend(),
+                               [&self](QQuickItem *child) { return self(self, child); });
+        };
+        return shown(shown, window->contentItem());
+    }
+
+    // Waits until every dialog and menu has finished coming in or going out (they fade and
+    // scale on the way) and the window has laid out everything.
+    bool settle()
+    {
+        const auto moving = [](const auto &self, QQuickItem *item) -> bool {
+            if (!item->isVisible())
+                return false;
+            if (item->inherits("QQuickPopupItem") && (item->opacity() < 1.0 || item->scale() != 1.0))
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.cbegin(), children.cend(),
+                               [&self](QQuickItem *child) { return self(self, child); });
+        };
+        return QTest::qWaitFor([&] { return !moving(moving, window->contentItem()); }, 10000) &&
+               test::settled(window, composition);
+    }
+
     void picture(const QString &name) { test::ScreenPictures(window, composition, QStringLiteral("notes")).take(name); }
 };
 
@@ -172,7 +206,7 @@ private slots:
             QVERIFY(!model->property("editing").toBool());
             QCOMPARE(findNamed(page, QStringLiteral("editButton"))->property("text").toString(),
                      QStringLiteral("编辑"));
-            QTest::qWait(100);
+            QVERIFY(w.settle());
             w.picture(QStringLiteral("editor_reading"));
             QVERIFY(!model->property("changed").toBool()); // theme changes and pictures mark nothing
             QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
@@ -199,7 +233,7 @@ private slots:
 
             // Bold from the toolbar keeps the focus in the editor.
             evaluate(editor, QStringLiteral("select(0, 5)"));
-            QTest::qWait(200); // the toolbar has just been laid out
+            QVERIFY(w.settle()); // the toolbar has just been laid out
             click(w.window, findNamed(page, QStringLiteral("tool_bold")));
             QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
                          QStringLiteral("**hello**"));
@@ -209,7 +243,7 @@ private slots:
             QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
             QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_cancel")));
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             QCOMPARE(countNamed(w.window->contentItem(), QStringLiteral("choice_save")), 1);
             QCOMPARE(findNamed(w.window->contentItem(), QStringLiteral("choice_discard"))->property("text").toString(),
                      QStringLiteral("不保存"));
@@ -225,7 +259,7 @@ private slots:
             // Save: the note is written and the screen answers yes.
             QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
             QTRY_COMPARE(w.depth(), 1);
             QCOMPARE(NoteDao::getNote(empty.id)->content, QStringLiteral("**hello**"));
@@ -238,7 +272,7 @@ private slots:
             SnackBarController::instance()->clear();
             QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
             QTRY_VERIFY(SnackBarController::instance()->shown());
             QCOMPARE(SnackBarController::instance()->message(), QStringLiteral("保存失败: 这篇笔记已不存在"));
@@ -248,7 +282,7 @@ private slots:
             // Discard leaves without writing.
             QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
             QTRY_COMPARE(w.depth(), 1);
 
@@ -309,7 +343,7 @@ private slots:
             QTRY_VERIFY(!model->property("loading").toBool());
             auto *rows = model->property("rows").value<QAbstractItemModel *>();
             QCOMPARE(rows->rowCount(), 4);
-            QTest::qWait(100);
+            QVERIFY(w.settle());
             w.picture(QStringLiteral("browser_root"));
 
             // The floating button's new note, then the same title again.
@@ -322,7 +356,7 @@ private slots:
                 QTest::keyClick(w.window, key);
             QTest::keyClick(w.window, Qt::Key_Return);
             QTRY_COMPARE(rows->rowCount(), 5);
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             SnackBarController::instance()->clear();
             evaluate(page, QStringLiteral("createNote()"));
             QTRY_VERIFY(focusIsInInputDialog(w.window));
@@ -332,7 +366,8 @@ private slots:
             QTRY_VERIFY(SnackBarController::instance()->shown());
             QCOMPARE(SnackBarController::instance()->message(), QStringLiteral("当前分组中已有同名笔记，请换一个标题"));
             SnackBarController::instance()->clear();
-            QTest::qWait(300);
+            QTRY_VERIFY(!w.popupShown());
+            QVERIFY(w.settle());
 
             // Into a group: the breadcrumb and the back arrow; the root crumb leads home.
             QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, work.id));
@@ -343,6 +378,7 @@ private slots:
             QMetaObject::invokeMethod(model, "enterGroup", Q_ARG(qint64, empty.id));
             QTRY_VERIFY(model->property("empty").toBool());
             w.picture(QStringLiteral("browser_empty_group"));
+            QVERIFY(w.settle()); // the breadcrumb follows the group
             click(w.window, findNamed(page->property("appBar").value<QQuickItem *>(), QStringLiteral("crumbRoot")));
             QTRY_VERIFY(model->property("atRoot").toBool());
             QTRY_VERIFY(!model->property("loading").toBool());
@@ -369,24 +405,25 @@ private slots:
             // A group's menu, and its move picker without the group itself.
             click(w.window, findNamed(page, QStringLiteral("more_group_%1").arg(work.id)));
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("menu_move")));
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             w.picture(QStringLiteral("browser_group_menu"));
             click(w.window, findNamed(w.window->contentItem(), QStringLiteral("menu_move")));
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("moveTargets")));
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             w.picture(QStringLiteral("browser_move_picker"));
             auto *targets = model->property("moveTargets").value<QAbstractItemModel *>();
             QCOMPARE(targets->rowCount(), 2); // the root and the other top-level group
             QTest::keyClick(w.window, Qt::Key_Escape);
-            QTest::qWait(300);
+            QTRY_VERIFY(!w.popupShown());
+            QVERIFY(w.settle());
 
             // "New note" of a group's menu enters the group and then asks for the title.
             click(w.window, findNamed(page, QStringLiteral("more_group_%1").arg(travel.id)));
             QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
-            QTest::qWait(300);
+            QVERIFY(w.settle());
             click(w.window, findNamed(w.window->contentItem(), QStringLiteral("menu_newNote")));
             QTRY_COMPARE(model->property("currentGroupId").toLongLong(), travel.id);
-            QTest::qWait(400);
+            QTRY_VERIFY(focusIsInInputDialog(w.window));
             for (const char key : {'V', 'i', 's', 'a'})
                 QTest::keyClick(w.window, key);
             QTest::keyClick(w.window, Qt::Key_Return);
@@ -440,13 +477,15 @@ private slots:
                 const QRectF area = editor->mapRectToScene(QRectF(start.x() - 36, start.y(), 32, start.height()));
                 return w.window->grabWindow().copy(area.toAlignedRect());
             };
+            // The page has come in and is laid out: the pictures compare like with like.
             auto openForEditing = [&w](qint64 id) -> QQuickItem * {
                 QQuickItem *page = w.openEditor(id);
                 if (!page)
                     return nullptr;
                 QMetaObject::invokeMethod(page->property("model").value<QObject *>(), "enterEditMode");
                 auto *editor = page->property("editor").value<QQuickItem *>();
-                return QTest::qWaitFor([editor] { return editor->hasActiveFocus(); }) ? page : nullptr;
+                const bool ready = QTest::qWaitFor([editor] { return editor->hasActiveFocus(); }) && w.settle();
+                return ready ? page : nullptr;
             };
 
             QQuickItem *page = openForEditing(ticked.id);
@@ -466,8 +505,6 @@ private slots:
                               editor->mapToScene(QPointF(start.x() - 10, start.y() + start.height() / 2)).toPoint());
             QTRY_COMPARE(evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString(),
                          QStringLiteral("- [x] 买菜"));
-            // Still open: the text item keeps drawing the old box until the note is reopened.
-            QEXPECT_FAIL("", "a ticked box is drawn only after reopening the note", Continue);
             QTRY_COMPARE(box(editor), tickedBox);
             w.picture(QStringLiteral("editor_task_ticked"));
 

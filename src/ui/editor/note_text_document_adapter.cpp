@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace tarnu {
 
@@ -180,8 +181,17 @@ NoteAttributes NoteTextDocumentAdapter::lineAttributes(const QTextBlockFormat &f
     NoteAttributes line;
     if (format.hasProperty(HeaderProperty))
         line.header = std::clamp(format.intProperty(HeaderProperty), 0, 6);
-    if (format.hasProperty(ListProperty))
+    if (format.hasProperty(ListProperty)) {
         line.list = format.stringProperty(ListProperty);
+        // The text item ticks a box clicked right on it by itself, changing only the
+        // marker: the marker, which is what is drawn, says whether a task is done.
+        if (line.list == QLatin1String("checked") || line.list == QLatin1String("unchecked")) {
+            if (format.marker() == QTextBlockFormat::MarkerType::Checked)
+                line.list = QStringLiteral("checked");
+            else if (format.marker() == QTextBlockFormat::MarkerType::Unchecked)
+                line.list = QStringLiteral("unchecked");
+        }
+    }
     if (format.hasProperty(IndentProperty))
         line.indent = std::max(0, format.intProperty(IndentProperty));
     line.codeBlock = format.boolProperty(CodeBlockProperty);
@@ -225,62 +235,96 @@ void NoteTextDocumentAdapter::insertImage(QTextCursor &cursor, const QString &so
 
 void NoteTextDocumentAdapter::load(QTextDocument *target, const NoteDocument &document, const Style &style)
 {
-    const QList<NoteLine> lines = NoteDocuments::lines(document);
-    target->setUndoRedoEnabled(false);
-    target->clear();
-    QTextCursor cursor(target);
+    NoteTextDocumentLoader loader(target, document, style);
+    loader.loadLines(std::numeric_limits<qsizetype>::max());
+}
+
+namespace {
+const NoteDocument &exportedOperations(QTextBlock block);
+} // namespace
+
+NoteTextDocumentLoader::NoteTextDocumentLoader(QTextDocument *target, const NoteDocument &document,
+                                               const NoteEditorStyle &style)
+    : m_target(target)
+    , m_lines(NoteDocuments::lines(document))
+    , m_style(style)
+{
+    m_target->setUndoRedoEnabled(false);
+    m_target->clear();
+    if (done())
+        finish();
+}
+
+void NoteTextDocumentLoader::finish()
+{
+    m_target->setUndoRedoEnabled(true);
+    m_target->setModified(false);
+}
+
+bool NoteTextDocumentLoader::loadLines(qsizetype count)
+{
+    if (done())
+        return true;
+    using Adapter = NoteTextDocumentAdapter;
+    // Each line is a block of its own: the first goes into the empty block there is.
+    const int firstBlock = m_next == 0 ? 0 : m_target->blockCount();
+    QTextCursor cursor(m_target);
+    cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    // The list open at each level of the current run of list lines.
-    QList<QTextList *> lists;
-    QList<bool> orderedAt;
-    bool first = true;
-    for (const NoteLine &line : lines) {
+    const qsizetype end = m_next + std::min(count, m_lines.size() - m_next);
+    for (; m_next < end; ++m_next) {
+        const NoteLine &line = m_lines.at(m_next);
         const NoteAttributes &attributes = line.attributes;
-        QTextBlockFormat format = blockFormat(attributes, style);
+        QTextBlockFormat format = Adapter::blockFormat(attributes, m_style);
         QTextList *list = nullptr;
         if (!attributes.list.isEmpty()) {
             const int level = std::max(0, attributes.indent);
             const bool ordered = attributes.list == QLatin1String("ordered");
-            if (lists.size() > level + 1) {
-                lists.resize(level + 1);
-                orderedAt.resize(level + 1);
+            if (m_lists.size() > level + 1) {
+                m_lists.resize(level + 1);
+                m_orderedAt.resize(level + 1);
             }
-            if (lists.size() == level + 1 && lists[level] && orderedAt[level] == ordered) {
-                list = lists[level];
+            if (m_lists.size() == level + 1 && m_lists[level] && m_orderedAt[level] == ordered) {
+                list = m_lists[level];
                 format.setObjectIndex(list->objectIndex());
             }
         } else {
-            lists.clear();
-            orderedAt.clear();
+            m_lists.clear();
+            m_orderedAt.clear();
         }
-        const QTextCharFormat blockChars = charFormat({}, attributes, style);
-        if (first) {
+        const QTextCharFormat blockChars = Adapter::charFormat({}, attributes, m_style);
+        if (m_next == 0) {
             cursor.setBlockFormat(format);
             cursor.setBlockCharFormat(blockChars);
-            first = false;
         } else {
             cursor.insertBlock(format, blockChars);
         }
         if (!attributes.list.isEmpty() && !list) {
             const int level = std::max(0, attributes.indent);
             list = cursor.createList(listFormat(attributes));
-            while (lists.size() <= level) {
-                lists.append(nullptr);
-                orderedAt.append(false);
+            while (m_lists.size() <= level) {
+                m_lists.append(nullptr);
+                m_orderedAt.append(false);
             }
-            lists[level] = list;
-            orderedAt[level] = attributes.list == QLatin1String("ordered");
+            m_lists[level] = list;
+            m_orderedAt[level] = attributes.list == QLatin1String("ordered");
         }
         for (const NoteRun &run : line.runs) {
             if (run.isImage())
-                cursor.insertImage(imageFormat(target, run.image, style.imageWidth));
+                cursor.insertImage(imageFormat(m_target, run.image, m_style.imageWidth));
             else
-                cursor.insertText(run.text, charFormat(run.attributes, attributes, style));
+                cursor.insertText(run.text, Adapter::charFormat(run.attributes, attributes, m_style));
         }
     }
     cursor.endEditBlock();
-    target->setUndoRedoEnabled(true);
-    target->setModified(false);
+    // What the first save copies out is read while the slice is at hand: a save after
+    // opening then costs what one after an edit does.
+    for (QTextBlock block = m_target->findBlockByNumber(firstBlock); block.isValid(); block = block.next())
+        (void)exportedOperations(block);
+    if (!done())
+        return false;
+    finish();
+    return true;
 }
 
 void NoteTextDocumentAdapter::setLineAttributes(const QTextBlock &block, const NoteAttributes &line, const Style &style)
@@ -369,32 +413,78 @@ void NoteTextDocumentAdapter::relist(QTextDocument *target)
     }
 }
 
+namespace {
+
+// What a block was exported as, kept on the block: the autosave copies a large note out
+// on the UI thread, and between two saves only a few blocks change. The block's text and
+// the indices of its formats say whether it still holds what was exported (format
+// indices name one format each for the document's life; clear() drops the blocks).
+struct ExportedBlock final : QTextBlockUserData
+{
+    QString text;
+    QList<int> formats; // the block format, then each fragment's character format and length
+    NoteDocument operations;
+};
+
+QList<int> formatsOf(const QTextBlock &block)
+{
+    QList<int> formats{block.blockFormatIndex()};
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            formats << fragment.charFormatIndex() << fragment.length();
+    }
+    return formats;
+}
+
+const NoteDocument &exportedOperations(QTextBlock block)
+{
+    QString text = block.text();
+    QList<int> formats = formatsOf(block);
+    auto *exported = dynamic_cast<ExportedBlock *>(block.userData());
+    if (!exported || exported->text != text || exported->formats != formats) {
+        exported = new ExportedBlock;
+        exported->text = std::move(text);
+        exported->formats = std::move(formats);
+        exported->operations = NoteTextDocumentAdapter::exportBlock(block);
+        block.setUserData(exported);
+    }
+    return exported->operations;
+}
+
+} // namespace
+
 NoteDocument NoteTextDocumentAdapter::exportDocument(const QTextDocument *source)
 {
     NoteDocument document;
-    for (QTextBlock block = source->begin(); block.isValid(); block = block.next()) {
-        const NoteAttributes line = lineAttributes(block.blockFormat());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            QString text = fragment.text();
-            if (format.isImageFormat()) {
-                const QString image = format.stringProperty(ImageSourceProperty);
-                for (const QChar c : text) {
-                    if (c == objectReplacement && !image.isEmpty())
-                        document.append(NoteOp::imageOp(image));
-                }
-                continue;
+    for (QTextBlock block = source->begin(); block.isValid(); block = block.next())
+        document.append(exportedOperations(block));
+    return document;
+}
+
+NoteDocument NoteTextDocumentAdapter::exportBlock(const QTextBlock &block)
+{
+    NoteDocument document;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        QString text = fragment.text();
+        if (format.isImageFormat()) {
+            const QString image = format.stringProperty(ImageSourceProperty);
+            for (const QChar c : text) {
+                if (c == objectReplacement && !image.isEmpty())
+                    document.append(NoteOp::imageOp(image));
             }
-            text.replace(lineSeparator, QLatin1Char('\n'));
-            text.remove(objectReplacement);
-            if (!text.isEmpty())
-                document.append(NoteOp::textOp(text, inlineAttributes(format)));
+            continue;
         }
-        document.append(NoteOp::textOp(QStringLiteral("\n"), line));
+        text.replace(lineSeparator, QLatin1Char('\n'));
+        text.remove(objectReplacement);
+        if (!text.isEmpty())
+            document.append(NoteOp::textOp(text, inlineAttributes(format)));
     }
+    document.append(NoteOp::textOp(QStringLiteral("\n"), lineAttributes(block.blockFormat())));
     return NoteDocuments::normalized(document);
 }
 

@@ -11,6 +11,7 @@
 class QTextBlock;
 class QTextCursor;
 class QTextDocument;
+class QTextList;
 
 namespace tarnu {
 
@@ -51,8 +52,12 @@ public:
     // fetched and show a placeholder.
     static void load(QTextDocument *target, const NoteDocument &document, const Style &style = {});
 
-    // The document held by the text document, in normal form.
+    // The document held by the text document, in normal form. Blocks unchanged since the
+    // last export are not read again.
     static NoteDocument exportDocument(const QTextDocument *source);
+    // One block's lines, in normal form: lines never span blocks, so a document's normal
+    // form is that of its blocks one after the other.
+    static NoteDocument exportBlock(const QTextBlock &block);
 
     // The block format of a line with these attributes (list membership aside).
     static QTextBlockFormat blockFormat(const NoteAttributes &line, const Style &style = {});
@@ -83,6 +88,31 @@ public:
 
     // The resource name scheme of the pictures (never fetched by the text item).
     static inline const QString imageScheme = QStringLiteral("note-image");
+};
+
+// Loads an editor document into a text document a slice of lines at a time, as load()
+// does at once: a large note's build, and the layout of what each slice adds, then
+// spread over several frames. Nothing else may change the text document until the last
+// slice is in; its undo stack is off meanwhile.
+class NoteTextDocumentLoader
+{
+public:
+    NoteTextDocumentLoader(QTextDocument *target, const NoteDocument &document, const NoteEditorStyle &style = {});
+
+    // Appends up to `count` more lines in one edit; answers whether all are in.
+    bool loadLines(qsizetype count);
+    bool done() const { return m_next >= m_lines.size(); }
+
+private:
+    void finish();
+
+    QTextDocument *m_target;
+    QList<NoteLine> m_lines;
+    NoteEditorStyle m_style;
+    qsizetype m_next = 0;
+    // The list open at each level of the current run of list lines.
+    QList<QTextList *> m_lists;
+    QList<bool> m_orderedAt;
 };
 
 } // namespace tarnu

@@ -236,16 +236,27 @@ AppPage {
                         else
                             event.accepted = false;
                     }
+                    // A click left of a task line's text ticks its box. The text item
+                    // itself ticks a box clicked right on it: what the box showed at the
+                    // press tells, once the click is handled, whether it is still to do.
+                    property bool taskCheckedAtPress: false
+                    onPressed: event => {
+                        taskCheckedAtPress = editorModel.isTaskCheckedAt(editor.positionAt(event.x, event.y));
+                    }
                     onReleased: event => {
                         if (!editorModel.editing)
                             return;
-                        // A click left of a task line's text ticks its box.
                         const position = editor.positionAt(event.x, event.y);
                         if (!editorModel.isTaskAt(position))
                             return;
                         const start = editor.positionToRectangle(editorModel.lineStart(position));
-                        if (event.x < start.x)
-                            editorModel.toggleTask(position);
+                        if (event.x >= start.x)
+                            return;
+                        const wasChecked = taskCheckedAtPress;
+                        Qt.callLater(function () {
+                            if (editorModel.isTaskCheckedAt(position) === wasChecked)
+                                editorModel.toggleTask(position);
+                        });
                     }
                 }
             }

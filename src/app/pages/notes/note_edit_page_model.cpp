@@ -169,11 +169,13 @@ void NoteEditPageModel::load()
 
 void NoteEditPageModel::loadDocument()
 {
+    m_loader.reset();
     QTextDocument *target = textDocument();
     if (!m_loaded || !target)
         return;
     const quint64 generation = ++m_loadGeneration;
     if (m_content.size() < workerContentSize) {
+        m_documentPending = false;
         applyDocument(NoteMarkdownCodec::markdownToDocument(m_content));
         return;
     }
@@ -188,8 +190,7 @@ void NoteEditPageModel::loadDocument()
         watcher->deleteLater();
         if (generation != m_loadGeneration)
             return;
-        m_documentPending = false;
-        applyDocument(watcher->result());
+        applyDocumentInSlices(watcher->result(), generation);
     });
     const QString content = m_content;
     watcher->setFuture(QtConcurrent::run([content] { return NoteMarkdownCodec::markdownToDocument(content); }));
@@ -207,6 +208,43 @@ void NoteEditPageModel::applyDocument(const NoteDocument &document)
     m_hasImages = std::any_of(document.cbegin(), document.cend(), [](const NoteOp &op) { return op.isImage(); });
     NoteTextDocumentAdapter::load(target, document, style);
     m_applying = false;
+    documentApplied();
+}
+
+void NoteEditPageModel::applyDocumentInSlices(const NoteDocument &document, quint64 generation)
+{
+    QTextDocument *target = textDocument();
+    if (!target)
+        return;
+    disconnect(m_contentConnection);
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    m_hasImages = std::any_of(document.cbegin(), document.cend(), [](const NoteOp &op) { return op.isImage(); });
+    m_applying = true;
+    m_loader = std::make_unique<NoteTextDocumentLoader>(target, document, style);
+    m_applying = false;
+    loadNextSlice(generation);
+}
+
+void NoteEditPageModel::loadNextSlice(quint64 generation)
+{
+    // A newer load, or another text document, replaced this one.
+    if (generation != m_loadGeneration || !m_loader || !textDocument())
+        return;
+    m_applying = true;
+    const bool complete = m_loader->loadLines(linesPerSlice);
+    m_applying = false;
+    if (!complete) {
+        QTimer::singleShot(0, this, [this, generation] { loadNextSlice(generation); });
+        return;
+    }
+    m_loader.reset();
+    m_documentPending = false;
+    documentApplied();
+}
+
+void NoteEditPageModel::documentApplied()
+{
     refreshContentEmpty();
     connectDocument();
     emit stateChanged();
@@ -670,6 +708,13 @@ bool NoteEditPageModel::isTaskAt(int position) const
         return false;
     const QString list = NoteTextDocumentAdapter::lineAttributes(document->findBlock(position).blockFormat()).list;
     return list == QLatin1String("checked") || list == QLatin1String("unchecked");
+}
+
+bool NoteEditPageModel::isTaskCheckedAt(int position) const
+{
+    QTextDocument *document = textDocument();
+    return document && NoteTextDocumentAdapter::lineAttributes(document->findBlock(position).blockFormat()).list ==
+                           QLatin1String("checked");
 }
 
 int NoteEditPageModel::lineStart(int position) const

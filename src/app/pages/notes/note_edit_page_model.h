@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/note_document.h"
+#include "ui/editor/note_text_document_adapter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,6 +55,9 @@ public:
     static constexpr int autosaveMs = 3000;
     // Notes from this many characters on are read into the editor document on a worker.
     static constexpr qsizetype workerContentSize = 16 * 1024;
+    // Such a note is then put into the editor this many lines per event-loop turn: each
+    // slice, built and laid out, stays well inside a frame.
+    static constexpr qsizetype linesPerSlice = 256;
 
     explicit NoteEditPageModel(QObject *parent = nullptr);
     ~NoteEditPageModel() override;
@@ -118,6 +122,7 @@ public:
     // Inserts a local image at the position; answers the position after it.
     Q_INVOKABLE int insertImage(int position, const QString &path);
     Q_INVOKABLE bool isTaskAt(int position) const;
+    Q_INVOKABLE bool isTaskCheckedAt(int position) const;
     // The position where the line holding the position starts.
     Q_INVOKABLE int lineStart(int position) const;
     Q_INVOKABLE void toggleTask(int position);
@@ -153,6 +158,9 @@ private:
     QString text(const char *key) const;
     void loadDocument();
     void applyDocument(const NoteDocument &document);
+    void applyDocumentInSlices(const NoteDocument &document, quint64 generation);
+    void loadNextSlice(quint64 generation);
+    void documentApplied();
     void connectDocument();
     void markChanged();
     void scheduleAutosave();
@@ -185,6 +193,7 @@ private:
     quint64 m_saveGeneration = 0;
     quint64 m_loadGeneration = 0;
     bool m_documentPending = false;
+    std::unique_ptr<NoteTextDocumentLoader> m_loader;
 };
 
 } // namespace tarnu
