@@ -6,8 +6,10 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -94,6 +96,19 @@ bool settled(QQuickWindow *window, AppComposition &composition)
     return true;
 }
 
+// For a picture only: lets animations that run on their own (a colour easing to the new
+// theme, a sheet sliding in) finish, seen as the window drawing no new frame for a
+// while. A spinner never stops, so the picture is taken after a few seconds anyway;
+// nothing fails here, so a slow machine only delays the picture.
+static void letAnimationsEnd(QQuickWindow *window)
+{
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    QElapsedTimer spent;
+    spent.start();
+    while (spent.elapsed() < 3000 && frames.wait(250))
+        frames.clear();
+}
+
 ScreenPictures::ScreenPictures(QQuickWindow *window, AppComposition &composition, const QString &prefix)
     : m_window(window)
     , m_composition(composition)
@@ -120,6 +135,7 @@ void ScreenPictures::take(const QString &name)
         for (const QString &theme : themes) {
             m_composition.theme()->setThemeByName(theme);
             QVERIFY(settled(m_window, m_composition));
+            letAnimationsEnd(m_window);
             const QString file =
                 QDir(m_dir).filePath(QStringLiteral("%1_%2_%3_%4.png").arg(m_prefix, name, theme, font));
             QVERIFY2(m_window->grabWindow().save(file), qPrintable(file));
