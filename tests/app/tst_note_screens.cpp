@@ -1,5 +1,6 @@
 #include "app/app_composition.h"
 #include "app/app_context.h"
+#include "app/pages/notes/note_edit_page_model.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
@@ -23,10 +24,25 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 using namespace tarnu;
 
 namespace {
+
+// An autosave that never comes on its own: what the screen shows after an edit must not
+// depend on how long the steps in between (pictures, a loaded machine) take.
+class HeldAutosave final : public AutosaveTimer
+{
+public:
+    void start(int, std::function<void()>) override { m_active = true; }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+
+private:
+    bool m_active = false;
+};
 
 using test::IdleWork;
 
@@ -215,6 +231,8 @@ private slots:
             // The empty note's prompt; a tap starts editing with the focus in the editor.
             page = w.openEditor(empty.id);
             model = page->property("model").value<QObject *>();
+            QVERIFY(qobject_cast<NoteEditPageModel *>(model));
+            qobject_cast<NoteEditPageModel *>(model)->setAutosaveTimer(std::make_unique<HeldAutosave>());
             QVERIFY(model->property("contentEmpty").toBool());
             w.picture(QStringLiteral("editor_empty"));
             QTest::mouseClick(w.window, Qt::LeftButton, {},
