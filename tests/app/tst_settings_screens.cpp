@@ -171,6 +171,7 @@ private slots:
                     for (const QString &mode : modes) {
                         composition.theme()->setThemeByName(mode);
                         QVERIFY(test::settled(window, composition));
+                        test::letAnimationsEnd(window);
                         const QString file =
                             QDir(dir).filePath(QStringLiteral("settings_%1_%2_%3.png").arg(screen.name, mode, level));
                         QVERIFY(window->grabWindow().save(file));
@@ -206,6 +207,7 @@ private slots:
                     for (const QString &mode : {QStringLiteral("lightWhite"), QStringLiteral("darkBlack")}) {
                         composition.theme()->setThemeByName(mode);
                         QVERIFY(test::settled(window, composition));
+                        test::letAnimationsEnd(window);
                         QVERIFY(window->grabWindow().save(
                             QDir(dir).filePath(QStringLiteral("dialog_%1_%2.png").arg(name, mode))));
                     }

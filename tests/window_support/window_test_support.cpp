@@ -100,7 +100,7 @@ bool settled(QQuickWindow *window, AppComposition &composition)
 // theme, a sheet sliding in) finish, seen as the window drawing no new frame for a
 // while. A spinner never stops, so the picture is taken after a few seconds anyway;
 // nothing fails here, so a slow machine only delays the picture.
-static void letAnimationsEnd(QQuickWindow *window)
+void letAnimationsEnd(QQuickWindow *window)
 {
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     QElapsedTimer spent;

@@ -39,6 +39,9 @@ QVariant evaluate(QObject *scope, const QString &script);
 // Waits until no theme change is animating, no page or dialog is on its way in or
 // out, and the window has laid out everything: a state, not a time. False (and a warning) when it does not come.
 bool settled(QQuickWindow *window, AppComposition &composition);
+// Before a picture: lets animations that run on their own (a colour easing to a new
+// theme, a sheet sliding in) end. Never fails; only for pictures.
+void letAnimationsEnd(QQuickWindow *window);
 
 // The pictures of the screen tests for the contact sheets. With SCREENSHOT_DIR set,
 // each take() writes the window at the standard and at the largest font, in a light
