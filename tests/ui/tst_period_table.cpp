@@ -124,7 +124,7 @@ private slots:
     }
 
     // Every column is at least as wide as its widest text at the text scale; the
-    // spec's widths stay where the texts fit; flexible columns give up their spare
+    // standard column widths stay where the texts fit; flexible columns give up their spare
     // room first and scroll only when the texts need more than the width.
     void columnsFitTheirWidestTexts_data()
     {
