@@ -196,16 +196,23 @@ void NoteEditPageModel::loadDocument()
     watcher->setFuture(QtConcurrent::run([content] { return NoteMarkdownCodec::markdownToDocument(content); }));
 }
 
+NoteEditorStyle NoteEditPageModel::prepareApply(const NoteDocument &document)
+{
+    // The document is replaced: its edits are not the user's until it is in.
+    disconnect(m_contentConnection);
+    m_hasImages = std::any_of(document.cbegin(), document.cend(), [](const NoteOp &op) { return op.isImage(); });
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    return style;
+}
+
 void NoteEditPageModel::applyDocument(const NoteDocument &document)
 {
     QTextDocument *target = textDocument();
     if (!target)
         return;
-    disconnect(m_contentConnection);
-    NoteEditorStyle style;
-    style.imageWidth = m_imageWidth;
+    const NoteEditorStyle style = prepareApply(document);
     m_applying = true;
-    m_hasImages = std::any_of(document.cbegin(), document.cend(), [](const NoteOp &op) { return op.isImage(); });
     NoteTextDocumentAdapter::load(target, document, style);
     m_applying = false;
     documentApplied();
@@ -216,10 +223,7 @@ void NoteEditPageModel::applyDocumentInSlices(const NoteDocument &document, quin
     QTextDocument *target = textDocument();
     if (!target)
         return;
-    disconnect(m_contentConnection);
-    NoteEditorStyle style;
-    style.imageWidth = m_imageWidth;
-    m_hasImages = std::any_of(document.cbegin(), document.cend(), [](const NoteOp &op) { return op.isImage(); });
+    const NoteEditorStyle style = prepareApply(document);
     m_applying = true;
     m_loader = std::make_unique<NoteTextDocumentLoader>(target, document, style);
     m_applying = false;

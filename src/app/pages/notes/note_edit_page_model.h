@@ -157,6 +157,7 @@ signals:
 private:
     QString text(const char *key) const;
     void loadDocument();
+    NoteEditorStyle prepareApply(const NoteDocument &document);
     void applyDocument(const NoteDocument &document);
     void applyDocumentInSlices(const NoteDocument &document, quint64 generation);
     void loadNextSlice(quint64 generation);
