@@ -147,7 +147,7 @@ AppPage {
                             valueSize: 16
                             figures: [
                                 {label: Tr.labelInvested, value: detail.investedText, color: Theme.text},
-                                {label: Tr.statCumulativeInterest, value: detail.earnedText, color: Theme.accent},
+                                {label: Tr.statCumulativeInterest, value: detail.earnedText, color: Theme.accentText},
                                 {label: Tr.labelCurrentBalance, value: detail.balanceText, color: Theme.primary}
                             ]
                         }
@@ -158,10 +158,12 @@ AppPage {
                             figures: [
                                 {label: Tr.labelPlanPrincipal, value: detail.totalPrincipalText,
                                  color: Qt.alpha(Theme.text, 0.7)},
+                                // Told apart from what is reached by their size: a faded
+                                // accent would not read on the pale themes.
                                 {label: Tr.labelPlanInterest, value: detail.totalInterestText,
-                                 color: Qt.alpha(Theme.accent, 0.7)},
+                                 color: Theme.accentText},
                                 {label: Tr.labelTargetTotal, value: detail.finalAmountText,
-                                 color: Qt.alpha(Theme.primary, 0.7)}
+                                 color: Theme.primary}
                             ]
                         }
                     }

@@ -25,7 +25,9 @@ AppPage {
         const pending = url ? page.stack.pushPage(url, {})
                             : page.stack.pushPage(AppContext.screenUrl("PlaceholderPage"), {title: title});
         pending.then(function () {
-            hub.load();
+            // The hub may be gone when the pushed screen returns after its tab closed.
+            if (hub)
+                hub.load();
         });
     }
 
