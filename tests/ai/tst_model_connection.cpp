@@ -443,6 +443,66 @@ private slots:
         QCOMPARE(joined + stream.finish(), whole);
     }
 
+    // An event that cannot be read ends the call with an error, whatever follows it;
+    // pieces handed out before it stay handed out.
+    void unreadableEventEndsTheCall_data()
+    {
+        QTest::addColumn<QList<FakeModelServer::Piece>>("pieces");
+        QTest::addColumn<QStringList>("chunks");
+        using S = FakeModelServer;
+        const QByteArray done = "data: [DONE]\n\n";
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QTest::newRow("malformed-json") << QList<S::Piece>{{"data: {\"choices\":[{\"delta\":{\"content\":\"x\"}}\n\n",
+                                                            0},
+                                                           {done, 5}}
+                                        << QStringList();
+        QTest::newRow("deep-nesting") << QList<S::Piece>{{"data: " + deep + "\n\n", 0}, {done, 5}} << QStringList();
+        QTest::newRow("deep-nesting-inside-an-event")
+            << QList<S::Piece>{{R"(data: {"choices":[{"delta":{"content":"x"}}],"extra":)" + deep + "}\n\n", 0},
+                               {done, 5}}
+            << QStringList();
+        QTest::newRow("not-an-object") << QList<S::Piece>{{"data: 42\n\n", 0}, {done, 5}} << QStringList();
+        QTest::newRow("content-not-a-text") << QList<S::Piece>{{R"(data: {"choices":[{"delta":{"content":{"a":1}}}]})"
+                                                                "\n\n",
+                                                                0},
+                                                               {done, 5}}
+                                            << QStringList();
+        QTest::newRow("good-then-bad") << QList<S::Piece>{{S::sseEvent(QStringLiteral("前")), 0},
+                                                          {"data: {\"choices\":[\n\n", 5},
+                                                          {done, 5}}
+                                       << QStringList{QStringLiteral("前")};
+        QTest::newRow("good-then-bad-in-one-read")
+            << QList<S::Piece>{{S::sseEvent(QStringLiteral("前")) + "data: {oops\n\n" + done, 0}}
+            << QStringList{QStringLiteral("前")};
+        QTest::newRow("bad-then-good") << QList<S::Piece>{{"data: {oops\n\n", 0},
+                                                          {S::sseEvent(QStringLiteral("后")), 5},
+                                                          {done, 5}}
+                                       << QStringList();
+    }
+    void unreadableEventEndsTheCall()
+    {
+        QFETCH(QList<FakeModelServer::Piece>, pieces);
+        QFETCH(QStringList, chunks);
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::sseRaw(pieces));
+        QStringList got;
+        QCOMPARE(failureOf(streamInto(connectTo(server), &got)), QStringLiteral("模型服务的流式数据无法解析"));
+        QCOMPARE(got, chunks);
+    }
+
+    // Keep-alives and empty data lines are no events: the answer is whole.
+    void commentsAndEmptyDataLinesAreSkipped()
+    {
+        FakeModelServer server;
+        server.enqueue(
+            FakeModelServer::sseRaw({{": keep-alive\n\ndata:\n\n" + FakeModelServer::sseEvent(QStringLiteral("好")) +
+                                          R"(data: {"choices":[{"delta":{"role":"assistant","content":null}}]})"
+                                          "\n\ndata: [DONE]\n\n",
+                                      0}}));
+        QStringList chunks;
+        QCOMPARE(QCoro::waitFor(streamInto(connectTo(server), &chunks)), QStringLiteral("好"));
+    }
+
     void unscriptedRequestGets500()
     {
         FakeModelServer server;

@@ -119,10 +119,16 @@ void handleSseLine(CallState &state, QByteArrayView line)
         fail(state, QStringLiteral("模型服务的流式数据不是有效的 UTF-8"));
         return;
     }
+    if (payload.trimmed().isEmpty())
+        return; // an empty data line carries nothing
+    // Qt's parser stops at 1024 levels of nesting with an error, so a deeply nested
+    // event is refused here like any other that cannot be read.
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(payload.toByteArray(), &parseError);
-    if (!doc.isObject())
-        return; // a keep-alive or a payload we do not know
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        fail(state, QStringLiteral("模型服务的流式数据无法解析"));
+        return;
+    }
     const QJsonObject event = doc.object();
     if (event.contains(QLatin1String("error"))) {
         const QJsonValue error = event.value(QLatin1String("error"));
@@ -137,6 +143,10 @@ void handleSseLine(CallState &state, QByteArrayView line)
         return;
     const QJsonValue content =
         choices.first().toObject().value(QLatin1String("delta")).toObject().value(QLatin1String("content"));
+    if (!content.isString() && !content.isNull() && !content.isUndefined()) {
+        fail(state, QStringLiteral("模型服务的流式数据无法解析"));
+        return;
+    }
     deliver(state, state.scrubbed.feed(content.toString()));
 }
 

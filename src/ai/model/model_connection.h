@@ -81,7 +81,8 @@ public:
     // there is none).
     QCoro::Task<QString> generateJson(QList<LlmMessage> messages);
     // A streamed reply; each non-empty delta goes to onChunk as it arrives; returns
-    // the whole text.
+    // the whole text. An event that cannot be read ends the call with an error; what
+    // went to onChunk before stays sent.
     // Every answer, whole or in pieces, comes out scrubbed of the key (scrubber()): a
     // piece that may begin the key is held back until the next one tells.
     QCoro::Task<QString> generateStream(QList<LlmMessage> messages, std::function<void(const QString &)> onChunk);
