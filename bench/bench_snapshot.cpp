@@ -7,6 +7,7 @@
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/data_snapshot_service.h"
+#include "infrastructure/migration/snapshot_row_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -340,29 +341,21 @@ int main(int argc, char *argv[])
 
     // Where an import spends its time, phase by phase (one run each).
     {
-        OrderedJsonValue document;
-        TableRows incoming;
         TableRows existing;
-        TableRows merged;
         Database target(dir.filePath(QStringLiteral("phases/compound_interest.db")));
         out << Qt::endl << "phases (one run each, ms):" << Qt::endl;
         out << "  export: read rows     "
             << timed([&] { existing = source.db.exportTables(DataSnapshotService::tables()); }) << Qt::endl;
         out << "  export: whole         " << timed([&] { json = sourceSnapshots.exportSnapshotJson(); }) << Qt::endl;
-        out << "  parse JSON            " << timed([&] { document = OrderedJsonValue::fromJson(json); }) << Qt::endl;
-        out << "  check and convert     "
-            << timed([&] { incoming = DataSnapshotService::parseSnapshotTables(document.toObject()); }) << Qt::endl;
-        out << "  read text into rows   " << timed([&] { incoming = DataSnapshotService::parseSnapshotText(json); })
-            << "  (what a document import does instead of the two above; an import from text reads it twice "
-               "keeping no rows)"
+        out << "  import: first reading " << timed([&] {
+            snapshot::ColumnRulesCache rules(target.db);
+            snapshot::checkSnapshotText(json, rules);
+        }) << "  (every check, no row kept; the second reading writes)"
             << Qt::endl;
         target.db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
-        out << "  replace (overwrite)   "
-            << timed([&] { target.db.replaceTables(incoming, DataSnapshotService::tables()); }) << Qt::endl;
-        out << "  read existing rows    " // this and the next: a merge of a document read whole
-            << timed([&] { existing = target.db.exportTables(DataSnapshotService::tables()); }) << Qt::endl;
-        out << "  merge in memory       "
-            << timed([&] { merged = DataSnapshotService::mergeTables(existing, incoming, 1700000000000); }) << Qt::endl;
+        out << "  replace (rows held)   "
+            << timed([&] { target.db.replaceTables(existing, DataSnapshotService::tables()); })
+            << "  (the database layer's replace of the same rows, for scale)" << Qt::endl;
     }
 
     bool met = true;
