@@ -4,11 +4,13 @@
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/data_snapshot_service.h"
+#include "infrastructure/migration/snapshot_messages.h"
 #include "infrastructure/migration/snapshot_text_reader.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -761,6 +763,64 @@ private slots:
         QVERIFY(everything(db()) == before);
         QVERIFY(foreignKeysOn(db()));
         QVERIFY(counters.calls.isEmpty());
+    }
+
+    // An overwrite whose bills name a book the snapshot does not hold (its row lost its
+    // id) is refused before the commit, every table as it was; a merge drops such bills.
+    void referencesToMissingRowsAreRefused_data()
+    {
+        QTest::addColumn<QVariant>("bookId");
+        QTest::newRow("book id -5") << QVariant(qint64(-5));
+        QTest::newRow("book without id") << QVariant();
+    }
+
+    void referencesToMissingRowsAreRefused()
+    {
+        QFETCH(QVariant, bookId);
+        SqlRow book = bookRow(7, QStringLiteral("lost id"));
+        if (bookId.isValid())
+            book.insert(QStringLiteral("id"), bookId);
+        else
+            book.remove(QStringLiteral("id"));
+        const OrderedJsonObject document = snapshotDocument({
+            {QStringLiteral("account_books"), {book}},
+            {QStringLiteral("bill_records"), {billRow(1, 7, -1, 1.0), billRow(2, 7, -2, 2.0)}},
+        });
+        const TableRows before = everything(db());
+        CounterLog counters;
+        QCOMPARE(outcomeOf([&] { importDocument(document, DataImportMode::overwrite); }),
+                 QStringLiteral("Rows of table bill_records refer to rows the snapshot does not hold "
+                                "(table account_books)"));
+        QVERIFY(everything(db()) == before);
+        QVERIFY(foreignKeysOn(db()));
+        QVERIFY(counters.calls.isEmpty());
+
+        importDocument(document, DataImportMode::merge);
+        QCOMPARE(db().query(QStringLiteral("bill_records")).size(),
+                 before.value(QStringLiteral("bill_records")).size());
+        QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    }
+
+    // The refusal reads in the language the app installed.
+    void refusalsReadInTheInstalledLanguage()
+    {
+        const SnapshotMessages english = SnapshotMessages::current();
+        SnapshotMessages chinese;
+        chinese.brokenReference = QStringLiteral("表 {table} 中有行引用了快照中不存在的数据（表 {parent}）");
+        chinese.invalidColumn = QStringLiteral("表 {table} 中有无效的行（列 {column}）");
+        SnapshotMessages::install(chinese);
+        const auto restore = qScopeGuard([&] { SnapshotMessages::install(english); });
+        SqlRow book = bookRow(7, QStringLiteral("lost id"));
+        book.insert(QStringLiteral("id"), qint64(-5));
+        QCOMPARE(outcomeOf([&] {
+                     importDocument(snapshotDocument({{QStringLiteral("account_books"), {book}},
+                                                      {QStringLiteral("bill_records"), {billRow(1, 7, -1, 1.0)}}}),
+                                    DataImportMode::overwrite);
+                 }),
+                 QStringLiteral("表 bill_records 中有行引用了快照中不存在的数据（表 account_books）"));
+        // A name that looks like a placeholder stays as it is.
+        QCOMPARE(chinese.invalidColumnText(QStringLiteral("t"), QStringLiteral("{table}")),
+                 QStringLiteral("表 t 中有无效的行（列 {table}）"));
     }
 
     // Row keys reach SQL only as quoted names of columns the table has; values are bound.

@@ -5,9 +5,12 @@
 #include "database/database_helper.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/snapshot_merge.h"
+#include "infrastructure/migration/snapshot_messages.h"
 #include "infrastructure/migration/snapshot_row_checks.h"
 #include "infrastructure/migration/snapshot_row_writer.h"
 #include "infrastructure/scheduled/change_counters.h"
+
+#include <QDebug>
 
 #include <cmath>
 #include <functional>
@@ -159,8 +162,27 @@ std::optional<qint64> DataSnapshotService::readInteger(const QVariant &value)
 
 namespace {
 
+// Refuses the refilled tables when a row refers to a row that is not there (bills of a
+// book the snapshot lost, say): with foreign keys off nothing else would notice, and
+// the commit would keep a database whose screens miss those rows.
+void refuseBrokenReferences(AppDatabase &tx)
+{
+    for (const auto &table : DataSnapshotService::tables()) {
+        const SqlRows broken =
+            tx.rawQuery(QStringLiteral("SELECT \"table\", parent FROM pragma_foreign_key_check(?) LIMIT 1"), {table});
+        if (broken.isEmpty())
+            continue;
+        const QString parent = broken.first().value(QStringLiteral("parent")).toString();
+        qDebug().noquote() << QStringLiteral("[DataSnapshotService.overwrite] Refused: rows of %1 refer to rows "
+                                             "missing from %2")
+                                  .arg(table, parent);
+        throw SnapshotFormatError(SnapshotMessages::current().brokenReferenceText(table, parent));
+    }
+}
+
 // Empties the snapshot tables in reverse and refills them in order in one transaction,
-// foreign keys off meanwhile (the pragma only takes effect outside a transaction).
+// foreign keys off meanwhile (the pragma only takes effect outside a transaction) and
+// checked before the commit.
 void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase &tx)> &fill)
 {
     db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -169,6 +191,7 @@ void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase
             for (auto it = DataSnapshotService::tables().crbegin(); it != DataSnapshotService::tables().crend(); ++it)
                 tx.deleteRows(*it);
             fill(tx);
+            refuseBrokenReferences(tx);
         });
     } catch (...) {
         db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
