@@ -759,7 +759,7 @@ private slots:
         });
         const TableRows before = everything(db());
         CounterLog counters;
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, importDocument(document, mode));
+        QVERIFY_THROWS_EXCEPTION(SnapshotFormatError, importDocument(document, mode));
         QVERIFY(everything(db()) == before);
         QVERIFY(foreignKeysOn(db()));
         QVERIFY(counters.calls.isEmpty());
@@ -818,9 +818,85 @@ private slots:
                                     DataImportMode::overwrite);
                  }),
                  QStringLiteral("表 bill_records 中有行引用了快照中不存在的数据（表 account_books）"));
+        SqlRow wrong = bookRow(3, QStringLiteral("x"));
+        wrong.insert(QStringLiteral("name"), qint64(1));
+        QCOMPARE(
+            outcomeOf([&] {
+                importDocument(snapshotDocument({{QStringLiteral("account_books"), {wrong}}}), DataImportMode::merge);
+            }),
+            QStringLiteral("表 account_books 中有无效的行（列 name）"));
         // A name that looks like a placeholder stays as it is.
         QCOMPARE(chinese.invalidColumnText(QStringLiteral("t"), QStringLiteral("{table}")),
                  QStringLiteral("表 t 中有无效的行（列 {table}）"));
+    }
+
+    // A row that leaves out a column its table requires is refused before it is written,
+    // naming the table and the column, never with SQLite's text; a merge drops rows its
+    // rules leave out (no reference, no key) without writing them.
+    void rowsWithoutRequiredColumnsAreRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("mergeDrops");
+        QTest::newRow("plan_records") << "plan_records" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("savings_plan_records") << "savings_plan_records" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("savings_plan_entries")
+            << "savings_plan_entries" << QByteArray(R"({"id":1})") << "plan_id" << true;
+        QTest::newRow("plan_reminder_rules")
+            << "plan_reminder_rules" << QByteArray(R"({"id":1})") << "plan_type" << true;
+        QTest::newRow("preferences") << "preferences" << QByteArray(R"({"key":"theme"})") << "value" << true;
+        QTest::newRow("reminders") << "reminders" << QByteArray(R"({"id":1})") << "repeat_mode" << false;
+        QTest::newRow("note_groups") << "note_groups" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("note_records") << "note_records" << QByteArray(R"({"id":1})") << "title" << false;
+        QTest::newRow("note_records, title given")
+            << "note_records" << QByteArray(R"({"id":1,"title":"t"})") << "created_at" << false;
+        QTest::newRow("account_books") << "account_books" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("bill_categories") << "bill_categories" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("bill_records") << "bill_records" << QByteArray(R"({"id":1})") << "account_book_id" << true;
+        QTest::newRow("scheduled_bill_runs")
+            << "scheduled_bill_runs" << QByteArray(R"({"rule_id":1})") << "due_at" << true;
+        QTest::newRow("ai_conversations") << "ai_conversations" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("ai_messages") << "ai_messages" << QByteArray(R"({"id":1})") << "conversation_id" << true;
+    }
+
+    void rowsWithoutRequiredColumnsAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QByteArray, row);
+        QFETCH(QString, column);
+        QFETCH(bool, mergeDrops);
+        const QByteArray text = QByteArray("{\"type\":\"Tarnu_database_snapshot\",\"version\":1,\"tables\":{\"") +
+                                table.toUtf8() + "\":[" + row + "]}}";
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            const QString message = outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); });
+            if (mode == DataImportMode::merge && mergeDrops)
+                QCOMPARE(message, QString());
+            else
+                QCOMPARE(message, QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column));
+            QVERIFY(everything(db()) == before);
+        }
+    }
+
+    // A write that SQLite itself refuses reaches the user and the peer as a plain
+    // refusal, the database as it was; SQLite's text stays in the log.
+    void databaseFailuresShowNoSql_data() { emptyTablesObject_data(); }
+
+    void databaseFailuresShowNoSql()
+    {
+        QFETCH(DataImportMode, mode);
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_books BEFORE INSERT ON account_books "
+                                    "BEGIN SELECT RAISE(ABORT, 'INSERT INTO account_books refused'); END"));
+        const TableRows before = everything(db());
+        CounterLog counters;
+        const QString message = outcomeOf([&] {
+            importDocument(snapshotDocument({{QStringLiteral("account_books"), {bookRow(3, "b")}}}), mode);
+        });
+        QCOMPARE(message, QStringLiteral("The data could not be imported; nothing was changed"));
+        QVERIFY(everything(db()) == before);
+        QVERIFY(foreignKeysOn(db()));
+        QVERIFY(counters.calls.isEmpty());
     }
 
     // Row keys reach SQL only as quoted names of columns the table has; values are bound.
@@ -1065,7 +1141,7 @@ private slots:
         const QByteArray otherBook = jsonRow(bookRow(2, QStringLiteral("b"))).toJson();
         QTest::newRow("large snapshot") << largeSnapshot() << QString();
         QTest::newRow("refused deep in a large table")
-            << largeSnapshot(true) << QStringLiteral("NOT NULL constraint failed: bill_records.amount");
+            << largeSnapshot(true) << QStringLiteral("Invalid row in table bill_records (column amount)");
         QTest::newRow("tables and a table given twice")
             << head + R"({"account_books":[{"id":"x"}]},"tables":{"account_books":[{"id":"y"}],"account_books":[)" +
                    book + "," + otherBook + "]}}"
@@ -1075,7 +1151,7 @@ private slots:
                    R"(]},"createdAt":1,"version":1.0,"type":"Tarnu_database_snapshot"})"
             << QString();
         QTest::newRow("no column of the table") << head + R"({"account_books":[{"nope":1}]}})"
-                                                << QStringLiteral("NOT NULL constraint failed: account_books.name");
+                                                << QStringLiteral("Invalid row in table account_books (column name)");
         QTest::newRow("a form fault after a type fault, in a later table")
             << head + R"({"account_books":[{"id":"x"}],"bill_records":[5]}})"
             << QStringLiteral("Invalid row in table bill_records");
@@ -1158,7 +1234,7 @@ private slots:
                               "bill_categories=30 bill_records=4860 scheduled_bill_rules=10 scheduled_bill_runs=702 "
                               "ai_conversations=40 ai_messages=1500");
         QTest::newRow("refused deep in a large table")
-            << largeSnapshot(true) << QString() << QStringLiteral("NOT NULL constraint failed: bill_records.amount")
+            << largeSnapshot(true) << QString() << QStringLiteral("Invalid row in table bill_records (column amount)")
             << QString();
         QTest::newRow("every rule of the merge")
             << everyMergeRule().toJson() << QString() << QString()

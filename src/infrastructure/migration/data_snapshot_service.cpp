@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/utils/ordered_json.h"
+#include "database/database_error.h"
 #include "database/database_helper.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/snapshot_merge.h"
@@ -243,7 +244,7 @@ void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotPr
 {
     AppDatabase &db = database();
     ColumnRulesCache rules(db);
-    const QHash<QString, CheckedTable> checked = checkSnapshotText(text, rules);
+    const QHash<QString, CheckedTable> checked = checkSnapshotText(text, rules, false);
 
     // Every row read is counted once it is written or passed over.
     WriteProgress written{progress};
@@ -264,10 +265,17 @@ void DataSnapshotService::announceImport()
 void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
                                             const SnapshotProgress &progress)
 {
-    if (mode == DataImportMode::overwrite)
-        overwriteFromText(text, progress);
-    else
-        mergeFromText(text, progress);
+    try {
+        if (mode == DataImportMode::overwrite)
+            overwriteFromText(text, progress);
+        else
+            mergeFromText(text, progress);
+    } catch (const DatabaseError &error) {
+        // SQLite's message names the statement; the user and the peer get a plain
+        // refusal and the log keeps the detail.
+        qDebug().noquote() << QStringLiteral("[DataSnapshotService.import] Failed: ") + error.message();
+        throw SnapshotFormatError(SnapshotMessages::current().importFailed);
+    }
 }
 
 void DataSnapshotService::importSnapshotJson(const QByteArray &text, DataImportMode mode)

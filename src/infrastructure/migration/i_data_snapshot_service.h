@@ -45,8 +45,9 @@ public:
     virtual QByteArray exportSnapshotJson() = 0;
     // Reads UTF-8 JSON text that must hold an object and imports it. Throws
     // SnapshotFormatError for a document that fails its checks (before the database is
-    // written) and DatabaseError when reading or writing fails; a failed import leaves
-    // every table as it was.
+    // written), for one that would leave references broken, and with a plain message
+    // when reading or writing fails (SQLite's own goes to the log); a failed import
+    // leaves every table as it was.
     virtual void importSnapshotJson(const QByteArray &text, DataImportMode mode) = 0;
 };
 

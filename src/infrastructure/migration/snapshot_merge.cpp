@@ -159,6 +159,8 @@ private:
         }
         auto rule = makeRule();
         RowWriter writer(m_tx, table, &m_written);
+        // Checked only for rows the merge writes: it drops some (no id, say) on purpose.
+        RowCheck required(table, rules, false);
         qsizetype added = 0;
         qint64 passed = 0;
         auto nextReplaced = replaced.cbegin();
@@ -172,6 +174,8 @@ private:
                 ++passed;
                 return;
             }
+            if (const auto missing = required.missingColumn(row.columns()))
+                throw SnapshotFormatError(*missing);
             writer.add(row.columns(), row.values());
         });
         writer.flush();

@@ -3,6 +3,7 @@
 #include "core/models/plan_record.h"
 #include "core/models/record_type_error.h"
 #include "database/sqlite_connection.h"
+#include "infrastructure/migration/snapshot_messages.h"
 
 #include <QSet>
 
@@ -33,11 +34,21 @@ ColumnRule::Kind kindOfDeclaredType(const QString &declared)
 TableColumnRules columnRules(AppDatabase &db, const QString &table)
 {
     TableColumnRules rules;
-    for (const auto &info :
-         db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqliteConnection::quoteIdentifier(table)))) {
-        rules.insert(info.value(QStringLiteral("name")).toString(),
-                     {kindOfDeclaredType(info.value(QStringLiteral("type")).toString()),
-                      info.value(QStringLiteral("notnull")).toLongLong() != 0});
+    const SqlRows infos =
+        db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(SqliteConnection::quoteIdentifier(table)));
+    // A primary key of one INTEGER column is the rowid: a row without it takes the next one.
+    qsizetype keyColumns = 0;
+    for (const auto &info : infos)
+        keyColumns += info.value(QStringLiteral("pk")).toLongLong() != 0 ? 1 : 0;
+    for (const auto &info : infos) {
+        const QString name = info.value(QStringLiteral("name")).toString();
+        const QString type = info.value(QStringLiteral("type")).toString();
+        const ColumnRule rule{kindOfDeclaredType(type), info.value(QStringLiteral("notnull")).toLongLong() != 0};
+        rules.columns.insert(name, rule);
+        const bool rowid = keyColumns == 1 && info.value(QStringLiteral("pk")).toLongLong() != 0 &&
+                           type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (rule.notNull && info.value(QStringLiteral("dflt_value")).isNull() && !rowid)
+            rules.required.append(name);
     }
     return rules;
 }
@@ -127,32 +138,56 @@ const TableColumnRules &ColumnRulesCache::of(const QString &table)
     return *found;
 }
 
-RowCheck::RowCheck(QString table, TableColumnRules rules, bool readJson)
+RowCheck::RowCheck(QString table, TableColumnRules rules, bool readJson, bool requireColumns)
     : m_table(std::move(table))
     , m_rules(std::move(rules))
+    , m_requireColumns(requireColumns)
     , m_readers(readJson ? jsonColumnReaders(m_table) : QHash<QString, JsonColumnReader>())
 {}
 
-std::optional<QString> RowCheck::check(const QStringList &columns, QVariantList &values, bool &changed)
+void RowCheck::takeColumns(const QStringList &columns)
 {
     // The rule of each place, worked out again only when the column list is not the
     // previous row's (rows of a table nearly always share one).
-    if (!m_hasColumns || columns != m_columns) {
-        m_byPlace.clear();
-        m_readerByPlace.clear();
-        for (const auto &column : columns) {
-            const auto rule = m_rules.constFind(column);
-            m_byPlace.append(rule == m_rules.cend() ? nullptr : &*rule);
-            m_readerByPlace.append(rule == m_rules.cend() ? nullptr : m_readers.value(column));
-        }
-        m_columns = columns;
-        m_hasColumns = true;
+    if (m_hasColumns && columns == m_columns)
+        return;
+    m_byPlace.clear();
+    m_readerByPlace.clear();
+    for (const auto &column : columns) {
+        const auto rule = m_rules.columns.constFind(column);
+        m_byPlace.append(rule == m_rules.columns.cend() ? nullptr : &*rule);
+        m_readerByPlace.append(rule == m_rules.columns.cend() ? nullptr : m_readers.value(column));
     }
+    m_missing.reset();
+    for (const auto &column : std::as_const(m_rules.required)) {
+        if (!columns.contains(column)) {
+            m_missing = column;
+            break;
+        }
+    }
+    m_columns = columns;
+    m_hasColumns = true;
+}
+
+std::optional<QString> RowCheck::missingColumn(const QStringList &columns)
+{
+    takeColumns(columns);
+    // SQLite would refuse the row with its own message, naming the statement.
+    if (m_missing)
+        return SnapshotMessages::current().invalidColumnText(m_table, *m_missing);
+    return std::nullopt;
+}
+
+std::optional<QString> RowCheck::check(const QStringList &columns, QVariantList &values, bool &changed)
+{
+    takeColumns(columns);
     for (qsizetype i = 0; i < values.size(); ++i) {
         const ColumnRule *rule = m_byPlace.at(i);
         if (rule && !fitToColumn(*rule, values[i], changed))
-            return QStringLiteral("Invalid row in table %1 (column %2)").arg(m_table, columns.at(i));
+            return SnapshotMessages::current().invalidColumnText(m_table, columns.at(i));
     }
+    if (m_requireColumns && m_missing)
+        return SnapshotMessages::current().invalidColumnText(m_table, *m_missing);
     if (m_readers.isEmpty())
         return std::nullopt;
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -162,7 +197,7 @@ std::optional<QString> RowCheck::check(const QStringList &columns, QVariantList 
         try {
             reader(values.at(i).toString());
         } catch (const RecordTypeError &) {
-            return QStringLiteral("Invalid row in table %1 (column %2)").arg(m_table, columns.at(i));
+            return SnapshotMessages::current().invalidColumnText(m_table, columns.at(i));
         }
     }
     return std::nullopt;
@@ -184,12 +219,12 @@ QList<qsizetype> replacedRows(QList<std::pair<qint64, qsizetype>> ids)
     return replaced;
 }
 
-QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRulesCache &rules)
+QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRulesCache &rules, bool requireColumns)
 {
     const QHash<QString, CheckedTable> checked =
         walkSnapshot<CheckedTable>(text, [&](OrderedJsonReader &reader, const QString &table, CheckedTable &entry) {
             const qsizetype begin = reader.offset() - 1;
-            RowCheck rowCheck(table, rules.of(table));
+            RowCheck rowCheck(table, rules.of(table), true, requireColumns);
             QList<std::pair<qint64, qsizetype>> ids;
             entry.error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
                 const qsizetype index = entry.count++;

@@ -23,7 +23,13 @@ struct ColumnRule
     Kind kind = Kind::any;
     bool notNull = false;
 };
-using TableColumnRules = QHash<QString, ColumnRule>;
+struct TableColumnRules
+{
+    QHash<QString, ColumnRule> columns;
+    // The columns a row must name, in the table's order: NOT NULL without a default (an
+    // integer primary key takes the next id).
+    QStringList required;
+};
 
 // The column rules of the snapshot tables, each read from the schema once.
 class ColumnRulesCache
@@ -50,23 +56,32 @@ using JsonColumnReader = void (*)(const QString &text);
 class RowCheck
 {
 public:
-    // `readJson` false skips the JSON columns (rows read again after a check).
-    RowCheck(QString table, TableColumnRules rules, bool readJson = true);
+    // `readJson` false skips the JSON columns (rows read again after a check);
+    // `requireColumns` false leaves rows that miss a required column to missingColumn()
+    // (a merge drops some rows before it would write them).
+    RowCheck(QString table, TableColumnRules rules, bool readJson = true, bool requireColumns = true);
     RowCheck(const RowCheck &) = delete;
     RowCheck &operator=(const RowCheck &) = delete;
 
-    // The fault names the first column whose value doesn't fit; `changed` tells whether
-    // any value was normalised.
+    // The fault names the first column whose value doesn't fit, else the first required
+    // column the row leaves out, in the user's language; `changed` tells whether any
+    // value was normalised.
     std::optional<QString> check(const QStringList &columns, QVariantList &values, bool &changed);
+    // The fault of a row that leaves out a required column, if it does.
+    std::optional<QString> missingColumn(const QStringList &columns);
 
 private:
+    void takeColumns(const QStringList &columns);
+
     QString m_table;
     TableColumnRules m_rules;
+    bool m_requireColumns;
     bool m_hasColumns = false;
     QStringList m_columns;
     QHash<QString, JsonColumnReader> m_readers;
     QList<const ColumnRule *> m_byPlace;
     QList<JsonColumnReader> m_readerByPlace;
+    std::optional<QString> m_missing; // a required column the current column list lacks
 };
 
 // One snapshot table as the check of an import from text left it: where its rows are in the
@@ -89,14 +104,16 @@ QList<qsizetype> replacedRows(QList<std::pair<qint64, qsizetype>> ids);
 
 // The first reading of an import from text: every check, rows counted but not kept, so
 // that any fault is found before anything is written.
-QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRulesCache &rules);
+// `requireColumns` as for RowCheck.
+QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRulesCache &rules,
+                                               bool requireColumns = true);
 
 // Reads a checked table's rows again, each brought to its columns as the check did,
 // and hands each to onRow(SqlRow &).
 template<typename OnRow>
 void readCheckedRows(const CheckedTable &entry, const QString &table, const TableColumnRules &rules, OnRow &&onRow)
 {
-    RowCheck rowCheck(table, rules, false);
+    RowCheck rowCheck(table, rules, false, false);
     OrderedJsonReader reader(entry.rowsText);
     reader.next(); // the array's opening
     const auto error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
