@@ -150,6 +150,7 @@ const char *const addedKeyText = R"(
 retry loadFailed actionFailed periodCapHintTpl
 noteNoLongerExists noteSearchFailed historySaveFailed aiDeleteConversationConfirm
 historyUnreadableRows notifyServiceUnavailable notifyRefusedNotSaved
+snapshotInvalidRowTpl snapshotBrokenReferenceTpl snapshotImportFailed
 )";
 
 QStringList expectedKeys()

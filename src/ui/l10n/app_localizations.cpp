@@ -80,6 +80,9 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("planCountTpl"), {QStringLiteral("{count}")}},
         {QStringLiteral("periodCapHintTpl"), {QStringLiteral("{count}")}},
         {QStringLiteral("helpFeedbackTemplate"), {QStringLiteral("{platform}")}},
+        // Filled by the snapshot import itself (SnapshotMessages).
+        {QStringLiteral("snapshotInvalidRowTpl"), {QStringLiteral("{table}"), QStringLiteral("{column}")}},
+        {QStringLiteral("snapshotBrokenReferenceTpl"), {QStringLiteral("{table}"), QStringLiteral("{parent}")}},
         // Plain texts that the recycle bin fills itself.
         {QStringLiteral("recycleBinDeletedCount"), {QStringLiteral("{count}")}},
         {QStringLiteral("recycleBinConfirmDelete"), {QStringLiteral("{title}")}},

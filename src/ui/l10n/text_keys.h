@@ -679,6 +679,9 @@
     X("labelDetailTableWithCountTpl") \
     X("labelTotalPeriodsReachedTpl") \
     X("planCountTpl") \
-    X("periodCapHintTpl")
+    X("periodCapHintTpl") \
+    X("snapshotInvalidRowTpl") \
+    X("snapshotBrokenReferenceTpl") \
+    X("snapshotImportFailed")
 
 // clang-format on
