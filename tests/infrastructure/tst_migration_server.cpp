@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 using namespace tarnu;
 using namespace tarnu::test;
 
@@ -197,6 +199,65 @@ private:
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
 };
+
+// A peer that holds a connection with a request head it never finishes, and opens a
+// new one from the same address whenever the server drops it, as a flood does.
+class Squatter : public QObject
+{
+public:
+    Squatter(quint16 port, const QHostAddress &source, const QByteArray &partialHead)
+        : m_port(port)
+        , m_source(source)
+        , m_partialHead(partialHead)
+    {
+        connect(&m_socket, &QTcpSocket::connected, this, [this] {
+            ++m_connections;
+            m_socket.write(m_partialHead);
+        });
+        connect(&m_socket, &QTcpSocket::disconnected, this, &Squatter::reconnect, Qt::QueuedConnection);
+        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] {
+            if (m_socket.state() == QAbstractSocket::UnconnectedState)
+                QMetaObject::invokeMethod(this, &Squatter::reconnect, Qt::QueuedConnection);
+        });
+        reconnect();
+    }
+    ~Squatter() override
+    {
+        m_stopped = true;
+        m_socket.abort();
+    }
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    int connections() const { return m_connections; }
+
+private:
+    void reconnect()
+    {
+        if (m_stopped || m_socket.state() != QAbstractSocket::UnconnectedState)
+            return;
+        m_socket.bind(m_source);
+        m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    QTcpSocket m_socket;
+    quint16 m_port;
+    QHostAddress m_source;
+    QByteArray m_partialHead;
+    int m_connections = 0;
+    bool m_stopped = false;
+};
+
+// Lets this process hold as many sockets as the system allows: a flood test holds both
+// ends of every connection.
+bool raiseOpenFileLimit(rlim_t wanted)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= wanted)
+        return true;
+    limit.rlim_cur = std::min(limit.rlim_max, wanted);
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
+}
 
 struct Callbacks
 {
@@ -573,7 +634,7 @@ private slots:
     }
 
     // Idle peers from many addresses, each holding every slot its address may, can't
-    // lock out a peer from a new address: the oldest idle head makes room.
+    // lock out a peer from a new address: the idle heads make room.
     void newAddressIsServedWhenIdlePeersFillEverySlot()
     {
         DeviceMigrationService::setServerLimits(
@@ -591,6 +652,52 @@ private slots:
         peer.write("GET " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         // Long before any idle peer's time-out.
         QCOMPARE(peer.waitForClose(10000).status(), 200);
+    }
+
+    // Peers on 150 other addresses, each holding every connection its address may with a
+    // head it never finishes and opening another whenever one is dropped, can't keep the
+    // real peer out: its upload is answered within seconds, long before any time-out.
+    void realPeerIsServedThroughAFloodFromManyAddresses()
+    {
+        const HttpServerLimits limits;
+        const int addresses = 150;
+        const int flood = addresses * int(limits.maxConnectionsPerAddress);
+        if (!raiseOpenFileLimit(rlim_t(4 * flood + 256)))
+            QSKIP("this process may not hold enough sockets for the flood");
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        const QByteArray partialHead = "POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        std::vector<std::unique_ptr<Squatter>> squatters;
+        for (int address = 2; address < 2 + addresses; ++address) {
+            const QHostAddress source(QStringLiteral("127.0.0.%1").arg(address));
+            for (quint32 i = 0; i < limits.maxConnectionsPerAddress; ++i)
+                squatters.push_back(std::make_unique<Squatter>(portOf(session), source, partialHead));
+        }
+        const auto connected = [&] {
+            return std::count_if(squatters.begin(), squatters.end(), [](const auto &s) { return s->isConnected(); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(connected(), qsizetype(flood), 30000);
+
+        const QByteArray snapshot = bookSnapshot(QStringLiteral("穿过洪水"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        RawConnection peer(portOf(session));
+        peer.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                   QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
+        // About 2.5 s on an idle machine (the figure printed below); the wait is ten times
+        // that, so a loaded machine can't fail it.
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.received().isEmpty(), 25000);
+        const qint64 servedAfter = elapsed.elapsed();
+        int opened = 0;
+        for (const auto &squatter : squatters)
+            opened += squatter->connections();
+        qInfo("real peer answered after %lld ms; %d flood connections opened from %d addresses", servedAfter, opened,
+              addresses);
+        QCOMPARE(peer.waitForClose().status(), 200);
+        QCOMPARE(bookNames(db()), (QStringList{"日常", "穿过洪水"}));
+        QTRY_COMPARE(callbacks.completed, 1);
+        squatters.clear();
     }
 
     // Idle connections from one address take only that address's share of the slots: a
