@@ -6,6 +6,7 @@
 #include "ai/model/ai_setup.h"
 #include "ai/registry/flow_registry.h"
 #include "core/clock.h"
+#include "support/event_loop_marker.h"
 #include "support/fake_model_server.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
@@ -348,7 +349,8 @@ private slots:
         FlowRegistry::instance().registerStrategy(QStringLiteral("note"), std::make_shared<AnswerAtOnce>());
         const auto run =
             m_agent->resumeFlow({}, {QStringLiteral("q"), QStringLiteral("note"), {}}, QStringLiteral("1"));
-        QTest::qWait(20);
+        // The run has ended before anyone listens.
+        QTRY_VERIFY(run->isEnded());
         Collected got;
         collect(run, &got);
         QVERIFY(got.events.isEmpty()); // not inside listen()
@@ -365,7 +367,7 @@ private slots:
         collect(run, &got);
         m_agent->cancelCurrentChat();
         QTRY_VERIFY(run->isEnded());
-        QTest::qWait(50);
+        QVERIFY(tarnu::test::waitForQueuedEvents(3));
         QVERIFY(got.events.isEmpty());
         QCOMPARE(m_server->requests().size(), 0);
     }

@@ -5,6 +5,7 @@
 #include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/migration/device_migration_service.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/event_loop_marker.h"
 #include "support/process_memory.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
@@ -16,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -378,7 +380,7 @@ private slots:
             QTRY_VERIFY(session.isClosed());
         } else {
             QCOMPARE(names, QStringList{"日常"});
-            QTest::qWait(20);
+            QVERIFY(waitForQueuedEvents(3));
             QCOMPARE(callbacks.completed, 0);
             QVERIFY(!session.isClosed());
         }
@@ -543,7 +545,7 @@ private slots:
         const QByteArray chunk(8192, 'x');
         for (int i = 0; i < 10; ++i) {
             chunked.write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
-            QTest::qWait(5);
+            QTRY_VERIFY(chunked.pending() == 0 || !chunked.isConnected());
         }
         chunked.write("0\r\n\r\n");
         result = chunked.waitForClose();
@@ -618,11 +620,11 @@ private slots:
         first.write(head + "Content-Length: 1000\r\n\r\n");
         RawConnection second(portOf(session));
         second.write(head + "Content-Length: 1000\r\n\r\n");
-        QTest::qWait(100);
         RawConnection third(portOf(session));
         const QByteArray snapshot = bookSnapshot(QStringLiteral("第三"));
         third.write(head + "Content-Length: " + QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
-        QTest::qWait(1000);
+        // Rounds enough for a connection with room to be accepted, read and answered.
+        QVERIFY(waitForQueuedEvents(5));
         QVERIFY(third.received().isEmpty());
         QVERIFY(first.isConnected());
         QVERIFY(second.isConnected());
@@ -727,11 +729,16 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         const QByteArray head = "GET " + rawTarget(session) + " HTTP/1.1\r\nX-Slow: ";
-        for (int i = 0; i < 40 && slow.isConnected(); ++i) {
-            slow.write(i < head.size() ? head.mid(i, 1) : QByteArray("a"));
-            QTest::qWait(100);
-        }
-        QVERIFY(!slow.isConnected());
+        int sent = 0;
+        // A byte every 100 ms: never idle, never done.
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] {
+            slow.write(sent < head.size() ? head.mid(sent, 1) : QByteArray("a"));
+            ++sent;
+        });
+        trickle.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!slow.isConnected(), 10000);
+        trickle.stop();
         QVERIFY2(elapsed.elapsed() < 3000, "the connection outlived its head deadline");
         QVERIFY(slow.received().isEmpty());
         // The session still serves a real peer.
@@ -762,11 +769,12 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         slow.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + framing + "\r\n");
-        for (int i = 0; i < 50 && slow.isConnected(); ++i) {
-            slow.write(byte);
-            QTest::qWait(100);
-        }
-        QVERIFY(!slow.isConnected());
+        // A byte every 100 ms: never idle, never done.
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] { slow.write(byte); });
+        trickle.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!slow.isConnected(), 10000);
+        trickle.stop();
         // 1 s, plus 1 s for an announced 100000 bytes at 100000 bytes a second.
         QVERIFY2(elapsed.elapsed() >= 1000, "dropped before its deadline");
         QVERIFY2(elapsed.elapsed() < 4500, "the connection outlived its request deadline");
