@@ -6,6 +6,7 @@
 #include "ai/model/ai_setup.h"
 #include "ai/registry/flow_registry.h"
 #include "core/clock.h"
+#include "support/assistant_fixture.h"
 #include "support/event_loop_marker.h"
 #include "support/fake_model_server.h"
 #include "support/log_capture.h"
@@ -127,14 +128,9 @@ QString systemPromptOf(const FakeModelServer::Request &request)
 
 } // namespace
 
-class TestAgentService : public QObject
+class TestAgentService : public QObject, private AssistantFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<FakeModelServer> m_server;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
 
     void connectSetup()
     {
@@ -158,26 +154,13 @@ class TestAgentService : public QObject
 private slots:
     void init()
     {
-        m_db = std::make_unique<TempDatabase>();
+        startAssistant({.agent = true, .flowRegistry = true});
+        // Its own connection: named, with the model's text in the log.
         m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
         m_setup->setConnectionOptions({.idleTimeoutMs = 5000, .logModelText = true});
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-        FlowRegistry::setInstance(std::make_unique<FlowRegistry>());
         connectSetup();
     }
-    void cleanup()
-    {
-        FlowRegistry::setInstance(nullptr);
-        AIAgentService::setInstance(nullptr);
-        m_agent.reset();
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
-    }
+    void cleanup() { stopAssistant(); }
 
     void chatStreamsThroughTheDirectPath()
     {
