@@ -8,6 +8,8 @@
 #include "app/pages/ai_chat/chat_markdown.h"
 #include "core/clock.h"
 #include "database/dao/note_dao.h"
+#include "infrastructure/async/read_thread.h"
+#include "support/event_loop_marker.h"
 #include "support/fake_model_server.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
@@ -246,7 +248,10 @@ private slots:
         chat().stopMessage();
         QVERIFY(!chat().isLoading());
         const QString partial = bubbles().at(1).displayText();
-        QTest::qWait(800);
+        // The stream is given up: once the server sees the client gone, nothing more of
+        // it can come.
+        QTRY_COMPARE(m_server->openConnections(), 0);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(bubbles().at(1).displayText(), partial);
         QVERIFY(partial.startsWith(QStringLiteral("第一段")));
         QVERIFY(partial != QStringLiteral("第一段第二段第三段"));
@@ -397,7 +402,8 @@ private slots:
         chat().switchConversation(old);
         QVERIFY(!chat().isLoading());
         QTRY_COMPARE(loaded.count(), 1);
-        QTest::qWait(900);
+        QTRY_COMPARE(m_server->openConnections(), 0);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(bubbleTexts(bubbles()), QStringList({QStringLiteral("旧"), QStringLiteral("旧答")}));
         QCOMPARE(stored(fresh).size(), 1);
         QCOMPARE(stored(old).size(), 2);
@@ -415,7 +421,9 @@ private slots:
         chat().switchConversation(first);
         chat().switchConversation(second);
         QTRY_COMPARE(loaded.count(), 1);
-        QTest::qWait(100);
+        // The overtaken load's answer has come back by now, and was dropped.
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(bubbleTexts(bubbles()), QStringList({QStringLiteral("B"), QStringLiteral("b")}));
     }

@@ -9,7 +9,6 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <sqlite3.h>
 
@@ -142,7 +141,8 @@ private slots:
             co_await onReadThread([] { return 1; });
             done = true;
         }(applied);
-        QThread::msleep(50);
+        // The read itself is over; its result waits for the event loop.
+        QVERIFY(readThreadPool().waitForDone(10000));
         QVERIFY(!applied);
         QCoro::waitFor(std::move(task));
         QVERIFY(applied);
