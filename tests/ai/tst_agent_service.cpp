@@ -7,6 +7,8 @@
 #include "ai/registry/flow_registry.h"
 #include "core/clock.h"
 #include "support/echoed_key.h"
+#include "support/assistant_fixture.h"
+#include "support/event_loop_marker.h"
 #include "support/fake_model_server.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
@@ -127,14 +129,9 @@ QString systemPromptOf(const FakeModelServer::Request &request)
 
 } // namespace
 
-class TestAgentService : public QObject
+class TestAgentService : public QObject, private AssistantFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<FakeModelServer> m_server;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
 
     void connectSetup()
     {
@@ -158,26 +155,13 @@ class TestAgentService : public QObject
 private slots:
     void init()
     {
-        m_db = std::make_unique<TempDatabase>();
+        startAssistant({.agent = true, .flowRegistry = true});
+        // Its own connection: named, with the model's text in the log.
         m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
         m_setup->setConnectionOptions({.idleTimeoutMs = 5000, .logModelText = true});
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-        FlowRegistry::setInstance(std::make_unique<FlowRegistry>());
         connectSetup();
     }
-    void cleanup()
-    {
-        FlowRegistry::setInstance(nullptr);
-        AIAgentService::setInstance(nullptr);
-        m_agent.reset();
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
-    }
+    void cleanup() { stopAssistant(); }
 
     void chatStreamsThroughTheDirectPath()
     {
@@ -349,7 +333,8 @@ private slots:
         FlowRegistry::instance().registerStrategy(QStringLiteral("note"), std::make_shared<AnswerAtOnce>());
         const auto run =
             m_agent->resumeFlow({}, {QStringLiteral("q"), QStringLiteral("note"), {}}, QStringLiteral("1"));
-        QTest::qWait(20);
+        // The run has ended before anyone listens.
+        QTRY_VERIFY(run->isEnded());
         Collected got;
         collect(run, &got);
         QVERIFY(got.events.isEmpty()); // not inside listen()
@@ -366,7 +351,7 @@ private slots:
         collect(run, &got);
         m_agent->cancelCurrentChat();
         QTRY_VERIFY(run->isEnded());
-        QTest::qWait(50);
+        QVERIFY(tarnu::test::waitForQueuedEvents(3));
         QVERIFY(got.events.isEmpty());
         QCOMPARE(m_server->requests().size(), 0);
     }

@@ -2,6 +2,7 @@
 #include "ai/model/ai_setup.h"
 #include "core/clock.h"
 #include "support/echoed_key.h"
+#include "support/assistant_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
 
@@ -46,26 +47,13 @@ QList<LlmMessage> pairs(int count)
 
 } // namespace
 
-class TestConversationStorage : public QObject
+class TestConversationStorage : public QObject, private AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<AISetup> m_setup;
-
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-    }
-    void cleanup()
-    {
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_db.reset();
-    }
+    void init() { startAssistant({}); }
+    void cleanup() { stopAssistant(); }
 
     void savedMessagesAreCompactJsonAtConsecutiveTimes()
     {

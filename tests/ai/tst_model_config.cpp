@@ -4,6 +4,7 @@
 #include "ai/model/model_config.h"
 #include "ai/model/model_config_dao.h"
 #include "core/clock.h"
+#include "support/assistant_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
 
@@ -64,33 +65,13 @@ void initialize(AISetup &setup)
 
 } // namespace
 
-class TestModelConfig : public QObject
+class TestModelConfig : public QObject, private AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
-
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        ApiKeyProtector::setInstance(ApiKeyProtector::withKey(fixedKey('k')));
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-    }
-    void cleanup()
-    {
-        AIAgentService::setInstance(nullptr);
-        m_agent.reset();
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        ApiKeyProtector::setInstance(nullptr);
-        m_db.reset();
-    }
+    void init() { startAssistant({.fixedKeyProtector = true, .agent = true}); }
+    void cleanup() { stopAssistant(); }
 
     void fromRowReadsWhateverARowHolds_data()
     {

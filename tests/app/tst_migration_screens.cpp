@@ -4,6 +4,7 @@
 #include "database/database_helper.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/note/note_service.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 
 #include <ZXing/ReadBarcode.h>
@@ -219,7 +220,7 @@ private slots:
             QCOMPARE(fetched.status, 200);
             snapshot = fetched.body;
             // Sending gives the screen no notice: the status line stays at the hint.
-            QTest::qWait(50);
+            QVERIFY(test::waitForQueuedEvents(3));
             QVERIFY(!host->completed());
             QVERIFY(!host->hasError());
             QVERIFY(peer.send("GET", url).status != 200); // a second fetch is not served
@@ -350,7 +351,7 @@ private slots:
             return DeviceMigrationService::startDownloadSession();
         });
         openHost(QStringLiteral("download")).reset();
-        QTest::qWait(20);
+        QVERIFY(test::waitForQueuedEvents(3));
         MigrationHostPageModel::setStarter({});
         QCOMPARE(starts, 0);
     }

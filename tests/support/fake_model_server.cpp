@@ -196,6 +196,8 @@ void FakeModelServer::onConnection()
             emit requestReceived();
             answer(socket, request);
         });
+        ++m_openConnections;
+        connect(socket, &QTcpSocket::disconnected, this, [this] { --m_openConnections; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }

@@ -80,6 +80,8 @@ public:
     void enqueue(const QList<Reply> &replies);
     const QList<Request> &requests() const { return m_requests; }
     int pendingReplies() const { return int(m_script.size()); }
+    // Connections still open at the server's end: a client that gave up is gone from it.
+    int openConnections() const { return m_openConnections; }
 
 signals:
     void requestReceived();
@@ -91,6 +93,7 @@ private:
     QTcpServer m_server;
     QList<Reply> m_script;
     QList<Request> m_requests;
+    int m_openConnections = 0;
 };
 
 // Answers every request on 127.0.0.1 with a reply of `totalBytes` body bytes made by
