@@ -9,6 +9,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -94,6 +95,16 @@ QStringList bookNames()
         names << book.name;
     names.sort();
     return names;
+}
+
+// Rows of every table a snapshot carries.
+qint64 snapshotRowCount(const QByteArray &snapshot)
+{
+    const QJsonObject tables = QJsonDocument::fromJson(snapshot).object().value(QStringLiteral("tables")).toObject();
+    qint64 rows = 0;
+    for (auto it = tables.constBegin(); it != tables.constEnd(); ++it)
+        rows += it.value().toArray().size();
+    return rows;
 }
 
 QString decode(const QImage &image)
@@ -219,8 +230,10 @@ private slots:
             const auto fetched = peer.send("GET", url);
             QCOMPARE(fetched.status, 200);
             snapshot = fetched.body;
-            // Sending gives the screen no notice: the status line stays at the hint.
-            QVERIFY(test::waitForQueuedEvents(3));
+            // Once the snapshot has gone out the screen says so, with the rows sent,
+            // instead of showing a used code.
+            QTRY_VERIFY(host->finished());
+            QCOMPARE(host->rowsTransferred(), snapshotRowCount(snapshot));
             QVERIFY(!host->completed());
             QVERIFY(!host->hasError());
             QVERIFY(peer.send("GET", url).status != 200); // a second fetch is not served

@@ -95,6 +95,11 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("recycleBinClearedModule"), {QStringLiteral("{title}")}},
         {QStringLiteral("recycleBinConfirmDeleteContent"), {QStringLiteral("{name}")}},
         {QStringLiteral("aiDeleteConversationConfirm"), {QStringLiteral("{name}")}},
+        // Texts the migration screens fill themselves.
+        {QStringLiteral("migrationScanDevice"), {QStringLiteral("{name}")}},
+        {QStringLiteral("migrationScanConnecting"), {QStringLiteral("{address}")}},
+        {QStringLiteral("migrationReceivedRows"), {QStringLiteral("{count}")}},
+        {QStringLiteral("migrationSentRows"), {QStringLiteral("{count}")}},
     };
     return table;
 }
