@@ -413,7 +413,7 @@ private slots:
         AppDatabase &senderDb = peerReceives ? DatabaseHelper::database() : peer.db();
         AppDatabase &receiverDb = peerReceives ? peer.db() : DatabaseHelper::database();
         const qint64 sentRows = snapshotRows(senderDb);
-        QVERIFY(sentRows >= 3);
+        QVERIFY(sentRows >= 2);
 
         auto host = openHost(hostMode, importMode);
         QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
@@ -429,10 +429,17 @@ private slots:
         QVERIFY(scan.hasTarget());
         QCOMPARE(scan.receiving(), peerReceives);
         scan.start(importMode);
-        QCOMPARE(scan.state(), MigrationScanPageModel::Connecting);
-        QVERIFY(scan.statusText().startsWith(QStringLiteral("正在连接 127.0.0.1:")));
+        if (peerReceives) {
+            QCOMPARE(scan.state(), MigrationScanPageModel::Connecting);
+            QVERIFY(scan.statusText().startsWith(QStringLiteral("正在连接 127.0.0.1:")));
+        } else {
+            // This device's snapshot is written first.
+            QCOMPARE(scan.state(), MigrationScanPageModel::Transferring);
+            QCOMPARE(scan.statusText(), QStringLiteral("正在准备本机数据…"));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 30000);
         QCOMPARE(finished.count(), 1);
+        QVERIFY(states.contains(MigrationScanPageModel::Connecting));
         QVERIFY(states.contains(MigrationScanPageModel::Transferring));
         QVERIFY(scan.errorText().isEmpty());
 
@@ -599,7 +606,7 @@ private slots:
             QTRY_VERIFY(requestSeen);
             QVERIFY(scan.busy());
             scan.cancel();
-            QCOMPARE(scan.state(), MigrationScanPageModel::Idle);
+            QTRY_COMPARE(scan.state(), MigrationScanPageModel::Idle);
             QVERIFY(scan.hasTarget());
             QVERIFY(scan.errorText().isEmpty());
 

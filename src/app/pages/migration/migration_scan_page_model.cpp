@@ -294,14 +294,11 @@ void MigrationScanPageModel::decodeOffThread(std::function<QImage()> load)
         if (ticket != m_decodeTicket || m_state != Decoding)
             return;
         const DecodeOutcome outcome = watcher->result();
-        if (outcome.unreadable) {
-            failInput(InputProblem::imageUnreadable);
-            return;
-        }
-        if (!outcome.text) {
+        if (outcome.unreadable || !outcome.text) {
+            // A picture that gives no code leaves no code behind either.
             if (std::exchange(m_target, std::nullopt))
                 emit targetChanged();
-            failInput(InputProblem::noCodeInImage);
+            failInput(outcome.unreadable ? InputProblem::imageUnreadable : InputProblem::noCodeInImage);
             return;
         }
         m_state = Idle;
