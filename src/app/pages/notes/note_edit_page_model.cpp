@@ -1,5 +1,6 @@
 #include "app/pages/notes/note_edit_page_model.h"
 
+#include "core/error_reporting.h"
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
 #include "ui/editor/note_markdown_codec.h"
@@ -40,17 +41,6 @@ private:
     QTimer m_timer;
     QMetaObject::Connection m_connection;
 };
-
-QString errorMessage(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -159,7 +149,7 @@ void NoteEditPageModel::load()
             emit titleChanged();
         }
     } catch (...) {
-        const QString reason = errorMessage(std::current_exception());
+        const QString reason = tarnu::errorText(std::current_exception());
         qDebug().noquote() << "[NoteEditPage.load] Failed:" << reason;
         m_errorText = text("loadFailed");
     }
@@ -358,7 +348,7 @@ bool NoteEditPageModel::writeSaved(const QString &markdown, const QString &title
             ok = true;
         }
     } catch (...) {
-        const QString reason = errorMessage(std::current_exception());
+        const QString reason = tarnu::errorText(std::current_exception());
         qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
         emit message(QStringLiteral("保存失败: ") + reason);
     }
@@ -387,7 +377,7 @@ bool NoteEditPageModel::save()
     try {
         markdown = currentMarkdown();
     } catch (...) {
-        const QString reason = errorMessage(std::current_exception());
+        const QString reason = tarnu::errorText(std::current_exception());
         qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
         emit message(QStringLiteral("保存失败: ") + reason);
         m_saving = false;
