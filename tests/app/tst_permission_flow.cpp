@@ -3,6 +3,7 @@
 #include "app/shell/shell_background_work.h"
 #include "database/dao/preferences_dao.h"
 #include "infrastructure/permissions/app_permission_service.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
@@ -195,9 +196,9 @@ private slots:
             << false << true << Status(PermissionStatus::denied) << NotificationPermissionOutcome::unavailable;
         QTest::newRow("never asks, service up")
             << false << true << Status(PermissionStatus::granted) << NotificationPermissionOutcome::granted;
-        QTest::newRow("never asks, cancelled")
-            << false << false << Status(PermissionStatus::denied) << NotificationPermissionOutcome::refused;
     }
+    // Where nobody would be asked, no dialog offers to enable notifications: the desktop
+    // has a service or it has none.
     void theOutcomeTellsAMissingServiceFromARefusal()
     {
         QFETCH(bool, asksUser);
@@ -209,8 +210,9 @@ private slots:
         runtime->answers[RuntimePermission::notification] = answer;
         TestContext context;
         auto task = NotificationPermissionFlow::check(context, NotificationPermissionPromptReason::userAction);
-        QVERIFY(context.pending);
-        context.pending->settle(continued);
+        QCOMPARE(bool(context.pending), asksUser);
+        if (context.pending)
+            context.pending->settle(continued);
         QCOMPARE(QCoro::waitFor(std::move(task)), outcome);
         QCOMPARE(runtime->count(notificationRequest), continued ? 1 : 0);
     }
@@ -382,7 +384,7 @@ private slots:
         QTRY_VERIFY(!screen->loading());
         screen->requestPermission(int(AppPermissionType::notification));
         screen.reset(); // the dialog goes with its screen
-        QTest::qWait(10);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(runtime->count(notificationRequest), 0);
     }
 };

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace tarnu {
+
+// Which Qt Quick scene graph the window uses. On a desktop whose OpenGL is a software
+// rasteriser (Mesa's llvmpipe in a virtual machine, a remote session, a machine without
+// a GPU driver) Qt Quick's own software renderer draws the first window in half the time
+// and memory of the OpenGL path through that rasteriser. On a real GPU, or when the user
+// or the environment chose a backend, nothing changes.
+class SceneGraphChoice
+{
+public:
+    enum class Backend { Default, Software };
+
+    struct Decision
+    {
+        Backend backend = Backend::Default;
+        // Why, for the log.
+        QString reason;
+        // Whether the decision needs the OpenGL renderer's name.
+        bool needsRenderer = false;
+    };
+
+    // True for the renderer string (GL_RENDERER) of a software rasteriser.
+    static bool isSoftwareRenderer(const QString &renderer);
+
+    // The backend the user or the environment chose (the command line's --device=, or
+    // QT_QUICK_BACKEND, QMLSCENE_DEVICE, QSG_RHI_BACKEND, QSG_RHI_PREFER_SOFTWARE_RENDERER),
+    // as "NAME=value"; empty when none.
+    static QString explicitChoice(const QProcessEnvironment &environment, const QStringList &arguments);
+
+    // The decision for an OpenGL renderer string (empty: not known, or no OpenGL) and an
+    // environment. Without a renderer it may need one (needsRenderer): the environment
+    // alone settles a chosen backend and Mesa's LIBGL_ALWAYS_SOFTWARE.
+    static Decision decide(const QString &renderer, const QProcessEnvironment &environment,
+                           const QStringList &arguments = {});
+
+    // The renderer string of the platform's OpenGL, from a context on an offscreen
+    // surface; empty when the platform has no OpenGL. Needs the QGuiApplication.
+    static QString probeRenderer();
+
+    // Decides for this process (probing only when the environment leaves it open) and
+    // sets the software scene graph when that is the choice. Call after the
+    // QGuiApplication is built and before the first window.
+    static Decision apply(const QProcessEnvironment &environment, const QStringList &arguments);
+};
+
+} // namespace tarnu
