@@ -569,6 +569,32 @@ private slots:
         QCOMPARE(scan.errorText(), text(key));
     }
 
+    // A download shows its share as it comes in.
+    void receivingShowsItsShare()
+    {
+        PeerDatabase peer;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                "Content-Length: 2000\r\n\r\n") +
+                              QByteArray(800, ' '));
+            });
+        });
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), sampleToken,
+                              QStringLiteral("download"));
+        scan.start(QStringLiteral("merge"));
+        QTRY_COMPARE(scan.state(), MigrationScanPageModel::Transferring);
+        QTRY_COMPARE(scan.progress(), 0.4);
+        QCOMPARE(scan.statusText(), text(QStringLiteral("migrationScanReceiving")));
+        scan.cancel();
+        QTRY_COMPARE(scan.state(), MigrationScanPageModel::Idle);
+    }
+
     void nobodyListeningIsUnreachable()
     {
         PeerDatabase peer;

@@ -344,12 +344,14 @@ private slots:
             QTRY_COMPARE(stack->property("depth").toInt(), 1);
 
             // The host once its code has been used: what went, not the code.
-            for (const QString mode : {QStringLiteral("download"), QStringLiteral("upload")}) {
+            const QStringList hostModes{QStringLiteral("download"), QStringLiteral("upload")};
+            for (const QString &mode : hostModes) {
+                const QVariantMap hostProperties{{QStringLiteral("mode"), mode},
+                                                 {QStringLiteral("importMode"), QStringLiteral("merge")}};
                 QVERIFY(QMetaObject::invokeMethod(
                     stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                     Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrHostPage.qml")),
-                    Q_ARG(QVariant, QVariantMap{{QStringLiteral("mode"), mode},
-                                                {QStringLiteral("importMode"), QStringLiteral("merge")}})));
+                    Q_ARG(QVariant, hostProperties)));
                 QTRY_COMPARE(stack->property("depth").toInt(), 2);
                 QTRY_COMPARE(stack->property("busy").toBool(), false);
                 auto *host = current()->findChild<MigrationHostPageModel *>();

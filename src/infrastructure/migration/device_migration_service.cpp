@@ -935,7 +935,6 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
         deadline->start(options.transferDeadlineMs);
     };
     QObject::connect(reply, &QNetworkReply::requestSent, reply, reached);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, reached);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                      [reached, answerTimer, onProgress, url, attempt, attempts, options](qint64 sent, qint64 total) {
                          if (sent <= 0)
@@ -945,18 +944,24 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
                          if (total > 0 && sent >= total && !answerTimer->isActive())
                              answerTimer->start(options.answerTimeoutMs);
                      });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reached, onProgress, url, attempt, attempts, upload](qint64 received, qint64 total) {
-                         if (received <= 0)
-                             return;
-                         reached();
-                         if (!upload)
-                             report(onProgress, {MigrationPeerProgress::receiving, url, attempt, attempts, received,
-                                                 total > 0 ? total : -1});
-                     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+    // A download's share, from the bytes read against the announced length: counted
+    // here as they are read, as the reply's own progress can lag behind a slow sender.
+    const auto received = [weak, reply, onProgress, url, attempt, attempts, upload] {
+        const auto self = weak.lock();
+        if (!self || upload || self->stop != DeviceMigrationPeer::Transfer::Stop::none)
+            return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        report(onProgress, {MigrationPeerProgress::receiving, url, attempt, attempts, self->body.size(),
+                            length.isValid() ? length.toLongLong() : -1});
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reached, received] {
+        reached();
+        received();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, received] {
         if (const auto self = weak.lock())
             self->consume();
+        received();
     });
     connectTimer->start(options.connectTimeoutMs);
 }
