@@ -224,7 +224,6 @@ void AppComposition::startPlatformServices()
             &AppShellController::handleNotificationPayload, Qt::UniqueConnection);
     if (const auto payload = notifications.takePendingNavigationPayload())
         m_shell->handleNotificationPayload(*payload);
-    m_shell->followScheduledAccountingReviews(notifications);
     fireAndForget(notifications.init(), "notification set-up");
 }
 

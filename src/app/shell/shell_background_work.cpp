@@ -17,20 +17,16 @@ namespace tarnu {
 
 ShellBackgroundWork::ShellBackgroundWork()
     : m_scheduledAccounting(std::make_shared<ScheduledAccountingService>())
-{
-    // Notices the engine renews outside the shell's passes (after a confirmation from a
-    // notice) speak the language in force too.
-    ScheduledAccountingService::setNoticeTextSource(&currentScheduledAccountingNoticeTexts);
-}
+{}
 
 ShellBackgroundWork::~ShellBackgroundWork() = default;
 
 QCoro::Task<bool> ShellBackgroundWork::processScheduledAccounting()
 {
     // Bound to a copy of the catalogue: a language switch during the pass doesn't change its texts.
-    ScheduledAccountingNoticeTexts texts = currentScheduledAccountingNoticeTexts();
+    const ScheduledAccountingConfirmationTextBuilder builder = currentScheduledAccountingConfirmationTextBuilder();
     auto engine = m_scheduledAccounting;
-    co_await engine->processDueRules(std::move(texts.confirmation), std::move(texts.summary));
+    co_await engine->processDueRules(builder);
 
     const QList<ScheduledBillRule> rules = ScheduledBillRuleDao::getAll();
     QList<qint64> ids;

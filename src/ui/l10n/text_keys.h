@@ -703,12 +703,7 @@
     X(mcVolatility, "mc_volatility") \
     X(mcVolatilityHint, "mc_volatilityHint") \
     X(mcYears, "mc_years") \
-    X(mcYearsHint, "mc_yearsHint") \
-    X(scheduledAccountingReviewAction, "scheduledAccountingReviewAction") \
-    X(scheduledAccountingPendingTitle, "scheduledAccountingPendingTitle") \
-    X(scheduledAccountingConfirmAll, "scheduledAccountingConfirmAll") \
-    X(scheduledAccountingPendingEmpty, "scheduledAccountingPendingEmpty") \
-    X(scheduledAccountingSavedWithoutNotices, "scheduledAccountingSavedWithoutNotices")
+    X(mcYearsHint, "mc_yearsHint")
 
 // X(accessor, "key", fallback): keys read with a fixed fallback wherever they are read.
 #define TARNU_FALLBACK_TEXT_KEYS(X) \
@@ -745,9 +740,6 @@
     X("periodCapHintTpl") \
     X("snapshotInvalidRowTpl") \
     X("snapshotBrokenReferenceTpl") \
-    X("snapshotImportFailed") \
-    X("scheduledAccountingPendingSummary") \
-    X("scheduledAccountingPendingCount") \
-    X("scheduledAccountingConfirmedCount")
+    X("snapshotImportFailed")
 
 // clang-format on
