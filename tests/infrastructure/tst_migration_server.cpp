@@ -439,7 +439,9 @@ private slots:
         QCOMPARE(result.status, 400);
         const QString error =
             OrderedJsonValue::fromJson(result.body).toObject().value(QStringLiteral("error")).toString();
-        QVERIFY2(error.startsWith(QLatin1String("NOT NULL constraint failed: account_books.name")), qPrintable(error));
+        // The peer hears which table and column are wrong, never the database's own words.
+        QCOMPARE(error, QStringLiteral("Invalid row in table account_books (column name)"));
+        QVERIFY2(!error.contains(QLatin1String("constraint")), qPrintable(error));
         QVERIFY(error.size() <= 300);
         QCOMPARE(callbacks.errors, QStringList{error});
         QCOMPARE(bookNames(db()), QStringList{"日常"});
