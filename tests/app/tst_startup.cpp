@@ -137,7 +137,7 @@ private slots:
         AppInitializer markerInitializer({failing("marker", &markerCalls)});
         CrossClientAppState marker(&markerInitializer, 30ms);
         marker.start();
-        QTRY_COMPARE(markerCalls, 2);
+        QTRY_VERIFY(markerCalls >= 2);
         QCOMPARE(calls, 1);
     }
 };

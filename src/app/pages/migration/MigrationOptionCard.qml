@@ -87,10 +87,12 @@ SoftCard {
         }
     }
 
-    // The keyboard focus ring.
+    // The keyboard focus ring, around the whole card (children sit inside the padding).
     Rectangle {
-        anchors.fill: parent
-        anchors.margins: -3
+        x: -card.leftPadding - 3
+        y: -card.topPadding - 3
+        width: card.width + 6
+        height: card.height + 6
         radius: card.borderRadius + 3
         color: "transparent"
         border.width: 2

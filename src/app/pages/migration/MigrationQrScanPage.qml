@@ -128,7 +128,8 @@ AppPage {
                             objectName: "migrationScanHeadline"
                             text: scan.state === MigrationScanPageModel.Error ? Tr.migrationFailed
                                 : scan.state === MigrationScanPageModel.Done ? Tr.migrationSuccess
-                                : scan.busy && scan.state === MigrationScanPageModel.Decoding ? scan.statusText
+                                : scan.state === MigrationScanPageModel.Decoding ? scan.statusText
+                                : scan.busy ? (scan.receiving ? Tr.migrationReceive : Tr.migrationSend)
                                 : scan.hasTarget ? Tr.migrationScanFoundTitle : scan.statusText
                         }
                         Dimmed {
