@@ -14,8 +14,9 @@ Q_DECLARE_METATYPE(SceneGraphChoice::Backend)
 
 namespace {
 
-// Starts of the real program take long on a machine shared by many builds.
-constexpr int startTimeoutMs = 120'000;
+// Starts of the real program take seconds on a machine shared by many builds (QTRY waits
+// twice this on a failure, inside the test function time-out).
+constexpr int startTimeoutMs = 60'000;
 
 QProcessEnvironment environmentOf(const QStringList &assignments)
 {
