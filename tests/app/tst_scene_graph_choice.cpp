@@ -14,8 +14,9 @@ Q_DECLARE_METATYPE(SceneGraphChoice::Backend)
 
 namespace {
 
-// Starts of the real program take long on a machine shared by many builds.
-constexpr int startTimeoutMs = 120'000;
+// Starts of the real program take seconds on a machine shared by many builds (QTRY waits
+// twice this on a failure, inside the test function time-out).
+constexpr int startTimeoutMs = 60'000;
 
 QProcessEnvironment environmentOf(const QStringList &assignments)
 {
@@ -73,67 +74,86 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<bool>("needsRenderer");
+        QTest::addColumn<QString>("display");
 
         const QString llvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
         const QString intel = QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
         const QStringList none;
+        // An X server with direct rendering (a GPU driver, or NVIDIA's GLX): only the
+        // renderer tells.
+        const QString x11Dri = QStringLiteral("x11-direct");
         // Software rasterisers.
-        QTest::newRow("llvmpipe") << llvmpipe << none << none << Backend::Software << false;
+        QTest::newRow("llvmpipe") << llvmpipe << none << none << Backend::Software << false << x11Dri;
         QTest::newRow("old-gallium-llvmpipe") << QStringLiteral("Gallium 0.4 on llvmpipe (LLVM 3.4, 128 bits)") << none
-                                              << none << Backend::Software << false;
-        QTest::newRow("softpipe") << QStringLiteral("softpipe") << none << none << Backend::Software << false;
+                                              << none << Backend::Software << false << x11Dri;
+        QTest::newRow("softpipe") << QStringLiteral("softpipe") << none << none << Backend::Software << false << x11Dri;
         QTest::newRow("classic-swrast") << QStringLiteral("Software Rasterizer") << none << none << Backend::Software
-                                        << false;
+                                        << false << x11Dri;
         QTest::newRow("openswr") << QStringLiteral("SWR (LLVM 6.0, 256 bits)") << none << none << Backend::Software
-                                 << false;
+                                 << false << x11Dri;
         QTest::newRow("wsl-warp") << QStringLiteral("D3D12 (Microsoft Basic Render Driver)") << none << none
-                                  << Backend::Software << false;
-        QTest::newRow("virtual-gpu-over-llvmpipe")
-            << QStringLiteral("virgl (LLVMPIPE (LLVM 15.0.6, 256 bits))") << none << none << Backend::Software << false;
+                                  << Backend::Software << false << x11Dri;
+        QTest::newRow("virtual-gpu-over-llvmpipe") << QStringLiteral("virgl (LLVMPIPE (LLVM 15.0.6, 256 bits))") << none
+                                                   << none << Backend::Software << false << x11Dri;
         // Real GPUs, also those whose driver is built on LLVM.
-        QTest::newRow("intel") << intel << none << none << Backend::Default << false;
+        QTest::newRow("intel") << intel << none << none << Backend::Default << false << x11Dri;
         QTest::newRow("radeon-built-on-llvm")
             << QStringLiteral("AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)") << none
-            << none << Backend::Default << false;
+            << none << Backend::Default << false << x11Dri;
         QTest::newRow("nvidia") << QStringLiteral("NVIDIA GeForce GTX 1080/PCIe/SSE2") << none << none
-                                << Backend::Default << false;
+                                << Backend::Default << false << x11Dri;
         QTest::newRow("vmware-svga") << QStringLiteral("SVGA3D; build: RELEASE;  LLVM;") << none << none
-                                     << Backend::Default << false;
-        QTest::newRow("virtual-gpu-over-intel")
-            << QStringLiteral("virgl (Mesa Intel(R) UHD Graphics 620)") << none << none << Backend::Default << false;
+                                     << Backend::Default << false << x11Dri;
+        QTest::newRow("virtual-gpu-over-intel") << QStringLiteral("virgl (Mesa Intel(R) UHD Graphics 620)") << none
+                                                << none << Backend::Default << false << x11Dri;
         // Not known yet: the renderer must be read.
-        QTest::newRow("renderer-unknown") << QString() << none << none << Backend::Default << true;
+        QTest::newRow("renderer-unknown") << QString() << none << none << Backend::Default << true << x11Dri;
         // The user or the environment chose a backend: left alone.
-        QTest::newRow("quick-backend-chosen")
-            << llvmpipe << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << none << Backend::Default << false;
-        QTest::newRow("rhi-backend-chosen")
-            << llvmpipe << QStringList{QStringLiteral("QSG_RHI_BACKEND=opengl")} << none << Backend::Default << false;
-        QTest::newRow("old-device-variable")
-            << llvmpipe << QStringList{QStringLiteral("QMLSCENE_DEVICE=software")} << none << Backend::Default << false;
+        QTest::newRow("quick-backend-chosen") << llvmpipe << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << none
+                                              << Backend::Default << false << x11Dri;
+        QTest::newRow("rhi-backend-chosen") << llvmpipe << QStringList{QStringLiteral("QSG_RHI_BACKEND=opengl")} << none
+                                            << Backend::Default << false << x11Dri;
+        QTest::newRow("old-device-variable") << llvmpipe << QStringList{QStringLiteral("QMLSCENE_DEVICE=software")}
+                                             << none << Backend::Default << false << x11Dri;
         QTest::newRow("rhi-prefers-software")
             << llvmpipe << QStringList{QStringLiteral("QSG_RHI_PREFER_SOFTWARE_RENDERER=1")} << none << Backend::Default
-            << false;
+            << false << x11Dri;
         QTest::newRow("command-line-device")
-            << llvmpipe << none << QStringList{QStringLiteral("--device=rhi")} << Backend::Default << false;
+            << llvmpipe << none << QStringList{QStringLiteral("--device=rhi")} << Backend::Default << false << x11Dri;
         QTest::newRow("chosen-before-renderer-known")
             << QString() << QStringList{QStringLiteral("QT_QUICK_BACKEND=software")} << none << Backend::Default
-            << false;
+            << false << x11Dri;
         QTest::newRow("empty-variable-chooses-nothing")
             << llvmpipe << QStringList{QStringLiteral("QT_QUICK_BACKEND=")} << QStringList{QStringLiteral("--device=")}
-            << Backend::Software << false;
+            << Backend::Software << false << x11Dri;
         // Mesa told to render in software: no renderer to read.
         QTest::newRow("libgl-always-software") << QString() << QStringList{QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")}
-                                               << none << Backend::Software << false;
+                                               << none << Backend::Software << false << x11Dri;
         QTest::newRow("libgl-always-software-yes")
             << QString() << QStringList{QStringLiteral("LIBGL_ALWAYS_SOFTWARE=Yes")} << none << Backend::Software
-            << false;
-        QTest::newRow("libgl-always-software-off")
-            << intel << QStringList{QStringLiteral("LIBGL_ALWAYS_SOFTWARE=0")} << none << Backend::Default << false;
+            << false << x11Dri;
+        QTest::newRow("libgl-always-software-off") << intel << QStringList{QStringLiteral("LIBGL_ALWAYS_SOFTWARE=0")}
+                                                   << none << Backend::Default << false << x11Dri;
         QTest::newRow("libgl-always-software-but-chosen")
             << QString()
             << QStringList{QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1"), QStringLiteral("QSG_RHI_BACKEND=opengl")} << none
-            << Backend::Default << false;
+            << Backend::Default << false << x11Dri;
+        // What the display tells before any OpenGL driver is loaded.
+        QTest::newRow("x11-without-direct-rendering")
+            << QString() << none << none << Backend::Software << false << QStringLiteral("x11-indirect");
+        QTest::newRow("x11-without-direct-rendering-but-chosen")
+            << QString() << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << none << Backend::Default << false
+            << QStringLiteral("x11-indirect");
+        QTest::newRow("known-gpu-renderer-beats-the-display")
+            << intel << none << none << Backend::Default << false << QStringLiteral("x11-indirect");
+        QTest::newRow("wayland-without-gpu-device")
+            << QString() << none << none << Backend::Software << false << QStringLiteral("wayland-no-gpu");
+        QTest::newRow("wayland-with-gpu-device")
+            << QString() << none << none << Backend::Default << true << QStringLiteral("wayland-gpu");
+        QTest::newRow("not-a-desktop-platform")
+            << QString() << none << none << Backend::Default << false << QStringLiteral("offscreen");
     }
+
     void decision()
     {
         QFETCH(QString, renderer);
@@ -141,7 +161,13 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(Backend, backend);
         QFETCH(bool, needsRenderer);
-        const auto decision = SceneGraphChoice::decide(renderer, environmentOf(environment), arguments);
+        QFETCH(QString, display);
+        SceneGraphChoice::Display facts;
+        facts.desktop = display != QLatin1String("offscreen");
+        facts.x11 = display.startsWith(QLatin1String("x11"));
+        facts.x11DirectRendering = display == QLatin1String("x11-direct");
+        facts.gpuDevice = display != QLatin1String("wayland-no-gpu");
+        const auto decision = SceneGraphChoice::decide(renderer, environmentOf(environment), arguments, facts);
         QCOMPARE(decision.backend, backend);
         QCOMPARE(decision.needsRenderer, needsRenderer);
         QVERIFY(!decision.reason.isEmpty());
@@ -173,13 +199,14 @@ private slots:
         QCOMPARE(set, software);
     }
 
-    // The real program on an X server with Mesa's software OpenGL.
+    // The real program on an X server with Mesa's software OpenGL (Xvfb offers no direct
+    // rendering).
     void programOnASoftwareOpenGlDesktop_data()
     {
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QString>("logged");
         QTest::newRow("llvmpipe") << QStringList()
-                                  << QStringLiteral("[SceneGraph] OpenGL renders in software (llvmpipe");
+                                  << QStringLiteral("[SceneGraph] the X server offers no direct rendering");
         QTest::newRow("backend-chosen") << QStringList{QStringLiteral("QSG_RHI_BACKEND=opengl")}
                                         << QStringLiteral("[SceneGraph] chosen by QSG_RHI_BACKEND=opengl: default");
     }

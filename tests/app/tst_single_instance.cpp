@@ -19,8 +19,9 @@ using namespace tarnu;
 
 namespace {
 
-// Starts of the real program take long on a machine shared by many builds.
-constexpr int startTimeoutMs = 120'000;
+// Starts of the real program take seconds on a machine shared by many builds (QTRY waits
+// twice this on a failure, inside the test function time-out).
+constexpr int startTimeoutMs = 60'000;
 
 // The real program, started as a user would, on a data folder of the test's.
 class AppProcess
