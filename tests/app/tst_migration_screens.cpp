@@ -378,6 +378,34 @@ private slots:
         QVERIFY(session.isClosed());
     }
 
+    // A peer that goes away while the snapshot is still on its way has not received it:
+    // the screen says the sending stopped, and trying again offers a new code.
+    void aDownloadCutShortIsNotReportedAsSent()
+    {
+        test::TempDatabase database;
+        // Larger than what the sockets on both ends can hold, so the server is still
+        // writing when the peer goes.
+        AccountingService().createAccountBook(QString(40 * 1024 * 1024, QLatin1Char('x')));
+        auto host = openHost(QStringLiteral("download"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        const QString firstCode = host->qrData();
+
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
+        QNetworkReply *reply = manager.get(QNetworkRequest(Peer::urlOf(firstCode)));
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->abort(); });
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+        reply->deleteLater();
+
+        QTRY_COMPARE_WITH_TIMEOUT(host->state(), MigrationHostPageModel::Failed, 30000);
+        QVERIFY(!host->finished());
+        QCOMPARE(host->failure(), QStringLiteral("connection lost while sending"));
+
+        host->retry();
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        QVERIFY(host->qrData() != firstCode);
+    }
+
     void failedStartShowsTheError()
     {
         test::TempDatabase database;

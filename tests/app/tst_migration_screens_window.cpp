@@ -358,7 +358,7 @@ private slots:
                 QVERIFY(host);
                 QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
                 if (mode == QLatin1String("download"))
-                    host->handleDownloadServed();
+                    host->handleDownloadServed(true);
                 else
                     host->handleUploadCompleted();
                 QVERIFY(host->finished());

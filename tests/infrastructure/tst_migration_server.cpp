@@ -453,7 +453,9 @@ private slots:
     {
         ScopedClock clock(qint64(1712345678901));
         const QByteArray expected = DataSnapshotService().exportSnapshotJson();
-        const auto session = DeviceMigrationService::startDownloadSession();
+        QList<bool> deliveries;
+        const auto session =
+            DeviceMigrationService::startDownloadSession([&](bool delivered) { deliveries << delivered; });
         db().insert(QStringLiteral("account_books"), bookRow(2, QStringLiteral("added later")));
 
         Client client;
@@ -468,6 +470,7 @@ private slots:
         QCOMPARE(served.contentType, QByteArray("application/json; charset=utf-8"));
         QCOMPARE(served.body, expected);
         QTRY_VERIFY(session.isClosed());
+        QCOMPARE(deliveries, QList<bool>{true});
 
         const HttpResult second = client.send("GET", url);
         QVERIFY(second.status == 410 || second.error == QNetworkReply::ConnectionRefusedError);

@@ -154,7 +154,7 @@ public:
     // Download: the snapshot as it was when the session started.
     QByteArray snapshot;
     qsizetype snapshotChars = 0;
-    std::function<void()> onServed;
+    std::function<void(bool delivered)> onServed;
     // Rows of the snapshot served (download) or imported (upload).
     qint64 rowsTransferred = 0;
     // The screen the session is tied to, once bindToScreen() was called.
@@ -214,11 +214,13 @@ public:
             used = true;
             log(QStringLiteral("%1 serving snapshot (%2 chars)").arg(tag()).arg(snapshotChars));
             std::weak_ptr<HostSession> weak = weak_from_this();
-            return HttpResponse{.status = 200, .body = snapshot, .onFinished = [weak] {
+            return HttpResponse{.status = 200, .body = snapshot, .onFinished = [weak](bool delivered) {
                                     if (const auto self = weak.lock()) {
-                                        log(self->tag() + QStringLiteral(" response sent, closing"));
+                                        log(self->tag() +
+                                            (delivered ? QStringLiteral(" response sent, closing")
+                                                       : QStringLiteral(" connection lost while sending, closing")));
                                         self->close();
-                                        self->notify([&] { self->onServed(); }, bool(self->onServed));
+                                        self->notify([&] { self->onServed(delivered); }, bool(self->onServed));
                                     }
                                 }};
         }
@@ -327,7 +329,8 @@ public:
         used = true;
         log(tag() + QStringLiteral(" import OK"));
         std::weak_ptr<HostSession> weak = weak_from_this();
-        auto finish = [weak] {
+        // Imported is imported, whether or not the answer reached the peer.
+        auto finish = [weak](bool /*delivered*/) {
             if (const auto self = weak.lock())
                 self->finishUpload();
         };
@@ -335,7 +338,7 @@ public:
         const bool answered = reply(HttpResponse{
             .status = 200, .body = OrderedJsonObject{{QStringLiteral("ok"), true}}.toJson(), .onFinished = finish});
         if (!answered)
-            QTimer::singleShot(0, QCoreApplication::instance(), finish);
+            QTimer::singleShot(0, QCoreApplication::instance(), [finish] { finish(false); });
     }
 
     void finishUpload()
@@ -590,7 +593,7 @@ DeviceMigrationHostSession DeviceMigrationService::startUploadSession(DataImport
     return DeviceMigrationHostSession(session);
 }
 
-DeviceMigrationHostSession DeviceMigrationService::startDownloadSession(std::function<void()> onServed)
+DeviceMigrationHostSession DeviceMigrationService::startDownloadSession(std::function<void(bool delivered)> onServed)
 {
     auto session = std::make_shared<detail::HostSession>();
     session->mode = DeviceMigrationMode::download;

@@ -228,8 +228,10 @@ public:
                                                          std::function<void(const QString &error)> onError,
                                                          SnapshotProgress onProgress = {});
     // This device sends: the snapshot is exported now and served to the first valid GET.
-    // onServed runs once the answer has gone out. Throws when the export or the bind fails.
-    static DeviceMigrationHostSession startDownloadSession(std::function<void()> onServed = {});
+    // onServed runs once the request has ended, with whether the snapshot went out whole
+    // (false: the peer's connection was lost first; the session is closed either way).
+    // Throws when the export or the bind fails.
+    static DeviceMigrationHostSession startDownloadSession(std::function<void(bool delivered)> onServed = {});
 
     // 24 random bytes from a cryptographically secure source, URL-safe Base64 without
     // padding: 32 characters.

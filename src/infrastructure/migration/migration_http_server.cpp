@@ -29,7 +29,7 @@ struct MigrationHttpServer::Request
     bool dispatched = false;
     bool suspended = false;
     std::optional<HttpResponse> pending;
-    std::function<void()> onFinished;
+    std::function<void(bool delivered)> onFinished;
 };
 
 struct MigrationHttpServerCallbacks
@@ -44,9 +44,10 @@ struct MigrationHttpServerCallbacks
     }
 
     static void completed(void *self, MHD_Connection * /*connection*/, void **requestState,
-                          MHD_RequestTerminationCode /*reason*/)
+                          MHD_RequestTerminationCode reason)
     {
-        static_cast<MigrationHttpServer *>(self)->completed(requestState);
+        static_cast<MigrationHttpServer *>(self)->completed(requestState,
+                                                            reason == MHD_REQUEST_TERMINATED_COMPLETED_OK);
     }
 
     static void notifyConnection(void *self, MHD_Connection *connection, void ** /*socketContext*/,
@@ -433,7 +434,7 @@ bool MigrationHttpServer::queue(Request &request, HttpResponse response)
     return queued == MHD_YES;
 }
 
-void MigrationHttpServer::completed(void **requestState)
+void MigrationHttpServer::completed(void **requestState, bool delivered)
 {
     auto *request = static_cast<Request *>(*requestState);
     if (!request)
@@ -443,7 +444,9 @@ void MigrationHttpServer::completed(void **requestState)
     // Posted to the application rather than to this object, so that the callback may
     // delete the server.
     if (request->onFinished && m_daemon)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(request->onFinished), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [onFinished = std::move(request->onFinished), delivered] { onFinished(delivered); }, Qt::QueuedConnection);
     delete request;
 }
 

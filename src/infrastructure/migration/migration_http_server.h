@@ -65,10 +65,10 @@ struct HttpResponse
     int status = 200;
     QByteArray body;
     QByteArray contentType = QByteArrayLiteral("application/json; charset=utf-8");
-    // Runs from the event loop once the request has ended: the response was
-    // delivered whole, or the connection was lost first. Not run when the server is
-    // closed before that.
-    std::function<void()> onFinished;
+    // Runs from the event loop once the request has ended, with whether the response
+    // was handed to the system whole (false: the connection was lost first). Not run
+    // when the server is closed before that.
+    std::function<void(bool delivered)> onFinished;
 
     // {"error": message}
     static HttpResponse jsonError(int status, const QString &message);
@@ -136,7 +136,7 @@ private:
 
     bool access(MHD_Connection *connection, const char *url, const char *method, const char *uploadData,
                 size_t *uploadSize, void **requestState);
-    void completed(void **requestState);
+    void completed(void **requestState, bool delivered);
     void connectionStarted(MHD_Connection *connection);
     void connectionClosed(MHD_Connection *connection);
     // Closes the connections that are past their deadline; the milliseconds until the

@@ -233,6 +233,7 @@
     X(migrationScanImporting, "migrationScanImporting") \
     X(migrationReceivedRows, "migrationReceivedRows") \
     X(migrationSentRows, "migrationSentRows") \
+    X(migrationSendInterrupted, "migrationSendInterrupted") \
     X(migrationScanAnother, "migrationScanAnother") \
     X(migrationDone, "migrationDone") \
     X(migrationErrorNotCode, "migrationErrorNotCode") \

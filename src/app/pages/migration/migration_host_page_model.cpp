@@ -27,9 +27,9 @@ DeviceMigrationHostSession startWithService(MigrationHostPageModel *screen)
 {
     const QPointer<MigrationHostPageModel> weak(screen);
     if (screen->migrationMode() == DeviceMigrationMode::download)
-        return DeviceMigrationService::startDownloadSession([weak] {
+        return DeviceMigrationService::startDownloadSession([weak](bool delivered) {
             if (weak)
-                weak->handleDownloadServed();
+                weak->handleDownloadServed(delivered);
         });
     // The callbacks find the screen gone once it has been left.
     return DeviceMigrationService::startUploadSession(
@@ -116,6 +116,7 @@ void MigrationHostPageModel::retry()
     if (m_state != Failed)
         return;
     m_failure.clear();
+    m_failureKey.clear();
     m_state = Starting;
     emit stateChanged();
     emit textsChanged();
@@ -189,10 +190,20 @@ void MigrationHostPageModel::handleUploadCompleted()
     emit uploadSucceeded();
 }
 
-void MigrationHostPageModel::handleDownloadServed()
+void MigrationHostPageModel::handleDownloadServed(bool delivered)
 {
-    if (m_finished)
+    if (m_finished || m_state != Running)
         return;
+    if (!delivered) {
+        // The session is closed and its code used: retrying starts a new one.
+        qWarning().noquote() << "[Migration] The snapshot did not reach the other device whole";
+        m_failure = QStringLiteral("connection lost while sending");
+        m_failureKey = QStringLiteral("migrationSendInterrupted");
+        m_state = Failed;
+        emit stateChanged();
+        emit textsChanged();
+        return;
+    }
     m_rowsTransferred = m_session.rowsTransferred();
     m_finished = true;
     emit finishedChanged();
@@ -233,7 +244,9 @@ QString MigrationHostPageModel::errorMessage() const
 
 QString MigrationHostPageModel::failureMessage() const
 {
-    return m_state == Failed ? texts().s(QStringLiteral("migrationHostStartFailed")) : QString();
+    if (m_state != Failed)
+        return {};
+    return texts().s(m_failureKey.isEmpty() ? QStringLiteral("migrationHostStartFailed") : m_failureKey);
 }
 
 void MigrationHostPageModel::copyCode() const

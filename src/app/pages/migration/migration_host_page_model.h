@@ -101,7 +101,7 @@ public:
     void handleUploadError(const QString &text);
     void handleUploadProgress(qint64 done, qint64 total);
     // The download session's answer has gone out.
-    void handleDownloadServed();
+    void handleDownloadServed(bool delivered);
 
 signals:
     void modeChanged();
@@ -123,6 +123,8 @@ private:
     State m_state = Starting;
     DeviceMigrationHostSession m_session;
     QString m_failure;
+    // The catalogue key of the failure shown; empty: the start failed.
+    QString m_failureKey;
     bool m_started = false;
     bool m_completed = false;
     bool m_hasError = false;
