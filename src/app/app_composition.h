@@ -22,8 +22,9 @@ class SnackBarController;
 class TextCatalogue;
 class ThemeController;
 
-// Builds the running application once: the theme, language and catalogue singletons,
-// the start-up state with its tasks, the router, the shell and the QML context.
+// Builds the running application once: the theme, language, catalogue and other
+// singletons, the start-up state with its tasks, the router, the shell and the QML
+// context.
 class AppComposition : public QObject
 {
     Q_OBJECT
@@ -32,7 +33,10 @@ public:
     explicit AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObject *parent = nullptr);
     ~AppComposition() override;
 
-    // Registers the singletons with the engine and loads the root window.
+    // Readies the engine for the root window, which the caller then loads: the modules
+    // Tarnu.Ui and Tarnu.App are found under qrc:/ and keep their static type
+    // registration linked in, and this composition's context is the one the AppContext
+    // singleton hands out (the other singletons were set when it was built).
     void load(QQmlEngine &engine);
     // Starts the start-up tasks.
     void start();
