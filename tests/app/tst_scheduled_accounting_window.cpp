@@ -249,6 +249,33 @@ private slots:
             QTRY_VERIFY(!listModel->property("loading").toBool());
             QCOMPARE(evaluate(list, QStringLiteral("listModel.rules.count")).toInt(), 4);
 
+            // A rule eleven days behind: its card links to its waiting runs, which are
+            // confirmed all at once.
+            const qint64 behind = *rule(book, -1, 11, true, ScheduledBillRepeatMode::daily, true, at(2, 20, 8, 30)).id;
+            QMetaObject::invokeMethod(listModel, "refresh");
+            QTRY_COMPARE(refreshed.count(), 2);
+            QTRY_VERIFY(findNamed(list, QStringLiteral("waitingLink")) &&
+                        findNamed(list, QStringLiteral("waitingLink"))->isVisible());
+            picture(QStringLiteral("list_waiting"));
+            evaluate(list, QStringLiteral("openWaiting(%1)").arg(behind));
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QQuickItem *pending = current();
+            QObject *pendingModel = pending->property("pageModel").value<QObject *>();
+            QVERIFY(pendingModel);
+            QCOMPARE(evaluate(pending, QStringLiteral("pageModel.runs.count")).toInt(), 11);
+            QCOMPARE(findNamed(pending, QStringLiteral("pendingCount"))->property("text").toString(),
+                     QStringLiteral("11 笔待确认"));
+            picture(QStringLiteral("pending"));
+            QMetaObject::invokeMethod(findNamed(pending, QStringLiteral("confirmAllButton")), "clicked");
+            QTRY_COMPARE(evaluate(pending, QStringLiteral("pageModel.runs.count")).toInt(), 0);
+            QTRY_VERIFY(!pendingModel->property("busy").toBool());
+            QCOMPARE(accounting.getAllBillRecordsByCategory(-1).size(), 11);
+            picture(QStringLiteral("pending_done"));
+            QMetaObject::invokeMethod(pending, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+
             // Without any book the editor says so and Save stays off.
             for (const auto &each : accounting.getAccountBooks())
                 accounting.deleteAccountBook(each.id);

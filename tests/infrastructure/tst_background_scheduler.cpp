@@ -449,13 +449,15 @@ private slots:
         ScheduledAccountingBackgroundScheduler::setChannel(nullptr);
         auto &channel = ScheduledAccountingLaunchChannel::instance();
         QSignalSpy completed(&channel, &ScheduledAccountingLaunchChannel::backgroundCompleted);
-        const ScheduledBillRule rule = storeRule(at(3, 1, 8));
+        const ScheduledBillRule rule = storeRule(at(3, 2, 8));
+        const ScheduledBillRule other = storeRule(at(3, 2, 8));
 
-        // A pass announces two due times, each with its own confirmation.
+        // A pass announces each rule's one waiting run with its own confirmation.
         QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 2);
         const auto calls = m_server->notifyCalls();
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.at(0).actions, (QStringList{QStringLiteral("confirm"), QStringLiteral("确认")}));
+        QCOMPARE(calls.at(0).body, QStringLiteral("日常 · 餐饮美食 · 25.50"));
 
         // The user confirms both, the second before the first is booked.
         m_now = at(3, 2, 9, 30);
@@ -465,12 +467,12 @@ private slots:
 
         const QList<BillRecord> bills = allBills();
         QCOMPARE(bills.size(), 2);
-        QCOMPARE(bills.at(0).createdAt, at(3, 1, 8));
+        QCOMPARE(bills.at(0).createdAt, at(3, 2, 8));
         QCOMPARE(bills.at(1).createdAt, at(3, 2, 8));
         QCOMPARE(bills.at(0).categoryName, QStringLiteral("餐饮美食"));
         QCOMPARE(AccountingDao().getAccountBook(m_book)->updatedAt, m_now);
-        QCOMPARE(ScheduledAccountingService::runState(*rule.id, at(3, 1, 8)), ScheduledBillRunState::booked);
         QCOMPARE(ScheduledAccountingService::runState(*rule.id, at(3, 2, 8)), ScheduledBillRunState::booked);
+        QCOMPARE(ScheduledAccountingService::runState(*other.id, at(3, 2, 8)), ScheduledBillRunState::booked);
         QTRY_VERIFY(m_server->openIds().isEmpty());
         QVERIFY(m_server->closeCalls().contains(calls.at(0).id));
         QVERIFY(m_server->closeCalls().contains(calls.at(1).id));

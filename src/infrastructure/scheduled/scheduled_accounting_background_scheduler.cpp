@@ -148,7 +148,9 @@ QCoro::Task<int> ScheduledAccountingBackgroundScheduler::handleNativeLaunch()
                 .arg(*request->ruleId)
                 .arg(*request->dueAt)
                 .arg(booked ? QStringLiteral("true") : QStringLiteral("false")));
-        // Closed whether or not this call booked it: the run needs no confirmation any more.
+        // The rule's notice now tells what still waits (or goes); the run's own confirmation is
+        // closed whether or not this call booked it: it needs no confirmation any more.
+        co_await engine->announceRule(*request->ruleId);
         co_await notificationService().cancelScheduledAccountingConfirmation(*request->ruleId, *request->dueAt);
         initialize();
         g_running = false;
