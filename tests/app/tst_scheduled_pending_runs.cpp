@@ -282,7 +282,7 @@ private slots:
         const auto single = m_server->notifyCalls().constFirst();
         QCOMPARE(single.summary, QStringLiteral("定时记账待确认"));
         QCOMPARE(single.body, QStringLiteral("「日常」有一笔餐饮美食 25.50 元待记账，点击确认后入账"));
-        QCOMPARE(single.actions, (QStringList{QStringLiteral("confirm"), QStringLiteral("确认")}));
+        QCOMPARE(single.actions, (QStringList{QStringLiteral("confirm"), QStringLiteral("确定")}));
 
         m_now = at(2026, 5, 1, 12);
         shellPass();

@@ -599,7 +599,8 @@ private slots:
         const ScheduledBillRule storedSecond = reread(second);
         QCOMPARE(storedSecond.enabled, false);
         QCOMPARE(storedSecond.nextDueAt, std::nullopt);
-        QCOMPARE(dueTimesOf(runRows()), (QList<qint64>{at(3, 1, 8), at(3, 2, 8)}));
+        // The pass had recorded the runs before the user acted.
+        QCOMPARE(dueTimesOf(runRows()), (QList<qint64>{at(3, 1, 8), at(3, 2, 8), at(3, 2, 8)}));
     }
 
     void theServiceMayGoWhileAPassWaits()

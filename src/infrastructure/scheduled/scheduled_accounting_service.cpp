@@ -238,7 +238,9 @@ ScheduledAccountingNotice noticeFor(const ScheduledAccountingNoticeTexts &texts,
 // Shows the rule's notice as its runs stand now, or closes it when none can be booked.
 // Whether a notice was shown. With unlessShown an identical notice this process shows
 // already stays as it is.
-QCoro::Task<bool> announceRuleWith(PassContext context, qint64 ruleId, bool unlessShown)
+// (The context by reference: the caller's outlives the call, and GCC 12 mishandles
+// temporaries made inside a co_await expression.)
+QCoro::Task<bool> announceRuleWith(const PassContext &context, qint64 ruleId, bool unlessShown)
 {
     QPointer<NotificationService> notifications = context.notificationService();
     if (!notifications) {
@@ -254,7 +256,8 @@ QCoro::Task<bool> announceRuleWith(PassContext context, qint64 ruleId, bool unle
         co_await notifications->cancelScheduledAccountingNotice(ruleId);
         co_return false;
     }
-    co_await notifications->showScheduledAccountingNotice(noticeFor(context.texts, *rule, *target, dues), unlessShown);
+    ScheduledAccountingNotice notice = noticeFor(context.texts, *rule, *target, dues);
+    co_await notifications->showScheduledAccountingNotice(std::move(notice), unlessShown);
     co_return true;
 }
 
@@ -263,7 +266,7 @@ QCoro::Task<bool> announceRuleWith(PassContext context, qint64 ruleId, bool unle
 // come back. Rules with new runs show theirs anew; an unchanged notice shown now is left
 // alone. Notices of rules with nothing left to book (deleted, or their book or category
 // gone) are closed. The number of renewed rules announced.
-QCoro::Task<int> announceWaitingRuns(PassContext context, std::set<qint64> renewed)
+QCoro::Task<int> announceWaitingRuns(const PassContext &context, const std::set<qint64> &renewed)
 {
     QPointer<NotificationService> notifications = context.notificationService();
     if (!notifications) {
@@ -383,7 +386,7 @@ QCoro::Task<int> runPass(PassContext context)
     if (!renewed.empty()) {
         ScheduledAccountingService::waitingRunChanges().increment();
     }
-    co_return co_await announceWaitingRuns(std::move(context), std::move(renewed));
+    co_return co_await announceWaitingRuns(context, renewed);
 }
 
 // Books the run of (rule, due) in one transaction; false when it was booked before.
@@ -605,14 +608,13 @@ int ScheduledAccountingService::confirmWaitingRuns(qint64 ruleId)
 
 QCoro::Task<> ScheduledAccountingService::announceRule(qint64 ruleId, ScheduledAccountingNoticeTexts texts)
 {
-    co_await announceRuleWith(
-        PassContext{
-            .accounting = _accounting,
-            .notifications = _notifications,
-            .processWideNotifications = _processWideNotifications,
-            .texts = completedTexts(std::move(texts)),
-        },
-        ruleId, false);
+    const PassContext context{
+        .accounting = _accounting,
+        .notifications = _notifications,
+        .processWideNotifications = _processWideNotifications,
+        .texts = completedTexts(std::move(texts)),
+    };
+    co_await announceRuleWith(context, ruleId, false);
 }
 
 ChangeCounter &ScheduledAccountingService::waitingRunChanges()

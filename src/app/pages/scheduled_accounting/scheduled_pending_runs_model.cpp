@@ -79,7 +79,7 @@ QString ScheduledPendingRunListModel::formatDueTime(qint64 ms)
 {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" · ") +
-           texts().weekdayShort(time.date().dayOfWeek());
+           texts().weekdayName(time.date().dayOfWeek());
 }
 
 ScheduledAccountingPendingPageModel::ScheduledAccountingPendingPageModel(QObject *parent)
@@ -185,9 +185,10 @@ QCoro::Task<int> ScheduledAccountingPendingPageModel::finishConfirmation(int boo
     const auto engine = m_engine;
     const qint64 ruleId = m_ruleId;
     reload();
+    ScheduledAccountingNoticeTexts noticeTexts = currentScheduledAccountingNoticeTexts();
     try {
         // The desktop's notice now counts what is left, or goes.
-        co_await engine->announceRule(ruleId, currentScheduledAccountingNoticeTexts());
+        co_await engine->announceRule(ruleId, std::move(noticeTexts));
     } catch (...) {
         if (self)
             self->setBusy(false);

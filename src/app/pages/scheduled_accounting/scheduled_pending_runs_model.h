@@ -24,7 +24,7 @@ public:
     enum Role {
         DueAtRole = Qt::UserRole + 1, // epoch ms
         RowKeyRole,                   // "pending_run_<due ms>"
-        DueTextRole,                  // "2026-03-02 08:00 · <weekday>"
+        DueTextRole,                  // "2026-03-02 08:00 · <weekday name>"
     };
     Q_ENUM(Role)
 
@@ -38,7 +38,7 @@ public:
     void setDueTimes(const QList<qint64> &dueTimes);
     const QList<qint64> &dueTimes() const { return m_dueTimes; }
 
-    // Year-month-day hour:minute in local time with the short weekday.
+    // Year-month-day hour:minute in local time with the weekday.
     static QString formatDueTime(qint64 ms);
 
 signals:
