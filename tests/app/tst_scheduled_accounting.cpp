@@ -829,8 +829,9 @@ private slots:
         QCOMPARE(rules.size(), 1);
         QVERIFY(rules.first().enabled);
         QCOMPARE(rules.first().nextDueAt, std::optional<qint64>(at(3, 3, 8)));
-        QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(), notice);
+        // Told by the list once the editor has closed, not by the editor that goes.
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(saved.first().first().toString(), notice);
     }
 
     // A book made on the bookkeeping tab while the editor is open shows in the editor at once,

@@ -9,6 +9,8 @@
 #include "infrastructure/permissions/app_permission_service.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
+#include "ui/controls/snack_bar_controller.h"
+#include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
 
@@ -44,6 +46,22 @@ public:
         co_return PermissionStatus::granted;
     }
     QCoro::Task<bool> openAppSettings() override { co_return false; }
+};
+
+// A desktop without a notification service: nobody could be asked for anything.
+class NoServicePermissions : public IRuntimePermissions
+{
+public:
+    QCoro::Task<std::optional<PermissionStatus>> status(RuntimePermission) override
+    {
+        co_return PermissionStatus::denied;
+    }
+    QCoro::Task<std::optional<PermissionStatus>> request(RuntimePermission) override
+    {
+        co_return PermissionStatus::denied;
+    }
+    QCoro::Task<bool> openAppSettings() override { co_return false; }
+    bool requestAsksUser() const override { return false; }
 };
 
 QStringList screenMessages;
@@ -207,6 +225,51 @@ private slots:
             QTRY_COMPARE(stack->property("depth").toInt(), 2);
             QTRY_COMPARE(listLoading.count(), 2);
             QCOMPARE(ScheduledBillRuleDao::getAll().size(), 1);
+
+            // On a desktop without a notification service no dialog offers to enable
+            // notifications: the rule is saved, and the list, back in front, says so and
+            // that notices can't show here, in the language in force.
+            AppPermissionService noService(std::make_unique<NoServicePermissions>());
+            NotificationPermissionFlow::setPermissionService(&noService);
+            auto *snackBar = SnackBarController::instance();
+            QVERIFY(snackBar);
+            const QList<std::pair<QString, QString>> languages{
+                {QStringLiteral("simplifiedChinese"), QStringLiteral("已保存。此桌面没有通知服务，无法显示到期提醒")},
+                {QStringLiteral("english"),
+                 QStringLiteral("Saved. This desktop has no notification service, so due bills can't be announced")},
+            };
+            for (const auto &[language, notice] : languages) {
+                composition.language()->setLanguageByName(language);
+                QMetaObject::invokeMethod(findNamed(list, QStringLiteral("addRuleButton")), "clicked");
+                QTRY_COMPARE(stack->property("depth").toInt(), 3);
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                editor = current();
+                form = editor->property("editModel").value<QObject *>();
+                QTRY_VERIFY(!form->property("loading").toBool());
+                QSignalSpy explained(form, SIGNAL(notificationExplanationRequested()));
+                QVERIFY(form->setProperty("amountText", QStringLiteral("18")));
+                picture(QStringLiteral("editor_no_service_") + language);
+                QMetaObject::invokeMethod(findNamed(editor, QStringLiteral("saveButton")), "clicked");
+                QTRY_COMPARE(stack->property("depth").toInt(), 2);
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                QCOMPARE(explained.count(), 0);
+                QVERIFY(!findDialog(window->contentItem(), "NotificationPermissionDialog"));
+                QTRY_VERIFY(snackBar->shown());
+                QCOMPARE(snackBar->message(), notice);
+                picture(QStringLiteral("saved_without_service_") + language);
+                snackBar->clear();
+            }
+            composition.language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
+            NotificationPermissionFlow::setPermissionService(&permissions);
+            QCOMPARE(ScheduledBillRuleDao::getAll().size(), 3);
+            // Stored switched on; gone again, so that the list below is the one it shows.
+            for (const auto &stored : ScheduledBillRuleDao::getAll()) {
+                if (stored.amount == 18) {
+                    QVERIFY(stored.enabled);
+                    ScheduledBillRuleDao::deleteById(*stored.id);
+                }
+            }
+            QTRY_VERIFY(!listModel->property("loading").toBool());
 
             // A list: enabled, disabled and without a next due time.
             const qint64 travel = accounting.createAccountBook(QStringLiteral("旅行基金账本，名字很长很长很长很长")).id;

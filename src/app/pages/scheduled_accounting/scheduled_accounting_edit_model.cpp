@@ -452,9 +452,7 @@ QCoro::Task<> ScheduledAccountingEditModel::runSave(double amount, qint64 now, q
     }
     if (!self)
         co_return;
-    if (serviceUnavailable)
-        emit message(texts().scheduledAccountingSavedWithoutNotices());
-    emit saved();
+    emit saved(serviceUnavailable ? texts().scheduledAccountingSavedWithoutNotices() : QString());
 }
 
 } // namespace tarnu

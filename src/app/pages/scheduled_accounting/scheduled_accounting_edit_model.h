@@ -128,8 +128,9 @@ signals:
     void onceDateChanged();
     // A failed check's short message.
     void message(const QString &text);
-    // The rule was stored: the screen closes with true.
-    void saved();
+    // The rule was stored: the screen closes with true, then shows the notice when there is
+    // one (after closing: a message belongs to the screen in front).
+    void saved(const QString &notice);
     void notificationExplanationRequested();
 
 private:
