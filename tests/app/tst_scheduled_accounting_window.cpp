@@ -330,6 +330,11 @@ private slots:
             QCOMPARE(findNamed(pending, QStringLiteral("pendingCount"))->property("text").toString(),
                      QStringLiteral("11 笔待确认"));
             picture(QStringLiteral("pending"));
+            composition.language()->setLanguageByName(QStringLiteral("english"));
+            QTRY_COMPARE(findNamed(pending, QStringLiteral("pendingCount"))->property("text").toString(),
+                         QStringLiteral("11 to confirm"));
+            picture(QStringLiteral("pending_english"));
+            composition.language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
             QMetaObject::invokeMethod(findNamed(pending, QStringLiteral("confirmAllButton")), "clicked");
             QTRY_COMPARE(evaluate(pending, QStringLiteral("pageModel.runs.count")).toInt(), 0);
             QTRY_VERIFY(!pendingModel->property("busy").toBool());
