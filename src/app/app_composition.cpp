@@ -224,6 +224,7 @@ void AppComposition::startPlatformServices()
             &AppShellController::handleNotificationPayload, Qt::UniqueConnection);
     if (const auto payload = notifications.takePendingNavigationPayload())
         m_shell->handleNotificationPayload(*payload);
+    m_shell->followScheduledAccountingReviews(notifications);
     fireAndForget(notifications.init(), "notification set-up");
 }
 

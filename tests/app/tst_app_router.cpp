@@ -27,7 +27,7 @@ private slots:
             else
                 QVERIFY(route.fullPath.endsWith(QLatin1Char('/') + route.segment));
         }
-        QCOMPARE(routes.size(), 48);
+        QCOMPARE(routes.size(), 49);
         for (int branch = 0; branch < AppRouter::branchCount; ++branch)
             QVERIFY(AppRouter::routeByPath(AppRouter::branchRootPath(branch)).has_value());
         QCOMPARE(AppRouter::routeByName(QStringLiteral("historyDetail"))->screen, QString());

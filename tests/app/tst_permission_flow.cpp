@@ -196,9 +196,9 @@ private slots:
             << false << true << Status(PermissionStatus::denied) << NotificationPermissionOutcome::unavailable;
         QTest::newRow("never asks, service up")
             << false << true << Status(PermissionStatus::granted) << NotificationPermissionOutcome::granted;
-        QTest::newRow("never asks, cancelled")
-            << false << false << Status(PermissionStatus::denied) << NotificationPermissionOutcome::refused;
     }
+    // Where nobody would be asked, no dialog offers to enable notifications: the desktop
+    // has a service or it has none.
     void theOutcomeTellsAMissingServiceFromARefusal()
     {
         QFETCH(bool, asksUser);
@@ -210,8 +210,9 @@ private slots:
         runtime->answers[RuntimePermission::notification] = answer;
         TestContext context;
         auto task = NotificationPermissionFlow::check(context, NotificationPermissionPromptReason::userAction);
-        QVERIFY(context.pending);
-        context.pending->settle(continued);
+        QCOMPARE(bool(context.pending), asksUser);
+        if (context.pending)
+            context.pending->settle(continued);
         QCOMPARE(QCoro::waitFor(std::move(task)), outcome);
         QCOMPARE(runtime->count(notificationRequest), continued ? 1 : 0);
     }

@@ -11,6 +11,7 @@
 #include "infrastructure/async/read_thread.h"
 #include "infrastructure/notification/i_local_notifications.h"
 #include "infrastructure/notification/notification_service.h"
+#include "infrastructure/permissions/app_permission_service.h"
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
 #include "support/event_loop_marker.h"
 #include "support/temp_database.h"
@@ -23,6 +24,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +34,21 @@
 using namespace tarnu;
 
 namespace {
+
+// A desktop whose permission request puts the question to the user, who says no.
+class RefusingPermissions : public IRuntimePermissions
+{
+public:
+    QCoro::Task<std::optional<PermissionStatus>> status(RuntimePermission) override
+    {
+        co_return PermissionStatus::denied;
+    }
+    QCoro::Task<std::optional<PermissionStatus>> request(RuntimePermission) override
+    {
+        co_return PermissionStatus::denied;
+    }
+    QCoro::Task<bool> openAppSettings() override { co_return false; }
+};
 
 // Saturday 7 March 2026, 09:00 in Shanghai.
 QDateTime local(int month, int day, int hour, int minute = 0)
@@ -131,6 +148,11 @@ bool runSave(PlanReminderEditPageModel &editor, QStringList *messages = nullptr)
     if (messages) {
         for (const auto &args : message)
             messages->append(args.at(0).toString());
+        // What the screen shows once the editor has closed.
+        for (const auto &args : saved) {
+            if (!args.at(0).toString().isEmpty())
+                messages->append(args.at(0).toString());
+        }
     }
     return saved.count() == 1;
 }
@@ -326,28 +348,31 @@ private slots:
     }
 
     // A new rule asks for the permission: granted it is stored on without any dialog.
-    // Without a notification server, continuing stores it on all the same, with a word that
-    // reminders need one; cancelling or dismissing the explanation refuses, and the rule is
-    // stored switched off after the message. The editor closes either way. An edited rule
-    // never asks and keeps its flag.
+    // Without a notification server nobody could be asked: no dialog offers to enable what
+    // the desktop doesn't have, and the rule is stored on with a word that reminders need a
+    // server. Where the desktop puts the question to the user, cancelling or dismissing the
+    // explanation refuses, and the rule is stored switched off after the message. The editor
+    // closes either way. An edited rule never asks and keeps its flag.
     void newRuleAsksForThePermission_data()
     {
         QTest::addColumn<bool>("serverAnswers");
+        QTest::addColumn<bool>("requestAsksUser");
         QTest::addColumn<QVariant>("explanationAnswer");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<int>("explanations");
         QTest::addColumn<QString>("message");
-        QTest::newRow("granted") << true << QVariant() << true << 0 << QString();
-        QTest::newRow("no-server-continue")
-            << false << QVariant(true) << true << 1 << QStringLiteral("notifyServiceUnavailable");
-        QTest::newRow("refused-cancel") << false << QVariant(false) << false << 1
+        QTest::newRow("granted") << true << false << QVariant() << true << 0 << QString();
+        QTest::newRow("no-server") << false << false << QVariant(true) << true << 0
+                                   << QStringLiteral("notifyServiceUnavailable");
+        QTest::newRow("refused-cancel") << true << true << QVariant(false) << false << 1
                                         << QStringLiteral("notifyPermissionDenied");
         QTest::newRow("refused-dismissed")
-            << false << QVariant() << false << 1 << QStringLiteral("notifyPermissionDenied");
+            << true << true << QVariant() << false << 1 << QStringLiteral("notifyPermissionDenied");
     }
     void newRuleAsksForThePermission()
     {
         QFETCH(bool, serverAnswers);
+        QFETCH(bool, requestAsksUser);
         QFETCH(QVariant, explanationAnswer);
         QFETCH(bool, enabled);
         QFETCH(int, explanations);
@@ -357,6 +382,10 @@ private slots:
         insertCompoundPlan(temp.db(), QStringLiteral("定投"));
         if (!serverAnswers)
             m_server->stop();
+        AppPermissionService refusing(std::make_unique<RefusingPermissions>());
+        if (requestAsksUser)
+            NotificationPermissionFlow::setPermissionService(&refusing);
+        const auto restore = qScopeGuard([] { NotificationPermissionFlow::setPermissionService(nullptr); });
 
         auto editor = openEditor();
         int asked = 0;

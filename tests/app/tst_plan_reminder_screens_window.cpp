@@ -7,6 +7,7 @@
 #include "database/database_helper.h"
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
 #include "support/temp_database.h"
+#include "ui/controls/snack_bar_controller.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
 
@@ -17,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -214,33 +216,29 @@ private slots:
             QTRY_COMPARE(stack->property("busy").toBool(), false);
 
             // A new rule saved from the screen's own add path, with no notification server
-            // on this bus: the explanation comes up while the button says "saving";
-            // dismissed, the rule is stored switched off, the editor closes with true and
-            // the list reloads with it.
+            // on this bus: nobody could be asked, so no dialog offers to enable
+            // notifications; the rule is stored switched on, the editor closes with true,
+            // the list reloads with it and says that reminders need a notification service.
             QVERIFY(QMetaObject::invokeMethod(page, "openEditor", Q_ARG(QVariant, QVariant())));
             QTRY_COMPARE(stack->property("depth").toInt(), 3);
             QTRY_COMPARE(stack->property("busy").toBool(), false);
             editor = stack->property("currentItem").value<QQuickItem *>();
             form = pageModel(editor, "editorModel");
             QTRY_VERIFY(!form->property("loading").toBool());
+            QSignalSpy explained(form, SIGNAL(notificationExplanationRequested()));
             QMetaObject::invokeMethod(form, "setTime", Q_ARG(int, 21), Q_ARG(int, 15));
             QMetaObject::invokeMethod(form, "save");
-            QTRY_VERIFY(form->property("saving").toBool());
-            QObject *dialog = nullptr;
-            QTRY_VERIFY([&] {
-                for (QObject *child : editor->findChildren<QObject *>()) {
-                    if (QByteArray(child->metaObject()->className()).startsWith("NotificationPermissionDialog"))
-                        dialog = child;
-                }
-                return dialog && dialog->property("opened").toBool();
-            }());
-            picture(QStringLiteral("editor_saving_explanation"));
-            QMetaObject::invokeMethod(dialog, "close"); // dismissed
             QTRY_COMPARE(stack->property("currentItem").value<QQuickItem *>(), page);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QCOMPARE(explained.count(), 0);
+            QTRY_VERIFY(SnackBarController::instance()->shown());
+            QCOMPARE(SnackBarController::instance()->message(),
+                     QStringLiteral("提醒只会在通知服务运行时显示：当前没有检测到通知服务"));
+            picture(QStringLiteral("saved_without_service"));
             QTRY_COMPARE(reminders->property("rules").value<QObject *>()->property("count").toInt(), 4);
             const auto stored = PlanReminderService().getRules();
             QCOMPARE(std::count_if(stored.cbegin(), stored.cend(),
-                                   [](const PlanReminderRule &rule) { return rule.hour == 21 && !rule.enabled; }),
+                                   [](const PlanReminderRule &rule) { return rule.hour == 21 && rule.enabled; }),
                      1);
 
             // The editor of the rule whose plan is gone: its name leads the plans.

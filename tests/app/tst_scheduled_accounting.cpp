@@ -1,3 +1,4 @@
+#include "app/pages/accounting/accounting_page_model.h"
 #include "app/pages/scheduled_accounting/scheduled_accounting_confirmation_text.h"
 #include "app/pages/scheduled_accounting/scheduled_accounting_edit_model.h"
 #include "app/pages/scheduled_accounting/scheduled_accounting_page_model.h"
@@ -791,10 +792,26 @@ private slots:
         QVERIFY(editor->canSave());
     }
 
-    // On a desktop without a notification server nobody can refuse anything: the rule is
-    // stored switched on, and the user is told that reminders need a notification service.
+    // On a desktop without a notification server nobody can refuse anything, and there is
+    // nothing to enable: no dialog, the rule is stored switched on, and a short notice says
+    // that notices can't show on this desktop and that the rule is saved.
+    void withoutANotificationServerTheRuleIsStoredAndTheUserTold_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("zh-Hans") << AppLanguage::simplifiedChinese
+                                 << QStringLiteral("已保存。此桌面没有通知服务，无法显示到期提醒");
+        QTest::newRow("zh-Hant") << AppLanguage::traditionalChinese
+                                 << QStringLiteral("已儲存。此桌面沒有通知服務，無法顯示到期提醒");
+        QTest::newRow("en") << AppLanguage::english
+                            << QStringLiteral(
+                                   "Saved. This desktop has no notification service, so due bills can't be announced");
+    }
     void withoutANotificationServerTheRuleIsStoredAndTheUserTold()
     {
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, notice);
+        m_language.setLanguage(language);
         QCoro::waitFor(NotificationService::instance().init());
         m_permissionService = std::make_unique<AppPermissionService>(std::make_unique<LinuxRuntimePermissions>());
         NotificationPermissionFlow::setPermissionService(m_permissionService.get());
@@ -806,16 +823,51 @@ private slots:
         QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
         QSignalSpy messages(editor.get(), &ScheduledAccountingEditModel::message);
         editor->save();
-        QTRY_COMPARE(asked.count(), 1);
-        editor->answerNotificationExplanation(true);
         QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(asked.count(), 0);
         const auto rules = ScheduledBillRuleDao::getAll();
         QCOMPARE(rules.size(), 1);
         QVERIFY(rules.first().enabled);
         QCOMPARE(rules.first().nextDueAt, std::optional<qint64>(at(3, 3, 8)));
-        QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(),
-                 QStringLiteral("提醒只会在通知服务运行时显示：当前没有检测到通知服务"));
+        // Told by the list once the editor has closed, not by the editor that goes.
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(saved.first().first().toString(), notice);
+    }
+
+    // A book made on the bookkeeping tab while the editor is open shows in the editor at once,
+    // and one deleted there goes; what the user typed stays.
+    void theEditorFollowsTheBookList()
+    {
+        AccountingPageModel bookkeeping;
+        QVERIFY(bookkeeping.deleteBook(m_book));
+        auto editor = openEditor();
+        QAbstractItemModelTester tester(editor->books(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(!editor->hasBooks());
+        QVERIFY(!editor->canSave());
+        editor->setAmountText(QStringLiteral("12"));
+        QSignalSpy choices(editor.get(), &ScheduledAccountingEditModel::choicesChanged);
+
+        QVERIFY(bookkeeping.createBook(QStringLiteral("家庭")));
+        QVERIFY(choices.count() > 0);
+        QVERIFY(editor->hasBooks());
+        QVERIFY(editor->canSave());
+        QCOMPARE(editor->books()->rowCount(), 1);
+        QCOMPARE(editor->books()->data(editor->books()->index(0), Qt::DisplayRole).toString(), QStringLiteral("家庭"));
+        QCOMPARE(editor->bookIndex(), 0);
+        QCOMPARE(editor->amountText(), QStringLiteral("12"));
+
+        // The new book is the one the rule is saved into.
+        QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
+        const qint64 family = *editor->chosenBookId();
+        QVERIFY(bookkeeping.createBook(QStringLiteral("旅行")));
+        QCOMPARE(editor->books()->rowCount(), 2);
+        QCOMPARE(*editor->chosenBookId(), family);
+        QVERIFY(bookkeeping.deleteBook(family));
+        QCOMPARE(editor->books()->rowCount(), 1);
+        QVERIFY(*editor->chosenBookId() != family);
+        editor->save();
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(ScheduledBillRuleDao::getAll().constFirst().accountBookId, *editor->chosenBookId());
     }
 
     // A rule that falls due while the list is shown moves on by itself: a timer waits for the

@@ -9,6 +9,8 @@
 #include "infrastructure/permissions/app_permission_service.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
+#include "ui/controls/snack_bar_controller.h"
+#include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
 
@@ -44,6 +46,22 @@ public:
         co_return PermissionStatus::granted;
     }
     QCoro::Task<bool> openAppSettings() override { co_return false; }
+};
+
+// A desktop without a notification service: nobody could be asked for anything.
+class NoServicePermissions : public IRuntimePermissions
+{
+public:
+    QCoro::Task<std::optional<PermissionStatus>> status(RuntimePermission) override
+    {
+        co_return PermissionStatus::denied;
+    }
+    QCoro::Task<std::optional<PermissionStatus>> request(RuntimePermission) override
+    {
+        co_return PermissionStatus::denied;
+    }
+    QCoro::Task<bool> openAppSettings() override { co_return false; }
+    bool requestAsksUser() const override { return false; }
 };
 
 QStringList screenMessages;
@@ -208,6 +226,51 @@ private slots:
             QTRY_COMPARE(listLoading.count(), 2);
             QCOMPARE(ScheduledBillRuleDao::getAll().size(), 1);
 
+            // On a desktop without a notification service no dialog offers to enable
+            // notifications: the rule is saved, and the list, back in front, says so and
+            // that notices can't show here, in the language in force.
+            AppPermissionService noService(std::make_unique<NoServicePermissions>());
+            NotificationPermissionFlow::setPermissionService(&noService);
+            auto *snackBar = SnackBarController::instance();
+            QVERIFY(snackBar);
+            const QList<std::pair<QString, QString>> languages{
+                {QStringLiteral("simplifiedChinese"), QStringLiteral("已保存。此桌面没有通知服务，无法显示到期提醒")},
+                {QStringLiteral("english"),
+                 QStringLiteral("Saved. This desktop has no notification service, so due bills can't be announced")},
+            };
+            for (const auto &[language, notice] : languages) {
+                composition.language()->setLanguageByName(language);
+                QMetaObject::invokeMethod(findNamed(list, QStringLiteral("addRuleButton")), "clicked");
+                QTRY_COMPARE(stack->property("depth").toInt(), 3);
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                editor = current();
+                form = editor->property("editModel").value<QObject *>();
+                QTRY_VERIFY(!form->property("loading").toBool());
+                QSignalSpy explained(form, SIGNAL(notificationExplanationRequested()));
+                QVERIFY(form->setProperty("amountText", QStringLiteral("18")));
+                picture(QStringLiteral("editor_no_service_") + language);
+                QMetaObject::invokeMethod(findNamed(editor, QStringLiteral("saveButton")), "clicked");
+                QTRY_COMPARE(stack->property("depth").toInt(), 2);
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                QCOMPARE(explained.count(), 0);
+                QVERIFY(!findDialog(window->contentItem(), "NotificationPermissionDialog"));
+                QTRY_VERIFY(snackBar->shown());
+                QCOMPARE(snackBar->message(), notice);
+                picture(QStringLiteral("saved_without_service_") + language);
+                snackBar->clear();
+            }
+            composition.language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
+            NotificationPermissionFlow::setPermissionService(&permissions);
+            QCOMPARE(ScheduledBillRuleDao::getAll().size(), 3);
+            // Stored switched on; gone again, so that the list below is the one it shows.
+            for (const auto &stored : ScheduledBillRuleDao::getAll()) {
+                if (stored.amount == 18) {
+                    QVERIFY(stored.enabled);
+                    ScheduledBillRuleDao::deleteById(*stored.id);
+                }
+            }
+            QTRY_VERIFY(!listModel->property("loading").toBool());
+
             // A list: enabled, disabled and without a next due time.
             const qint64 travel = accounting.createAccountBook(QStringLiteral("旅行基金账本，名字很长很长很长很长")).id;
             rule(book, -1, 12345.6, true, ScheduledBillRepeatMode::daily, true, at(3, 7, 8, 5));
@@ -248,6 +311,38 @@ private slots:
             }
             QTRY_VERIFY(!listModel->property("loading").toBool());
             QCOMPARE(evaluate(list, QStringLiteral("listModel.rules.count")).toInt(), 4);
+
+            // A rule eleven days behind: its card links to its waiting runs, which are
+            // confirmed all at once.
+            const qint64 behind = *rule(book, -1, 11, true, ScheduledBillRepeatMode::daily, true, at(2, 20, 8, 30)).id;
+            QMetaObject::invokeMethod(listModel, "refresh");
+            QTRY_COMPARE(refreshed.count(), 2);
+            QTRY_VERIFY(findNamed(list, QStringLiteral("waitingLink")) &&
+                        findNamed(list, QStringLiteral("waitingLink"))->isVisible());
+            picture(QStringLiteral("list_waiting"));
+            evaluate(list, QStringLiteral("openWaiting(%1)").arg(behind));
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QQuickItem *pending = current();
+            QObject *pendingModel = pending->property("pageModel").value<QObject *>();
+            QVERIFY(pendingModel);
+            QCOMPARE(evaluate(pending, QStringLiteral("pageModel.runs.count")).toInt(), 11);
+            QCOMPARE(findNamed(pending, QStringLiteral("pendingCount"))->property("text").toString(),
+                     QStringLiteral("11 笔待确认"));
+            picture(QStringLiteral("pending"));
+            composition.language()->setLanguageByName(QStringLiteral("english"));
+            QTRY_COMPARE(findNamed(pending, QStringLiteral("pendingCount"))->property("text").toString(),
+                         QStringLiteral("11 to confirm"));
+            picture(QStringLiteral("pending_english"));
+            composition.language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
+            QMetaObject::invokeMethod(findNamed(pending, QStringLiteral("confirmAllButton")), "clicked");
+            QTRY_COMPARE(evaluate(pending, QStringLiteral("pageModel.runs.count")).toInt(), 0);
+            QTRY_VERIFY(!pendingModel->property("busy").toBool());
+            QCOMPARE(accounting.getAllBillRecordsByCategory(-1).size(), 11);
+            picture(QStringLiteral("pending_done"));
+            QMetaObject::invokeMethod(pending, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
 
             // Without any book the editor says so and Save stays off.
             for (const auto &each : accounting.getAccountBooks())

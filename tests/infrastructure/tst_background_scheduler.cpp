@@ -323,13 +323,12 @@ private slots:
         m_channel.answer = answer;
         m_channel.failConsume = fails;
 
-        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::handleNativeLaunch()), 2);
+        // Two runs of the rule wait: one notice says so.
+        QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::handleNativeLaunch()), 1);
         const auto calls = m_server->notifyCalls();
-        QCOMPARE(calls.size(), 2);
-        for (const auto &call : calls) {
-            QCOMPARE(call.summary, QStringLiteral("定时记账到期"));
-            QCOMPARE(call.body, QStringLiteral("日常 · 餐饮美食 · 25.50"));
-        }
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.constFirst().summary, QStringLiteral("定时记账到期"));
+        QCOMPARE(calls.constFirst().body, QStringLiteral("「日常」餐饮美食 25.50 元: 2 笔待确认"));
         QVERIFY(allBills().isEmpty());
         QCOMPARE(ScheduledBillRuleDao::getById(*rule.id)->nextDueAt, std::optional<qint64>(at(3, 3, 8)));
         QVERIFY(!ScheduledAccountingBackgroundScheduler::isRunning());
@@ -349,9 +348,9 @@ private slots:
         QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 0);
         QVERIFY(ScheduledAccountingBackgroundScheduler::isRunning());
 
-        QCOMPARE(wait(std::move(first)), 2);
+        QCOMPARE(wait(std::move(first)), 1);
         QVERIFY(!ScheduledAccountingBackgroundScheduler::isRunning());
-        QCOMPARE(m_server->notifyCalls().size(), 2);
+        QCOMPARE(m_server->notifyCalls().size(), 1);
     }
 
     void aFailedRunClearsTheGuardAndPassesTheErrorOn()
@@ -449,13 +448,15 @@ private slots:
         ScheduledAccountingBackgroundScheduler::setChannel(nullptr);
         auto &channel = ScheduledAccountingLaunchChannel::instance();
         QSignalSpy completed(&channel, &ScheduledAccountingLaunchChannel::backgroundCompleted);
-        const ScheduledBillRule rule = storeRule(at(3, 1, 8));
+        const ScheduledBillRule rule = storeRule(at(3, 2, 8));
+        const ScheduledBillRule other = storeRule(at(3, 2, 8));
 
-        // A pass announces two due times, each with its own confirmation.
+        // A pass announces each rule's one waiting run with its own confirmation.
         QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 2);
         const auto calls = m_server->notifyCalls();
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.at(0).actions, (QStringList{QStringLiteral("confirm"), QStringLiteral("确认")}));
+        QCOMPARE(calls.at(0).body, QStringLiteral("日常 · 餐饮美食 · 25.50"));
 
         // The user confirms both, the second before the first is booked.
         m_now = at(3, 2, 9, 30);
@@ -465,12 +466,12 @@ private slots:
 
         const QList<BillRecord> bills = allBills();
         QCOMPARE(bills.size(), 2);
-        QCOMPARE(bills.at(0).createdAt, at(3, 1, 8));
+        QCOMPARE(bills.at(0).createdAt, at(3, 2, 8));
         QCOMPARE(bills.at(1).createdAt, at(3, 2, 8));
         QCOMPARE(bills.at(0).categoryName, QStringLiteral("餐饮美食"));
         QCOMPARE(AccountingDao().getAccountBook(m_book)->updatedAt, m_now);
-        QCOMPARE(ScheduledAccountingService::runState(*rule.id, at(3, 1, 8)), ScheduledBillRunState::booked);
         QCOMPARE(ScheduledAccountingService::runState(*rule.id, at(3, 2, 8)), ScheduledBillRunState::booked);
+        QCOMPARE(ScheduledAccountingService::runState(*other.id, at(3, 2, 8)), ScheduledBillRunState::booked);
         QTRY_VERIFY(m_server->openIds().isEmpty());
         QVERIFY(m_server->closeCalls().contains(calls.at(0).id));
         QVERIFY(m_server->closeCalls().contains(calls.at(1).id));
@@ -524,8 +525,8 @@ private slots:
         QCOMPARE(m_server->notifyCalls().size(), 1);
 
         // Closed on the desktop without a confirm, it comes back with the next pass.
-        const NotificationKey key{NotificationKind::scheduledAccountingConfirmation,
-                                  NotificationService::scheduledAccountingConfirmationId(*rule.id, at(3, 2, 8))};
+        const NotificationKey key = NotificationService::scheduledAccountingNoticeKey(*rule.id);
+        QVERIFY(m_notifications->platform()->isShown(key));
         m_server->closeFromServer(call.id, 2);
         QTRY_VERIFY(!m_notifications->platform()->isShown(key));
         QCOMPARE(wait(ScheduledAccountingBackgroundScheduler::runDueAndReschedule()), 0);

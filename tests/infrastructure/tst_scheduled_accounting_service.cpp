@@ -291,11 +291,11 @@ private slots:
 
     // Processing due rules
 
-    void aRuleSeveralDaysBehindAnnouncesEveryDueTime()
+    void aRuleSeveralDaysBehindRecordsEveryDueTimeUnderOneNotice()
     {
         const ScheduledBillRule rule = storedRule(at(2, 27, 8));
 
-        QCOMPARE(process(), 4);
+        QCOMPARE(process(), 1);
 
         const QList<qint64> due{at(2, 27, 8), at(2, 28, 8), at(3, 1, 8), at(3, 2, 8)};
         const QList<RunRow> rows = runRows();
@@ -305,14 +305,15 @@ private slots:
             QCOMPARE(row.billId, std::nullopt);
             QCOMPARE(row.createdAt, m_now);
         }
+        // One notice for the rule, saying how many runs wait, instead of one per run.
         const auto calls = m_server->notifyCalls();
-        QCOMPARE(calls.size(), 4);
-        for (const auto &call : calls) {
-            QCOMPARE(call.summary, QStringLiteral("定时记账到期"));
-            QCOMPARE(call.body, QStringLiteral("日常 · 餐饮美食 · 25.50"));
-            QCOMPARE(call.actions, (QStringList{QStringLiteral("confirm"), QStringLiteral("确认")}));
-        }
-        QCOMPARE(m_server->openIds().size(), 4);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.constFirst().summary, QStringLiteral("定时记账到期"));
+        QCOMPARE(calls.constFirst().body, QStringLiteral("「日常」餐饮美食 25.50 元: 4 笔待确认"));
+        QCOMPARE(calls.constFirst().actions, (QStringList{QStringLiteral("default"), QStringLiteral("查看"),
+                                                          QStringLiteral("review"), QStringLiteral("查看")}));
+        QCOMPARE(m_server->openIds().size(), 1);
+        QCOMPARE(engine().waitingDueTimes(*rule.id), due);
 
         const ScheduledBillRule stored = reread(rule);
         QCOMPARE(stored.enabled, true);
@@ -324,7 +325,7 @@ private slots:
         // Each due time is announced once: the next pass finds nothing due.
         m_now += 60'000;
         QCOMPARE(process(), 0);
-        QCOMPARE(m_server->notifyCalls().size(), 4);
+        QCOMPARE(m_server->notifyCalls().size(), 1);
         QCOMPARE(reread(rule).updatedAt, m_now);
     }
 
@@ -337,17 +338,22 @@ private slots:
             return QDateTime(QDate(2026, 3, 2).addDays(-1000 + days), QTime(8, 0)).toMSecsSinceEpoch();
         };
 
-        QCOMPARE(process(), 400);
+        QCOMPARE(process(), 1);
         QCOMPARE(runRows().size(), 400);
         ScheduledBillRule stored = reread(rule);
         QCOMPARE(stored.lastGeneratedAt, std::optional<qint64>(dueAfter(399)));
         QCOMPARE(stored.nextDueAt, std::optional<qint64>(dueAfter(400)));
         QVERIFY(*stored.nextDueAt < m_now);
 
-        QCOMPARE(process(), 400);
-        QCOMPARE(process(), 201);
+        QCOMPARE(process(), 1);
+        QCOMPARE(process(), 1);
         QCOMPARE(runRows().size(), 1001);
-        QCOMPARE(m_server->notifyCalls().size(), 1001);
+        // The one notice counts on, in place.
+        const auto calls = m_server->notifyCalls();
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls.at(1).replacesId, calls.at(0).id);
+        QCOMPARE(calls.at(2).replacesId, calls.at(0).id);
+        QCOMPARE(calls.at(2).body, QStringLiteral("「日常」餐饮美食 25.50 元: 1001 笔待确认"));
         stored = reread(rule);
         QCOMPARE(stored.lastGeneratedAt, std::optional<qint64>(at(3, 2, 8)));
         QCOMPARE(stored.nextDueAt, std::optional<qint64>(at(3, 3, 8)));
@@ -562,7 +568,7 @@ private slots:
     {
         const ScheduledBillRule rule = storedRule(at(3, 1, 8));
         m_server->setFailNotify(true);
-        QCOMPARE(process(), 2);
+        QCOMPARE(process(), 1);
         QCOMPARE(runRows().size(), 2);
         QCOMPARE(reread(rule).nextDueAt, std::optional<qint64>(at(3, 3, 8)));
     }
@@ -571,7 +577,7 @@ private slots:
     {
         const ScheduledBillRule first = storedRule(at(3, 1, 8));
         const ScheduledBillRule second = storedRule(at(3, 2, 8));
-        // The builder runs inside the pass, between its waits on the desktop: it stands for the
+        // The builder runs inside the pass, while it waits on the desktop: it stands for the
         // user saving the first rule and switching the second off meanwhile.
         bool edited = false;
         const int shown = process([&](const ScheduledBillRule &r, const QString &book, const QString &category) {
@@ -589,11 +595,12 @@ private slots:
         const ScheduledBillRule storedFirst = reread(first);
         QCOMPARE(storedFirst.amount, 99.0);
         QCOMPARE(storedFirst.nextDueAt, std::optional<qint64>(at(3, 3, 8)));
-        QCOMPARE(storedFirst.lastGeneratedAt, std::nullopt);
+        QCOMPARE(storedFirst.lastGeneratedAt, std::optional<qint64>(at(3, 2, 8)));
         const ScheduledBillRule storedSecond = reread(second);
         QCOMPARE(storedSecond.enabled, false);
         QCOMPARE(storedSecond.nextDueAt, std::nullopt);
-        QCOMPARE(dueTimesOf(runRows()), (QList<qint64>{at(3, 1, 8), at(3, 2, 8)}));
+        // The pass had recorded the runs before the user acted.
+        QCOMPARE(dueTimesOf(runRows()), (QList<qint64>{at(3, 1, 8), at(3, 2, 8), at(3, 2, 8)}));
     }
 
     void theServiceMayGoWhileAPassWaits()
@@ -601,7 +608,7 @@ private slots:
         const ScheduledBillRule rule = storedRule(at(2, 27, 8));
         QCoro::Task<int> pass = m_engine->processDueRules({});
         m_engine.reset();
-        QCOMPARE(QCoro::waitFor(std::move(pass)), 4);
+        QCOMPARE(QCoro::waitFor(std::move(pass)), 1);
         QCOMPARE(reread(rule).nextDueAt, std::optional<qint64>(at(3, 3, 8)));
     }
 
@@ -610,7 +617,7 @@ private slots:
     void confirmingBooksOneBillAtTheDueTime()
     {
         const ScheduledBillRule rule = storedRule(at(3, 1, 8));
-        QCOMPARE(process(), 2);
+        QCOMPARE(process(), 1);
         m_now = at(3, 2, 12, 34);
         const qint64 before = AccountingEvents::changes().value();
 

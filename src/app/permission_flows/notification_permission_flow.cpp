@@ -65,6 +65,15 @@ QCoro::Task<NotificationPermissionOutcome> NotificationPermissionFlow::check(IPe
     if (!context.isMounted())
         co_return NotificationPermissionOutcome::refused;
 
+    if (!service.requestAsksUser()) {
+        // Nobody would be asked: either a notification service has come up meanwhile or the
+        // desktop has none. No dialog offers to enable what doesn't exist.
+        co_await service.request(AppPermissionType::notification, status);
+        const auto after = co_await service.statusOf(AppPermissionType::notification);
+        co_return AppPermissionService::isGranted(after) ? NotificationPermissionOutcome::granted
+                                                         : NotificationPermissionOutcome::unavailable;
+    }
+
     if (reason != NotificationPermissionPromptReason::appLaunch) {
         const std::optional<bool> answer = co_await context.showNotificationExplanation();
         // A dismissed dialog is no answer, which does not count as continuing.

@@ -23,8 +23,10 @@ QString toString(NotificationPermissionPromptReason reason);
 QString toString(AutoStartPromptReason reason);
 
 // Decides whether the user is asked for the notification permission: granted needs
-// nothing; at launch the permission is requested without a word; otherwise the
-// explanation dialog comes first and only continue leads to the request.
+// nothing; where a request asks nobody (a desktop without a notification service) no
+// dialog shows and the outcome is unavailable; at launch the permission is requested
+// without a word; otherwise the explanation dialog comes first and only continue leads
+// to the request.
 class NotificationPermissionFlow
 {
 public:

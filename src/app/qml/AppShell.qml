@@ -52,14 +52,34 @@ Rectangle {
                     // A tab's root screen is built the first time the tab shows.
                     active: index === tabs.currentIndex || item !== null
                     sourceComponent: TabStack {
+                        id: tabStack
                         branch: tabLoader.index
                         rootPath: AppContext.router.rootPathOf(tabLoader.index)
+                        // A screen asked for from outside (a notice's action): its parents' screens,
+                        // then it, above the root.
+                        function openRequested() {
+                            const request = AppContext.router.takeOpenRequest(branch);
+                            if (!request.screens)
+                                return;
+                            popToRoot();
+                            for (let i = 0; i < request.screens.length; ++i) {
+                                const url = AppContext.screenUrl(request.screens[i]);
+                                if (url)
+                                    pushPage(url, i === request.screens.length - 1 ? request.properties : {});
+                            }
+                            const window = tabStack.Window.window;
+                            if (window) {
+                                window.raise();
+                                window.requestActivate();
+                            }
+                        }
                         Component.onCompleted: {
                             const root = AppContext.screenUrl(shell.rootScreens[tabLoader.index]);
                             if (root)
                                 push(root, {routePath: rootPath});
                             else
                                 push(placeholderRoot, {title: shell.rootTitles[tabLoader.index], routePath: rootPath});
+                            openRequested();
                         }
                         onLocationChanged: location => {
                             // A message belongs to the screen that showed it.
@@ -72,6 +92,10 @@ Rectangle {
                             function onBranchResetToRoot(branch) {
                                 if (branch === tabLoader.index)
                                     tabLoader.item.popToRoot();
+                            }
+                            function onRouteOpenRequested(branch) {
+                                if (branch === tabLoader.index && tabLoader.item)
+                                    tabLoader.item.openRequested();
                             }
                         }
                     }

@@ -55,6 +55,8 @@ QList<RouteDefinition> buildRoutes()
          E::none, 5},
         {"/settings/scheduled-accounting/edit", "edit", "scheduledAccountingEdit", "ScheduledAccountingEditPage",
          E::recordOrNothing, 5},
+        {"/settings/scheduled-accounting/pending", "pending", "scheduledAccountingPending",
+         "ScheduledAccountingPendingPage", E::requiredMap, 5},
         {"/settings/permissions", "permissions", "systemPermissions", "SystemPermissionsPage", E::none, 5},
         {"/settings/data-migration", "data-migration", "dataMigration", "DataMigrationPage", E::none, 5},
         {"/settings/data-migration/role", "role", "deviceMigrationRole", "DeviceMigrationRolePage", E::none, 5},
@@ -150,6 +152,37 @@ void AppRouter::goBranch(int branch, bool fromInitialLocation)
         m_currentBranch = branch;
         emit currentBranchChanged();
     }
+}
+
+bool AppRouter::openRoute(const QString &name, const QVariantMap &properties)
+{
+    const auto route = routeByName(name);
+    if (!route || route->screen.isEmpty())
+        return false;
+    // The screens from the branch's root down to the route, each under its parent.
+    QStringList screens{route->screen};
+    QString path = route->fullPath;
+    for (qsizetype cut = path.lastIndexOf(QLatin1Char('/')); cut > 0; cut = path.lastIndexOf(QLatin1Char('/'))) {
+        path.truncate(cut);
+        const auto parent = routeByPath(path);
+        if (!parent || parent->fullPath == branchRootPath(route->branch))
+            break;
+        if (parent->screen.isEmpty())
+            return false;
+        screens.prepend(parent->screen);
+    }
+    m_openRequests.insert(
+        route->branch, QVariantMap{{QStringLiteral("screens"), screens}, {QStringLiteral("properties"), properties}});
+    goBranch(route->branch, true);
+    m_location = route->fullPath;
+    m_branchLocations[route->branch] = route->fullPath;
+    emit routeOpenRequested(route->branch);
+    return true;
+}
+
+QVariantMap AppRouter::takeOpenRequest(int branch)
+{
+    return m_openRequests.take(branch);
 }
 
 void AppRouter::setBranchLocation(int branch, const QString &location)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -67,10 +69,20 @@ public:
     Q_INVOKABLE void setBranchLocation(int branch, const QString &location);
     Q_INVOKABLE QString rootPathOf(int branch) const { return branchRootPath(branch); }
 
+    // Shows the named route's screen (above its parents' screens) on its branch, which
+    // returns to its root first; the properties go to that screen. False for an unknown
+    // route or one that serves no screen.
+    bool openRoute(const QString &name, const QVariantMap &properties = {});
+    // The branch's stack takes the request once: {"screens": [QML types from the root
+    // down], "properties": {...}}, or an empty map.
+    Q_INVOKABLE QVariantMap takeOpenRequest(int branch);
+
 Q_SIGNALS:
     void currentBranchChanged();
     // The branch's stack should return to its root.
     void branchResetToRoot(int branch);
+    // A request waits for the branch's stack (takeOpenRequest).
+    void routeOpenRequested(int branch);
 
 private:
     QString m_initialLocation;
@@ -78,6 +90,7 @@ private:
     int m_currentBranch = 0;
     QStringList m_branchLocations; // empty: nothing remembered
     QList<bool> m_built;
+    QHash<int, QVariantMap> m_openRequests;
 };
 
 } // namespace tarnu

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "domain/training/training_plan_events.h"
 #include "infrastructure/async/fire_and_forget.h"
+#include "infrastructure/notification/notification_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 
 #include <algorithm>
@@ -114,6 +115,27 @@ void AppShellController::handleNotificationPayload(const QString &payload)
             self->m_router->goBranch(1, true);
         self->syncIndex();
     });
+}
+
+void AppShellController::openWaitingRuns(qint64 ruleId)
+{
+    QPointer<AppShellController> self(this);
+    m_afterFrame([self, ruleId] {
+        if (!self)
+            return;
+        if (self->m_router)
+            self->m_router->openRoute(QStringLiteral("scheduledAccountingPending"),
+                                      {{QStringLiteral("ruleId"), ruleId}});
+        self->syncIndex();
+    });
+}
+
+void AppShellController::followScheduledAccountingReviews(NotificationService &notifications)
+{
+    connect(&notifications, &NotificationService::scheduledAccountingReviewRequested, this,
+            &AppShellController::openWaitingRuns, Qt::UniqueConnection);
+    if (const auto ruleId = notifications.takePendingScheduledAccountingReview())
+        openWaitingRuns(*ruleId);
 }
 
 void AppShellController::startScheduledAccounting()

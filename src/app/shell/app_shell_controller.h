@@ -14,6 +14,7 @@ namespace tarnu {
 
 class AppRouter;
 class IShellBackgroundWork;
+class NotificationService;
 
 // The logic of the frame around the six tabs: publishes the visible tab, runs the
 // recurring-bill task (strictly one run at a time; requests during a run give one
@@ -49,6 +50,11 @@ public:
     void onReminderRulesChanged();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void handleNotificationPayload(const QString &payload);
+    // Opens the settings tab on the rule's waiting runs (above the recurring-bill list).
+    void openWaitingRuns(qint64 ruleId);
+    // Follows the notices of recurring bills that ask to show their waiting runs, also one
+    // acted on before the shell listened.
+    void followScheduledAccountingReviews(NotificationService &notifications);
 
     // Observability for tests and the start-up benchmark.
     bool foregroundTimerArmed() const { return m_timer.isActive(); }

@@ -17,16 +17,20 @@ namespace tarnu {
 
 ShellBackgroundWork::ShellBackgroundWork()
     : m_scheduledAccounting(std::make_shared<ScheduledAccountingService>())
-{}
+{
+    // Notices the engine renews outside the shell's passes (after a confirmation from a
+    // notice) speak the language in force too.
+    ScheduledAccountingService::setNoticeTextSource(&currentScheduledAccountingNoticeTexts);
+}
 
 ShellBackgroundWork::~ShellBackgroundWork() = default;
 
 QCoro::Task<bool> ShellBackgroundWork::processScheduledAccounting()
 {
     // Bound to a copy of the catalogue: a language switch during the pass doesn't change its texts.
-    const ScheduledAccountingConfirmationTextBuilder builder = currentScheduledAccountingConfirmationTextBuilder();
+    ScheduledAccountingNoticeTexts texts = currentScheduledAccountingNoticeTexts();
     auto engine = m_scheduledAccounting;
-    co_await engine->processDueRules(builder);
+    co_await engine->processDueRules(std::move(texts.confirmation), std::move(texts.summary));
 
     const QList<ScheduledBillRule> rules = ScheduledBillRuleDao::getAll();
     QList<qint64> ids;

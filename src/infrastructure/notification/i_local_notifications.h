@@ -20,6 +20,10 @@ enum class NotificationKind {
     planReminderWeekly,              // one per weekday of a weekly plan reminder
     scheduledAccountingConfirmation, // a due recurring bill waiting for confirmation
     legacyScheduledBill,             // recurring-bill notifications of older versions: only cancelled
+    // The one notice of a recurring-bill rule with runs waiting, keyed by the rule's id: the
+    // run's confirmation when one waits, how many wait when several do. Last, so that kinds
+    // remembered by an earlier process keep their numbers.
+    scheduledAccountingRuleNotice,
 };
 
 struct NotificationKey
@@ -106,6 +110,8 @@ public:
         Q_UNUSED(key);
         return false;
     }
+    // What the desktop shows for us now, also what an earlier process showed and left.
+    virtual QList<NotificationRequest> shownRequests() const { return {}; }
 
 signals:
     void responded(const tarnu::NotificationResponse &response);

@@ -208,6 +208,17 @@ bool LinuxLocalNotifications::isShown(const NotificationKey &key) const
     return _shownIds.contains(key) && !_fromEarlierRun.contains(key);
 }
 
+QList<NotificationRequest> LinuxLocalNotifications::shownRequests() const
+{
+    QList<NotificationRequest> requests;
+    for (const auto &[key, serverId] : _shownIds) {
+        if (const auto request = _shownRequests.find(serverId); request != _shownRequests.end()) {
+            requests.append(request->second);
+        }
+    }
+    return requests;
+}
+
 QList<PendingNotification> LinuxLocalNotifications::pendingNotificationRequests() const
 {
     QList<PendingNotification> pending;
@@ -344,7 +355,7 @@ void LinuxLocalNotifications::restoreLedger()
         const QJsonObject entry = value.toObject();
         const int kind = entry.value(QLatin1String("kind")).toInt(-1);
         const qint64 serverId = entry.value(QLatin1String("serverId")).toInteger();
-        if (kind < int(NotificationKind::planReminder) || kind > int(NotificationKind::legacyScheduledBill) ||
+        if (kind < int(NotificationKind::planReminder) || kind > int(NotificationKind::scheduledAccountingRuleNotice) ||
             serverId <= 0 || serverId > std::numeric_limits<quint32>::max()) {
             continue;
         }

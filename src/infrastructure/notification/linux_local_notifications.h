@@ -40,6 +40,7 @@ public:
     QCoro::Task<> cancel(NotificationKey key) override;
     QList<PendingNotification> pendingNotificationRequests() const override;
     bool isShown(const NotificationKey &key) const override;
+    QList<NotificationRequest> shownRequests() const override;
 
     // The notifications the desktop shows for us now.
     QList<NotificationKey> shownNotifications() const;

@@ -188,8 +188,22 @@ bool NotificationService::isHuaweiOrHonorDevice() const
 
 void NotificationService::handleNotificationResponse(const NotificationResponse &response)
 {
-    if (response.request.key.kind == NotificationKind::scheduledAccountingConfirmation) {
-        if (response.actionKey != confirmActionKey()) {
+    const NotificationKind kind = response.request.key.kind;
+    if (kind == NotificationKind::scheduledAccountingRuleNotice && response.actionKey != confirmActionKey()) {
+        if (response.actionKey != reviewActionKey() && response.actionKey != defaultActionKey()) {
+            return;
+        }
+        const qint64 ruleId = response.request.context.value(QStringLiteral("ruleId")).toLongLong();
+        if (isSignalConnected(QMetaMethod::fromSignal(&NotificationService::scheduledAccountingReviewRequested))) {
+            emit scheduledAccountingReviewRequested(ruleId);
+        } else {
+            _pendingReview = ruleId;
+        }
+        return;
+    }
+    if (kind == NotificationKind::scheduledAccountingConfirmation ||
+        kind == NotificationKind::scheduledAccountingRuleNotice) {
+        if (response.actionKey != confirmActionKey() || !response.request.context.contains(QStringLiteral("dueAt"))) {
             return;
         }
         const ScheduledAccountingConfirmAction action{
@@ -464,8 +478,125 @@ QCoro::Task<> NotificationService::cancelScheduledAccountingConfirmation(qint64 
         }
         co_await cancelNotification(
             {NotificationKind::scheduledAccountingConfirmation, scheduledAccountingConfirmationId(ruleId, dueAtMs)});
+        if (!self) {
+            co_return;
+        }
+        const NotificationKey notice = scheduledAccountingNoticeKey(ruleId);
+        for (const NotificationRequest &shown : _platform->shownRequests()) {
+            if (shown.key == notice && shown.context.contains(QStringLiteral("dueAt")) &&
+                shown.context.value(QStringLiteral("dueAt")).toLongLong() == dueAtMs) {
+                co_await cancelNotification(notice);
+                break;
+            }
+        }
     } catch (...) {
     }
+}
+
+namespace {
+
+bool isConfirmationOfRule(const NotificationRequest &request, qint64 ruleId)
+{
+    return request.key.kind == NotificationKind::scheduledAccountingConfirmation &&
+           request.context.value(QStringLiteral("ruleId")).toLongLong() == ruleId;
+}
+
+} // namespace
+
+QCoro::Task<> NotificationService::showScheduledAccountingNotice(ScheduledAccountingNotice notice, bool unlessShown)
+{
+    if (!_supported) {
+        co_return;
+    }
+    QPointer<NotificationService> self(this);
+    const NotificationKey key = scheduledAccountingNoticeKey(notice.ruleId);
+    try {
+        co_await init();
+        if (!self || !_supported) {
+            co_return;
+        }
+        NotificationRequest request;
+        request.key = key;
+        // Only the user books a run: the notice must wait for them.
+        request.resident = true;
+        request.category = scheduledAccountingCategory();
+        request.title = std::move(notice.title);
+        request.body = std::move(notice.body);
+        request.context.insert(QStringLiteral("ruleId"), notice.ruleId);
+        if (notice.waiting == 1 && notice.dueAt) {
+            request.actions.append(NotificationAction{confirmActionKey(), std::move(notice.actionLabel)});
+            request.context.insert(QStringLiteral("dueAt"), *notice.dueAt);
+        } else {
+            // A click on the notice itself, and a button for desktops that draw none for it.
+            request.actions.append(NotificationAction{defaultActionKey(), notice.actionLabel});
+            request.actions.append(NotificationAction{reviewActionKey(), std::move(notice.actionLabel)});
+            request.context.insert(QStringLiteral("waiting"), notice.waiting);
+        }
+        QList<NotificationKey> olderConfirmations;
+        for (const NotificationRequest &shown : _platform->shownRequests()) {
+            if (unlessShown && shown.key == key && _platform->isShown(key) && shown.title == request.title &&
+                shown.body == request.body && shown.context == request.context) {
+                co_return;
+            }
+            if (isConfirmationOfRule(shown, notice.ruleId)) {
+                olderConfirmations.append(shown.key);
+            }
+        }
+        co_await _platform->show(std::move(request));
+        for (const NotificationKey &older : std::as_const(olderConfirmations)) {
+            if (!self) {
+                co_return;
+            }
+            co_await cancelNotification(older);
+        }
+    } catch (const std::exception &error) {
+        // The runs stay recorded either way; the in-app list still offers them.
+        log(QStringLiteral("[Notify] showScheduledAccountingNotice FAILED rule=%1 error=%2")
+                .arg(notice.ruleId)
+                .arg(errorText(error)));
+    }
+}
+
+QCoro::Task<> NotificationService::cancelScheduledAccountingNotice(qint64 ruleId)
+{
+    if (!_supported) {
+        co_return;
+    }
+    QPointer<NotificationService> self(this);
+    try {
+        co_await init();
+        if (!self) {
+            co_return;
+        }
+        QList<NotificationKey> keys{scheduledAccountingNoticeKey(ruleId)};
+        for (const NotificationRequest &shown : _platform->shownRequests()) {
+            if (isConfirmationOfRule(shown, ruleId)) {
+                keys.append(shown.key);
+            }
+        }
+        for (const NotificationKey &key : std::as_const(keys)) {
+            if (!self) {
+                co_return;
+            }
+            co_await cancelNotification(key);
+        }
+    } catch (...) {
+    }
+}
+
+QList<qint64> NotificationService::scheduledAccountingNoticeRules() const
+{
+    QList<qint64> rules;
+    for (const NotificationRequest &shown : _platform->shownRequests()) {
+        if (shown.key.kind == NotificationKind::scheduledAccountingRuleNotice ||
+            shown.key.kind == NotificationKind::scheduledAccountingConfirmation) {
+            const qint64 ruleId = shown.context.value(QStringLiteral("ruleId")).toLongLong();
+            if (!rules.contains(ruleId)) {
+                rules.append(ruleId);
+            }
+        }
+    }
+    return rules;
 }
 
 QTimeZone NotificationService::zoneForOffset(int offsetMinutes, const QDateTime &at, bool *fellBack)

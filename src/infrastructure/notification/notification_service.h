@@ -24,6 +24,21 @@ struct ScheduledAccountingConfirmAction
                            const ScheduledAccountingConfirmAction &) = default;
 };
 
+// The one notice of a recurring-bill rule whose runs wait for confirmation. With one run
+// waiting it is that run's confirmation (dueAt set; its action books the run); with several,
+// it says how many wait, and its action opens the application on them.
+struct ScheduledAccountingNotice
+{
+    qint64 ruleId = 0;
+    int waiting = 0;
+    std::optional<qint64> dueAt;
+    QString title;
+    QString body;
+    QString actionLabel;
+
+    friend bool operator==(const ScheduledAccountingNotice &, const ScheduledAccountingNotice &) = default;
+};
+
 // The application's local notifications: plan reminders scheduled by rule, confirmations of
 // due recurring bills, and the way back from a tapped notification to the screens. Every
 // operation is safe when the desktop has no notifications: it then does nothing, and no
@@ -38,6 +53,8 @@ public:
     static QString planNavigationPayload() { return QStringLiteral("Tarnu://navigation/plan"); }
     static QString confirmActionKey() { return QStringLiteral("confirm"); }
     static QString defaultActionKey() { return QStringLiteral("default"); }
+    // Opens the application on a rule's waiting runs.
+    static QString reviewActionKey() { return QStringLiteral("review"); }
     // The desktop's category of recurring-bill confirmations.
     static QString scheduledAccountingCategory() { return QStringLiteral("x-tarnu.recurring-bill"); }
     // Where the desktop's notifications that wait for the user are remembered between runs.
@@ -76,7 +93,20 @@ public:
     QCoro::Task<> showScheduledAccountingConfirmation(qint64 ruleId, qint64 dueAtMs, QString title, QString body,
                                                       QString confirmLabel, QString cancelLabel,
                                                       bool unlessShown = false);
+    // Also closes the rule's notice when it is this run's confirmation.
     QCoro::Task<> cancelScheduledAccountingConfirmation(qint64 ruleId, qint64 dueAtMs);
+
+    // Shows the rule's notice in place of the one it showed before (and of the confirmations
+    // of single runs that older versions showed for the rule). With unlessShown, an identical
+    // notice this process shows already is left as it is. Stays until acted on or cancelled.
+    QCoro::Task<> showScheduledAccountingNotice(ScheduledAccountingNotice notice, bool unlessShown = false);
+    QCoro::Task<> cancelScheduledAccountingNotice(qint64 ruleId);
+    // The rules whose notice the desktop shows now, also those an earlier process left.
+    QList<qint64> scheduledAccountingNoticeRules() const;
+    static NotificationKey scheduledAccountingNoticeKey(qint64 ruleId)
+    {
+        return {NotificationKind::scheduledAccountingRuleNotice, ruleId};
+    }
 
     static bool isPlanNavigationPayload(const std::optional<QString> &payload);
 
@@ -95,6 +125,9 @@ public:
     {
         return std::exchange(_pendingConfirmation, {});
     }
+
+    // A rule's waiting runs asked for while nobody listened to scheduledAccountingReviewRequested.
+    std::optional<qint64> takePendingScheduledAccountingReview() { return std::exchange(_pendingReview, {}); }
 
     bool isSupported() const { return _supported; }
     bool isInitialized() const { return _initialized; }
@@ -115,6 +148,8 @@ signals:
     void notificationNavigationPayloads(const QString &payload);
     // The confirm action of a recurring-bill confirmation; delivered at once.
     void scheduledAccountingConfirmRequested(qint64 ruleId, qint64 dueAtMs);
+    // The notice of a rule with several runs waiting was acted on: show its waiting runs.
+    void scheduledAccountingReviewRequested(qint64 ruleId);
     // An initialisation ended (successfully or not).
     void initFinished();
 
@@ -131,6 +166,7 @@ private:
     bool _initRunning = false;
     std::optional<QString> _pendingNavigationPayload;
     std::optional<ScheduledAccountingConfirmAction> _pendingConfirmation;
+    std::optional<qint64> _pendingReview;
     std::optional<QTimeZone> _localLocation;
 };
 

@@ -148,7 +148,10 @@ QCoro::Task<int> ScheduledAccountingBackgroundScheduler::handleNativeLaunch()
                 .arg(*request->ruleId)
                 .arg(*request->dueAt)
                 .arg(booked ? QStringLiteral("true") : QStringLiteral("false")));
-        // Closed whether or not this call booked it: the run needs no confirmation any more.
+        // The rule's notice now tells what still waits (or goes); the run's own confirmation is
+        // closed whether or not this call booked it: it needs no confirmation any more.
+        ScheduledAccountingNoticeTexts texts; // the process-wide texts
+        co_await engine->announceRule(*request->ruleId, std::move(texts));
         co_await notificationService().cancelScheduledAccountingConfirmation(*request->ruleId, *request->dueAt);
         initialize();
         g_running = false;
@@ -168,7 +171,11 @@ QCoro::Task<int> ScheduledAccountingBackgroundScheduler::runDueAndReschedule()
     try {
         ensureSqlite3Loaded();
         const auto engine = makeEngine();
-        const int shown = co_await engine->processDueRules({});
+        // The default texts, or the process-wide ones; named, as GCC 12 mishandles
+        // temporaries inside a co_await expression.
+        ScheduledAccountingConfirmationTextBuilder confirmation;
+        ScheduledAccountingSummaryTextBuilder summary;
+        const int shown = co_await engine->processDueRules(std::move(confirmation), std::move(summary));
         initialize();
         g_running = false;
         co_return shown;

@@ -143,6 +143,25 @@ ScheduledBillRule disabled(const ScheduledBillRule &rule)
     return rule.copyWith({.enabled = false, .clearNextDueAt = true});
 }
 
+std::function<ScheduledAccountingNoticeTexts()> &noticeTextSource()
+{
+    static std::function<ScheduledAccountingNoticeTexts()> source;
+    return source;
+}
+
+// The builders given, or else the process-wide ones.
+ScheduledAccountingNoticeTexts completedTexts(ScheduledAccountingNoticeTexts texts)
+{
+    if ((!texts.confirmation || !texts.summary) && noticeTextSource()) {
+        const ScheduledAccountingNoticeTexts fallback = noticeTextSource()();
+        if (!texts.confirmation)
+            texts.confirmation = fallback.confirmation;
+        if (!texts.summary)
+            texts.summary = fallback.summary;
+    }
+    return texts;
+}
+
 // What one pass works with; copied into the pass so that the service object may go while
 // the pass waits on the desktop.
 struct PassContext
@@ -150,7 +169,7 @@ struct PassContext
     std::shared_ptr<IAccountingService> accounting;
     QPointer<NotificationService> notifications;
     bool processWideNotifications = false;
-    ScheduledAccountingConfirmationTextBuilder builder;
+    ScheduledAccountingNoticeTexts texts;
 
     NotificationService *notificationService() const
     {
@@ -158,73 +177,120 @@ struct PassContext
     }
 };
 
-// Records the run of (rule, due) as pending unless it exists, and announces it unless it
-// is booked. Whether a notification was shown.
 // Writes the pending runs of a rule's due times in one transaction (a catch-up after
 // a long absence writes hundreds at once: one commit each cost a disk flush apiece)
-// and answers the due times to announce, those not booked before, in order.
-QList<qint64> queuePendingRuns(qint64 ruleId, const QList<qint64> &dues)
+// and answers whether any of them still waits for its confirmation.
+bool queuePendingRuns(qint64 ruleId, const QList<qint64> &dues)
 {
     return DatabaseHelper::database().transaction([&](AppDatabase &tx) {
-        QList<qint64> toAnnounce;
+        bool waiting = false;
         for (const qint64 dueAt : dues) {
             const ScheduledBillRunState state = runStateIn(tx, ruleId, dueAt);
             if (state == ScheduledBillRunState::absent)
                 insertPendingRun(tx, ruleId, dueAt);
             if (state != ScheduledBillRunState::booked)
-                toAnnounce.append(dueAt);
+                waiting = true;
         }
-        return toAnnounce;
+        return waiting;
     });
 }
 
-// Shows the confirmation of one pending run; false when nothing could be shown. With
-// unlessShown a confirmation this process shows already stays as it is.
-QCoro::Task<bool> announceConfirmation(const PassContext &context, const ScheduledBillRule &rule, qint64 dueAt,
-                                       const ScheduledBillTarget &target, bool unlessShown = false)
+QList<qint64> pendingDueTimes(qint64 ruleId)
 {
-    const ScheduledAccountingConfirmationText text =
-        context.builder
-            ? context.builder(rule, target.bookName, target.categoryName)
-            : ScheduledAccountingService::defaultConfirmationText(target.bookName, target.categoryName, rule.amount);
-    NotificationService *notifications = context.notificationService();
+    QList<qint64> dues;
+    const SqlRows rows =
+        DatabaseHelper::database().query(kRunsTable, {.columns = {QStringLiteral("due_at")},
+                                                      .where = QStringLiteral("rule_id = ? AND bill_record_id IS NULL"),
+                                                      .whereArgs = {ruleId},
+                                                      .orderBy = QStringLiteral("due_at")});
+    dues.reserve(rows.size());
+    for (const SqlRow &row : rows)
+        dues.append(row.value(QStringLiteral("due_at")).toLongLong());
+    return dues;
+}
+
+// The rule's notice for its waiting runs: the confirmation of the one run, or the count.
+ScheduledAccountingNotice noticeFor(const ScheduledAccountingNoticeTexts &texts, const ScheduledBillRule &rule,
+                                    const ScheduledBillTarget &target, const QList<qint64> &dues)
+{
+    ScheduledAccountingNotice notice{.ruleId = *rule.id, .waiting = int(dues.size())};
+    if (dues.size() == 1) {
+        const ScheduledAccountingConfirmationText text =
+            texts.confirmation ? texts.confirmation(rule, target.bookName, target.categoryName)
+                               : ScheduledAccountingService::defaultConfirmationText(target.bookName,
+                                                                                     target.categoryName, rule.amount);
+        notice.dueAt = dues.constFirst();
+        notice.title = text.title;
+        notice.body = text.body;
+        notice.actionLabel = text.confirmLabel;
+        return notice;
+    }
+    const ScheduledAccountingSummaryText text =
+        texts.summary ? texts.summary(rule, target.bookName, target.categoryName, notice.waiting)
+                      : ScheduledAccountingService::defaultSummaryText(target.bookName, target.categoryName,
+                                                                       rule.amount, notice.waiting);
+    notice.title = text.title;
+    notice.body = text.body;
+    notice.actionLabel = text.actionLabel;
+    return notice;
+}
+
+// Shows the rule's notice as its runs stand now, or closes it when none can be booked.
+// Whether a notice was shown. With unlessShown an identical notice this process shows
+// already stays as it is.
+// (The context by reference: the caller's outlives the call, and GCC 12 mishandles
+// temporaries made inside a co_await expression.)
+QCoro::Task<bool> announceRuleWith(const PassContext &context, qint64 ruleId, bool unlessShown)
+{
+    QPointer<NotificationService> notifications = context.notificationService();
     if (!notifications) {
         co_return false;
     }
-    // The notification's "confirm" action is the way back to booking this run.
+    // The notice's "confirm" action is the way back to booking a single run.
     ScheduledAccountingLaunchChannel::instance().attach(*notifications);
-    co_await notifications->showScheduledAccountingConfirmation(*rule.id, dueAt, text.title, text.body,
-                                                                text.confirmLabel, text.cancelLabel, unlessShown);
+    // Read afresh: the user may change rules and books, or confirm, while a pass waits.
+    const auto rule = ScheduledBillRuleDao::getById(ruleId);
+    const auto target = rule ? resolveTargetWith(*context.accounting, *rule) : std::nullopt;
+    const QList<qint64> dues = target ? pendingDueTimes(ruleId) : QList<qint64>();
+    if (dues.isEmpty()) {
+        co_await notifications->cancelScheduledAccountingNotice(ruleId);
+        co_return false;
+    }
+    ScheduledAccountingNotice notice = noticeFor(context.texts, *rule, *target, dues);
+    co_await notifications->showScheduledAccountingNotice(std::move(notice), unlessShown);
     co_return true;
 }
 
-// Announces every run still waiting for its confirmation, except those this pass announced:
-// the confirmation is the only way to book a run, so one the desktop dropped, or one shown
-// by an earlier process, must come back. A confirmation shown now is left alone. Runs of
-// deleted rules, or of rules whose book or category is gone, cannot be booked and stay quiet.
-QCoro::Task<> announceWaitingRuns(PassContext context, std::set<std::pair<qint64, qint64>> announced)
+// Announces every rule with runs waiting, one notice each: the confirmation is the only way
+// to book a run, so a notice the desktop dropped, or one shown by an earlier process, must
+// come back. Rules with new runs show theirs anew; an unchanged notice shown now is left
+// alone. Notices of rules with nothing left to book (deleted, or their book or category
+// gone) are closed. The number of renewed rules announced.
+QCoro::Task<int> announceWaitingRuns(const PassContext &context, const std::set<qint64> &renewed)
 {
-    const SqlRows rows =
-        DatabaseHelper::database().query(kRunsTable, {.columns = {QStringLiteral("rule_id"), QStringLiteral("due_at")},
-                                                      .where = QStringLiteral("bill_record_id IS NULL"),
-                                                      .orderBy = QStringLiteral("due_at, rule_id")});
-    for (const SqlRow &row : rows) {
-        const qint64 ruleId = row.value(QStringLiteral("rule_id")).toLongLong();
-        const qint64 dueAt = row.value(QStringLiteral("due_at")).toLongLong();
-        if (announced.contains({ruleId, dueAt})) {
-            continue;
-        }
-        // Read afresh for each run: the user may change rules and books while a pass waits.
-        const auto rule = ScheduledBillRuleDao::getById(ruleId);
-        if (!rule) {
-            continue;
-        }
-        const auto target = resolveTargetWith(*context.accounting, *rule);
-        if (!target) {
-            continue;
-        }
-        co_await announceConfirmation(context, *rule, dueAt, *target, true);
+    QPointer<NotificationService> notifications = context.notificationService();
+    if (!notifications) {
+        co_return 0;
     }
+    std::set<qint64> rules;
+    for (const SqlRow &row : DatabaseHelper::database().rawQuery(
+             QStringLiteral("SELECT DISTINCT rule_id FROM scheduled_bill_runs WHERE bill_record_id IS NULL"))) {
+        rules.insert(row.value(QStringLiteral("rule_id")).toLongLong());
+    }
+    for (const qint64 ruleId : notifications->scheduledAccountingNoticeRules()) {
+        rules.insert(ruleId);
+    }
+    int count = 0;
+    for (const qint64 ruleId : rules) {
+        const bool isRenewed = renewed.contains(ruleId);
+        if (co_await announceRuleWith(context, ruleId, !isRenewed) && isRenewed) {
+            ++count;
+        }
+        if (!notifications) {
+            co_return count;
+        }
+    }
+    co_return count;
 }
 
 // Stores what a pass did to a rule, unless the rule changed while the pass waited on the
@@ -245,9 +311,8 @@ QCoro::Task<int> runPass(PassContext context)
     const QList<ScheduledBillRule> rules = ScheduledBillRuleDao::getEnabled();
     TargetCache targets(*context.accounting);
     PendingWrites writes;
-    int count = 0;
     bool waited = false;
-    std::set<std::pair<qint64, qint64>> announced;
+    std::set<qint64> renewed;
     for (const ScheduledBillRule &listed : rules) {
         if (!listed.id) {
             continue;
@@ -299,11 +364,8 @@ QCoro::Task<int> runPass(PassContext context)
             // What is decided so far is stored before the pass waits on the desktop.
             writes.flush();
             waited = true;
-            for (const qint64 dueAt : queuePendingRuns(*rule.id, dues)) {
-                announced.insert({*rule.id, dueAt});
-                if (co_await announceConfirmation(context, rule, dueAt, *target)) {
-                    ++count;
-                }
+            if (queuePendingRuns(*rule.id, dues)) {
+                renewed.insert(*rule.id);
             }
             targets.clear();
         }
@@ -321,8 +383,10 @@ QCoro::Task<int> runPass(PassContext context)
         }
     }
     writes.flush();
-    co_await announceWaitingRuns(context, std::move(announced));
-    co_return count;
+    if (!renewed.empty()) {
+        ScheduledAccountingService::waitingRunChanges().increment();
+    }
+    co_return co_await announceWaitingRuns(context, renewed);
 }
 
 // Books the run of (rule, due) in one transaction; false when it was booked before.
@@ -427,6 +491,18 @@ ScheduledAccountingService::defaultConfirmationText(const QString &bookName, con
     };
 }
 
+ScheduledAccountingSummaryText ScheduledAccountingService::defaultSummaryText(const QString &bookName,
+                                                                              const QString &categoryName,
+                                                                              double amount, int waiting)
+{
+    return {
+        .title = QStringLiteral("定时记账到期"),
+        .body = QStringLiteral("「%1」%2 %3 元: %4 笔待确认")
+                    .arg(bookName, categoryName, QString::number(amount, 'f', 2), QString::number(waiting)),
+        .actionLabel = QStringLiteral("查看"),
+    };
+}
+
 ScheduledBillRule ScheduledAccountingService::saveRule(const ScheduledBillRule &rule)
 {
     const qint64 now = Clock::nowMs();
@@ -479,14 +555,77 @@ int ScheduledAccountingService::deleteRulesByBookId(qint64 accountBookId)
 }
 
 QCoro::Task<int>
-ScheduledAccountingService::processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder)
+ScheduledAccountingService::processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder,
+                                            ScheduledAccountingSummaryTextBuilder summaryTextBuilder)
 {
     return runPass(PassContext{
         .accounting = _accounting,
         .notifications = _notifications,
         .processWideNotifications = _processWideNotifications,
-        .builder = std::move(confirmationTextBuilder),
+        .texts = completedTexts({std::move(confirmationTextBuilder), std::move(summaryTextBuilder)}),
     });
+}
+
+QList<qint64> ScheduledAccountingService::waitingDueTimes(qint64 ruleId) const
+{
+    const auto rule = ScheduledBillRuleDao::getById(ruleId);
+    if (!rule || !resolveTarget(*rule)) {
+        return {};
+    }
+    return pendingDueTimes(ruleId);
+}
+
+int ScheduledAccountingService::confirmWaitingRuns(qint64 ruleId)
+{
+    const auto rule = ScheduledBillRuleDao::getById(ruleId);
+    if (!rule) {
+        return 0;
+    }
+    const auto target = resolveTarget(*rule);
+    if (!target) {
+        return 0;
+    }
+    // One commit for all of them: hundreds may wait after a long absence.
+    const int booked = DatabaseHelper::database().transaction([&](AppDatabase &) {
+        int count = 0;
+        std::optional<qint64> latest;
+        for (const qint64 dueAt : pendingDueTimes(ruleId)) {
+            if (createBillForDue(*rule, dueAt, *target)) {
+                ++count;
+                latest = dueAt;
+            }
+        }
+        if (latest) {
+            advanceAfterConfirmed(*rule, *latest);
+        }
+        return count;
+    });
+    if (booked > 0) {
+        AccountingEvents::notifyChanged();
+    }
+    return booked;
+}
+
+QCoro::Task<> ScheduledAccountingService::announceRule(qint64 ruleId, ScheduledAccountingNoticeTexts texts)
+{
+    const PassContext context{
+        .accounting = _accounting,
+        .notifications = _notifications,
+        .processWideNotifications = _processWideNotifications,
+        .texts = completedTexts(std::move(texts)),
+    };
+    co_await announceRuleWith(context, ruleId, false);
+}
+
+ChangeCounter &ScheduledAccountingService::waitingRunChanges()
+{
+    static ChangeCounter counter;
+    return counter;
+}
+
+void ScheduledAccountingService::setNoticeTextSource(std::function<ScheduledAccountingNoticeTexts()> source)
+{
+    noticeTextSource() = std::move(source);
 }
 
 bool ScheduledAccountingService::confirmPendingRun(qint64 ruleId, qint64 dueAt)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/change_counter.h"
 #include "domain/accounting/i_accounting_service.h"
 #include "infrastructure/scheduled/i_scheduled_accounting_service.h"
 
 #include <QPointer>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -45,8 +48,27 @@ public:
     void updateEnabled(const ScheduledBillRule &rule, bool enabled) override;
     void deleteRule(qint64 id) override;
     int deleteRulesByBookId(qint64 accountBookId) override;
-    QCoro::Task<int> processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder = {}) override;
+    QCoro::Task<int> processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder = {},
+                                     ScheduledAccountingSummaryTextBuilder summaryTextBuilder = {}) override;
     bool confirmPendingRun(qint64 ruleId, qint64 dueAt) override;
+
+    // The due times of the rule's runs that wait for confirmation and can be booked, oldest
+    // first: what its notice counts. None when the rule, its book or its category is gone.
+    QList<qint64> waitingDueTimes(qint64 ruleId) const;
+    // Books every waiting run of the rule, each exactly once, in one transaction; how many
+    // this call booked.
+    int confirmWaitingRuns(qint64 ruleId);
+    // Shows the rule's notice as its waiting runs stand now, in place of the one shown
+    // before; closes it when none wait. Empty builders take the process-wide texts.
+    QCoro::Task<> announceRule(qint64 ruleId, ScheduledAccountingNoticeTexts texts = {});
+
+    // The texts of notices shown without builders of their own (after a confirmation from a
+    // notice, say): the application hands in its catalogue's; without it, the engine's own.
+    static void setNoticeTextSource(std::function<ScheduledAccountingNoticeTexts()> source);
+
+    // Counts passes that recorded new waiting runs, so that a list of them shown meanwhile
+    // follows (bookings are announced by AccountingEvents).
+    static ChangeCounter &waitingRunChanges();
 
     // The rule's book and category, or none when the book is gone or the category is no
     // longer among the categories of the rule's kind.
@@ -56,6 +78,9 @@ public:
     // labels "确认" and "取消".
     static ScheduledAccountingConfirmationText defaultConfirmationText(const QString &bookName,
                                                                        const QString &categoryName, double amount);
+    // Title "定时记账到期", body "「<book>」<category> <amount> 元: <n> 笔待确认", action "查看".
+    static ScheduledAccountingSummaryText defaultSummaryText(const QString &bookName, const QString &categoryName,
+                                                             double amount, int waiting);
     // The weekday mask stored for the repeat mode.
     static qint64 normalizedWeekdaysMask(ScheduledBillRepeatMode mode, const std::optional<qint64> &weekdaysMask);
 

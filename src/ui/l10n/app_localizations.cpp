@@ -83,6 +83,11 @@ const QList<std::pair<QString, QStringList>> &templates()
         // Filled by the snapshot import itself (SnapshotMessages).
         {QStringLiteral("snapshotInvalidRowTpl"), {QStringLiteral("{table}"), QStringLiteral("{column}")}},
         {QStringLiteral("snapshotBrokenReferenceTpl"), {QStringLiteral("{table}"), QStringLiteral("{parent}")}},
+        {QStringLiteral("scheduledAccountingPendingSummary"),
+         {QStringLiteral("{book}"), QStringLiteral("{category}"), QStringLiteral("{amount}"),
+          QStringLiteral("{count}")}},
+        {QStringLiteral("scheduledAccountingPendingCount"), {QStringLiteral("{count}")}},
+        {QStringLiteral("scheduledAccountingConfirmedCount"), {QStringLiteral("{count}")}},
         // Plain texts that the recycle bin fills itself.
         {QStringLiteral("recycleBinDeletedCount"), {QStringLiteral("{count}")}},
         {QStringLiteral("recycleBinConfirmDelete"), {QStringLiteral("{title}")}},
@@ -395,6 +400,26 @@ QString AppLocalizations::periodCapHint(qint64 count) const
 QString AppLocalizations::helpFeedbackTemplate(const QString &platform) const
 {
     return fill(QStringLiteral("helpFeedbackTemplate"), {{QStringLiteral("{platform}"), platform}});
+}
+
+QString AppLocalizations::scheduledAccountingPendingSummary(const QString &book, const QString &category, double amount,
+                                                            qint64 count) const
+{
+    return fill(QStringLiteral("scheduledAccountingPendingSummary"),
+                {{QStringLiteral("{book}"), book},
+                 {QStringLiteral("{category}"), category},
+                 {QStringLiteral("{amount}"), NeumorphicStyles::fixed2(amount)},
+                 {QStringLiteral("{count}"), number(count)}});
+}
+
+QString AppLocalizations::scheduledAccountingPendingCount(qint64 count) const
+{
+    return fill(QStringLiteral("scheduledAccountingPendingCount"), {{QStringLiteral("{count}"), number(count)}});
+}
+
+QString AppLocalizations::scheduledAccountingConfirmedCount(qint64 count) const
+{
+    return fill(QStringLiteral("scheduledAccountingConfirmedCount"), {{QStringLiteral("{count}"), number(count)}});
 }
 
 QString AppLocalizations::weekdayName(int weekday) const

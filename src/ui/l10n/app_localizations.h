@@ -115,6 +115,12 @@ public:
     // Inputs that need more periods than a schedule holds.
     QString periodCapHint(qint64 count) const;
     QString helpFeedbackTemplate(const QString &platform) const;
+    // The notice of a recurring bill with several runs waiting, and the counts of the list
+    // of waiting runs.
+    QString scheduledAccountingPendingSummary(const QString &book, const QString &category, double amount,
+                                              qint64 count) const;
+    QString scheduledAccountingPendingCount(qint64 count) const;
+    QString scheduledAccountingConfirmedCount(qint64 count) const;
 
     // Mappings.
     // 1 = Monday ... 6 = Saturday, 7 = Sunday; anything else gives the empty text.

@@ -704,7 +704,12 @@
     X(mcVolatility, "mc_volatility") \
     X(mcVolatilityHint, "mc_volatilityHint") \
     X(mcYears, "mc_years") \
-    X(mcYearsHint, "mc_yearsHint")
+    X(mcYearsHint, "mc_yearsHint") \
+    X(scheduledAccountingReviewAction, "scheduledAccountingReviewAction") \
+    X(scheduledAccountingPendingTitle, "scheduledAccountingPendingTitle") \
+    X(scheduledAccountingConfirmAll, "scheduledAccountingConfirmAll") \
+    X(scheduledAccountingPendingEmpty, "scheduledAccountingPendingEmpty") \
+    X(scheduledAccountingSavedWithoutNotices, "scheduledAccountingSavedWithoutNotices")
 
 // X(accessor, "key", fallback): keys read with a fixed fallback wherever they are read.
 #define TARNU_FALLBACK_TEXT_KEYS(X) \
@@ -741,6 +746,9 @@
     X("periodCapHintTpl") \
     X("snapshotInvalidRowTpl") \
     X("snapshotBrokenReferenceTpl") \
-    X("snapshotImportFailed")
+    X("snapshotImportFailed") \
+    X("scheduledAccountingPendingSummary") \
+    X("scheduledAccountingPendingCount") \
+    X("scheduledAccountingConfirmedCount")
 
 // clang-format on

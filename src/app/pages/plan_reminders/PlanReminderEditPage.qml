@@ -20,7 +20,11 @@ AppPage {
         id: editor
         rule: page.rule
         onMessage: text => SnackBar.show(text)
-        onSaved: page.close(true)
+        onSaved: notice => {
+            // Shown once the list is back: a message belongs to the screen in front.
+            page.close(true);
+            SnackBar.show(notice);
+        }
         onNotificationExplanationRequested: explanation.open()
     }
 

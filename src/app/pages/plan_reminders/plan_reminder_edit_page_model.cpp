@@ -316,7 +316,7 @@ QCoro::Task<> PlanReminderEditPageModel::runSave()
     setSaving(true);
     const qint64 now = Clock::nowMs();
     bool enabled = m_initial ? m_initial->enabled : true;
-    bool serviceUnavailable = false;
+    QString notice;
     if (!m_initial) {
         ScreenPromptContext context(this, m_explanation);
         const NotificationPermissionOutcome permission =
@@ -324,11 +324,12 @@ QCoro::Task<> PlanReminderEditPageModel::runSave()
         if (!self)
             co_return;
         if (permission == NotificationPermissionOutcome::refused) {
-            emit message(texts().notifyPermissionDenied());
+            notice = texts().notifyPermissionDenied();
             enabled = false;
         } else {
             // No notification service is no refusal: the rule stays switched on, as asked.
-            serviceUnavailable = permission == NotificationPermissionOutcome::unavailable;
+            if (permission == NotificationPermissionOutcome::unavailable)
+                notice = texts().notifyServiceUnavailable();
             co_await AutoStartPermissionFlow::ensure(context, AutoStartPromptReason::userAction);
             if (!self)
                 co_return;
@@ -363,9 +364,7 @@ QCoro::Task<> PlanReminderEditPageModel::runSave()
         emit message(texts().actionFailed());
         co_return;
     }
-    if (serviceUnavailable)
-        emit message(texts().notifyServiceUnavailable());
-    emit saved();
+    emit saved(notice);
 }
 
 } // namespace tarnu

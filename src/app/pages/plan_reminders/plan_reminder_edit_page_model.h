@@ -130,8 +130,9 @@ signals:
     void notificationExplanationRequested();
     // A short message for the snack bar.
     void message(const QString &text);
-    // Stored: the screen closes with true.
-    void saved();
+    // Stored: the screen closes with true, then shows the notice when there is one (after
+    // closing: a message belongs to the screen in front).
+    void saved(const QString &notice);
 
 private:
     static AppLocalizations texts();

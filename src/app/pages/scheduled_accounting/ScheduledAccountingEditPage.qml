@@ -21,7 +21,11 @@ AppPage {
         id: form
         rule: page.rule
         onMessage: text => SnackBar.show(text)
-        onSaved: page.close(true)
+        onSaved: notice => {
+            // Shown once the list is back: a message belongs to the screen in front.
+            page.close(true);
+            SnackBar.show(notice);
+        }
         onNotificationExplanationRequested: explanation.open()
     }
 

@@ -38,6 +38,16 @@ AppPage {
         });
     }
 
+    // The rule's runs that wait for confirmation; the list counts again on return.
+    function openWaiting(ruleId) {
+        if (!page.stack)
+            return;
+        page.stack.pushPage(Qt.resolvedUrl("ScheduledAccountingPendingPage.qml"), {ruleId: ruleId}).then(() => {
+            if (page.StackView.view)
+                rulesModel.refresh();
+        });
+    }
+
     AppBusyIndicator {
         anchors.centerIn: parent
         running: rulesModel.loading
@@ -94,6 +104,7 @@ AppPage {
             required property string detail
             required property string nextDue
             required property var rule
+            required property string waitingText
             objectName: rowKey
             width: list.width - 32
             actions: [
@@ -111,7 +122,9 @@ AppPage {
                 title: row.title
                 detail: row.detail
                 nextDue: row.nextDue
+                waitingText: row.waitingText
                 onClicked: page.openEditor(row.rule)
+                onWaitingClicked: page.openWaiting(row.ruleId)
                 onToggled: wanted => rulesModel.toggleRule(row.ruleId, wanted)
             }
         }

@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Tarnu.Ui
 
 // One recurring-bill rule: the kind's arrow badge, the category with the amount, the
-// book with the repeat mode, the next due time, and the switch. A tap outside the
-// switch opens the rule; the switch shows the stored flag until the list reloads.
+// book with the repeat mode, the next due time, how many runs wait for confirmation (a
+// link to them), and the switch. A tap elsewhere opens the rule; the switch shows the
+// stored flag until the list reloads.
 SoftCard {
     id: card
 
@@ -13,9 +14,11 @@ SoftCard {
     property string title
     property string detail
     property string nextDue
+    property string waitingText
     readonly property color tint: isExpense ? "#FF5252" : "#4CAF50"
     signal clicked
     signal toggled(bool wanted)
+    signal waitingClicked
 
     borderRadius: 16
     padding: 14
@@ -72,6 +75,26 @@ SoftCard {
                 color: Qt.alpha(Theme.text, 0.55)
                 elide: Text.ElideRight
                 maximumLineCount: 1
+            }
+            AppText {
+                id: waitingLink
+                objectName: "waitingLink"
+                visible: card.waitingText.length > 0
+                text: card.waitingText + "  ›"
+                size: 13
+                font.weight: Font.DemiBold
+                font.underline: waitingArea.containsMouse
+                color: Theme.readableOn(Theme.primary, Theme.surface)
+                Accessible.role: Accessible.Link
+                Accessible.name: card.waitingText
+                MouseArea {
+                    id: waitingArea
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.waitingClicked()
+                }
             }
         }
 

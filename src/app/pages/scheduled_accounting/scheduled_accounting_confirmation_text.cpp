@@ -36,4 +36,31 @@ ScheduledAccountingConfirmationTextBuilder currentScheduledAccountingConfirmatio
     return scheduledAccountingConfirmationTextBuilder(texts);
 }
 
+ScheduledAccountingSummaryText scheduledAccountingSummaryText(const AppLocalizations &texts,
+                                                              const ScheduledBillRule &rule, const QString &bookName,
+                                                              const QString &categoryName, int waiting)
+{
+    return {
+        .title = texts.scheduledAccountingNotificationTitle(),
+        .body =
+            texts.scheduledAccountingPendingSummary(bookName, texts.categoryName(categoryName), rule.amount, waiting),
+        .actionLabel = texts.scheduledAccountingReviewAction(),
+    };
+}
+
+ScheduledAccountingNoticeTexts currentScheduledAccountingNoticeTexts()
+{
+    auto *catalogue = TextCatalogue::instance();
+    if (!catalogue)
+        return {};
+    const AppLocalizations texts = catalogue->catalogue();
+    return {
+        .confirmation = scheduledAccountingConfirmationTextBuilder(texts),
+        .summary =
+            [texts](const ScheduledBillRule &rule, const QString &bookName, const QString &categoryName, int waiting) {
+                return scheduledAccountingSummaryText(texts, rule, bookName, categoryName, waiting);
+            },
+    };
+}
+
 } // namespace tarnu

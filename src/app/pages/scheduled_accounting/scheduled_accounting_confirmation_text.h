@@ -23,4 +23,13 @@ scheduledAccountingConfirmationTextBuilder(const std::optional<AppLocalizations>
 // Bound to the catalogue in force now.
 ScheduledAccountingConfirmationTextBuilder currentScheduledAccountingConfirmationTextBuilder();
 
+// The notice of a rule with several runs waiting: the same title, "「<book>」<category>
+// <amount>: <n> to confirm" as the catalogue words it, and the action that opens the list.
+ScheduledAccountingSummaryText scheduledAccountingSummaryText(const AppLocalizations &texts,
+                                                              const ScheduledBillRule &rule, const QString &bookName,
+                                                              const QString &categoryName, int waiting);
+// Both builders of a rule's notice, bound to a copy of the catalogue in force now; empty
+// without a catalogue.
+ScheduledAccountingNoticeTexts currentScheduledAccountingNoticeTexts();
+
 } // namespace tarnu

@@ -9,6 +9,7 @@
 #include "core/error_reporting.h"
 #include "domain/accounting/built_in_categories.h"
 #include "infrastructure/async/fire_and_forget.h"
+#include "infrastructure/scheduled/change_counters.h"
 #include "ui/l10n/text_catalogue.h"
 
 #include <QDateTime>
@@ -58,6 +59,7 @@ ScheduledAccountingEditModel::ScheduledAccountingEditModel(QObject *parent)
     connect(this, &ScheduledAccountingEditModel::choicesChanged, this, &ScheduledAccountingEditModel::canSaveChanged);
     if (auto *catalogue = TextCatalogue::instance())
         connect(catalogue, &TextCatalogue::changed, this, &ScheduledAccountingEditModel::repeatModeChanged);
+    AccountingEvents::changes().addListener(this, [this] { handleAccountingChanged(); });
     // Loads from the event loop, so the rule given at creation is taken first and the
     // screen shows its spinner.
     QTimer::singleShot(0, this, [this] { fireAndForget(loadData(), "[ScheduledAccountingEdit] load"); });
@@ -131,6 +133,27 @@ QList<BillCategory> ScheduledAccountingEditModel::readCategories(bool isExpense)
 
 QCoro::Task<> ScheduledAccountingEditModel::loadData()
 {
+    refreshChoices();
+    setLoading(false);
+    co_return;
+}
+
+void ScheduledAccountingEditModel::handleAccountingChanged()
+{
+    // A book or category made, renamed or deleted elsewhere (the bookkeeping tab) shows here
+    // at once; the first load takes everything anyway.
+    if (m_loading)
+        return;
+    try {
+        refreshChoices();
+    } catch (const std::exception &error) {
+        reportUnhandledError(QStringLiteral("[ScheduledAccountingEdit] reload choices: ") +
+                             QString::fromUtf8(error.what()));
+    }
+}
+
+void ScheduledAccountingEditModel::refreshChoices()
+{
     const QList<AccountBook> books = m_accounting.getAccountBooks();
     const QList<BillCategory> categories = readCategories(m_isExpense);
 
@@ -149,9 +172,13 @@ QCoro::Task<> ScheduledAccountingEditModel::loadData()
         m_bookId.reset();
     if (!m_bookId && !books.isEmpty())
         m_bookId = books.first().id;
-    if (m_rule) {
+    // The category chosen (or the rule's, first) as it reads now; gone, the first one.
+    const qint64 wantedCategory = m_category ? m_category->id : m_rule ? m_rule->categoryId : 0;
+    const bool wanted = m_category || m_rule;
+    m_category.reset();
+    if (wanted) {
         for (const auto &category : categories) {
-            if (category.id == m_rule->categoryId) {
+            if (category.id == wantedCategory) {
                 m_category = category;
                 break;
             }
@@ -160,8 +187,6 @@ QCoro::Task<> ScheduledAccountingEditModel::loadData()
     if (!m_category && !categories.isEmpty())
         m_category = categories.first();
     emit choicesChanged();
-    setLoading(false);
-    co_return;
 }
 
 int ScheduledAccountingEditModel::bookIndex() const
@@ -416,7 +441,8 @@ QCoro::Task<> ScheduledAccountingEditModel::runSave(double amount, qint64 now, q
 
         const auto engine = m_engine;
         engine->saveRule(rule);
-        co_await engine->processDueRules(currentScheduledAccountingConfirmationTextBuilder());
+        ScheduledAccountingNoticeTexts texts = currentScheduledAccountingNoticeTexts();
+        co_await engine->processDueRules(std::move(texts.confirmation), std::move(texts.summary));
         co_await ScheduledAccountingPageModel::rescheduleNotifications();
     } catch (...) {
         // Save comes back and the form keeps its values; the error goes on to the hook.
@@ -426,9 +452,7 @@ QCoro::Task<> ScheduledAccountingEditModel::runSave(double amount, qint64 now, q
     }
     if (!self)
         co_return;
-    if (serviceUnavailable)
-        emit message(texts().notifyServiceUnavailable());
-    emit saved();
+    emit saved(serviceUnavailable ? texts().scheduledAccountingSavedWithoutNotices() : QString());
 }
 
 } // namespace tarnu

@@ -25,8 +25,9 @@ class ScreenQuestion;
 // asks for the notification permission, stores the rule, runs one pass of the engine,
 // cancels the older notifications of every rule and reports `saved`. A failed check
 // reports `message` (or the limit error under the amount field); a refused permission
-// stores nothing and says why. Where the desktop has no notification service the rule is
-// stored all the same, with a message that reminders need one.
+// stores nothing and says why. Where the desktop has no notification service nothing is
+// asked: the rule is stored, with a message that no notices can show on this desktop. The
+// books and categories follow bookkeeping changes made elsewhere while the editor is open.
 class ScheduledAccountingEditModel : public QObject
 {
     Q_OBJECT
@@ -127,8 +128,9 @@ signals:
     void onceDateChanged();
     // A failed check's short message.
     void message(const QString &text);
-    // The rule was stored: the screen closes with true.
-    void saved();
+    // The rule was stored: the screen closes with true, then shows the notice when there is
+    // one (after closing: a message belongs to the screen in front).
+    void saved(const QString &notice);
     void notificationExplanationRequested();
 
 private:
@@ -136,6 +138,9 @@ private:
     void setSaving(bool saving);
     void syncAmountLimitError();
     QList<BillCategory> readCategories(bool isExpense);
+    // Reads the books and the categories of the kind again, keeping the choices that remain.
+    void refreshChoices();
+    void handleAccountingChanged();
     QCoro::Task<> runSave(double amount, qint64 now, qint64 onceAt);
 
     std::shared_ptr<ScheduledAccountingService> m_engine;

@@ -58,9 +58,9 @@ QCoro::Task<> ScheduledAccountingPageModel::load()
 {
     QPointer<ScheduledAccountingPageModel> self(this);
     // The texts of the language in force when the pass starts.
-    const auto builder = currentScheduledAccountingConfirmationTextBuilder();
+    ScheduledAccountingNoticeTexts texts = currentScheduledAccountingNoticeTexts();
     const auto engine = m_engine;
-    co_await engine->processDueRules(builder);
+    co_await engine->processDueRules(std::move(texts.confirmation), std::move(texts.summary));
     co_await rescheduleNotifications();
     if (!self)
         co_return;
@@ -74,7 +74,15 @@ QCoro::Task<> ScheduledAccountingPageModel::load()
         for (const auto &category : m_accounting.getAllCategories(expense))
             categories.insert(category.id, category);
     }
-    m_rules->setContent(rules, bookNames, categories);
+    // What each rule's notice counts, so a rule's waiting runs are reachable here too.
+    QHash<qint64, int> waiting;
+    for (const auto &rule : rules) {
+        if (rule.id) {
+            if (const auto count = int(engine->waitingDueTimes(*rule.id).size()); count > 0)
+                waiting.insert(*rule.id, count);
+        }
+    }
+    m_rules->setContent(rules, bookNames, categories, waiting);
     setLoading(false);
     armDueRefresh(rules);
 }

@@ -25,7 +25,8 @@ ScheduledRuleListModel::ScheduledRuleListModel(QObject *parent)
     if (auto *catalogue = TextCatalogue::instance()) {
         connect(catalogue, &TextCatalogue::changed, this, [this] {
             if (!m_rules.isEmpty())
-                emit dataChanged(index(0), index(int(m_rules.size()) - 1), {TitleRole, DetailRole, NextDueRole});
+                emit dataChanged(index(0), index(int(m_rules.size()) - 1),
+                                 {TitleRole, DetailRole, NextDueRole, WaitingTextRole});
         });
     }
 }
@@ -38,9 +39,10 @@ int ScheduledRuleListModel::rowCount(const QModelIndex &parent) const
 QHash<int, QByteArray> ScheduledRuleListModel::roleNames() const
 {
     return {
-        {RuleIdRole, "ruleId"},       {RowKeyRole, "rowKey"},         {IsExpenseRole, "isExpense"},
-        {EnabledRole, "ruleEnabled"}, {HasNextDueRole, "hasNextDue"}, {TitleRole, "title"},
-        {DetailRole, "detail"},       {NextDueRole, "nextDue"},       {RuleRole, "rule"},
+        {RuleIdRole, "ruleId"},       {RowKeyRole, "rowKey"},           {IsExpenseRole, "isExpense"},
+        {EnabledRole, "ruleEnabled"}, {HasNextDueRole, "hasNextDue"},   {TitleRole, "title"},
+        {DetailRole, "detail"},       {NextDueRole, "nextDue"},         {RuleRole, "rule"},
+        {WaitingRole, "waiting"},     {WaitingTextRole, "waitingText"},
     };
 }
 
@@ -69,19 +71,27 @@ QVariant ScheduledRuleListModel::data(const QModelIndex &index, int role) const
         return nextDueOf(rule);
     case RuleRole:
         return QVariant::fromValue(rule);
+    case WaitingRole:
+        return m_waiting.value(rule.id.value_or(0));
+    case WaitingTextRole: {
+        const int waiting = m_waiting.value(rule.id.value_or(0));
+        return waiting > 0 ? texts().scheduledAccountingPendingCount(waiting) : QString();
+    }
     default:
         return {};
     }
 }
 
 void ScheduledRuleListModel::setContent(const QList<ScheduledBillRule> &rules, const QHash<qint64, QString> &bookNames,
-                                        const QHash<qint64, BillCategory> &categories)
+                                        const QHash<qint64, BillCategory> &categories,
+                                        const QHash<qint64, int> &waiting)
 {
     const int before = int(m_rules.size());
     beginResetModel();
     m_rules = rules;
     m_bookNames = bookNames;
     m_categories = categories;
+    m_waiting = waiting;
     endResetModel();
     if (before != int(m_rules.size()))
         emit countChanged();

@@ -29,10 +29,12 @@ public:
         IsExpenseRole,
         EnabledRole, // the stored flag
         HasNextDueRole,
-        TitleRole,   // "<category> · <amount>"
-        DetailRole,  // "<book> · <repeat mode>"
-        NextDueRole, // "<next due label>: <MM-dd HH:mm>" or the disabled text
-        RuleRole,    // the ScheduledBillRule
+        TitleRole,       // "<category> · <amount>"
+        DetailRole,      // "<book> · <repeat mode>"
+        NextDueRole,     // "<next due label>: <MM-dd HH:mm>" or the disabled text
+        RuleRole,        // the ScheduledBillRule
+        WaitingRole,     // runs waiting for confirmation
+        WaitingTextRole, // "<n> to confirm", or empty when none waits
     };
     Q_ENUM(Role)
 
@@ -44,7 +46,7 @@ public:
 
     // Replaces everything at once (one load's result).
     void setContent(const QList<ScheduledBillRule> &rules, const QHash<qint64, QString> &bookNames,
-                    const QHash<qint64, BillCategory> &categories);
+                    const QHash<qint64, BillCategory> &categories, const QHash<qint64, int> &waiting = {});
     const QList<ScheduledBillRule> &rules() const { return m_rules; }
     std::optional<ScheduledBillRule> ruleById(qint64 id) const;
     // The rule of a row for the editor, or an invalid value.
@@ -64,6 +66,7 @@ private:
     QList<ScheduledBillRule> m_rules;
     QHash<qint64, QString> m_bookNames;
     QHash<qint64, BillCategory> m_categories;
+    QHash<qint64, int> m_waiting;
 };
 
 } // namespace tarnu
