@@ -1,6 +1,7 @@
 #include "infrastructure/notification/linux_local_notifications.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/platform/freedesktop_notifications.h"
 
@@ -37,7 +38,7 @@ QStringList flattenActions(const QList<NotificationAction> &actions)
 
 void logLedger(const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[Notify] ledger: ") + line;
+    qCWarning(lcNotification).noquote() << QStringLiteral("[Notify] ledger: ") + line;
 }
 
 } // namespace
@@ -140,9 +141,10 @@ QCoro::Task<> LinuxLocalNotifications::show(NotificationRequest request)
             try {
                 co_await self->_client->closeNotification(serverId);
             } catch (const std::exception &error) {
-                qDebug().noquote() << QStringLiteral("[Notify] close of superseded notification failed id=%1 error=%2")
-                                          .arg(key.id)
-                                          .arg(QString::fromUtf8(error.what()));
+                qCWarning(lcNotification).noquote()
+                    << QStringLiteral("[Notify] close of superseded notification failed id=%1 error=%2")
+                           .arg(key.id)
+                           .arg(QString::fromUtf8(error.what()));
             }
         }
         co_return;
@@ -278,9 +280,9 @@ void LinuxLocalNotifications::showDue()
                         co_await self->show(std::move(request));
                     }
                 } catch (const std::exception &error) {
-                    qDebug().noquote() << QStringLiteral("[Notify] show FAILED id=%1 error=%2")
-                                              .arg(id)
-                                              .arg(QString::fromUtf8(error.what()));
+                    qCWarning(lcNotification).noquote() << QStringLiteral("[Notify] show FAILED id=%1 error=%2")
+                                                               .arg(id)
+                                                               .arg(QString::fromUtf8(error.what()));
                 }
             }(this, std::move(entry.request)),
             "[Notify] scheduled notification");

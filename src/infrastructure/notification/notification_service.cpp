@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "database/database_helper.h"
 #include "infrastructure/notification/linux_local_notifications.h"
 #include "infrastructure/platform/app_identity.h"
@@ -27,7 +28,12 @@ constexpr qint64 kLegacyScheduledBillBase = 200000;
 
 void log(const QString &line)
 {
-    qDebug().noquote() << line;
+    qCDebug(lcNotification).noquote() << line;
+}
+
+void warn(const QString &line)
+{
+    qCWarning(lcNotification).noquote() << line;
 }
 
 } // namespace
@@ -142,14 +148,14 @@ QCoro::Task<> NotificationService::runInit()
         }
         if (!ok) {
             _supported = false;
-            log(QStringLiteral("[Notify] init: FAILED - ok=false, _supported set to false"));
+            warn(QStringLiteral("[Notify] init: FAILED - ok=false, _supported set to false"));
         } else {
             std::optional<NotificationResponse> launch;
             try {
                 launch = co_await _platform->launchResponse();
             } catch (const std::exception &error) {
                 if (self) {
-                    log(QStringLiteral("[Notify] launch details unavailable: ") + errorText(error));
+                    warn(QStringLiteral("[Notify] launch details unavailable: ") + errorText(error));
                 }
             }
             if (!self) {
@@ -165,7 +171,7 @@ QCoro::Task<> NotificationService::runInit()
             co_return;
         }
         _supported = false;
-        log(QStringLiteral("[Notify] init ERROR: ") + errorText(error));
+        warn(QStringLiteral("[Notify] init ERROR: ") + errorText(error));
     }
     _initRunning = false;
     emit initFinished();
@@ -246,7 +252,7 @@ QCoro::Task<> NotificationService::reschedulePlanReminderRules(QList<qint64> ids
             co_await schedulePlanReminderRule(rule, std::move(ruleTitle), std::move(ruleBody));
         }
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] reschedulePlanReminderRules ERROR: ") + errorText(error));
+        warn(QStringLiteral("[Notify] reschedulePlanReminderRules ERROR: ") + errorText(error));
     }
 }
 
@@ -276,7 +282,7 @@ QCoro::Task<> NotificationService::schedulePlanReminderRule(PlanReminderRule rul
             }
             const auto id = planReminderWeekdayId(ruleId, weekday);
             if (!id) {
-                log(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
+                warn(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
                 co_return;
             }
             const NotificationKey key{NotificationKind::planReminderWeekly, *id};
@@ -299,7 +305,7 @@ QCoro::Task<> NotificationService::schedulePlanReminderRule(PlanReminderRule rul
         }
         const auto id = planReminderId(ruleId);
         if (!id) {
-            log(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
+            warn(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
             co_return;
         }
         const NotificationKey key{NotificationKind::planReminder, *id};
@@ -340,7 +346,7 @@ QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString ti
         }
         zoned = time.toTimeZone(localLocation());
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] _zonedSchedule FAILED id=%1 error=%2").arg(key.id).arg(errorText(error)));
+        warn(QStringLiteral("[Notify] _zonedSchedule FAILED id=%1 error=%2").arg(key.id).arg(errorText(error)));
         co_return;
     }
     NotificationRequest request{
@@ -354,7 +360,8 @@ QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString ti
         _platform->zonedSchedule(std::move(request), zoned);
         log(QStringLiteral("[Notify] schedule OK: inexact, id=%1").arg(key.id));
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] schedule FAILED mode=inexact, id=%1, error=%2").arg(key.id).arg(errorText(error)));
+        warn(
+            QStringLiteral("[Notify] schedule FAILED mode=inexact, id=%1, error=%2").arg(key.id).arg(errorText(error)));
     }
 }
 
@@ -363,7 +370,7 @@ QCoro::Task<> NotificationService::cancelNotification(NotificationKey key)
     try {
         co_await _platform->cancel(key);
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] cancel skipped id=%1 error=%2").arg(key.id).arg(errorText(error)));
+        warn(QStringLiteral("[Notify] cancel skipped id=%1 error=%2").arg(key.id).arg(errorText(error)));
     }
 }
 
@@ -445,9 +452,9 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
         co_await _platform->show(std::move(request));
     } catch (const std::exception &error) {
         // The pending run is recorded either way; the user just sees no notification for it.
-        log(QStringLiteral("[Notify] showScheduledAccountingConfirmation FAILED id=%1 error=%2")
-                .arg(id)
-                .arg(errorText(error)));
+        warn(QStringLiteral("[Notify] showScheduledAccountingConfirmation FAILED id=%1 error=%2")
+                 .arg(id)
+                 .arg(errorText(error)));
     }
 }
 
@@ -503,7 +510,7 @@ QTimeZone NotificationService::localLocation()
     bool fellBack = false;
     _localLocation = zoneForOffset(offsetMinutes, now, &fellBack);
     if (fellBack) {
-        log(QStringLiteral("[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=%1").arg(offsetMinutes));
+        warn(QStringLiteral("[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=%1").arg(offsetMinutes));
     }
     return *_localLocation;
 }

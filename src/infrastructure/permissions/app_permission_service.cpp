@@ -1,5 +1,6 @@
 #include "infrastructure/permissions/app_permission_service.h"
 
+#include "core/logging.h"
 #include "infrastructure/platform/linux_runtime_permissions.h"
 
 #include <QDebug>
@@ -72,7 +73,7 @@ QCoro::Task<std::optional<PermissionStatus>> AppPermissionService::askRuntime(Ru
     try {
         co_return co_await _runtime->status(permission);
     } catch (const std::exception &error) {
-        qDebug().noquote()
+        qCWarning(lcPlatform).noquote()
             << QStringLiteral("[AppPermissionService] status failed: %1").arg(QString::fromUtf8(error.what()));
     } catch (...) {
     }
@@ -160,8 +161,8 @@ QCoro::Task<> AppPermissionService::request(AppPermissionType type, std::optiona
         }
         }
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AppPermissionService] request %1 failed: %2")
-                                  .arg(toString(type), QString::fromUtf8(error.what()));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("[AppPermissionService] request %1 failed: %2")
+                                               .arg(toString(type), QString::fromUtf8(error.what()));
     } catch (...) {
     }
     // Only reached after a failure.

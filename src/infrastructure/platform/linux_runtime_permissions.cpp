@@ -1,5 +1,6 @@
 #include "infrastructure/platform/linux_runtime_permissions.h"
 
+#include "core/logging.h"
 #include "infrastructure/platform/freedesktop_notifications.h"
 
 #include <QDebug>
@@ -29,8 +30,9 @@ QCoro::Task<std::optional<PermissionStatus>> LinuxRuntimePermissions::request(Ru
 
 QCoro::Task<bool> LinuxRuntimePermissions::openAppSettings()
 {
-    qDebug().noquote() << QStringLiteral("[AppPermissionService] openAppSettings: this desktop has no settings page "
-                                         "for applications, nothing opened");
+    qCDebug(lcPlatform).noquote() << QStringLiteral(
+        "[AppPermissionService] openAppSettings: this desktop has no settings page "
+        "for applications, nothing opened");
     co_return false;
 }
 

@@ -1,6 +1,7 @@
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
 
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "core/models/plan_reminder_rule.h"
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "database/sqlite3_loader.h"
@@ -28,7 +29,12 @@ QPointer<NotificationService> g_notifications;
 
 void log(const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[ScheduledAccountingScheduler] ") + line;
+    qCDebug(lcScheduled).noquote() << QStringLiteral("[ScheduledAccountingScheduler] ") + line;
+}
+
+void warn(const QString &line)
+{
+    qCWarning(lcScheduled).noquote() << QStringLiteral("[ScheduledAccountingScheduler] ") + line;
 }
 
 std::unique_ptr<ScheduledAccountingService> makeEngine()
@@ -45,7 +51,7 @@ QCoro::Task<std::optional<ScheduledAccountingLaunchRequest>> consumeLaunchAction
             IScheduledAccountingChannel::consumeLaunchActionMethod());
         co_return ScheduledAccountingLaunchRequest::fromAnswer(answer);
     } catch (...) {
-        log(QStringLiteral("consumeLaunchAction unavailable: ") + errorText(std::current_exception()));
+        warn(QStringLiteral("consumeLaunchAction unavailable: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -189,7 +195,7 @@ QCoro::Task<> scheduledAccountingAlarmCallback()
         log(QStringLiteral("launch handled, result=%1").arg(result));
     } catch (...) {
         failure = std::current_exception();
-        log(QStringLiteral("launch FAILED: ") + errorText(failure));
+        warn(QStringLiteral("launch FAILED: ") + errorText(failure));
     }
     try {
         co_await ScheduledAccountingBackgroundScheduler::channel().invokeMethod(

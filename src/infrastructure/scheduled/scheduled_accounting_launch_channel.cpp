@@ -1,5 +1,6 @@
 #include "infrastructure/scheduled/scheduled_accounting_launch_channel.h"
 
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
@@ -17,7 +18,7 @@ namespace {
 
 void log(const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[ScheduledAccountingChannel] ") + line;
+    qCDebug(lcScheduled).noquote() << QStringLiteral("[ScheduledAccountingChannel] ") + line;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/pages/migration/migration_host_page_model.h"
 
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "ui/l10n/text_catalogue.h"
 
 #include <QClipboard>
@@ -138,7 +139,7 @@ void MigrationHostPageModel::runStart()
     if (!failure.isEmpty()) {
         if (!self)
             return;
-        qDebug().noquote() << "[Migration] Session start failed:" << failure;
+        qCWarning(lcApp).noquote() << "[Migration] Session start failed:" << failure;
         m_failure = failure;
         m_state = Failed;
         emit stateChanged();

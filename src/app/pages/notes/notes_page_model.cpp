@@ -3,6 +3,7 @@
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
 #include "infrastructure/async/fire_and_forget.h"
@@ -327,7 +328,7 @@ QCoro::Task<> NotesPageModel::runLoad(std::optional<qint64> groupId, bool showLo
         applyListing(std::move(listing));
     } catch (...) {
         const QString reason = errorText(std::current_exception());
-        qDebug().noquote() << "[NotesPage] load failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NotesPage] load failed:" << reason;
         if (self && m_loads.isNewest(ticket))
             setLoadState(false, true);
     }
@@ -397,7 +398,7 @@ bool NotesPageModel::write(const char *operation, const std::function<void()> &c
         return true;
     } catch (...) {
         const QString reason = errorText(std::current_exception());
-        qDebug().noquote() << "[NotesPage]" << operation << "failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NotesPage]" << operation << "failed:" << reason;
         emit message(text("actionFailed"));
         load(false);
         return false;
@@ -613,7 +614,7 @@ QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
         emit searchChanged();
     } catch (...) {
         const QString reason = errorText(std::current_exception());
-        qDebug().noquote() << "[NotesPage] search failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NotesPage] search failed:" << reason;
         if (self && *m_searchGeneration == ticket) {
             m_searchLoading = false;
             m_searchFailed = true;
