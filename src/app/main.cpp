@@ -30,10 +30,8 @@ public:
     {
         try {
             return QGuiApplication::notify(receiver, event);
-        } catch (const std::exception &error) {
-            tarnu::reportUnhandledError(QString::fromUtf8(error.what()));
         } catch (...) {
-            tarnu::reportUnhandledError(QStringLiteral("unknown error"));
+            tarnu::reportUnhandledError(tarnu::errorText(std::current_exception()));
         }
         return false;
     }

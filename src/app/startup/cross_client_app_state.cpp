@@ -35,10 +35,8 @@ QCoro::Task<> CrossClientAppState::initAll()
     QString error;
     try {
         co_await m_initializer->initAll();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("unknown error");
+        error = errorText(std::current_exception());
     }
     if (!self)
         co_return;

@@ -130,11 +130,9 @@ void MigrationHostPageModel::runStart()
     QString failure;
     try {
         session = starter() ? starter()(this) : startWithService(this);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
     } catch (...) {
         // Whatever failed, the screen leaves its progress indicator for the failed state.
-        failure = QStringLiteral("unknown error");
+        failure = tarnu::errorText(std::current_exception());
     }
     if (!failure.isEmpty()) {
         if (!self)

@@ -47,14 +47,7 @@ QVariantMap item(const QString &kind, qint64 id, const QString &title, const QSt
 
 void reportFailure(const char *what, const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        reportUnhandledError(
-            QStringLiteral("[RecycleBin] %1: %2").arg(QLatin1String(what), QString::fromUtf8(error.what())));
-    } catch (...) {
-        reportUnhandledError(QStringLiteral("[RecycleBin] %1: unknown error").arg(QLatin1String(what)));
-    }
+    reportUnhandledError(QStringLiteral("[RecycleBin] %1: %2").arg(QLatin1String(what), errorText(failure)));
 }
 
 } // namespace
