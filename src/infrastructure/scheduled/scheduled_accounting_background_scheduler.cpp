@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVariantHash>
 #include <QVariantMap>
 
@@ -146,23 +147,18 @@ QCoro::Task<int> ScheduledAccountingBackgroundScheduler::handleNativeLaunch()
         co_return 0;
     }
     g_running = true;
-    try {
-        ensureSqlite3Loaded();
-        const auto engine = makeEngine();
-        const bool booked = engine->confirmPendingRun(*request->ruleId, *request->dueAt);
-        log(QStringLiteral("confirm ruleId=%1 dueAt=%2 booked=%3")
-                .arg(*request->ruleId)
-                .arg(*request->dueAt)
-                .arg(booked ? QStringLiteral("true") : QStringLiteral("false")));
-        // Closed whether or not this call booked it: the run needs no confirmation any more.
-        co_await notificationService().cancelScheduledAccountingConfirmation(*request->ruleId, *request->dueAt);
-        initialize();
-        g_running = false;
-        co_return booked ? 1 : 0;
-    } catch (...) {
-        g_running = false;
-        throw;
-    }
+    const auto finished = qScopeGuard([] { g_running = false; });
+    ensureSqlite3Loaded();
+    const auto engine = makeEngine();
+    const bool booked = engine->confirmPendingRun(*request->ruleId, *request->dueAt);
+    log(QStringLiteral("confirm ruleId=%1 dueAt=%2 booked=%3")
+            .arg(*request->ruleId)
+            .arg(*request->dueAt)
+            .arg(booked ? QStringLiteral("true") : QStringLiteral("false")));
+    // Closed whether or not this call booked it: the run needs no confirmation any more.
+    co_await notificationService().cancelScheduledAccountingConfirmation(*request->ruleId, *request->dueAt);
+    initialize();
+    co_return booked ? 1 : 0;
 }
 
 QCoro::Task<int> ScheduledAccountingBackgroundScheduler::runDueAndReschedule()
@@ -171,17 +167,12 @@ QCoro::Task<int> ScheduledAccountingBackgroundScheduler::runDueAndReschedule()
         co_return 0;
     }
     g_running = true;
-    try {
-        ensureSqlite3Loaded();
-        const auto engine = makeEngine();
-        const int shown = co_await engine->processDueRules({});
-        initialize();
-        g_running = false;
-        co_return shown;
-    } catch (...) {
-        g_running = false;
-        throw;
-    }
+    const auto finished = qScopeGuard([] { g_running = false; });
+    ensureSqlite3Loaded();
+    const auto engine = makeEngine();
+    const int shown = co_await engine->processDueRules({});
+    initialize();
+    co_return shown;
 }
 
 QCoro::Task<> scheduledAccountingAlarmCallback()

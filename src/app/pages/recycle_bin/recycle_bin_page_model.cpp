@@ -9,6 +9,7 @@
 #include "ui/styles/neumorphic_styles.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -292,17 +293,16 @@ bool RecycleBinPageModel::runAction(const std::function<void()> &operation, cons
     if (m_busy)
         return false;
     setBusy(true);
+    const auto finished = qScopeGuard([this] { setBusy(false); });
     try {
         operation();
         load(false);
     } catch (...) {
         // No message for a failed action; the lists stay as they were.
-        setBusy(false);
         reportFailure("action", std::current_exception());
         return false;
     }
     emit actionDone(message);
-    setBusy(false);
     return true;
 }
 
