@@ -1,10 +1,10 @@
 #include "ai/agent/ai_agent_service.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/prompts.h"
 #include "ai/model/ai_setup.h"
 #include "ai/registry/flow_registry.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/prompts.h"
 #include "core/error_reporting.h"
 #include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"

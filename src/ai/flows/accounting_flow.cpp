@@ -1,9 +1,9 @@
 #include "ai/flows/accounting_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/flow_records.h"
 #include "ai/flows/flow_helpers.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/flow_records.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
 #include "core/logging.h"

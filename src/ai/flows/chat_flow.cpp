@@ -1,8 +1,8 @@
 #include "ai/flows/chat_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/prompts.h"
 #include "ai/model/ai_setup.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/prompts.h"
 #include "core/logging.h"
 
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "ai/flows/note_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/flow_records.h"
 #include "ai/flows/flow_helpers.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/flow_records.h"
 #include "core/error_reporting.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"

@@ -1,4 +1,4 @@
-#include "ai/flow/flow_manager.h"
+#include "ai/runtime/flow_manager.h"
 
 #include "ai/model/ai_setup.h"
 #include "core/logging.h"
