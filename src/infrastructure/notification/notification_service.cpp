@@ -96,11 +96,11 @@ std::optional<qint64> NotificationService::legacyScheduledBillId(qint64 ruleId)
 
 NotificationService::NotificationService(ILocalNotifications *platform, QObject *parent)
     : QObject(parent)
-    , _platform(platform ? platform
-                         : new LinuxLocalNotifications(QDBusConnection::sessionBus(), this, residentLedgerPath()))
+    , m_platform(platform ? platform
+                          : new LinuxLocalNotifications(QDBusConnection::sessionBus(), this, residentLedgerPath()))
 {
-    _platform->setParent(this);
-    connect(_platform, &ILocalNotifications::responded, this, &NotificationService::handleNotificationResponse);
+    m_platform->setParent(this);
+    connect(m_platform, &ILocalNotifications::responded, this, &NotificationService::handleNotificationResponse);
 }
 
 NotificationService::~NotificationService() = default;
@@ -116,14 +116,14 @@ NotificationService &NotificationService::instance()
 
 QCoro::Task<> NotificationService::init()
 {
-    if (_initialized) {
+    if (m_initialized) {
         co_return;
     }
-    if (!_supported) {
+    if (!m_supported) {
         log(QStringLiteral("[Notify] init: _supported=false, skip"));
         co_return;
     }
-    if (_initRunning) {
+    if (m_initRunning) {
         // Join the initialisation under way instead of talking to the desktop twice.
         co_await qCoro(this, &NotificationService::initFinished);
         co_return;
@@ -134,7 +134,7 @@ QCoro::Task<> NotificationService::init()
 QCoro::Task<> NotificationService::runInit()
 {
     QPointer<NotificationService> self(this);
-    _initRunning = true;
+    m_initRunning = true;
     try {
         log(QStringLiteral("[Notify] init: freedesktop notification client registered"));
         LocalNotificationSettings settings{
@@ -142,17 +142,17 @@ QCoro::Task<> NotificationService::runInit()
             .applicationId = AppIdentity::applicationId(),
             .activatorId = AppIdentity::activatorId(),
         };
-        const bool ok = co_await _platform->initialize(std::move(settings));
+        const bool ok = co_await m_platform->initialize(std::move(settings));
         if (!self) {
             co_return;
         }
         if (!ok) {
-            _supported = false;
+            m_supported = false;
             warn(QStringLiteral("[Notify] init: FAILED - ok=false, _supported set to false"));
         } else {
             std::optional<NotificationResponse> launch;
             try {
-                launch = co_await _platform->launchResponse();
+                launch = co_await m_platform->launchResponse();
             } catch (const std::exception &error) {
                 if (self) {
                     warn(QStringLiteral("[Notify] launch details unavailable: ") + errorText(error));
@@ -164,16 +164,16 @@ QCoro::Task<> NotificationService::runInit()
             if (launch) {
                 handleNotificationResponse(*launch);
             }
-            _initialized = true;
+            m_initialized = true;
         }
     } catch (const std::exception &error) {
         if (!self) {
             co_return;
         }
-        _supported = false;
+        m_supported = false;
         warn(QStringLiteral("[Notify] init ERROR: ") + errorText(error));
     }
-    _initRunning = false;
+    m_initRunning = false;
     emit initFinished();
 }
 
@@ -205,7 +205,7 @@ void NotificationService::handleNotificationResponse(const NotificationResponse 
         if (isSignalConnected(QMetaMethod::fromSignal(&NotificationService::scheduledAccountingConfirmRequested))) {
             emit scheduledAccountingConfirmRequested(action.ruleId, action.dueAt);
         } else {
-            _pendingConfirmation = action;
+            m_pendingConfirmation = action;
         }
         return;
     }
@@ -219,7 +219,7 @@ void NotificationService::handleNotificationResponse(const NotificationResponse 
     if (!isSignalConnected(QMetaMethod::fromSignal(&NotificationService::notificationNavigationPayloads))) {
         // Nobody listens yet (the shell does not exist): park it for the shell; the stream
         // itself drops it.
-        _pendingNavigationPayload = payload;
+        m_pendingNavigationPayload = payload;
         return;
     }
     QMetaObject::invokeMethod(
@@ -229,7 +229,7 @@ void NotificationService::handleNotificationResponse(const NotificationResponse 
 QCoro::Task<> NotificationService::reschedulePlanReminderRules(QList<qint64> ids, QList<PlanReminderRule> rules,
                                                                RuleText title, RuleText body)
 {
-    if (!_supported) {
+    if (!m_supported) {
         log(QStringLiteral("[Notify] reschedulePlanReminderRules: _supported=false, skip"));
         co_return;
     }
@@ -333,7 +333,7 @@ QDateTime NotificationService::nextWeekdayTime(int hour, int minute, int weekday
 
 QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString title, QString body, QDateTime time)
 {
-    if (!_supported) {
+    if (!m_supported) {
         log(QStringLiteral("[Notify] _zonedSchedule: _supported=false, skip id=%1").arg(key.id));
         co_return;
     }
@@ -357,7 +357,7 @@ QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString ti
         .actions = {NotificationAction{defaultActionKey(), QString()}},
     };
     try {
-        _platform->zonedSchedule(std::move(request), zoned);
+        m_platform->zonedSchedule(std::move(request), zoned);
         log(QStringLiteral("[Notify] schedule OK: inexact, id=%1").arg(key.id));
     } catch (const std::exception &error) {
         warn(
@@ -368,7 +368,7 @@ QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString ti
 QCoro::Task<> NotificationService::cancelNotification(NotificationKey key)
 {
     try {
-        co_await _platform->cancel(key);
+        co_await m_platform->cancel(key);
     } catch (const std::exception &error) {
         warn(QStringLiteral("[Notify] cancel skipped id=%1 error=%2").arg(key.id).arg(errorText(error)));
     }
@@ -376,7 +376,7 @@ QCoro::Task<> NotificationService::cancelNotification(NotificationKey key)
 
 QCoro::Task<> NotificationService::cancelPlanReminderRule(qint64 ruleId)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -402,7 +402,7 @@ QCoro::Task<> NotificationService::cancelPlanReminderRule(qint64 ruleId)
 
 QCoro::Task<> NotificationService::rescheduleScheduledBillRules(QList<qint64> ruleIds)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -425,7 +425,7 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
                                                                        QString cancelLabel, bool unlessShown)
 {
     Q_UNUSED(cancelLabel);
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -433,10 +433,10 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
     const NotificationKey key{NotificationKind::scheduledAccountingConfirmation, id};
     try {
         co_await init();
-        if (!self || !_supported) {
+        if (!self || !m_supported) {
             co_return;
         }
-        if (unlessShown && _platform->isShown(key)) {
+        if (unlessShown && m_platform->isShown(key)) {
             co_return;
         }
         NotificationRequest request;
@@ -449,7 +449,7 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
         request.actions.append(NotificationAction{confirmActionKey(), std::move(confirmLabel)});
         request.context.insert(QStringLiteral("ruleId"), ruleId);
         request.context.insert(QStringLiteral("dueAt"), dueAtMs);
-        co_await _platform->show(std::move(request));
+        co_await m_platform->show(std::move(request));
     } catch (const std::exception &error) {
         // The pending run is recorded either way; the user just sees no notification for it.
         warn(QStringLiteral("[Notify] showScheduledAccountingConfirmation FAILED id=%1 error=%2")
@@ -460,7 +460,7 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
 
 QCoro::Task<> NotificationService::cancelScheduledAccountingConfirmation(qint64 ruleId, qint64 dueAtMs)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -502,17 +502,17 @@ QTimeZone NotificationService::zoneForOffset(int offsetMinutes, const QDateTime 
 
 QTimeZone NotificationService::localLocation()
 {
-    if (_localLocation) {
-        return *_localLocation;
+    if (m_localLocation) {
+        return *m_localLocation;
     }
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(Clock::nowMs());
     const int offsetMinutes = now.offsetFromUtc() / 60;
     bool fellBack = false;
-    _localLocation = zoneForOffset(offsetMinutes, now, &fellBack);
+    m_localLocation = zoneForOffset(offsetMinutes, now, &fellBack);
     if (fellBack) {
         warn(QStringLiteral("[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=%1").arg(offsetMinutes));
     }
-    return *_localLocation;
+    return *m_localLocation;
 }
 
 } // namespace tarnu

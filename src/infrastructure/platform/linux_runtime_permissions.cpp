@@ -8,8 +8,8 @@
 namespace tarnu {
 
 LinuxRuntimePermissions::LinuxRuntimePermissions(const QDBusConnection &bus, std::chrono::milliseconds probeTimeout)
-    : _bus(bus)
-    , _probeTimeout(probeTimeout)
+    : m_bus(bus)
+    , m_probeTimeout(probeTimeout)
 {}
 
 QCoro::Task<std::optional<PermissionStatus>> LinuxRuntimePermissions::status(RuntimePermission permission)
@@ -18,7 +18,7 @@ QCoro::Task<std::optional<PermissionStatus>> LinuxRuntimePermissions::status(Run
         co_return std::nullopt;
     }
     // Copies only: the probe may outlive this object.
-    const auto server = co_await FreedesktopNotifications::probe(_bus, _probeTimeout);
+    const auto server = co_await FreedesktopNotifications::probe(m_bus, m_probeTimeout);
     co_return server ? PermissionStatus::granted : PermissionStatus::denied;
 }
 

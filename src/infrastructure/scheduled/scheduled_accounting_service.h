@@ -62,9 +62,9 @@ public:
     static ScheduledBillRunState runState(qint64 ruleId, qint64 dueAt);
 
 private:
-    std::shared_ptr<IAccountingService> _accounting;
-    QPointer<NotificationService> _notifications;
-    bool _processWideNotifications = false;
+    std::shared_ptr<IAccountingService> m_accounting;
+    QPointer<NotificationService> m_notifications;
+    bool m_processWideNotifications = false;
 };
 
 } // namespace tarnu
