@@ -1,6 +1,9 @@
 #pragma once
 
+#include "database/dao/note_dao.h"
 #include "domain/note/i_note_service.h"
+
+#include <QHash>
 
 namespace tarnu {
 
@@ -33,6 +36,24 @@ public:
     void restoreGroup(qint64 groupId) override;
     DeletedNotesAndGroups getDeletedNotesAndGroups() override;
     void emptyDeletedNotes() override;
+
+    // Single reads and writes, as NoteDao does them, so that screens and flows need
+    // only the service.
+    QList<NoteGroup> getGroupAncestors(qint64 groupId);
+    QList<NoteGroup> getGroups(std::optional<qint64> parentGroupId);
+    QList<NoteRecord> getNoteSummaries(std::optional<qint64> groupId);
+    QHash<qint64, qint64> getGroupNoteCounts(const QList<qint64> &groupIds);
+    bool hasSameTitle(std::optional<qint64> groupId, const QString &title);
+    QList<NoteHeadline> getLatestHeadlines(const QList<qint64> &groupIds, int limit);
+    void pinNote(qint64 noteId, bool pinned);
+    void pinGroup(qint64 groupId, bool pinned);
+    void renameGroup(qint64 groupId, const QString &name);
+    void moveNote(qint64 noteId, std::optional<qint64> targetGroupId);
+    void deleteNote(qint64 noteId);
+    void deleteGroup(qint64 groupId);
+    void permanentlyDeleteNote(qint64 noteId);
+    void permanentlyDeleteGroup(qint64 groupId);
+    void purgeExpiredDeletedNotes();
 
 private:
     // Without the full-text index: the active notes that may match, read by a scan.

@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/error_reporting.h"
 #include "database/dao/accounting_dao.h"
-#include "database/dao/note_dao.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "ui/l10n/text_catalogue.h"
 #include "ui/styles/neumorphic_styles.h"
@@ -249,7 +248,7 @@ void RecycleBinPageModel::load(bool showLoading)
         // Whatever is past its 30 days goes before anything is listed.
         m_plans.purgeExpiredDeletedPlans();
         m_savings.purgeExpiredDeletedPlans();
-        NoteDao::purgeExpiredDeletedNotes();
+        m_notes.purgeExpiredDeletedNotes();
         AccountingDao().purgeExpiredDeletedAccounting();
 
         auto plans = m_plans.loadDeletedPlans();
@@ -341,9 +340,9 @@ void RecycleBinPageModel::deletePermanently(const QString &kind, qint64 id)
     else if (kind == kindSavings)
         operation = [&] { m_savings.permanentlyDeletePlan(id); };
     else if (kind == kindGroup)
-        operation = [&] { NoteDao::permanentlyDeleteGroup(id); };
+        operation = [&] { m_notes.permanentlyDeleteGroup(id); };
     else if (kind == kindNote)
-        operation = [&] { NoteDao::permanentlyDeleteNote(id); };
+        operation = [&] { m_notes.permanentlyDeleteNote(id); };
     else if (kind == kindBook)
         operation = [&] { m_accounting.permanentlyDeleteAccountBook(id); };
     else if (kind == kindBill)
