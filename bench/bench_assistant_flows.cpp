@@ -2,12 +2,12 @@
 // network) on a heavy user's database, each beside the SQL it stands on, run directly
 // through sqlite3 (the floor). See README.md.
 
-#include "ai/flow/flow_records.h"
 #include "ai/flows/accounting_flow.h"
 #include "ai/flows/compound_plan_flow.h"
 #include "ai/flows/note_flow.h"
 #include "ai/flows/savings_flow.h"
 #include "ai/flows/training_plan_flow.h"
+#include "ai/runtime/flow_records.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/utils/compound_interest_calculator.h"

@@ -3,6 +3,7 @@
 #include "app/startup/scene_graph_choice.h"
 #include "app/startup/window_activation.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "database/database_helper.h"
 #include "infrastructure/platform/single_instance.h"
 
@@ -29,10 +30,8 @@ public:
     {
         try {
             return QGuiApplication::notify(receiver, event);
-        } catch (const std::exception &error) {
-            tarnu::reportUnhandledError(QString::fromUtf8(error.what()));
         } catch (...) {
-            tarnu::reportUnhandledError(QStringLiteral("unknown error"));
+            tarnu::reportUnhandledError(tarnu::errorText(std::current_exception()));
         }
         return false;
     }
@@ -86,9 +85,9 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &tarnu::SingleInstance::requestReceived, window,
                      [window](const tarnu::SingleInstance::Request &request) {
                          tarnu::bringWindowForward(window, request.activationToken);
-                         qDebug().noquote() << QStringLiteral("[SingleInstance] another start (arguments: %1) "
-                                                              "brought the window forward")
-                                                   .arg(request.arguments.join(QLatin1Char(' ')));
+                         qCDebug(lcApp).noquote() << QStringLiteral("[SingleInstance] another start (arguments: %1) "
+                                                                    "brought the window forward")
+                                                         .arg(request.arguments.join(QLatin1Char(' ')));
                      });
     composition.start();
     return QGuiApplication::exec();

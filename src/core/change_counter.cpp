@@ -1,5 +1,7 @@
 #include "core/change_counter.h"
 
+#include "core/logging.h"
+
 #include <QDebug>
 
 #include <exception>
@@ -11,16 +13,17 @@ namespace {
 // listeners after it from hearing about it.
 ChangeCounter::Listener guarded(ChangeCounter::Listener listener)
 {
-    return [listener = std::move(listener)] {
-        try {
-            listener();
-        } catch (const std::exception &error) {
-            qWarning().noquote()
-                << QStringLiteral("[ChangeCounter] Listener failed: %1").arg(QString::fromUtf8(error.what()));
-        } catch (...) {
-            qWarning().noquote() << QStringLiteral("[ChangeCounter] Listener failed");
-        }
-    };
+    return
+        [listener = std::move(listener)] {
+            try {
+                listener();
+            } catch (const std::exception &error) {
+                qCWarning(lcCore).noquote()
+                    << QStringLiteral("[ChangeCounter] Listener failed: %1").arg(QString::fromUtf8(error.what()));
+            } catch (...) {
+                qCWarning(lcCore).noquote() << QStringLiteral("[ChangeCounter] Listener failed");
+            }
+        };
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "core/error_reporting.h"
 
+#include "core/logging.h"
+
 #include <QDebug>
 #include <QMutex>
 
@@ -45,7 +47,7 @@ void StartupLog::clear()
 
 void reportUnhandledError(const QString &error, const QString &trace)
 {
-    qDebug().noquote() << QStringLiteral("Unhandled error: %1\n%2").arg(error, trace);
+    qCWarning(lcCore).noquote() << QStringLiteral("Unhandled error: %1\n%2").arg(error, trace);
     StartupLog::append(error + QLatin1Char('\n'));
 }
 

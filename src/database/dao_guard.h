@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/logging.h"
+
 #include <QDebug>
 #include <QString>
 
@@ -16,7 +18,7 @@ template<typename Body> auto daoGuard(const char *tag, Body &&body) -> decltype(
     try {
         return std::forward<Body>(body)();
     } catch (const std::exception &error) {
-        qDebug().noquote()
+        qCWarning(lcDatabase).noquote()
             << QStringLiteral("[%1] Failed: %2").arg(QLatin1String(tag), QString::fromUtf8(error.what()));
         throw;
     }

@@ -1,6 +1,7 @@
 #include "database/database_helper.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "core/utils/owner_only_files.h"
 #include "database/database_error.h"
 #include "database/database_schema.h"
@@ -112,9 +113,11 @@ void keepOwnerOnly(const QString &folder, QStringList &narrowed)
 {
     QString problem;
     if (!OwnerOnly::restrictEntries(folder, &problem, &narrowed))
-        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Could not make the data files owner-only: ") + problem;
+        qCWarning(lcDatabase).noquote() << QStringLiteral(
+                                               "[DatabaseHelper] Could not make the data files owner-only: ") +
+                                               problem;
     for (const QString &entry : std::as_const(narrowed))
-        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Made owner-only: ") + entry;
+        qCDebug(lcDatabase).noquote() << QStringLiteral("[DatabaseHelper] Made owner-only: ") + entry;
     narrowed.clear();
 }
 
@@ -134,7 +137,9 @@ std::unique_ptr<SqliteConnection> openAppDatabase(const QString &path)
     if (!OwnerOnly::ensureDirectory(folder, &problem, &narrowed)) {
         if (!QFileInfo(folder).isDir())
             throw DatabaseError(QStringLiteral("cannot create the database folder %1 (%2)").arg(folder, problem));
-        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Could not make the data folder owner-only: ") + problem;
+        qCWarning(lcDatabase).noquote() << QStringLiteral(
+                                               "[DatabaseHelper] Could not make the data folder owner-only: ") +
+                                               problem;
     }
     // Files left readable by others (older versions, another umask) are fixed before
     // they are read again.
@@ -207,14 +212,14 @@ SqliteAppDatabase &mainDatabase(SharedDatabase &state)
         QString problem;
         QStringList narrowed;
         if (!OwnerOnly::ensureDirectory(appData, &problem, &narrowed))
-            qDebug().noquote() << QStringLiteral("[DatabaseHelper] Could not make the data folder owner-only: ") +
-                                      problem;
+            qCWarning(lcDatabase).noquote()
+                << QStringLiteral("[DatabaseHelper] Could not make the data folder owner-only: ") + problem;
         for (const QString &entry : std::as_const(narrowed))
-            qDebug().noquote() << QStringLiteral("[DatabaseHelper] Made owner-only: ") + entry;
+            qCDebug(lcDatabase).noquote() << QStringLiteral("[DatabaseHelper] Made owner-only: ") + entry;
     }
     // On failure nothing is stored: the next caller opens again from the start.
     auto connection = openAppDatabase(path);
-    qDebug().noquote()
+    qCInfo(lcDatabase).noquote()
         << QStringLiteral("[DatabaseHelper] Opened %1 (schema version %2)").arg(path).arg(DatabaseSchema::version);
     state.connection = std::move(connection);
     state.database = std::make_unique<SqliteAppDatabase>(*state.connection, true);

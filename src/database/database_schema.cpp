@@ -1,5 +1,6 @@
 #include "database/database_schema.h"
 
+#include "core/logging.h"
 #include "core/models/plan_figures.h"
 #include "core/models/plan_record.h"
 #include "database/app_database.h"
@@ -279,7 +280,7 @@ void DatabaseSchema::createNoteFtsGuarded(AppDatabase &db, bool fill)
     } catch (const std::exception &error) {
         db.execute(QStringLiteral("ROLLBACK TO note_fts"));
         db.execute(QStringLiteral("RELEASE note_fts"));
-        qDebug().noquote()
+        qCWarning(lcDatabase).noquote()
             << QStringLiteral("[DatabaseHelper] Full-text index unavailable: %1").arg(QString::fromUtf8(error.what()));
     }
 }

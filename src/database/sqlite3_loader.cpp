@@ -1,5 +1,7 @@
 #include "database/sqlite3_loader.h"
 
+#include "core/logging.h"
+
 #include <QDebug>
 #include <QString>
 
@@ -23,9 +25,9 @@ void ensureSqlite3Loaded()
 {
     try {
         const bool fts5 = sqliteHasFts5();
-        qDebug().noquote() << QStringLiteral("[Sqlite3Loader] SQLite %1, FTS5 %2")
-                                  .arg(QString::fromLatin1(sqlite3_libversion()),
-                                       fts5 ? QStringLiteral("available") : QStringLiteral("missing"));
+        qCInfo(lcDatabase).noquote() << QStringLiteral("[Sqlite3Loader] SQLite %1, FTS5 %2")
+                                            .arg(QString::fromLatin1(sqlite3_libversion()),
+                                                 fts5 ? QStringLiteral("available") : QStringLiteral("missing"));
     } catch (...) {
         // Loading never reports an error.
     }

@@ -1,5 +1,7 @@
 #include "database/unreadable_rows.h"
 
+#include "core/logging.h"
+
 #include <QDebug>
 #include <QMutex>
 #include <QSet>
@@ -17,8 +19,8 @@ void logUnreadableRow(const char *tag, const QString &key, const std::exception 
             return;
         logged.insert(id);
     }
-    qDebug().noquote() << QStringLiteral("[%1] Skipped an unreadable row (%2): %3")
-                              .arg(QLatin1String(tag), key, QString::fromUtf8(error.what()));
+    qCWarning(lcDatabase).noquote() << QStringLiteral("[%1] Skipped an unreadable row (%2): %3")
+                                           .arg(QLatin1String(tag), key, QString::fromUtf8(error.what()));
 }
 
 } // namespace tarnu

@@ -1,5 +1,5 @@
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_records.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_records.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "ai/flow/flow_exceptions.h"
 #include "ai/flows/savings_flow.h"
 #include "ai/model/ai_setup.h"
+#include "ai/runtime/flow_exceptions.h"
 #include "domain/savings/savings_plan_service.h"
 #include "support/assistant_fixture.h"
 #include "support/fake_model_server.h"

@@ -1,6 +1,6 @@
-#include "ai/flow/flow_exceptions.h"
 #include "ai/flows/training_plan_flow.h"
 #include "ai/model/ai_setup.h"
+#include "ai/runtime/flow_exceptions.h"
 #include "core/clock.h"
 #include "domain/training/training_plan_service.h"
 #include "support/assistant_fixture.h"

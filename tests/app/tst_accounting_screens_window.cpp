@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
@@ -33,9 +34,9 @@ const QStringList ownFiles{QStringLiteral("Accounting"),        QStringLiteral("
                            QStringLiteral("BillDayCard"),       QStringLiteral("AddBillSheet"),
                            QStringLiteral("MonthPickerDialog"), QStringLiteral("Stats")};
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     fprintf(stderr, "%s\n", qPrintable(message));
     for (const auto &name : ownFiles) {

@@ -9,6 +9,7 @@
 #include "app/startup/cross_client_app_state.h"
 #include "domain/display/display_prefs_service.h"
 #include "support/fake_model_server.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/theme/theme_controller.h"
@@ -42,7 +43,7 @@ QtMessageHandler previousHandler = nullptr;
 
 void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    if (tarnu::test::isScreenWarning(type, context))
         qmlMessages.append(message);
     if (previousHandler)
         previousHandler(type, context, message);

@@ -7,6 +7,7 @@
 #include "app/startup/cross_client_app_state.h"
 #include "core/error_reporting.h"
 #include "database/database_helper.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
@@ -41,9 +42,9 @@ public:
 
 QStringList qmlMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    if (tarnu::test::isScreenWarning(type, context))
         qmlMessages.append(message);
 }
 

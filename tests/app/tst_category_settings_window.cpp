@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "database/dao/accounting_dao.h"
 #include "domain/accounting/accounting_service.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
@@ -30,9 +31,9 @@ using test::IdleWork;
 
 QStringList screenMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     for (const char *name :
          {"AccountingCategory", "CategoryDeleteWarningSheet", "CategoryOptionTile", "CategoryTickBox", "Reorder"}) {

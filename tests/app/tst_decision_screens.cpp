@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/models/investment_params.h"
 #include "domain/history/history_service.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/controls/icon_font.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -37,9 +38,9 @@ using test::IdleWork;
 
 QStringList screenMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     static const QStringList ownFiles{
         QStringLiteral("Decision"),     QStringLiteral("Calc"),       QStringLiteral("Kelly"),

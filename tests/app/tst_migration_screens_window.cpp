@@ -12,6 +12,7 @@
 #include "domain/note/note_service.h"
 #include "domain/plan/plan_service.h"
 #include "domain/savings/savings_plan_service.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
@@ -87,9 +88,9 @@ private:
     QTcpServer m_server;
 };
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     for (const auto &name : ownFiles) {
         if (message.contains(name)) {

@@ -7,6 +7,7 @@
 #include "core/error_reporting.h"
 #include "database/dao/note_dao.h"
 #include "domain/display/display_prefs_service.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/editor/note_markdown_codec.h"
@@ -51,9 +52,9 @@ using test::IdleWork;
 
 QStringList qmlMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    if (tarnu::test::isScreenWarning(type, context))
         qmlMessages.append(message);
 }
 

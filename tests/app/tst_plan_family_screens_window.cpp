@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "domain/savings/savings_plan_service.h"
 #include "domain/training/training_plan_service.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
@@ -28,9 +29,9 @@ using test::IdleWork;
 
 QStringList screenMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     for (const char *name : {"Savings", "Training", "RoundAddButton"}) {
         if (message.contains(QLatin1String(name))) {

@@ -6,6 +6,7 @@
 #include "database/dao/plan_reminder_dao.h"
 #include "database/database_helper.h"
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/theme/theme_controller.h"
@@ -33,9 +34,9 @@ using test::IdleWork;
 
 QStringList screenMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     for (const auto *name : {"NotificationPage", "PlanReminder", "AppErrorState", "AppBusyIndicator"}) {
         if (message.contains(QLatin1String(name))) {

@@ -9,6 +9,7 @@
 #include "database/dao/plan_dao.h"
 #include "domain/plan/plan_service.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/theme/theme_controller.h"
@@ -41,9 +42,9 @@ const QStringList ownFiles{
     QStringLiteral("PeriodTable"), QStringLiteral("GradientButton"), QStringLiteral("SegmentedSwitch"),
     QStringLiteral("SnackBarHost")};
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     for (const auto &name : ownFiles) {
         if (message.contains(name)) {

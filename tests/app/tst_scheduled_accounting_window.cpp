@@ -7,6 +7,7 @@
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/permissions/app_permission_service.h"
+#include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -66,9 +67,9 @@ public:
 
 QStringList screenMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    if (!tarnu::test::isScreenWarning(type, context))
         return;
     if (message.contains(QStringLiteral("ScheduledAccounting")) || message.contains(QStringLiteral("ScheduledRule")))
         screenMessages.append(message);

@@ -76,7 +76,7 @@ private slots:
         bool neverEnded = false;
         AppInitializer initializer({succeeding(), never(&neverEnded), failing("early")}, 30ms);
         CrossClientAppState state(&initializer, 5ms);
-        QTest::ignoreMessage(QtDebugMsg, "[AppInitializer] 初始化超时（30s），部分服务可能未就绪");
+        QTest::ignoreMessage(QtWarningMsg, "[AppInitializer] 初始化超时（30s），部分服务可能未就绪");
         state.start();
         QTRY_VERIFY(state.ready());
         QVERIFY(!state.failed());

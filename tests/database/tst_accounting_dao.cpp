@@ -246,7 +246,7 @@ private slots:
         const qint64 bill = billAt(book, 2);
         db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON account_books "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[AccountingDao\\.deleteAccountBook\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, dao.deleteAccountBook(book));
         QVERIFY(!dao.getBillRecordAny(bill)->isDeleted);
@@ -514,8 +514,8 @@ private slots:
         const qint64 book = bookAt(QStringLiteral("a"), 1);
         const qint64 bill = billAt(book, localMs(2025, 12, 2));
         setColumn(QStringLiteral("bill_records"), bill, QStringLiteral("amount"), QStringLiteral("abc"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
-                                             "^\\[AccountingDao\\.getBillRecordsByMonth\\] Failed: .*amount")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[AccountingDao\\.getBillRecordsByMonth\\] Failed: .*amount")));
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, dao.getBillRecordsByMonth(book, 2025, 12));
     }
 
@@ -814,7 +814,7 @@ private slots:
         QFETCH(QString, dropped);
         db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
         db().execute(QStringLiteral("DROP TABLE ") + dropped);
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[AccountingDao\\.%1\\] Failed: ").arg(operation)));
         const auto run = [&] {
             if (operation == QLatin1String("getAccountBooks"))
@@ -850,8 +850,8 @@ private slots:
                     {{QStringLiteral("is_deleted"), 1}, {QStringLiteral("deleted_at"), 1}}, QStringLiteral("id = ?"),
                     {category.id});
         ScopedClock clock(now);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
-                                             "^\\[AccountingDao\\.purgeExpiredDeletedAccounting\\] Failed: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[AccountingDao\\.purgeExpiredDeletedAccounting\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, dao.purgeExpiredDeletedAccounting());
         QVERIFY(dao.getBillRecordAny(bill).has_value());
     }

@@ -444,8 +444,8 @@ private slots:
     void unreadableRowFailsTheReadAndIsLogged()
     {
         db().execute(QStringLiteral("INSERT INTO note_records (title, created_at, updated_at) VALUES ('bad', 'x', 1)"));
-        QTest::ignoreMessage(
-            QtDebugMsg, QRegularExpression(QStringLiteral("^\\[NoteDao\\.getAllActiveNotes\\] Failed: .*created_at")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[NoteDao\\.getAllActiveNotes\\] Failed: .*created_at")));
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, NoteDao::getAllActiveNotes());
     }
 

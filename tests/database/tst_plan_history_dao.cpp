@@ -283,7 +283,8 @@ private slots:
     {
         auto record = historyFor(7, yearly);
         record.periodRecords.first().interest = std::numeric_limits<double>::infinity();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[HistoryDao\\.addRecord\\] Failed: ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[HistoryDao\\.addRecord\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(OrderedJsonError, HistoryDao::addRecord(record));
         QVERIFY(HistoryDao::loadHistory().isEmpty());
     }

@@ -85,7 +85,7 @@ private slots:
         QVERIFY(PreferencesDao::getStrings({}).isEmpty());
         QCOMPARE(DatabaseHelper::openingCount(), openings);
 
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[PreferencesDao\\.getStrings\\] Failed: ")));
 
         QVERIFY_THROWS_EXCEPTION(DatabaseError, PreferencesDao::getStrings({QStringLiteral("ui.locale")}));
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, tag);
         m_temp->db().execute(QStringLiteral("DROP TABLE preferences"));
         QTest::ignoreMessage(
-            QtDebugMsg,
+            QtWarningMsg,
             QRegularExpression(QStringLiteral("^\\[PreferencesDao\\.%1\\] Failed: .*preferences").arg(tag)));
         const QString key = QStringLiteral("ui.locale");
         switch (operation) {

@@ -110,9 +110,9 @@ private slots:
     void reminderFailuresAreLogged()
     {
         m_temp->db().execute(QStringLiteral("DROP TABLE reminders"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[ReminderDao\\.insert\\] Failed: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[ReminderDao\\.insert\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, ReminderDao::insert(Reminder::defaultMonthEnd()));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[ReminderDao\\.getAll\\] Failed: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[ReminderDao\\.getAll\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, ReminderDao::getAll());
     }
 
@@ -224,7 +224,7 @@ private slots:
     {
         QFETCH(QString, operation);
         m_temp->db().execute(QStringLiteral("DROP TABLE plan_reminder_rules"));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[PlanReminderDao\\.%1\\] Failed: ").arg(operation)));
         auto rule = makeRule(true, 1);
         rule.id = 1;

@@ -131,7 +131,7 @@ private slots:
 
     void entryForMissingPlanRollsBack()
     {
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[SavingsPlanDao\\.insertEntry\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, SavingsPlanDao::insertEntry(entryRow(77, "deposit", 1, 1, 1), 77, 5));
         QCOMPARE(db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM savings_plan_entries"))

@@ -149,8 +149,8 @@ private slots:
         const qint64 id = *ScheduledBillRuleDao::insert(makeRule(1, true, 1)).id;
         m_temp->db().update(QStringLiteral("scheduled_bill_rules"),
                             {{QStringLiteral("next_due_at"), QStringLiteral("soon")}}, QStringLiteral("id = ?"), {id});
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
-                                             "^\\[ScheduledBillRuleDao\\.getAll\\] Failed: .*next_due_at")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[ScheduledBillRuleDao\\.getAll\\] Failed: .*next_due_at")));
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, ScheduledBillRuleDao::getAll());
     }
 
@@ -166,7 +166,8 @@ private slots:
         QFETCH(QString, operation);
         m_temp->db().execute(QStringLiteral("DROP TABLE scheduled_bill_rules"));
         QTest::ignoreMessage(
-            QtDebugMsg, QRegularExpression(QStringLiteral("^\\[ScheduledBillRuleDao\\.%1\\] Failed: ").arg(operation)));
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[ScheduledBillRuleDao\\.%1\\] Failed: ").arg(operation)));
         auto rule = makeRule(1, true, 1);
         rule.id = 1;
         const auto run = [&] {

@@ -154,7 +154,7 @@ private slots:
         QVERIFY(TrainingPlanDao::loadSessionsByMonth(a, 2026, 5).isEmpty());
         QCOMPARE(dates(TrainingPlanDao::loadAllSessions(a)).first(), QStringLiteral("2025-11-30"));
         QTest::ignoreMessage(
-            QtDebugMsg, QRegularExpression(QStringLiteral("^\\[TrainingPlanDao\\.loadSessionsByMonth\\] Failed: ")));
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[TrainingPlanDao\\.loadSessionsByMonth\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TrainingPlanDao::loadSessionsByMonth(a, 2026, 13));
     }
 
@@ -174,7 +174,7 @@ private slots:
 
     void sessionOfMissingPlanFails()
     {
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[TrainingPlanDao\\.upsertSession\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
                                  TrainingPlanDao::upsertSession(session(77, QStringLiteral("2025-01-01"))));
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(toName(plans.first().frequencyType), QStringLiteral("daily"));
         QCOMPARE(plans.first().icon, QStringLiteral("fitness_center"));
         db().execute(QStringLiteral("INSERT INTO training_plans (name, created_at, updated_at) VALUES ('y', 1.5, 1)"));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[TrainingPlanDao\\.loadActivePlans\\] Failed: ")));
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, TrainingPlanDao::loadActivePlans());
     }

@@ -194,8 +194,9 @@ private slots:
         file.close();
         DatabaseHelper::setDatabasesDirectory(blocked);
 
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[PreferencesDao.getStrings\\] Failed")));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[PreferencesDao.getStrings\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[DisplayPrefsService\\] Failed to load: ")));
         DisplayPrefsService::load();
         QCOMPARE(DisplayPrefsService::fontSizeCached(), FontSizeLevel::standard);
@@ -213,8 +214,9 @@ private slots:
         PreferencesDao::setString(QStringLiteral("notify.year_end"), QStringLiteral("1"));
         blockPreferenceWrites(temp.db());
 
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[PreferencesDao.setString\\] Failed")));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[PreferencesDao.setString\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[DisplayPrefsService\\] Failed to load: ")));
         DisplayPrefsService::load();
         // The month-end reminder was inserted before writing "0" failed; the year-end
@@ -240,8 +242,8 @@ private slots:
         PreferencesDao::setString(QStringLiteral("ui.font_size"), QStringLiteral("small"));
         temp.db().execute(QStringLiteral("INSERT INTO reminders (repeat_mode, hour, minute, enabled, created_at, "
                                          "updated_at) VALUES ('monthly', 'eight', 0, 1, 0, 0)"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[ReminderDao.getAll\\] Failed")));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[ReminderDao.getAll\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[DisplayPrefsService\\] Failed to load: ")));
         DisplayPrefsService::load();
         QCOMPARE(DisplayPrefsService::fontSizeCached(), FontSizeLevel::small);
@@ -268,9 +270,10 @@ private slots:
         DisplayPrefsService::load();
         blockPreferenceWrites(temp.db());
 
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[PreferencesDao.setString\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[PreferencesDao.setString\\] Failed")));
         QTest::ignoreMessage(
-            QtDebugMsg, QRegularExpression(QStringLiteral("^\\[DisplayPrefsService\\] Failed to save font size: ")));
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[DisplayPrefsService\\] Failed to save font size: ")));
         DisplayPrefsService::saveFontSize(FontSizeLevel::large);
         QCOMPARE(DisplayPrefsService::fontSizeCached(), FontSizeLevel::large);
         DisplayPrefsService::load();

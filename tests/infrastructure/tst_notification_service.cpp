@@ -169,7 +169,7 @@ private slots:
     void withoutANotificationServerEverythingIsSkipped()
     {
         m_server->stop();
-        QTest::ignoreMessage(QtDebugMsg, "[Notify] init: FAILED - ok=false, _supported set to false");
+        QTest::ignoreMessage(QtWarningMsg, "[Notify] init: FAILED - ok=false, _supported set to false");
         QCoro::waitFor(service().init());
         QVERIFY(!service().isSupported());
         QVERIFY(!service().isInitialized());
@@ -459,7 +459,7 @@ private slots:
 
     void aFailingTextBuilderEndsTheReschedulingQuietly()
     {
-        QTest::ignoreMessage(QtDebugMsg, "[Notify] reschedulePlanReminderRules ERROR: no catalogue");
+        QTest::ignoreMessage(QtWarningMsg, "[Notify] reschedulePlanReminderRules ERROR: no catalogue");
         QCoro::waitFor(service().reschedulePlanReminderRules(
             {}, {rule(1, ScheduledBillRepeatMode::daily, 11, 0), rule(2, ScheduledBillRepeatMode::daily, 11, 0)},
             [](const PlanReminderRule &r) -> QString {
@@ -512,7 +512,7 @@ private slots:
         qputenv("TZ", tz);
         tzset();
         if (fellBack) {
-            QTest::ignoreMessage(QtDebugMsg, "[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=497");
+            QTest::ignoreMessage(QtWarningMsg, "[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=497");
         }
         const QTimeZone chosen = service().localLocation();
         // Kept for the life of the process, even when the local offset changes.

@@ -206,16 +206,16 @@ private slots:
         temp.db().execute(QStringLiteral("DROP TABLE plan_reminder_rules"));
 
         RuleChangeSpy spy;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.insert\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.insert\\] Failed")));
         QVERIFY_THROWS_EXCEPTION(std::exception, service.saveRule(rule(PlanReminderTargetType::compound, 2, true, 1)));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.update\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.update\\] Failed")));
         QVERIFY_THROWS_EXCEPTION(std::exception, service.saveRule(stored));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[PlanReminderDao.updateEnabled\\] Failed")));
         QVERIFY_THROWS_EXCEPTION(std::exception, service.updateEnabled(stored, false));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.delete")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.delete")));
         QVERIFY_THROWS_EXCEPTION(std::exception, service.deleteRule(*stored.id));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.getAll\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[PlanReminderDao.getAll\\] Failed")));
         QVERIFY_THROWS_EXCEPTION(std::exception, service.getRuleSummaries());
         QCOMPARE(spy.count(), 0);
     }
@@ -278,7 +278,7 @@ private slots:
         db.execute(QStringLiteral("DROP TABLE savings_plan_records"));
 
         PlanReminderService service;
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[PlanReminderService.savingsTargets\\] Failed")));
         QCOMPARE(service.getTargets(),
                  (QList<PlanReminderTarget>{{PlanReminderTargetType::compound, compound, QStringLiteral("复利")},

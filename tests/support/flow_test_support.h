@@ -4,9 +4,9 @@
 // server, and a flow's outcome read whichever way it ends (an answer, a question back
 // to the user, or an error).
 
-#include "ai/flow/flow_exceptions.h"
 #include "ai/model/ai_setup.h"
 #include "ai/model/llm_message.h"
+#include "ai/runtime/flow_exceptions.h"
 #include "support/fake_model_server.h"
 
 #include <QCoroTask>

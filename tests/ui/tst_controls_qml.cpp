@@ -1,4 +1,5 @@
 #include "support/event_loop_marker.h"
+#include "support/screen_warnings.h"
 #include "ui/controls/icon_font.h"
 #include "ui/controls/slidable_list_item_state.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -22,9 +23,9 @@ namespace {
 
 QStringList qmlMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    if (tarnu::test::isScreenWarning(type, context))
         qmlMessages.append(message);
 }
 

@@ -1,3 +1,4 @@
+#include "support/screen_warnings.h"
 #include "ui/ui_module.h"
 
 #include <QGuiApplication>
@@ -15,9 +16,9 @@ namespace {
 
 QStringList qmlMessages;
 
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    if (tarnu::test::isScreenWarning(type, context))
         qmlMessages.append(message);
 }
 

@@ -1,11 +1,12 @@
 #include "ai/agent/ai_agent_service.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/prompts.h"
 #include "ai/model/ai_setup.h"
 #include "ai/registry/flow_registry.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/prompts.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ struct StreamProgress
 
 QCoro::Task<> handleChatDirectly(QList<LlmMessage> messages, std::shared_ptr<FlowRun> run)
 {
-    qDebug().noquote() << "[AIAgentService] _handleChatDirectly: 开始 generateStream";
+    qCDebug(lcAi).noquote() << "[AIAgentService] _handleChatDirectly: 开始 generateStream";
     auto progress = std::make_shared<StreamProgress>();
     QString failure;
     try {
@@ -58,30 +59,30 @@ QCoro::Task<> handleChatDirectly(QList<LlmMessage> messages, std::shared_ptr<Flo
                 return;
             ++progress->count;
             if (connection->options().logModelText && isLoggedChunk(progress->count))
-                qDebug().noquote() << QStringLiteral("[AIAgentService] chat chunk#%1: \"%2\"")
-                                          .arg(progress->count)
-                                          .arg(chunkPreview(connection->scrub(chunk)));
+                qCDebug(lcAi).noquote() << QStringLiteral("[AIAgentService] chat chunk#%1: \"%2\"")
+                                               .arg(progress->count)
+                                               .arg(chunkPreview(connection->scrub(chunk)));
             run->pushChunk(chunk);
             progress->answer += chunk;
         };
         auto reply = connection->generateStream(std::move(request), std::move(onChunk));
         co_await std::move(reply);
-        qDebug().noquote() << QStringLiteral("[AIAgentService] chat 流式完成，共 %1 个chunk，总长度 %2")
-                                  .arg(progress->count)
-                                  .arg(progress->answer.size());
+        qCDebug(lcAi).noquote() << QStringLiteral("[AIAgentService] chat 流式完成，共 %1 个chunk，总长度 %2")
+                                       .arg(progress->count)
+                                       .arg(progress->answer.size());
         run->finish(withAnswer(std::move(messages), progress->answer));
         co_return;
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    qDebug().noquote() << QStringLiteral("[AIAgentService] chat 流式异常: ") + failure;
+    qCWarning(lcAi).noquote() << QStringLiteral("[AIAgentService] chat 流式异常: ") + failure;
     run->fail(failure);
 }
 
 QCoro::Task<> executeBusinessFlow(std::shared_ptr<const RouterFlow> flow, QList<LlmMessage> messages,
                                   std::shared_ptr<FlowRun> run)
 {
-    qDebug().noquote() << "[AIAgentService] _executeBusinessFlow: 开始执行 Flow";
+    qCDebug(lcAi).noquote() << "[AIAgentService] _executeBusinessFlow: 开始执行 Flow";
     auto streamed = std::make_shared<QString>();
     try {
         FlowContext context([run, streamed](const QString &chunk) {
@@ -120,13 +121,14 @@ QCoro::Task<> classifyAndExecute(std::shared_ptr<const RouterFlow> flow, QList<L
             intent = value->toString();
         }
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AIAgentService] 意图分类失败，默认使用 chat: ") + errorText(error);
+        qCWarning(lcAi).noquote() << QStringLiteral("[AIAgentService] 意图分类失败，默认使用 chat: ") +
+                                         errorText(error);
         intent = QStringLiteral("chat");
     }
     // The intent is the model's own text: a server could put the key in it.
     const auto connection = AISetup::instance()->connection();
-    qDebug().noquote() << QStringLiteral("[AIAgentService] 意图分类结果: ") +
-                              (connection ? connection->scrub(intent) : intent);
+    qCDebug(lcAi).noquote() << QStringLiteral("[AIAgentService] 意图分类结果: ") +
+                                   (connection ? connection->scrub(intent) : intent);
     if (intent == QLatin1String("chat")) {
         auto answer = handleChatDirectly(std::move(messages), std::move(run));
         co_await std::move(answer);
@@ -192,7 +194,7 @@ void AIAgentService::ensureFlowsRegistered()
 void AIAgentService::runFlowWithInterrupts(QList<LlmMessage> messages, const std::shared_ptr<FlowRun> &run)
 {
     ensureFlowsRegistered();
-    qDebug().noquote() << "[AIAgentService] _runFlowWithInterrupts: 开始意图分类";
+    qCDebug(lcAi).noquote() << "[AIAgentService] _runFlowWithInterrupts: 开始意图分类";
     fireAndForget(classifyAndExecute(m_routerFlow, std::move(messages), run), "assistant run");
 }
 

@@ -2,6 +2,7 @@
 
 #include "ai/model/ai_setup.h"
 #include "core/clock.h"
+#include "core/logging.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 
@@ -34,9 +35,9 @@ LlmMessage decodeRow(const SqlRow &row)
                     throw OrderedJsonError("not an object");
                 return LlmMessage::fromJson(value.toObject());
             } catch (const std::exception &error) {
-                qDebug().noquote() << QStringLiteral("[AIConversationService]   Message.fromJson failed: ") +
-                                          QString::fromUtf8(error.what()) +
-                                          QStringLiteral(", fallback to content field");
+                qCWarning(lcAi).noquote() << QStringLiteral("[AIConversationService]   Message.fromJson failed: ") +
+                                                 QString::fromUtf8(error.what()) +
+                                                 QStringLiteral(", fallback to content field");
             }
         }
     }

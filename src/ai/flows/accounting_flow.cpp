@@ -1,11 +1,12 @@
 #include "ai/flows/accounting_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/flow_records.h"
 #include "ai/flows/flow_helpers.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/flow_records.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 
@@ -152,11 +153,12 @@ QCoro::Task<QString> dispatchAccounting(QList<LlmMessage> messages, OrderedJsonO
 void doCreateBillRecord(AccountingService &service, qint64 accountBookId, const std::optional<QString> &categoryName,
                         bool isExpense, double amount)
 {
-    qDebug().noquote() << QStringLiteral("[doCreateBillRecord] start: bookId=%1 amount=%2 isExpense=%3 category=%4")
-                              .arg(accountBookId)
-                              .arg(amount)
-                              .arg(isExpense ? QStringLiteral("true") : QStringLiteral("false"))
-                              .arg(categoryName.value_or(QStringLiteral("null")));
+    qCDebug(lcAi).noquote() << QStringLiteral(
+                                   "[doCreateBillRecord] start: bookId=%1 amount=%2 isExpense=%3 category=%4")
+                                   .arg(accountBookId)
+                                   .arg(amount)
+                                   .arg(isExpense ? QStringLiteral("true") : QStringLiteral("false"))
+                                   .arg(categoryName.value_or(QStringLiteral("null")));
     const QList<BillCategory> categories = service.getAllCategories(isExpense);
     std::optional<BillCategory> chosen;
     if (categoryName && !categoryName->isEmpty()) {
@@ -182,13 +184,13 @@ void doCreateBillRecord(AccountingService &service, qint64 accountBookId, const 
             throw std::runtime_error("没有可用的账单分类");
         chosen = categories.first();
     }
-    qDebug().noquote() << QStringLiteral("[doCreateBillRecord] creating: categoryId=%1 categoryName=%2")
-                              .arg(chosen->id)
-                              .arg(chosen->name);
+    qCDebug(lcAi).noquote() << QStringLiteral("[doCreateBillRecord] creating: categoryId=%1 categoryName=%2")
+                                   .arg(chosen->id)
+                                   .arg(chosen->name);
     const BillRecord record =
         service.createBillRecord(accountBookId, chosen->id, chosen->name, chosen->icon, amount, isExpense);
     AccountingEvents::notifyChanged();
-    qDebug().noquote() << QStringLiteral("[doCreateBillRecord] success: recordId=%1").arg(record.id);
+    qCDebug(lcAi).noquote() << QStringLiteral("[doCreateBillRecord] success: recordId=%1").arg(record.id);
 }
 
 QCoro::Task<QString> runAccountingCreate(QList<LlmMessage> messages)
@@ -198,11 +200,12 @@ QCoro::Task<QString> runAccountingCreate(QList<LlmMessage> messages)
     auto extraction =
         FlowManager::callLLM<AccountingParams>(std::move(messages), AccountingParams::fromJson, std::move(prompt));
     const AccountingParams params = co_await std::move(extraction);
-    qDebug().noquote() << QStringLiteral("[runAccountingCreate] extracted: amount=%1 isExpense=%2 category=%3 book=%4")
-                              .arg(params.amount)
-                              .arg(params.isExpense ? QStringLiteral("true") : QStringLiteral("false"))
-                              .arg(params.categoryName.value_or(QStringLiteral("null")))
-                              .arg(params.accountBookName.value_or(QStringLiteral("null")));
+    qCDebug(lcAi).noquote() << QStringLiteral(
+                                   "[runAccountingCreate] extracted: amount=%1 isExpense=%2 category=%3 book=%4")
+                                   .arg(params.amount)
+                                   .arg(params.isExpense ? QStringLiteral("true") : QStringLiteral("false"))
+                                   .arg(params.categoryName.value_or(QStringLiteral("null")))
+                                   .arg(params.accountBookName.value_or(QStringLiteral("null")));
     if (!(params.amount > 0))
         co_return QStringLiteral("请提供有效的金额和消费类别，比如\"午餐花了30元\"。");
 

@@ -1,8 +1,9 @@
 #include "ai/flows/chat_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/prompts.h"
 #include "ai/model/ai_setup.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/prompts.h"
+#include "core/logging.h"
 
 #include <QDebug>
 
@@ -32,7 +33,7 @@ struct StreamProgress
 
 QCoro::Task<QString> runChatFlow(QList<LlmMessage> messages, FlowContext context)
 {
-    qDebug().noquote() << "[TarnuFlows] runChatFlow: 开始调用 generateStream";
+    qCDebug(lcAi).noquote() << "[TarnuFlows] runChatFlow: 开始调用 generateStream";
     auto progress = std::make_shared<StreamProgress>();
     QString failure;
     try {
@@ -48,22 +49,22 @@ QCoro::Task<QString> runChatFlow(QList<LlmMessage> messages, FlowContext context
                 return;
             ++progress->count;
             if (connection->options().logModelText && isLoggedChunk(progress->count))
-                qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow chunk#%1: \"%2\"")
-                                          .arg(progress->count)
-                                          .arg(chunkPreview(connection->scrub(chunk)));
+                qCDebug(lcAi).noquote() << QStringLiteral("[TarnuFlows] runChatFlow chunk#%1: \"%2\"")
+                                               .arg(progress->count)
+                                               .arg(chunkPreview(connection->scrub(chunk)));
             context.sendChunk(chunk);
             progress->answer += chunk;
         };
         auto reply = connection->generateStream(std::move(request), std::move(onChunk));
         co_await std::move(reply);
-        qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow: 流式完成，共 %1 个chunk，总长度 %2")
-                                  .arg(progress->count)
-                                  .arg(progress->answer.size());
+        qCDebug(lcAi).noquote() << QStringLiteral("[TarnuFlows] runChatFlow: 流式完成，共 %1 个chunk，总长度 %2")
+                                       .arg(progress->count)
+                                       .arg(progress->answer.size());
         co_return progress->answer;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    qDebug().noquote() << QStringLiteral("[TarnuFlows] runChatFlow 异常: ") + failure;
+    qCWarning(lcAi).noquote() << QStringLiteral("[TarnuFlows] runChatFlow 异常: ") + failure;
     // The error text is already free of the key; it is stored with the answer.
     co_return QStringLiteral("抱歉，聊天服务暂时不可用：") + failure.left(300);
 }

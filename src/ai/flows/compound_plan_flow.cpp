@@ -1,9 +1,9 @@
 #include "ai/flows/compound_plan_flow.h"
 
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/flow_records.h"
 #include "ai/flows/accounting_flow.h"
 #include "ai/flows/flow_helpers.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/flow_records.h"
 #include "core/clock.h"
 #include "core/utils/compound_interest_calculator.h"
 #include "domain/plan/plan_service.h"

@@ -1,12 +1,10 @@
 #include "ai/flows/note_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/flow_records.h"
 #include "ai/flows/flow_helpers.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/flow_records.h"
 #include "core/error_reporting.h"
-#include "database/app_database.h"
-#include "database/database_helper.h"
 #include "domain/note/note_service.h"
 
 #include <QDateTime>
@@ -80,27 +78,18 @@ QString runRecentNotes()
         const QList<GroupWithDepth> tree = NoteService().getAllGroupsWithDepth();
         if (tree.isEmpty())
             return QStringLiteral("您还没有创建任何笔记。");
-        // One read of the ten latest notes of the tree's groups, without their content.
-        QStringList marks;
-        QVariantList args{qint64(0)};
-        for (const auto &entry : tree) {
-            marks.append(QStringLiteral("?"));
-            args.append(entry.group.id);
-        }
-        const SqlRows rows = DatabaseHelper::database().rawQuery(
-            QStringLiteral("SELECT title, updated_at FROM note_records WHERE is_deleted = ? AND group_id IN (%1) "
-                           "ORDER BY updated_at DESC, id DESC LIMIT 10")
-                .arg(marks.join(QLatin1Char(','))),
-            args);
-        if (rows.isEmpty())
+        // One read of the ten latest notes of the tree's groups.
+        QList<qint64> groupIds;
+        groupIds.reserve(tree.size());
+        for (const auto &entry : tree)
+            groupIds.append(entry.group.id);
+        const QList<NoteHeadline> latest = NoteService().getLatestHeadlines(groupIds, 10);
+        if (latest.isEmpty())
             return QStringLiteral("您还没有创建任何笔记。");
-        QString answer = QStringLiteral("最近笔记（%1 篇）：\n").arg(rows.size());
-        for (const SqlRow &row : rows) {
-            const QDateTime updated =
-                QDateTime::fromMSecsSinceEpoch(row.value(QStringLiteral("updated_at")).toLongLong(), Qt::LocalTime);
-            answer +=
-                QStringLiteral("- %1（%2）\n")
-                    .arg(row.value(QStringLiteral("title")).toString(), updated.toString(QStringLiteral("yyyy.MM.dd")));
+        QString answer = QStringLiteral("最近笔记（%1 篇）：\n").arg(latest.size());
+        for (const NoteHeadline &note : latest) {
+            const QDateTime updated = QDateTime::fromMSecsSinceEpoch(note.updatedAt, Qt::LocalTime);
+            answer += QStringLiteral("- %1（%2）\n").arg(note.title, updated.toString(QStringLiteral("yyyy.MM.dd")));
         }
         return answer;
     } catch (const std::exception &error) {

@@ -1,8 +1,8 @@
 #include "ai/flows/router_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/prompts.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/prompts.h"
 
 namespace tarnu {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ai/flow/flow_records.h"
 #include "ai/flows/chat_flow.h"
 #include "ai/model/llm_message.h"
+#include "ai/runtime/flow_records.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "ai/flows/savings_flow.h"
 
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/flow_records.h"
 #include "ai/flows/accounting_flow.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/flow_records.h"
 #include "core/clock.h"
 #include "domain/savings/savings_plan_balance_exception.h"
 #include "domain/savings/savings_plan_service.h"

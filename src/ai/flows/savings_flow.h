@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/flow/flow_records.h"
 #include "ai/model/llm_message.h"
+#include "ai/runtime/flow_records.h"
 #include "core/models/savings_plan.h"
 #include "core/utils/ordered_json.h"
 

@@ -1,8 +1,8 @@
 #include "ai/flows/training_plan_flow.h"
 
-#include "ai/flow/flow_exceptions.h"
-#include "ai/flow/flow_manager.h"
-#include "ai/flow/flow_records.h"
+#include "ai/runtime/flow_exceptions.h"
+#include "ai/runtime/flow_manager.h"
+#include "ai/runtime/flow_records.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
 #include "domain/training/training_plan_service.h"

@@ -4,6 +4,7 @@
 #include "ai/model/api_key_protector.h"
 #include "ai/registry/resume_strategies.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 
@@ -96,11 +97,12 @@ QCoro::Task<> AISetup::initialize()
     try {
         loadConfigs();
         loaded = true;
-        qDebug().noquote() << QStringLiteral("[AISetup] Step1 加载完成: allConfigs=%1, selected=%2")
-                                  .arg(m_allConfigs.size())
-                                  .arg(m_currentConfig ? m_currentConfig->id : QStringLiteral("null"));
+        qCDebug(lcAi).noquote() << QStringLiteral("[AISetup] Step1 加载完成: allConfigs=%1, selected=%2")
+                                       .arg(m_allConfigs.size())
+                                       .arg(m_currentConfig ? m_currentConfig->id : QStringLiteral("null"));
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AISetup] 加载模型配置失败: ") + errorText(error) + QLatin1Char('\n');
+        qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 加载模型配置失败: ") + errorText(error) +
+                                         QLatin1Char('\n');
         m_allConfigs.clear();
         m_currentConfig.reset();
     }
@@ -112,24 +114,28 @@ QCoro::Task<> AISetup::initialize()
             // per preset paid a disk flush apiece.
             DatabaseHelper::database().transaction([this](AppDatabase &) {
                 if (m_allConfigs.isEmpty()) {
-                    qDebug().noquote() << "[AISetup] Step2 _allConfigs 为空，执行 _seedBuiltInPresets";
+                    qCDebug(lcAi).noquote() << "[AISetup] Step2 _allConfigs 为空，执行 _seedBuiltInPresets";
                     seedBuiltInPresets();
                 } else {
-                    qDebug().noquote() << QStringLiteral("[AISetup] Step2 _allConfigs=%1条，执行 _syncBuiltInPresets")
-                                              .arg(m_allConfigs.size());
+                    qCDebug(lcAi).noquote()
+                        << QStringLiteral("[AISetup] Step2 _allConfigs=%1条，执行 _syncBuiltInPresets")
+                               .arg(m_allConfigs.size());
                     syncBuiltInPresets();
                 }
             });
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("[AISetup] 同步内置预设失败: ") + errorText(error) + QLatin1Char('\n');
+            qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 同步内置预设失败: ") + errorText(error) +
+                                             QLatin1Char('\n');
         }
     }
 
     try {
         loadConfigs();
-        qDebug().noquote() << QStringLiteral("[AISetup] Step2b 重新加载完成: allConfigs=%1").arg(m_allConfigs.size());
+        qCDebug(lcAi).noquote()
+            << QStringLiteral("[AISetup] Step2b 重新加载完成: allConfigs=%1").arg(m_allConfigs.size());
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AISetup] 重新加载配置失败: ") + errorText(error) + QLatin1Char('\n');
+        qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 重新加载配置失败: ") + errorText(error) +
+                                         QLatin1Char('\n');
         m_allConfigs.clear();
         m_currentConfig.reset();
     }
@@ -143,21 +149,21 @@ QCoro::Task<> AISetup::initialize()
         AIAgentService::instance()->registerFlows();
 
     if (registerResumeStrategies())
-        qDebug().noquote() << "[AISetup] FlowRegistry 初始化完成（accounting/note/trainingPlan）";
+        qCDebug(lcAi).noquote() << "[AISetup] FlowRegistry 初始化完成（accounting/note/trainingPlan）";
     co_return;
 }
 
 void AISetup::seedBuiltInPresets()
 {
     const auto presets = builtInPresets();
-    qDebug().noquote() << QStringLiteral("[AISetup] _seedBuiltInPresets 开始，预设数量=%1").arg(presets.size());
+    qCDebug(lcAi).noquote() << QStringLiteral("[AISetup] _seedBuiltInPresets 开始，预设数量=%1").arg(presets.size());
     for (const auto &preset : presets) {
         try {
             m_dao.save(preset);
-            qDebug().noquote() << QStringLiteral("[AISetup] _seedBuiltInPresets 保存成功: ") + preset.id;
+            qCDebug(lcAi).noquote() << QStringLiteral("[AISetup] _seedBuiltInPresets 保存成功: ") + preset.id;
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("[AISetup] _seedBuiltInPresets 保存失败 ") + preset.id +
-                                      QStringLiteral(": ") + errorText(error);
+            qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] _seedBuiltInPresets 保存失败 ") + preset.id +
+                                             QStringLiteral(": ") + errorText(error);
         }
     }
     m_dao.markSelected(defaultPresetId);
@@ -169,12 +175,12 @@ void AISetup::syncBuiltInPresets()
     QStringList presetIds;
     for (const auto &preset : presets)
         presetIds.append(preset.id);
-    qDebug().noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 开始，预设ID集合=[%1]")
-                              .arg(presetIds.join(QStringLiteral(", ")));
+    qCDebug(lcAi).noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 开始，预设ID集合=[%1]")
+                                   .arg(presetIds.join(QStringLiteral(", ")));
 
     for (const auto &config : std::as_const(m_allConfigs)) {
         if (config.isBuiltin && !presetIds.contains(config.id)) {
-            qDebug().noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 删除废弃预设: ") + config.id;
+            qCDebug(lcAi).noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 删除废弃预设: ") + config.id;
             m_dao.forceDeleteById(config.id);
         }
     }
@@ -194,10 +200,10 @@ void AISetup::syncBuiltInPresets()
         }
         try {
             m_dao.save(row);
-            qDebug().noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 保存成功: ") + preset.id;
+            qCDebug(lcAi).noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 保存成功: ") + preset.id;
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 保存失败 ") + preset.id +
-                                      QStringLiteral(": ") + errorText(error);
+            qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] _syncBuiltInPresets 保存失败 ") + preset.id +
+                                             QStringLiteral(": ") + errorText(error);
         }
     }
 
@@ -208,7 +214,7 @@ void AISetup::syncBuiltInPresets()
 
     if (selectedBefore && presetIds.contains(selectedBefore->id))
         m_dao.markSelected(selectedBefore->id);
-    qDebug().noquote() << "[AISetup] _syncBuiltInPresets 完成";
+    qCDebug(lcAi).noquote() << "[AISetup] _syncBuiltInPresets 完成";
 }
 
 void AISetup::buildConnection(const ModelConfig &config)
@@ -252,7 +258,7 @@ QCoro::Task<std::shared_ptr<ModelConnection>> AISetup::connectionForCall()
                 buildConnection(m_currentConfig->copyWith(*plain));
                 reloadConfigs();
             } else {
-                qDebug().noquote() << "[AISetup] 已保存的 API Key 无法解密，请重新填写";
+                qCWarning(lcAi).noquote() << "[AISetup] 已保存的 API Key 无法解密，请重新填写";
                 m_currentConfig->keyUnreadable = true;
             }
             emit currentConfigChanged();

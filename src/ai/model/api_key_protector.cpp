@@ -1,6 +1,7 @@
 #include "ai/model/api_key_protector.h"
 
 #include "ai/model/model_config_dao.h"
+#include "core/logging.h"
 #include "core/utils/owner_only_files.h"
 #include "database/database_helper.h"
 
@@ -58,7 +59,7 @@ QCoro::Task<bool> finishedWithin(QKeychain::Job *job, std::chrono::milliseconds 
     if (!guard)
         co_return false;
     if (!finished) {
-        qDebug().noquote() << QStringLiteral("[AISetup] 系统密钥环在 %1 ms 内没有应答").arg(wait.count());
+        qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 系统密钥环在 %1 ms 内没有应答").arg(wait.count());
         job->setAutoDelete(true);
         co_return false;
     }
@@ -89,7 +90,7 @@ QCoro::Task<InstallKeyStore::ReadResult> KeychainInstallKeyStore::read()
     } else if (job->error() == QKeychain::EntryNotFound) {
         result.status = ReadStatus::Missing;
     } else {
-        qDebug().noquote() << "[AISetup] 系统密钥环不可用:" << job->errorString();
+        qCWarning(lcAi).noquote() << "[AISetup] 系统密钥环不可用:" << job->errorString();
     }
     job->deleteLater();
     co_return result;
@@ -107,7 +108,7 @@ QCoro::Task<bool> KeychainInstallKeyStore::write(QByteArray key)
         co_return false;
     const bool ok = job->error() == QKeychain::NoError;
     if (!ok)
-        qDebug().noquote() << "[AISetup] 系统密钥环写入失败:" << job->errorString();
+        qCWarning(lcAi).noquote() << "[AISetup] 系统密钥环写入失败:" << job->errorString();
     job->deleteLater();
     co_return ok;
 }
@@ -155,7 +156,7 @@ bool FileInstallKeyStore::writeOwnerOnlyFile(const QString &path, const QByteArr
     const QString folder = QFileInfo(path).absolutePath();
     QString problem;
     if (!OwnerOnly::ensureDirectory(folder, &problem) && !QFileInfo(folder).isDir()) {
-        qDebug().noquote() << "[AISetup] 无法创建密钥文件所在的文件夹:" << problem;
+        qCWarning(lcAi).noquote() << "[AISetup] 无法创建密钥文件所在的文件夹:" << problem;
         return false;
     }
     // Written whole under another name, synced, then renamed over the old one: a crash
@@ -274,9 +275,9 @@ QCoro::Task<InstallKeyStore::ReadStatus> ApiKeyProtector::readStore(std::shared_
     const auto result = co_await std::move(reading);
     if (result.status == InstallKeyStore::ReadStatus::Found) {
         if (result.key.size() != keyBytes) {
-            qDebug().noquote() << QStringLiteral("[AISetup] 安装密钥长度无效（%1 字节，应为 %2 字节），已忽略")
-                                      .arg(result.key.size())
-                                      .arg(keyBytes);
+            qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 安装密钥长度无效（%1 字节，应为 %2 字节），已忽略")
+                                             .arg(result.key.size())
+                                             .arg(keyBytes);
             if (wrongSize)
                 *wrongSize = result.key.size();
             co_return InstallKeyStore::ReadStatus::Missing;
@@ -362,13 +363,13 @@ QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
                                            "需要它才能解密，所以没有覆盖它。请恢复该文件，或删除已保存的 API Key "
                                            "后重新填写")
                                 .arg(*m_damagedKeyFileSize);
-            qDebug().noquote() << QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），但已保存的 API Key "
-                                                 "可能需要它，不覆盖该文件")
-                                      .arg(*m_damagedKeyFileSize);
+            qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），但已保存的 API Key "
+                                                        "可能需要它，不覆盖该文件")
+                                             .arg(*m_damagedKeyFileSize);
         } else {
-            qDebug().noquote() << QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），没有已保存的 API Key "
-                                                 "需要它，视为不存在并重新生成")
-                                      .arg(*m_damagedKeyFileSize);
+            qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），没有已保存的 API Key "
+                                                        "需要它，视为不存在并重新生成")
+                                             .arg(*m_damagedKeyFileSize);
         }
     }
     if (keyFileUsable) {
@@ -381,11 +382,11 @@ QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
             m_damagedKeyFileSize.reset();
             m_sealFailure.clear();
             m_keys.append(created);
-            qDebug().noquote() << "[AISetup] 系统密钥环不可用，API Key 的加密密钥已保存在仅本人可读的密钥文件中";
+            qCWarning(lcAi).noquote() << "[AISetup] 系统密钥环不可用，API Key 的加密密钥已保存在仅本人可读的密钥文件中";
             co_return finish(true);
         }
     }
-    qDebug().noquote() << "[AISetup] 无可用的密钥存储，API Key 将无法保存";
+    qCWarning(lcAi).noquote() << "[AISetup] 无可用的密钥存储，API Key 将无法保存";
     co_return finish(false);
 }
 
@@ -397,7 +398,8 @@ bool ApiKeyProtector::sealedKeysMayNeedKeyFile() const
     try {
         sealed = m_sealedKeys();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AISetup] 无法读取已保存的 API Key: ") + QString::fromUtf8(error.what());
+        qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 无法读取已保存的 API Key: ") +
+                                         QString::fromUtf8(error.what());
         return true;
     }
     return std::any_of(sealed.cbegin(), sealed.cend(),

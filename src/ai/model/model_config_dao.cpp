@@ -2,6 +2,7 @@
 
 #include "ai/model/api_key_protector.h"
 #include "core/clock.h"
+#include "core/logging.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 
@@ -42,12 +43,13 @@ QList<ModelConfig> ModelConfigDao::getAll() const
         try {
             config = decrypt(row);
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("[ModelConfigDao] 跳过脏数据行: ") + QString::fromUtf8(error.what());
+            qCWarning(lcAi).noquote() << QStringLiteral("[ModelConfigDao] 跳过脏数据行: ") +
+                                             QString::fromUtf8(error.what());
             const QVariant id = row.value(QStringLiteral("id"));
             if (id.typeId() == QMetaType::QString && !id.toString().isEmpty()) {
                 try {
                     forceDeleteById(id.toString());
-                    qDebug().noquote() << QStringLiteral("[ModelConfigDao] 已清理脏数据: ") + id.toString();
+                    qCWarning(lcAi).noquote() << QStringLiteral("[ModelConfigDao] 已清理脏数据: ") + id.toString();
                 } catch (...) {
                 }
             }

@@ -1,5 +1,6 @@
 #include "app/permission_flows/notification_permission_flow.h"
 
+#include "core/logging.h"
 #include "database/dao/preferences_dao.h"
 #include "infrastructure/permissions/app_permission_service.h"
 
@@ -107,7 +108,7 @@ QCoro::Task<bool> AutoStartPermissionFlow::isConfirmed()
         const auto value = PreferencesDao::getString(confirmedKey);
         s_confirmed = value && (*value == QLatin1String("1") || *value == QLatin1String("true"));
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[AutoStartPermissionFlow] Could not read the confirmation:" << error.what();
+        qCWarning(lcApp).noquote() << "[AutoStartPermissionFlow] Could not read the confirmation:" << error.what();
         s_confirmed = false;
     }
     co_return *s_confirmed;

@@ -1,5 +1,7 @@
 #include "app/startup/app_initializer.h"
 
+#include "core/logging.h"
+
 #include <QCoroSignal>
 #include <QDebug>
 
@@ -60,7 +62,7 @@ QCoro::Task<> AppInitializer::initAll()
     if (run->pending > 0) {
         const auto ended = co_await qCoro(run.get(), &StartupRun::allEnded, m_timeLimit);
         if (!ended) {
-            qDebug().noquote() << QStringLiteral("[AppInitializer] 初始化超时（30s），部分服务可能未就绪");
+            qCWarning(lcApp).noquote() << QStringLiteral("[AppInitializer] 初始化超时（30s），部分服务可能未就绪");
             run->firstError = nullptr; // outcomes after the limit no longer count
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/startup/app_initializer.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 
 #include <QCoroTimer>
@@ -34,10 +35,8 @@ QCoro::Task<> CrossClientAppState::initAll()
     QString error;
     try {
         co_await m_initializer->initAll();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("unknown error");
+        error = errorText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -49,7 +48,7 @@ QCoro::Task<> CrossClientAppState::initAll()
     }
 
     const int attempt = ++m_attempts;
-    qDebug().noquote()
+    qCWarning(lcApp).noquote()
         << QStringLiteral("Startup initialization failed (attempt %1/%2): %3").arg(attempt).arg(maxAttempts).arg(error);
     StartupLog::append(QStringLiteral("[%1] %2\n").arg(attempt).arg(error));
 

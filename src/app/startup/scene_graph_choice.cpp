@@ -1,5 +1,7 @@
 #include "app/startup/scene_graph_choice.h"
 
+#include "core/logging.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,10 +147,11 @@ SceneGraphChoice::Decision SceneGraphChoice::apply(const QProcessEnvironment &en
         decision = decide(probeRenderer(), environment, arguments, display);
     if (decision.backend == Backend::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qDebug().noquote() << QStringLiteral("[SceneGraph] %1: %2 scene graph (decided in %3 ms)")
-                              .arg(decision.reason, decision.backend == Backend::Software ? QStringLiteral("software")
-                                                                                          : QStringLiteral("default"))
-                              .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1);
+    qCInfo(lcApp).noquote() << QStringLiteral("[SceneGraph] %1: %2 scene graph (decided in %3 ms)")
+                                   .arg(decision.reason, decision.backend == Backend::Software
+                                                             ? QStringLiteral("software")
+                                                             : QStringLiteral("default"))
+                                   .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1);
     return decision;
 }
 

@@ -274,6 +274,34 @@ qint64 NoteDao::getGroupNoteCount(qint64 groupId)
     });
 }
 
+QList<NoteHeadline> NoteDao::getLatestHeadlines(const QList<qint64> &groupIds, int limit)
+{
+    return daoGuard("NoteDao.getLatestHeadlines", [&] {
+        QList<NoteHeadline> headlines;
+        if (groupIds.isEmpty())
+            return headlines;
+        QStringList marks;
+        QVariantList args{active};
+        for (const qint64 id : groupIds) {
+            marks.append(QStringLiteral("?"));
+            args.append(id);
+        }
+        args.append(limit);
+        // Without the content: the list shows titles and dates only.
+        const SqlRows rows = DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT title, updated_at FROM note_records WHERE is_deleted = ? AND group_id IN (%1) "
+                           "ORDER BY updated_at DESC, id DESC LIMIT ?")
+                .arg(marks.join(QLatin1Char(','))),
+            args);
+        headlines.reserve(rows.size());
+        for (const SqlRow &row : rows) {
+            headlines.append(
+                {row.value(QStringLiteral("title")).toString(), row.value(QStringLiteral("updated_at")).toLongLong()});
+        }
+        return headlines;
+    });
+}
+
 QHash<qint64, qint64> NoteDao::getGroupNoteCounts(const QList<qint64> &groupIds)
 {
     return daoGuard("NoteDao.getGroupNoteCounts", [&] {

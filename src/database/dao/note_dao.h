@@ -25,6 +25,13 @@ struct NoteMatch
     std::optional<QString> snippet;
 };
 
+// A note as the assistant lists it: its title and when it last changed.
+struct NoteHeadline
+{
+    QString title;
+    qint64 updatedAt = 0;
+};
+
 // The notes tables note_records and note_groups: reads, writes, soft and permanent
 // deletes of notes and whole group subtrees, and the pieces the note service builds
 // moving, restoring and search from. Stateless.
@@ -77,6 +84,8 @@ public:
     static QList<NoteRecord> getNoteSummaries(std::optional<qint64> groupId);
     // Whether an active note of the group (or the root) has exactly this title.
     static bool hasSameTitle(std::optional<qint64> groupId, const QString &title);
+    // The newest active notes of the groups (none for no groups), latest change first.
+    static QList<NoteHeadline> getLatestHeadlines(const QList<qint64> &groupIds, int limit);
 
     // --- Groups -------------------------------------------------------------
 

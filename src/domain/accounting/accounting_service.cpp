@@ -1,5 +1,6 @@
 #include "domain/accounting/accounting_service.h"
 
+#include "core/logging.h"
 #include "core/utils/ordered_json.h"
 #include "database/dao/preferences_dao.h"
 #include "domain/accounting/built_in_categories.h"
@@ -43,8 +44,8 @@ std::optional<QList<qint64>> savedOrder(bool isExpense)
         }
         return ids;
     } catch (const OrderedJsonError &error) {
-        qDebug().noquote() << QStringLiteral("[AccountingService] Ignoring the saved category order %1: %2")
-                                  .arg(orderKey(isExpense), QString::fromUtf8(error.what()));
+        qCWarning(lcDomain).noquote() << QStringLiteral("[AccountingService] Ignoring the saved category order %1: %2")
+                                             .arg(orderKey(isExpense), QString::fromUtf8(error.what()));
         return std::nullopt;
     }
 }

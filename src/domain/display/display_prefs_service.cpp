@@ -1,5 +1,6 @@
 #include "domain/display/display_prefs_service.h"
 
+#include "core/logging.h"
 #include "core/models/reminder.h"
 #include "database/dao/preferences_dao.h"
 #include "database/dao/reminder_dao.h"
@@ -63,8 +64,8 @@ void DisplayPrefsService::load()
         const QList<Reminder> reminders = ReminderDao::getAll();
         convertOlderSwitches(values, reminders);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[DisplayPrefsService] Failed to load: ") +
-                                  QString::fromUtf8(error.what());
+        qCWarning(lcDomain).noquote() << QStringLiteral("[DisplayPrefsService] Failed to load: ") +
+                                             QString::fromUtf8(error.what());
         // A level that was read stays: a failing reminder conversion says nothing
         // about the user's font size.
         s_cache.fontSize = storedLevel.value_or(FontSizeLevel::standard);
@@ -83,8 +84,8 @@ void DisplayPrefsService::saveFontSize(FontSizeLevel level)
     try {
         PreferencesDao::setString(fontSizeKey, FontSizeLevelX::name(level));
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[DisplayPrefsService] Failed to save font size: ") +
-                                  QString::fromUtf8(error.what());
+        qCWarning(lcDomain).noquote() << QStringLiteral("[DisplayPrefsService] Failed to save font size: ") +
+                                             QString::fromUtf8(error.what());
     }
 }
 

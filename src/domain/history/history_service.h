@@ -1,24 +1,29 @@
 #pragma once
 
-#include "domain/history/i_history_service.h"
+#include "core/models/history_record.h"
+
+#include <QList>
 
 #include <optional>
 
 namespace tarnu {
 
-// The calculation history service over HistoryDao. Each instance keeps its own list;
-// its own writes mark it stale. A record whose amounts are not finite is refused with
+// The calculator's saved runs, over HistoryDao: the last list kept behind a dirty
+// flag and handed out as copies. Each instance keeps its own list; its own writes
+// mark it stale. A record whose amounts are not finite is refused with
 // std::invalid_argument before anything is written.
-class HistoryService final : public IHistoryService
+class HistoryService final
 {
 public:
-    // Stored rows that cannot be read are left out (see HistoryDao::loadHistory).
-    QList<HistoryRecord> loadHistory() override;
+    // Newest first; always a new list. Stored rows that cannot be read are left out
+    // (see HistoryDao::loadHistory).
+    QList<HistoryRecord> loadHistory();
     // How many stored rows the list last loaded left out.
     int unreadableCount() const { return m_unreadable; }
-    void addRecord(const HistoryRecord &record) override;
-    void deleteRecord(qint64 timestamp) override;
-    void clearAll() override;
+    // A record with a timestamp already stored replaces it.
+    void addRecord(const HistoryRecord &record);
+    void deleteRecord(qint64 timestamp);
+    void clearAll();
 
 private:
     std::optional<QList<HistoryRecord>> m_cache;

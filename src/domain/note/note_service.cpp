@@ -227,4 +227,79 @@ void NoteService::emptyDeletedNotes()
     NoteDao::emptyDeletedNotes();
 }
 
+QList<NoteGroup> NoteService::getGroupAncestors(qint64 groupId)
+{
+    return NoteDao::getGroupAncestors(groupId);
+}
+
+QList<NoteGroup> NoteService::getGroups(std::optional<qint64> parentGroupId)
+{
+    return NoteDao::getGroups(parentGroupId);
+}
+
+QList<NoteRecord> NoteService::getNoteSummaries(std::optional<qint64> groupId)
+{
+    return NoteDao::getNoteSummaries(groupId);
+}
+
+QHash<qint64, qint64> NoteService::getGroupNoteCounts(const QList<qint64> &groupIds)
+{
+    return NoteDao::getGroupNoteCounts(groupIds);
+}
+
+bool NoteService::hasSameTitle(std::optional<qint64> groupId, const QString &title)
+{
+    return NoteDao::hasSameTitle(groupId, title);
+}
+
+QList<NoteHeadline> NoteService::getLatestHeadlines(const QList<qint64> &groupIds, int limit)
+{
+    return NoteDao::getLatestHeadlines(groupIds, limit);
+}
+
+void NoteService::pinNote(qint64 noteId, bool pinned)
+{
+    NoteDao::pinNote(noteId, pinned);
+}
+
+void NoteService::pinGroup(qint64 groupId, bool pinned)
+{
+    NoteDao::pinGroup(groupId, pinned);
+}
+
+void NoteService::renameGroup(qint64 groupId, const QString &name)
+{
+    NoteDao::renameGroup(groupId, name);
+}
+
+void NoteService::moveNote(qint64 noteId, std::optional<qint64> targetGroupId)
+{
+    NoteDao::moveNote(noteId, targetGroupId);
+}
+
+void NoteService::deleteNote(qint64 noteId)
+{
+    NoteDao::deleteNote(noteId);
+}
+
+void NoteService::deleteGroup(qint64 groupId)
+{
+    NoteDao::deleteGroup(groupId);
+}
+
+void NoteService::permanentlyDeleteNote(qint64 noteId)
+{
+    NoteDao::permanentlyDeleteNote(noteId);
+}
+
+void NoteService::permanentlyDeleteGroup(qint64 groupId)
+{
+    NoteDao::permanentlyDeleteGroup(groupId);
+}
+
+void NoteService::purgeExpiredDeletedNotes()
+{
+    NoteDao::purgeExpiredDeletedNotes();
+}
+
 } // namespace tarnu

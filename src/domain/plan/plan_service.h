@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/models/plan_figures.h"
-#include "domain/plan/i_plan_service.h"
+#include "core/models/plan_record.h"
+
+#include <QList>
 
 #include <optional>
 
@@ -15,15 +17,18 @@ struct PlanListEntry
     PlanFigures figures;
 };
 
-// The compound-interest plan service over PlanDao. Each instance keeps its own list:
-// its writes mark it stale, writes through other instances are seen after markDirty.
+// Compound-interest plans over PlanDao: the last list of active plans kept behind a
+// dirty flag and handed out as copies, writes, and the plans part of the recycle bin.
+// Each instance keeps its own list: its writes mark it stale, writes through other
+// instances are seen after markDirty.
 // Plans whose amounts are not finite are refused with std::invalid_argument before
 // anything is written (a stored NaN reads back as NULL and would fail every load).
-class PlanService final : public IPlanService
+class PlanService final
 {
 public:
-    // Stored plans that cannot be read are left out of both lists, logged once and counted.
-    QList<PlanRecord> loadPlans() override;
+    // Pinned first, then newest first; always a new list. Stored plans that cannot be
+    // read are left out of both lists, logged once and counted.
+    QList<PlanRecord> loadPlans();
     // The active plans in list order without their schedules, with their figures: the
     // stored ones, else computed from the schedule of that plan. Read afresh.
     QList<PlanListEntry> loadPlanList();
@@ -32,19 +37,22 @@ public:
     int unreadableDeletedCount() const { return m_unreadableDeleted; }
     // The number of active plans, read afresh (one COUNT; no list is cached).
     qint64 countPlans();
-    QList<PlanRecord> loadDeletedPlans() override;
-    PlanRecord addPlan(const PlanRecord &plan) override;
-    void updatePlan(const PlanRecord &plan) override;
-    void deletePlan(qint64 id) override;
+    // Most recently deleted first; never cached.
+    QList<PlanRecord> loadDeletedPlans();
+    // Returns the record with its new id.
+    PlanRecord addPlan(const PlanRecord &plan);
+    void updatePlan(const PlanRecord &plan);
+    void deletePlan(qint64 id);
     // 0 when the stored value is 1, else 1; a missing plan is left alone.
-    void togglePin(qint64 id) override;
+    void togglePin(qint64 id);
     // Back under a free name among the active plans; a plan that is not in the recycle
     // bin is left alone.
-    void restorePlan(qint64 id) override;
-    void permanentlyDeletePlan(qint64 id) override;
-    void emptyDeletedPlans() override;
-    void markDirty() override;
-    void purgeExpiredDeletedPlans() override;
+    void restorePlan(qint64 id);
+    void permanentlyDeletePlan(qint64 id);
+    void emptyDeletedPlans();
+    // The next load reads the database (writes made through another instance).
+    void markDirty();
+    void purgeExpiredDeletedPlans();
 
 private:
     static SqlRow recordToRow(const PlanRecord &plan);

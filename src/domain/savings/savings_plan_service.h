@@ -1,45 +1,60 @@
 #pragma once
 
-#include "domain/savings/i_savings_plan_service.h"
+#include "core/models/savings_plan.h"
 #include "domain/savings/savings_plan_balance_exception.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace tarnu {
 
-// The savings plan service over SavingsPlanDao. It keeps the last list of active plan
-// summaries until one of its own writes (or a restart) marks it stale; writes through
-// another instance are not seen until then. It raises no change counter.
-class SavingsPlanService final : public ISavingsPlanService
+// Savings plans with their deposits and withdrawals, over SavingsPlanDao. Withdrawals
+// that would take a plan below zero throw SavingsPlanBalanceException; amounts that
+// are not finite throw std::invalid_argument. Both before anything is written.
+//
+// It keeps the last list of active plan summaries until one of its own writes (or a
+// restart) marks it stale; writes through another instance are not seen until then.
+// It raises no change counter.
+class SavingsPlanService final
 {
 public:
-    QList<SavingsPlanSummary> loadPlans() override;
+    // Active plans, pinned first, then most recently updated; always a new list.
+    QList<SavingsPlanSummary> loadPlans();
     // The number of active plans, read afresh (one COUNT; no list is cached).
     qint64 countPlans();
-    void markDirty() override { m_dirty = true; }
-    QList<SavingsPlanSummary> loadDeletedPlanSummaries() override;
-    std::optional<SavingsPlanRecord> getPlan(qint64 planId) override;
-    std::optional<SavingsPlanSummary> getSummary(qint64 planId) override;
-    QList<SavingsPlanEntry> loadEntries(qint64 planId) override;
-    double currentAmountForPlan(qint64 planId, std::optional<qint64> editingEntryId = std::nullopt) override;
+    // The next loadPlans reads the database (another instance may have written).
+    void markDirty() { m_dirty = true; }
+    // Plans in the recycle bin, newest deletion first; never cached.
+    QList<SavingsPlanSummary> loadDeletedPlanSummaries();
+    // In any state.
+    std::optional<SavingsPlanRecord> getPlan(qint64 planId);
+    std::optional<SavingsPlanSummary> getSummary(qint64 planId);
+    // Newest first.
+    QList<SavingsPlanEntry> loadEntries(qint64 planId);
+    // Deposits minus withdrawals, leaving out the entry being edited.
+    double currentAmountForPlan(qint64 planId, std::optional<qint64> editingEntryId = std::nullopt);
 
     // Checks the balance, stores the entry (its own times as it carries them) and
     // stamps the plan; returns the entry with its new id.
-    SavingsPlanEntry addEntry(const SavingsPlanEntry &entry) override;
+    SavingsPlanEntry addEntry(const SavingsPlanEntry &entry);
     // Checks the balance without the entry's stored version; updatedAt = now.
-    void updateEntry(const SavingsPlanEntry &entry) override;
+    void updateEntry(const SavingsPlanEntry &entry);
     // No balance check: removing a deposit may leave a plan below zero.
-    void deleteEntry(const SavingsPlanEntry &entry) override;
+    void deleteEntry(const SavingsPlanEntry &entry);
 
-    SavingsPlanRecord createPlan(const QString &name, double targetAmount) override;
+    SavingsPlanRecord createPlan(const QString &name, double targetAmount);
     // Every column takes the record's values; updatedAt = now.
-    void updatePlan(const SavingsPlanRecord &plan) override;
-    void deletePlan(qint64 planId) override;
+    void updatePlan(const SavingsPlanRecord &plan);
+    void deletePlan(qint64 planId);
     // A missing plan is left alone.
-    void togglePin(qint64 planId) override;
+    void togglePin(qint64 planId);
     // Back under a free name; a plan that is not in the recycle bin is left alone.
-    void restorePlan(qint64 planId) override;
-    void permanentlyDeletePlan(qint64 planId) override;
-    void emptyDeletedPlans() override;
-    void purgeExpiredDeletedPlans() override;
+    void restorePlan(qint64 planId);
+    void permanentlyDeletePlan(qint64 planId);
+    void emptyDeletedPlans();
+    void purgeExpiredDeletedPlans();
 
 private:
     QList<SavingsPlanSummary> summariesOf(const SqlRows &planRows);

@@ -1,33 +1,75 @@
 #pragma once
 
-#include "domain/training/i_training_plan_service.h"
+#include "core/models/training_plan.h"
+#include "domain/training/training_plan_stats.h"
 
 #include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
 
 namespace tarnu {
 
-// The training plan service over TrainingPlanDao. Each instance keeps its own list;
-// its own plan writes mark it stale, session writes leave it alone.
-class TrainingPlanService final : public ITrainingPlanService
+// What a new training plan is made of; icon and colour have their defaults.
+struct NewTrainingPlan
+{
+    QString name;
+    QString trainingType;
+    TrainingFrequencyType frequencyType = TrainingFrequencyType::daily;
+    qint64 frequencyCount = 1;
+    std::optional<qint64> targetDuration; // minutes
+    std::optional<QString> note;
+    QString icon = TrainingPlan::defaultIcon;
+    QString color = TrainingPlan::defaultColor;
+};
+
+// Statistics were asked for a plan id without a plan: "训练计划不存在: <id>".
+class TrainingPlanNotFoundError : public std::runtime_error
 {
 public:
-    TrainingPlan createPlan(const NewTrainingPlan &plan) override;
-    void updatePlan(const TrainingPlan &plan) override;
-    QList<TrainingPlan> loadPlans() override;
+    explicit TrainingPlanNotFoundError(qint64 planId)
+        : std::runtime_error(QStringLiteral("训练计划不存在: %1").arg(planId).toStdString())
+    {}
+};
+
+// Training plans with their check-ins and statistics, over TrainingPlanDao. The last
+// list of active plans is kept behind a dirty flag and handed out as copies;
+// statistics are computed afresh on every call. Each instance keeps its own list; its
+// own plan writes mark it stale, session writes leave it alone.
+class TrainingPlanService final
+{
+public:
+    // Returns the stored plan with its id.
+    TrainingPlan createPlan(const NewTrainingPlan &plan);
+    // Every column, with updatedAt = now.
+    void updatePlan(const TrainingPlan &plan);
+    // Pinned first, then newest first; always a new list.
+    QList<TrainingPlan> loadPlans();
     // The number of active plans, read afresh (one COUNT; no list is cached).
     qint64 countPlans();
-    std::optional<TrainingPlan> getPlan(qint64 id) override;
-    void deletePlan(qint64 id) override;
-    void togglePin(qint64 id) override;
-    void markDirty() override;
+    // In any state; never cached.
+    std::optional<TrainingPlan> getPlan(qint64 id);
+    void deletePlan(qint64 id);
+    void togglePin(qint64 id);
+    // The next load reads the database.
+    void markDirty();
 
-    QList<TrainingSession> loadAllSessions(qint64 planId) override;
-    QList<TrainingSession> loadSessionsByMonth(qint64 planId, int year, int month) override;
-    void upsertSession(const TrainingSession &session) override;
-    void deleteSession(qint64 planId, const QString &sessionDate) override;
+    // Oldest date first.
+    QList<TrainingSession> loadAllSessions(qint64 planId);
+    // Month 1 to 12.
+    QList<TrainingSession> loadSessionsByMonth(qint64 planId, int year, int month);
+    // Stored with updatedAt = now, replacing the plan's session of that day.
+    void upsertSession(const TrainingSession &session);
+    void deleteSession(qint64 planId, const QString &sessionDate);
 
-    TrainingPlanStats getStats(qint64 planId) override;
-    QList<TrainingPlanStats> loadPlanStats() override;
+    // Throws TrainingPlanNotFoundError for an id without a plan (a deleted plan has
+    // statistics too).
+    TrainingPlanStats getStats(qint64 planId);
+    // The statistics of every active plan in list order; a plan whose statistics
+    // cannot be computed is left out.
+    QList<TrainingPlanStats> loadPlanStats();
 
     // The calendar day of a session date: "yyyy-MM-dd", optionally followed by a time
     // of day (with "T" or a space, and an optional zone), which is dropped. None for

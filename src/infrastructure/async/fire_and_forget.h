@@ -16,10 +16,9 @@ template<typename T> void fireAndForget(QCoro::Task<T> task, const char *what = 
     [](QCoro::Task<T> inner, const char *label) -> QCoro::Task<> {
         try {
             co_await std::move(inner);
-        } catch (const std::exception &error) {
-            reportUnhandledError(QStringLiteral("%1: %2").arg(QLatin1String(label), QString::fromUtf8(error.what())));
         } catch (...) {
-            reportUnhandledError(QStringLiteral("%1: unknown error").arg(QLatin1String(label)));
+            reportUnhandledError(
+                QStringLiteral("%1: %2").arg(QLatin1String(label), errorText(std::current_exception())));
         }
     }(std::move(task), what);
 }

@@ -1,6 +1,7 @@
 #include "infrastructure/migration/data_snapshot_service.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "core/utils/ordered_json.h"
 #include "database/database_error.h"
 #include "database/database_helper.h"
@@ -174,9 +175,10 @@ void refuseBrokenReferences(AppDatabase &tx)
         if (broken.isEmpty())
             continue;
         const QString parent = broken.first().value(QStringLiteral("parent")).toString();
-        qDebug().noquote() << QStringLiteral("[DataSnapshotService.overwrite] Refused: rows of %1 refer to rows "
-                                             "missing from %2")
-                                  .arg(table, parent);
+        qCWarning(lcMigration).noquote() << QStringLiteral(
+                                                "[DataSnapshotService.overwrite] Refused: rows of %1 refer to rows "
+                                                "missing from %2")
+                                                .arg(table, parent);
         throw SnapshotFormatError(SnapshotMessages::current().brokenReferenceText(table, parent));
     }
 }
@@ -273,7 +275,7 @@ void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMo
     } catch (const DatabaseError &error) {
         // SQLite's message names the statement; the user and the peer get a plain
         // refusal and the log keeps the detail.
-        qDebug().noquote() << QStringLiteral("[DataSnapshotService.import] Failed: ") + error.message();
+        qCWarning(lcMigration).noquote() << QStringLiteral("[DataSnapshotService.import] Failed: ") + error.message();
         throw SnapshotFormatError(SnapshotMessages::current().importFailed);
     }
 }

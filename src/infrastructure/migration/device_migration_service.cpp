@@ -1,6 +1,7 @@
 #include "infrastructure/migration/device_migration_service.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "database/database_error.h"
 #include "database/database_helper.h"
 #include "infrastructure/async/fire_and_forget.h"
@@ -38,7 +39,12 @@ namespace {
 
 void log(const QString &line)
 {
-    qDebug().noquote() << line;
+    qCDebug(lcMigration).noquote() << line;
+}
+
+void warn(const QString &line)
+{
+    qCWarning(lcMigration).noquote() << line;
 }
 
 QString listText(const QStringList &items)
@@ -202,11 +208,11 @@ public:
         log(QStringLiteral("%1 received: %2 %3")
                 .arg(tag(), loggable(QString::fromLatin1(head.method)), loggable(head.path)));
         if (!isValid(head)) {
-            log(tag() + QStringLiteral(" rejecting: invalid request"));
+            warn(tag() + QStringLiteral(" rejecting: invalid request"));
             return HttpResponse::jsonError(403, QStringLiteral("Invalid migration token."));
         }
         if (used || payload.isExpired()) {
-            log(tag() + QStringLiteral(" rejecting: session expired"));
+            warn(tag() + QStringLiteral(" rejecting: session expired"));
             return HttpResponse::jsonError(410, QStringLiteral("Migration session expired."));
         }
         if (mode == DeviceMigrationMode::download) {
@@ -231,7 +237,7 @@ public:
 
     HttpResponse rejectBusy()
     {
-        log(tag() + QStringLiteral(" rejecting: another import is running"));
+        warn(tag() + QStringLiteral(" rejecting: another import is running"));
         return HttpResponse::jsonError(409, QStringLiteral("Another migration import is in progress."));
     }
 
@@ -241,7 +247,7 @@ public:
         if (closed)
             return;
         if (used) {
-            log(tag() + QStringLiteral(" rejecting: session expired"));
+            warn(tag() + QStringLiteral(" rejecting: session expired"));
             reply(HttpResponse::jsonError(410, QStringLiteral("Migration session expired.")));
             return;
         }
@@ -321,7 +327,7 @@ public:
         const auto keepAlive = shared_from_this();
         if (failure) {
             // The session stays open and unused: the peer may try again until it expires.
-            log(tag() + QStringLiteral(" error: ") + *failure);
+            warn(tag() + QStringLiteral(" error: ") + *failure);
             reply(HttpResponse::jsonError(400, *failure));
             notify([&] { onError(*failure); }, bool(onError));
             return;
@@ -359,7 +365,7 @@ public:
         try {
             call();
         } catch (const std::exception &error) {
-            log(QStringLiteral("[Migration] Callback failed: ") + QString::fromUtf8(error.what()));
+            warn(QStringLiteral("[Migration] Callback failed: ") + QString::fromUtf8(error.what()));
         }
     }
 };
@@ -1043,7 +1049,7 @@ QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload
         try {
             exported = co_await exportOnWorker(m_options.database);
         } catch (const std::exception &error) {
-            log(QStringLiteral("[Migration] Peer export failed: ") + QString::fromUtf8(error.what()));
+            warn(QStringLiteral("[Migration] Peer export failed: ") + QString::fromUtf8(error.what()));
             throw MigrationPeerError(MigrationPeerFailure::localDataFailed, QString::fromUtf8(error.what()));
         }
         body = std::move(exported.json);
@@ -1066,7 +1072,7 @@ QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload
             lastProblem = transfer->stop == Transfer::Stop::connectTimeout ? QStringLiteral("no answer in time")
                                                                            : transfer->errorString;
             // The address only, never the token.
-            log(QStringLiteral("[Migration] Peer: %1 unreachable: %2").arg(url, lastProblem));
+            warn(QStringLiteral("[Migration] Peer: %1 unreachable: %2").arg(url, lastProblem));
             continue;
         }
         answer = transfer;
@@ -1121,7 +1127,7 @@ QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload
     const ImportOutcome imported = co_await importOnWorker(m_options.database, std::move(snapshot), importMode,
                                                            importProgressRelay(weakSelf, onProgress));
     if (imported.failure) {
-        log(QStringLiteral("[Migration] Peer import failed: ") + imported.detail);
+        warn(QStringLiteral("[Migration] Peer import failed: ") + imported.detail);
         throw MigrationPeerError(*imported.failure, imported.detail);
     }
     // Written: the screens of this device learn of it.

@@ -1,6 +1,7 @@
 #include "infrastructure/notification/linux_local_notifications.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/platform/freedesktop_notifications.h"
 
@@ -37,27 +38,27 @@ QStringList flattenActions(const QList<NotificationAction> &actions)
 
 void logLedger(const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[Notify] ledger: ") + line;
+    qCWarning(lcNotification).noquote() << QStringLiteral("[Notify] ledger: ") + line;
 }
 
 } // namespace
 
 LinuxLocalNotifications::LinuxLocalNotifications(const QDBusConnection &bus, QObject *parent, QString ledgerPath)
     : ILocalNotifications(parent)
-    , _bus(bus)
-    , _ledgerPath(std::move(ledgerPath))
-    , _client(new FreedesktopNotifications(bus, this))
+    , m_bus(bus)
+    , m_ledgerPath(std::move(ledgerPath))
+    , m_client(new FreedesktopNotifications(bus, this))
 {
-    _timer.setSingleShot(true);
-    _timer.setTimerType(Qt::PreciseTimer);
-    connect(&_timer, &QTimer::timeout, this, &LinuxLocalNotifications::showDue);
-    _ledgerTimer.setSingleShot(true);
-    _ledgerTimer.setInterval(kLedgerWriteDelay);
-    connect(&_ledgerTimer, &QTimer::timeout, this, &LinuxLocalNotifications::flushLedger);
-    connect(_client, &FreedesktopNotifications::actionInvoked, this, &LinuxLocalNotifications::onActionInvoked);
-    connect(_client, &FreedesktopNotifications::notificationClosed, this,
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &LinuxLocalNotifications::showDue);
+    m_ledgerTimer.setSingleShot(true);
+    m_ledgerTimer.setInterval(kLedgerWriteDelay);
+    connect(&m_ledgerTimer, &QTimer::timeout, this, &LinuxLocalNotifications::flushLedger);
+    connect(m_client, &FreedesktopNotifications::actionInvoked, this, &LinuxLocalNotifications::onActionInvoked);
+    connect(m_client, &FreedesktopNotifications::notificationClosed, this,
             [this](quint32 serverId, quint32) { forgetShown(serverId); });
-    connect(_client, &FreedesktopNotifications::serverChanged, this, &LinuxLocalNotifications::forgetAllShown);
+    connect(m_client, &FreedesktopNotifications::serverChanged, this, &LinuxLocalNotifications::forgetAllShown);
 }
 
 LinuxLocalNotifications::~LinuxLocalNotifications()
@@ -67,15 +68,15 @@ LinuxLocalNotifications::~LinuxLocalNotifications()
 
 QCoro::Task<bool> LinuxLocalNotifications::initialize(LocalNotificationSettings settings)
 {
-    _settings = std::move(settings);
+    m_settings = std::move(settings);
     QPointer<LinuxLocalNotifications> self(this);
-    const bool connected = co_await _client->connectToServer(kConnectTimeout);
-    if (!self || !connected || _ledgerPath.isEmpty()) {
+    const bool connected = co_await m_client->connectToServer(kConnectTimeout);
+    if (!self || !connected || m_ledgerPath.isEmpty()) {
         co_return connected;
     }
-    const QString busId = co_await FreedesktopNotifications::busId(_bus, kConnectTimeout);
+    const QString busId = co_await FreedesktopNotifications::busId(m_bus, kConnectTimeout);
     if (self) {
-        self->_busId = busId;
+        self->m_busId = busId;
         self->restoreLedger();
     }
     co_return connected;
@@ -92,19 +93,19 @@ QCoro::Task<> LinuxLocalNotifications::show(NotificationRequest request)
 {
     QPointer<LinuxLocalNotifications> self(this);
     const NotificationKey key = request.key;
-    const quint64 token = _nextShowToken++;
-    _showsInFlight[key] = token;
+    const quint64 token = m_nextShowToken++;
+    m_showsInFlight[key] = token;
 
     FreedesktopNotification notification;
-    notification.appName = _settings.appName;
-    if (const auto shown = _shownIds.find(key); shown != _shownIds.end()) {
+    notification.appName = m_settings.appName;
+    if (const auto shown = m_shownIds.find(key); shown != m_shownIds.end()) {
         notification.replacesId = shown->second;
     }
     notification.summary = request.title;
     notification.body = request.body;
     notification.actions = flattenActions(request.actions);
-    if (!_settings.applicationId.isEmpty()) {
-        notification.hints.insert(QStringLiteral("desktop-entry"), _settings.applicationId);
+    if (!m_settings.applicationId.isEmpty()) {
+        notification.hints.insert(QStringLiteral("desktop-entry"), m_settings.applicationId);
     }
     if (request.resident) {
         // Waits for the user: servers otherwise drop it after a few seconds, or as soon as
@@ -119,11 +120,11 @@ QCoro::Task<> LinuxLocalNotifications::show(NotificationRequest request)
 
     quint32 serverId = 0;
     try {
-        serverId = co_await _client->notify(std::move(notification));
+        serverId = co_await m_client->notify(std::move(notification));
     } catch (...) {
         if (self) {
-            if (const auto it = _showsInFlight.find(key); it != _showsInFlight.end() && it->second == token) {
-                _showsInFlight.erase(it);
+            if (const auto it = m_showsInFlight.find(key); it != m_showsInFlight.end() && it->second == token) {
+                m_showsInFlight.erase(it);
             }
         }
         throw;
@@ -131,36 +132,37 @@ QCoro::Task<> LinuxLocalNotifications::show(NotificationRequest request)
     if (!self) {
         co_return;
     }
-    const auto inFlight = _showsInFlight.find(key);
-    if (inFlight == _showsInFlight.end() || inFlight->second != token) {
+    const auto inFlight = m_showsInFlight.find(key);
+    if (inFlight == m_showsInFlight.end() || inFlight->second != token) {
         // Cancelled or shown anew while the server answered: close this one unless the server
         // updated the earlier notification in place, which the cancel or the newer show
         // already takes care of.
         if (serverId != replacesId) {
             try {
-                co_await self->_client->closeNotification(serverId);
+                co_await self->m_client->closeNotification(serverId);
             } catch (const std::exception &error) {
-                qDebug().noquote() << QStringLiteral("[Notify] close of superseded notification failed id=%1 error=%2")
-                                          .arg(key.id)
-                                          .arg(QString::fromUtf8(error.what()));
+                qCWarning(lcNotification).noquote()
+                    << QStringLiteral("[Notify] close of superseded notification failed id=%1 error=%2")
+                           .arg(key.id)
+                           .arg(QString::fromUtf8(error.what()));
             }
         }
         co_return;
     }
-    _showsInFlight.erase(inFlight);
+    m_showsInFlight.erase(inFlight);
     bool residentBefore = false;
-    if (const auto previous = _shownIds.find(key); previous != _shownIds.end()) {
-        if (const auto old = _shownRequests.find(previous->second); old != _shownRequests.end()) {
+    if (const auto previous = m_shownIds.find(key); previous != m_shownIds.end()) {
+        if (const auto old = m_shownRequests.find(previous->second); old != m_shownRequests.end()) {
             residentBefore = old->second.resident;
             if (previous->second != serverId) {
-                _shownRequests.erase(old);
+                m_shownRequests.erase(old);
             }
         }
     }
-    _fromEarlierRun.erase(key);
+    m_fromEarlierRun.erase(key);
     const bool resident = request.resident;
-    _shownIds[key] = serverId;
-    _shownRequests[serverId] = std::move(request);
+    m_shownIds[key] = serverId;
+    m_shownRequests[serverId] = std::move(request);
     if (resident || residentBefore) {
         writeLedger();
     }
@@ -175,44 +177,44 @@ void LinuxLocalNotifications::zonedSchedule(NotificationRequest request, QDateTi
         throw std::invalid_argument("time must be in the future");
     }
     const NotificationKey key = request.key;
-    _scheduled.insert_or_assign(key, Scheduled{std::move(request), std::move(at)});
+    m_scheduled.insert_or_assign(key, Scheduled{std::move(request), std::move(at)});
     rearm();
 }
 
 QCoro::Task<> LinuxLocalNotifications::cancel(NotificationKey key)
 {
-    if (_scheduled.erase(key) > 0) {
+    if (m_scheduled.erase(key) > 0) {
         rearm();
     }
-    _showsInFlight.erase(key);
-    const auto shown = _shownIds.find(key);
-    if (shown == _shownIds.end()) {
+    m_showsInFlight.erase(key);
+    const auto shown = m_shownIds.find(key);
+    if (shown == m_shownIds.end()) {
         co_return;
     }
     const quint32 serverId = shown->second;
-    _shownIds.erase(shown);
-    _fromEarlierRun.erase(key);
-    const auto request = _shownRequests.find(serverId);
-    const bool resident = request != _shownRequests.end() && request->second.resident;
-    if (request != _shownRequests.end()) {
-        _shownRequests.erase(request);
+    m_shownIds.erase(shown);
+    m_fromEarlierRun.erase(key);
+    const auto request = m_shownRequests.find(serverId);
+    const bool resident = request != m_shownRequests.end() && request->second.resident;
+    if (request != m_shownRequests.end()) {
+        m_shownRequests.erase(request);
     }
     if (resident) {
         writeLedger();
     }
-    co_await _client->closeNotification(serverId);
+    co_await m_client->closeNotification(serverId);
 }
 
 bool LinuxLocalNotifications::isShown(const NotificationKey &key) const
 {
-    return _shownIds.contains(key) && !_fromEarlierRun.contains(key);
+    return m_shownIds.contains(key) && !m_fromEarlierRun.contains(key);
 }
 
 QList<NotificationRequest> LinuxLocalNotifications::shownRequests() const
 {
     QList<NotificationRequest> requests;
-    for (const auto &[key, serverId] : _shownIds) {
-        if (const auto request = _shownRequests.find(serverId); request != _shownRequests.end()) {
+    for (const auto &[key, serverId] : m_shownIds) {
+        if (const auto request = m_shownRequests.find(serverId); request != m_shownRequests.end()) {
             requests.append(request->second);
         }
     }
@@ -222,8 +224,8 @@ QList<NotificationRequest> LinuxLocalNotifications::shownRequests() const
 QList<PendingNotification> LinuxLocalNotifications::pendingNotificationRequests() const
 {
     QList<PendingNotification> pending;
-    pending.reserve(static_cast<qsizetype>(_scheduled.size()));
-    for (const auto &[key, scheduled] : _scheduled) {
+    pending.reserve(static_cast<qsizetype>(m_scheduled.size()));
+    for (const auto &[key, scheduled] : m_scheduled) {
         pending.append({scheduled.request, scheduled.at});
     }
     return pending;
@@ -232,7 +234,7 @@ QList<PendingNotification> LinuxLocalNotifications::pendingNotificationRequests(
 QList<NotificationKey> LinuxLocalNotifications::shownNotifications() const
 {
     QList<NotificationKey> keys;
-    for (const auto &[key, serverId] : _shownIds) {
+    for (const auto &[key, serverId] : m_shownIds) {
         keys.append(key);
     }
     return keys;
@@ -240,39 +242,39 @@ QList<NotificationKey> LinuxLocalNotifications::shownNotifications() const
 
 std::optional<qint64> LinuxLocalNotifications::timerDueAtMs() const
 {
-    return _timerDueAtMs;
+    return m_timerDueAtMs;
 }
 
 std::optional<int> LinuxLocalNotifications::timerIntervalMs() const
 {
-    return _timer.isActive() ? std::optional<int>(_timer.interval()) : std::nullopt;
+    return m_timer.isActive() ? std::optional<int>(m_timer.interval()) : std::nullopt;
 }
 
 void LinuxLocalNotifications::rearm()
 {
-    if (_scheduled.empty()) {
-        _timer.stop();
-        _timerDueAtMs.reset();
+    if (m_scheduled.empty()) {
+        m_timer.stop();
+        m_timerDueAtMs.reset();
         return;
     }
     qint64 earliest = std::numeric_limits<qint64>::max();
-    for (const auto &[key, scheduled] : _scheduled) {
+    for (const auto &[key, scheduled] : m_scheduled) {
         earliest = std::min(earliest, scheduled.at.toMSecsSinceEpoch());
     }
     // QTimer takes int milliseconds: long waits run in steps and re-arm.
     const qint64 wait = std::clamp<qint64>(earliest - Clock::nowMs(), 0, maxTimerWaitMs);
-    _timerDueAtMs = earliest;
-    _timer.start(static_cast<int>(wait));
+    m_timerDueAtMs = earliest;
+    m_timer.start(static_cast<int>(wait));
 }
 
 void LinuxLocalNotifications::showDue()
 {
     const qint64 now = Clock::nowMs();
     QList<Scheduled> due;
-    for (auto it = _scheduled.begin(); it != _scheduled.end();) {
+    for (auto it = m_scheduled.begin(); it != m_scheduled.end();) {
         if (it->second.at.toMSecsSinceEpoch() <= now) {
             due.append(std::move(it->second));
-            it = _scheduled.erase(it);
+            it = m_scheduled.erase(it);
         } else {
             ++it;
         }
@@ -289,9 +291,9 @@ void LinuxLocalNotifications::showDue()
                         co_await self->show(std::move(request));
                     }
                 } catch (const std::exception &error) {
-                    qDebug().noquote() << QStringLiteral("[Notify] show FAILED id=%1 error=%2")
-                                              .arg(id)
-                                              .arg(QString::fromUtf8(error.what()));
+                    qCWarning(lcNotification).noquote() << QStringLiteral("[Notify] show FAILED id=%1 error=%2")
+                                                               .arg(id)
+                                                               .arg(QString::fromUtf8(error.what()));
                 }
             }(this, std::move(entry.request)),
             "[Notify] scheduled notification");
@@ -301,17 +303,17 @@ void LinuxLocalNotifications::showDue()
 
 void LinuxLocalNotifications::forgetShown(quint32 serverId)
 {
-    const auto request = _shownRequests.find(serverId);
-    if (request == _shownRequests.end()) {
+    const auto request = m_shownRequests.find(serverId);
+    if (request == m_shownRequests.end()) {
         return;
     }
-    const auto shown = _shownIds.find(request->second.key);
-    if (shown != _shownIds.end() && shown->second == serverId) {
-        _fromEarlierRun.erase(shown->first);
-        _shownIds.erase(shown);
+    const auto shown = m_shownIds.find(request->second.key);
+    if (shown != m_shownIds.end() && shown->second == serverId) {
+        m_fromEarlierRun.erase(shown->first);
+        m_shownIds.erase(shown);
     }
     const bool resident = request->second.resident;
-    _shownRequests.erase(request);
+    m_shownRequests.erase(request);
     if (resident) {
         writeLedger();
     }
@@ -319,17 +321,17 @@ void LinuxLocalNotifications::forgetShown(quint32 serverId)
 
 void LinuxLocalNotifications::forgetAllShown()
 {
-    _shownIds.clear();
-    _shownRequests.clear();
-    _fromEarlierRun.clear();
+    m_shownIds.clear();
+    m_shownRequests.clear();
+    m_fromEarlierRun.clear();
     writeLedger();
 }
 
 void LinuxLocalNotifications::onActionInvoked(quint32 serverId, const QString &actionKey)
 {
     // The signal is broadcast: only ids we were given count.
-    const auto request = _shownRequests.find(serverId);
-    if (request == _shownRequests.end()) {
+    const auto request = m_shownRequests.find(serverId);
+    if (request == m_shownRequests.end()) {
         return;
     }
     emit responded(NotificationResponse{request->second, actionKey});
@@ -337,18 +339,18 @@ void LinuxLocalNotifications::onActionInvoked(quint32 serverId, const QString &a
 
 void LinuxLocalNotifications::restoreLedger()
 {
-    QFile file(_ledgerPath);
-    if (_busId.isEmpty() || !file.exists()) {
+    QFile file(m_ledgerPath);
+    if (m_busId.isEmpty() || !file.exists()) {
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        logLedger(QStringLiteral("cannot read %1: %2").arg(_ledgerPath, file.errorString()));
+        logLedger(QStringLiteral("cannot read %1: %2").arg(m_ledgerPath, file.errorString()));
         return;
     }
     const QJsonObject ledger = QJsonDocument::fromJson(file.readAll()).object();
     // Ids of another bus run or another server are someone else's notifications now.
-    if (ledger.value(QLatin1String("bus")).toString() != _busId ||
-        ledger.value(QLatin1String("server")).toString() != _client->serverUniqueName()) {
+    if (ledger.value(QLatin1String("bus")).toString() != m_busId ||
+        ledger.value(QLatin1String("server")).toString() != m_client->serverUniqueName()) {
         return;
     }
     for (const QJsonValue &value : ledger.value(QLatin1String("notifications")).toArray()) {
@@ -361,7 +363,7 @@ void LinuxLocalNotifications::restoreLedger()
         }
         NotificationRequest request;
         request.key = {NotificationKind(kind), entry.value(QLatin1String("id")).toInteger()};
-        if (_shownIds.contains(request.key) || _shownRequests.contains(quint32(serverId))) {
+        if (m_shownIds.contains(request.key) || m_shownRequests.contains(quint32(serverId))) {
             continue;
         }
         request.title = entry.value(QLatin1String("title")).toString();
@@ -376,32 +378,32 @@ void LinuxLocalNotifications::restoreLedger()
         request.context = entry.value(QLatin1String("context")).toObject().toVariantMap();
         request.resident = true;
         request.category = entry.value(QLatin1String("category")).toString();
-        _shownIds[request.key] = quint32(serverId);
-        _shownRequests[quint32(serverId)] = request;
-        _fromEarlierRun.insert(request.key);
+        m_shownIds[request.key] = quint32(serverId);
+        m_shownRequests[quint32(serverId)] = request;
+        m_fromEarlierRun.insert(request.key);
     }
 }
 
 void LinuxLocalNotifications::writeLedger()
 {
-    if (_ledgerPath.isEmpty() || _busId.isEmpty()) {
+    if (m_ledgerPath.isEmpty() || m_busId.isEmpty()) {
         return;
     }
     // A pass that announces hundreds of runs writes the ledger once, not once per run.
-    _ledgerDirty = true;
-    if (!_ledgerTimer.isActive()) {
-        _ledgerTimer.start();
+    m_ledgerDirty = true;
+    if (!m_ledgerTimer.isActive()) {
+        m_ledgerTimer.start();
     }
 }
 
 void LinuxLocalNotifications::flushLedger()
 {
-    if (!std::exchange(_ledgerDirty, false)) {
+    if (!std::exchange(m_ledgerDirty, false)) {
         return;
     }
-    _ledgerTimer.stop();
+    m_ledgerTimer.stop();
     QJsonArray notifications;
-    for (const auto &[serverId, request] : _shownRequests) {
+    for (const auto &[serverId, request] : m_shownRequests) {
         if (!request.resident) {
             continue;
         }
@@ -425,25 +427,25 @@ void LinuxLocalNotifications::flushLedger()
         notifications.append(entry);
     }
     if (notifications.isEmpty()) {
-        if (QFile::exists(_ledgerPath) && !QFile::remove(_ledgerPath)) {
-            logLedger(QStringLiteral("cannot remove %1").arg(_ledgerPath));
+        if (QFile::exists(m_ledgerPath) && !QFile::remove(m_ledgerPath)) {
+            logLedger(QStringLiteral("cannot remove %1").arg(m_ledgerPath));
         }
         return;
     }
     const QJsonObject ledger{
-        {QStringLiteral("bus"), _busId},
-        {QStringLiteral("server"), _client->serverUniqueName()},
+        {QStringLiteral("bus"), m_busId},
+        {QStringLiteral("server"), m_client->serverUniqueName()},
         {QStringLiteral("notifications"), notifications},
     };
     // The ledger lives beside the application's data; without that folder there is nothing
     // a later process could pick up either.
-    if (!QFileInfo(QFileInfo(_ledgerPath).absolutePath()).isDir()) {
+    if (!QFileInfo(QFileInfo(m_ledgerPath).absolutePath()).isDir()) {
         return;
     }
-    QSaveFile file(_ledgerPath);
+    QSaveFile file(m_ledgerPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(ledger).toJson(QJsonDocument::Compact)) < 0 ||
         !file.commit()) {
-        logLedger(QStringLiteral("cannot write %1: %2").arg(_ledgerPath, file.errorString()));
+        logLedger(QStringLiteral("cannot write %1: %2").arg(m_ledgerPath, file.errorString()));
     }
 }
 

@@ -66,25 +66,25 @@ private:
     void writeLedger();
     void flushLedger();
 
-    QDBusConnection _bus;
-    QString _ledgerPath;
-    QString _busId;
+    QDBusConnection m_bus;
+    QString m_ledgerPath;
+    QString m_busId;
     // Shown by an earlier process and read back from the ledger.
-    std::set<NotificationKey> _fromEarlierRun;
-    QTimer _ledgerTimer;
-    bool _ledgerDirty = false;
+    std::set<NotificationKey> m_fromEarlierRun;
+    QTimer m_ledgerTimer;
+    bool m_ledgerDirty = false;
 
-    FreedesktopNotifications *_client;
-    LocalNotificationSettings _settings;
-    QTimer _timer;
-    std::optional<qint64> _timerDueAtMs;
-    std::map<NotificationKey, Scheduled> _scheduled;
-    std::map<NotificationKey, quint32> _shownIds;
-    std::map<quint32, NotificationRequest> _shownRequests;
+    FreedesktopNotifications *m_client;
+    LocalNotificationSettings m_settings;
+    QTimer m_timer;
+    std::optional<qint64> m_timerDueAtMs;
+    std::map<NotificationKey, Scheduled> m_scheduled;
+    std::map<NotificationKey, quint32> m_shownIds;
+    std::map<quint32, NotificationRequest> m_shownRequests;
     // Show calls awaiting the server, by key; a cancel or a newer show drops the entry so
     // that the late answer is closed again instead of lingering.
-    std::map<NotificationKey, quint64> _showsInFlight;
-    quint64 _nextShowToken = 1;
+    std::map<NotificationKey, quint64> m_showsInFlight;
+    quint64 m_nextShowToken = 1;
 };
 
 } // namespace tarnu

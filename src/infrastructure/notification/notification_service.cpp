@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "database/database_helper.h"
 #include "infrastructure/notification/linux_local_notifications.h"
 #include "infrastructure/platform/app_identity.h"
@@ -27,7 +28,12 @@ constexpr qint64 kLegacyScheduledBillBase = 200000;
 
 void log(const QString &line)
 {
-    qDebug().noquote() << line;
+    qCDebug(lcNotification).noquote() << line;
+}
+
+void warn(const QString &line)
+{
+    qCWarning(lcNotification).noquote() << line;
 }
 
 } // namespace
@@ -90,11 +96,11 @@ std::optional<qint64> NotificationService::legacyScheduledBillId(qint64 ruleId)
 
 NotificationService::NotificationService(ILocalNotifications *platform, QObject *parent)
     : QObject(parent)
-    , _platform(platform ? platform
-                         : new LinuxLocalNotifications(QDBusConnection::sessionBus(), this, residentLedgerPath()))
+    , m_platform(platform ? platform
+                          : new LinuxLocalNotifications(QDBusConnection::sessionBus(), this, residentLedgerPath()))
 {
-    _platform->setParent(this);
-    connect(_platform, &ILocalNotifications::responded, this, &NotificationService::handleNotificationResponse);
+    m_platform->setParent(this);
+    connect(m_platform, &ILocalNotifications::responded, this, &NotificationService::handleNotificationResponse);
 }
 
 NotificationService::~NotificationService() = default;
@@ -110,14 +116,14 @@ NotificationService &NotificationService::instance()
 
 QCoro::Task<> NotificationService::init()
 {
-    if (_initialized) {
+    if (m_initialized) {
         co_return;
     }
-    if (!_supported) {
+    if (!m_supported) {
         log(QStringLiteral("[Notify] init: _supported=false, skip"));
         co_return;
     }
-    if (_initRunning) {
+    if (m_initRunning) {
         // Join the initialisation under way instead of talking to the desktop twice.
         co_await qCoro(this, &NotificationService::initFinished);
         co_return;
@@ -128,7 +134,7 @@ QCoro::Task<> NotificationService::init()
 QCoro::Task<> NotificationService::runInit()
 {
     QPointer<NotificationService> self(this);
-    _initRunning = true;
+    m_initRunning = true;
     try {
         log(QStringLiteral("[Notify] init: freedesktop notification client registered"));
         LocalNotificationSettings settings{
@@ -136,20 +142,20 @@ QCoro::Task<> NotificationService::runInit()
             .applicationId = AppIdentity::applicationId(),
             .activatorId = AppIdentity::activatorId(),
         };
-        const bool ok = co_await _platform->initialize(std::move(settings));
+        const bool ok = co_await m_platform->initialize(std::move(settings));
         if (!self) {
             co_return;
         }
         if (!ok) {
-            _supported = false;
-            log(QStringLiteral("[Notify] init: FAILED - ok=false, _supported set to false"));
+            m_supported = false;
+            warn(QStringLiteral("[Notify] init: FAILED - ok=false, _supported set to false"));
         } else {
             std::optional<NotificationResponse> launch;
             try {
-                launch = co_await _platform->launchResponse();
+                launch = co_await m_platform->launchResponse();
             } catch (const std::exception &error) {
                 if (self) {
-                    log(QStringLiteral("[Notify] launch details unavailable: ") + errorText(error));
+                    warn(QStringLiteral("[Notify] launch details unavailable: ") + errorText(error));
                 }
             }
             if (!self) {
@@ -158,16 +164,16 @@ QCoro::Task<> NotificationService::runInit()
             if (launch) {
                 handleNotificationResponse(*launch);
             }
-            _initialized = true;
+            m_initialized = true;
         }
     } catch (const std::exception &error) {
         if (!self) {
             co_return;
         }
-        _supported = false;
-        log(QStringLiteral("[Notify] init ERROR: ") + errorText(error));
+        m_supported = false;
+        warn(QStringLiteral("[Notify] init ERROR: ") + errorText(error));
     }
-    _initRunning = false;
+    m_initRunning = false;
     emit initFinished();
 }
 
@@ -197,7 +203,7 @@ void NotificationService::handleNotificationResponse(const NotificationResponse 
         if (isSignalConnected(QMetaMethod::fromSignal(&NotificationService::scheduledAccountingReviewRequested))) {
             emit scheduledAccountingReviewRequested(ruleId);
         } else {
-            _pendingReview = ruleId;
+            m_pendingReview = ruleId;
         }
         return;
     }
@@ -213,7 +219,7 @@ void NotificationService::handleNotificationResponse(const NotificationResponse 
         if (isSignalConnected(QMetaMethod::fromSignal(&NotificationService::scheduledAccountingConfirmRequested))) {
             emit scheduledAccountingConfirmRequested(action.ruleId, action.dueAt);
         } else {
-            _pendingConfirmation = action;
+            m_pendingConfirmation = action;
         }
         return;
     }
@@ -227,7 +233,7 @@ void NotificationService::handleNotificationResponse(const NotificationResponse 
     if (!isSignalConnected(QMetaMethod::fromSignal(&NotificationService::notificationNavigationPayloads))) {
         // Nobody listens yet (the shell does not exist): park it for the shell; the stream
         // itself drops it.
-        _pendingNavigationPayload = payload;
+        m_pendingNavigationPayload = payload;
         return;
     }
     QMetaObject::invokeMethod(
@@ -237,7 +243,7 @@ void NotificationService::handleNotificationResponse(const NotificationResponse 
 QCoro::Task<> NotificationService::reschedulePlanReminderRules(QList<qint64> ids, QList<PlanReminderRule> rules,
                                                                RuleText title, RuleText body)
 {
-    if (!_supported) {
+    if (!m_supported) {
         log(QStringLiteral("[Notify] reschedulePlanReminderRules: _supported=false, skip"));
         co_return;
     }
@@ -260,7 +266,7 @@ QCoro::Task<> NotificationService::reschedulePlanReminderRules(QList<qint64> ids
             co_await schedulePlanReminderRule(rule, std::move(ruleTitle), std::move(ruleBody));
         }
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] reschedulePlanReminderRules ERROR: ") + errorText(error));
+        warn(QStringLiteral("[Notify] reschedulePlanReminderRules ERROR: ") + errorText(error));
     }
 }
 
@@ -290,7 +296,7 @@ QCoro::Task<> NotificationService::schedulePlanReminderRule(PlanReminderRule rul
             }
             const auto id = planReminderWeekdayId(ruleId, weekday);
             if (!id) {
-                log(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
+                warn(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
                 co_return;
             }
             const NotificationKey key{NotificationKind::planReminderWeekly, *id};
@@ -313,7 +319,7 @@ QCoro::Task<> NotificationService::schedulePlanReminderRule(PlanReminderRule rul
         }
         const auto id = planReminderId(ruleId);
         if (!id) {
-            log(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
+            warn(QStringLiteral("[Notify] rule id %1 too large for a notification id, skip").arg(ruleId));
             co_return;
         }
         const NotificationKey key{NotificationKind::planReminder, *id};
@@ -341,7 +347,7 @@ QDateTime NotificationService::nextWeekdayTime(int hour, int minute, int weekday
 
 QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString title, QString body, QDateTime time)
 {
-    if (!_supported) {
+    if (!m_supported) {
         log(QStringLiteral("[Notify] _zonedSchedule: _supported=false, skip id=%1").arg(key.id));
         co_return;
     }
@@ -354,7 +360,7 @@ QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString ti
         }
         zoned = time.toTimeZone(localLocation());
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] _zonedSchedule FAILED id=%1 error=%2").arg(key.id).arg(errorText(error)));
+        warn(QStringLiteral("[Notify] _zonedSchedule FAILED id=%1 error=%2").arg(key.id).arg(errorText(error)));
         co_return;
     }
     NotificationRequest request{
@@ -365,25 +371,26 @@ QCoro::Task<> NotificationService::zonedSchedule(NotificationKey key, QString ti
         .actions = {NotificationAction{defaultActionKey(), QString()}},
     };
     try {
-        _platform->zonedSchedule(std::move(request), zoned);
+        m_platform->zonedSchedule(std::move(request), zoned);
         log(QStringLiteral("[Notify] schedule OK: inexact, id=%1").arg(key.id));
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] schedule FAILED mode=inexact, id=%1, error=%2").arg(key.id).arg(errorText(error)));
+        warn(
+            QStringLiteral("[Notify] schedule FAILED mode=inexact, id=%1, error=%2").arg(key.id).arg(errorText(error)));
     }
 }
 
 QCoro::Task<> NotificationService::cancelNotification(NotificationKey key)
 {
     try {
-        co_await _platform->cancel(key);
+        co_await m_platform->cancel(key);
     } catch (const std::exception &error) {
-        log(QStringLiteral("[Notify] cancel skipped id=%1 error=%2").arg(key.id).arg(errorText(error)));
+        warn(QStringLiteral("[Notify] cancel skipped id=%1 error=%2").arg(key.id).arg(errorText(error)));
     }
 }
 
 QCoro::Task<> NotificationService::cancelPlanReminderRule(qint64 ruleId)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -409,7 +416,7 @@ QCoro::Task<> NotificationService::cancelPlanReminderRule(qint64 ruleId)
 
 QCoro::Task<> NotificationService::rescheduleScheduledBillRules(QList<qint64> ruleIds)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -432,7 +439,7 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
                                                                        QString cancelLabel, bool unlessShown)
 {
     Q_UNUSED(cancelLabel);
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -440,10 +447,10 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
     const NotificationKey key{NotificationKind::scheduledAccountingConfirmation, id};
     try {
         co_await init();
-        if (!self || !_supported) {
+        if (!self || !m_supported) {
             co_return;
         }
-        if (unlessShown && _platform->isShown(key)) {
+        if (unlessShown && m_platform->isShown(key)) {
             co_return;
         }
         NotificationRequest request;
@@ -456,18 +463,18 @@ QCoro::Task<> NotificationService::showScheduledAccountingConfirmation(qint64 ru
         request.actions.append(NotificationAction{confirmActionKey(), std::move(confirmLabel)});
         request.context.insert(QStringLiteral("ruleId"), ruleId);
         request.context.insert(QStringLiteral("dueAt"), dueAtMs);
-        co_await _platform->show(std::move(request));
+        co_await m_platform->show(std::move(request));
     } catch (const std::exception &error) {
         // The pending run is recorded either way; the user just sees no notification for it.
-        log(QStringLiteral("[Notify] showScheduledAccountingConfirmation FAILED id=%1 error=%2")
-                .arg(id)
-                .arg(errorText(error)));
+        warn(QStringLiteral("[Notify] showScheduledAccountingConfirmation FAILED id=%1 error=%2")
+                 .arg(id)
+                 .arg(errorText(error)));
     }
 }
 
 QCoro::Task<> NotificationService::cancelScheduledAccountingConfirmation(qint64 ruleId, qint64 dueAtMs)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -482,7 +489,7 @@ QCoro::Task<> NotificationService::cancelScheduledAccountingConfirmation(qint64 
             co_return;
         }
         const NotificationKey notice = scheduledAccountingNoticeKey(ruleId);
-        for (const NotificationRequest &shown : _platform->shownRequests()) {
+        for (const NotificationRequest &shown : m_platform->shownRequests()) {
             if (shown.key == notice && shown.context.contains(QStringLiteral("dueAt")) &&
                 shown.context.value(QStringLiteral("dueAt")).toLongLong() == dueAtMs) {
                 co_await cancelNotification(notice);
@@ -505,14 +512,14 @@ bool isConfirmationOfRule(const NotificationRequest &request, qint64 ruleId)
 
 QCoro::Task<> NotificationService::showScheduledAccountingNotice(ScheduledAccountingNotice notice, bool unlessShown)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
     const NotificationKey key = scheduledAccountingNoticeKey(notice.ruleId);
     try {
         co_await init();
-        if (!self || !_supported) {
+        if (!self || !m_supported) {
             co_return;
         }
         NotificationRequest request;
@@ -533,8 +540,8 @@ QCoro::Task<> NotificationService::showScheduledAccountingNotice(ScheduledAccoun
             request.context.insert(QStringLiteral("waiting"), notice.waiting);
         }
         QList<NotificationKey> olderConfirmations;
-        for (const NotificationRequest &shown : _platform->shownRequests()) {
-            if (unlessShown && shown.key == key && _platform->isShown(key) && shown.title == request.title &&
+        for (const NotificationRequest &shown : m_platform->shownRequests()) {
+            if (unlessShown && shown.key == key && m_platform->isShown(key) && shown.title == request.title &&
                 shown.body == request.body && shown.context == request.context) {
                 co_return;
             }
@@ -542,7 +549,7 @@ QCoro::Task<> NotificationService::showScheduledAccountingNotice(ScheduledAccoun
                 olderConfirmations.append(shown.key);
             }
         }
-        co_await _platform->show(std::move(request));
+        co_await m_platform->show(std::move(request));
         for (const NotificationKey &older : std::as_const(olderConfirmations)) {
             if (!self) {
                 co_return;
@@ -559,7 +566,7 @@ QCoro::Task<> NotificationService::showScheduledAccountingNotice(ScheduledAccoun
 
 QCoro::Task<> NotificationService::cancelScheduledAccountingNotice(qint64 ruleId)
 {
-    if (!_supported) {
+    if (!m_supported) {
         co_return;
     }
     QPointer<NotificationService> self(this);
@@ -569,7 +576,7 @@ QCoro::Task<> NotificationService::cancelScheduledAccountingNotice(qint64 ruleId
             co_return;
         }
         QList<NotificationKey> keys{scheduledAccountingNoticeKey(ruleId)};
-        for (const NotificationRequest &shown : _platform->shownRequests()) {
+        for (const NotificationRequest &shown : m_platform->shownRequests()) {
             if (isConfirmationOfRule(shown, ruleId)) {
                 keys.append(shown.key);
             }
@@ -587,7 +594,7 @@ QCoro::Task<> NotificationService::cancelScheduledAccountingNotice(qint64 ruleId
 QList<qint64> NotificationService::scheduledAccountingNoticeRules() const
 {
     QList<qint64> rules;
-    for (const NotificationRequest &shown : _platform->shownRequests()) {
+    for (const NotificationRequest &shown : m_platform->shownRequests()) {
         if (shown.key.kind == NotificationKind::scheduledAccountingRuleNotice ||
             shown.key.kind == NotificationKind::scheduledAccountingConfirmation) {
             const qint64 ruleId = shown.context.value(QStringLiteral("ruleId")).toLongLong();
@@ -626,17 +633,17 @@ QTimeZone NotificationService::zoneForOffset(int offsetMinutes, const QDateTime 
 
 QTimeZone NotificationService::localLocation()
 {
-    if (_localLocation) {
-        return *_localLocation;
+    if (m_localLocation) {
+        return *m_localLocation;
     }
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(Clock::nowMs());
     const int offsetMinutes = now.offsetFromUtc() / 60;
     bool fellBack = false;
-    _localLocation = zoneForOffset(offsetMinutes, now, &fellBack);
+    m_localLocation = zoneForOffset(offsetMinutes, now, &fellBack);
     if (fellBack) {
-        log(QStringLiteral("[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=%1").arg(offsetMinutes));
+        warn(QStringLiteral("[Notify] _resolveLocalLocation: FALLBACK to UTC, offset=%1").arg(offsetMinutes));
     }
-    return *_localLocation;
+    return *m_localLocation;
 }
 
 } // namespace tarnu

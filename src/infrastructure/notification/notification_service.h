@@ -116,22 +116,25 @@ public:
     bool isHuaweiOrHonorDevice() const;
 
     // A plan payload tapped while nobody listened; the shell reads and clears it when it starts.
-    std::optional<QString> pendingNavigationPayload() const { return _pendingNavigationPayload; }
-    void setPendingNavigationPayload(std::optional<QString> payload) { _pendingNavigationPayload = std::move(payload); }
-    std::optional<QString> takePendingNavigationPayload() { return std::exchange(_pendingNavigationPayload, {}); }
+    std::optional<QString> pendingNavigationPayload() const { return m_pendingNavigationPayload; }
+    void setPendingNavigationPayload(std::optional<QString> payload)
+    {
+        m_pendingNavigationPayload = std::move(payload);
+    }
+    std::optional<QString> takePendingNavigationPayload() { return std::exchange(m_pendingNavigationPayload, {}); }
 
     // A confirm action invoked while nobody listened to scheduledAccountingConfirmRequested.
     std::optional<ScheduledAccountingConfirmAction> takePendingScheduledAccountingConfirmation()
     {
-        return std::exchange(_pendingConfirmation, {});
+        return std::exchange(m_pendingConfirmation, {});
     }
 
     // A rule's waiting runs asked for while nobody listened to scheduledAccountingReviewRequested.
-    std::optional<qint64> takePendingScheduledAccountingReview() { return std::exchange(_pendingReview, {}); }
+    std::optional<qint64> takePendingScheduledAccountingReview() { return std::exchange(m_pendingReview, {}); }
 
-    bool isSupported() const { return _supported; }
-    bool isInitialized() const { return _initialized; }
-    ILocalNotifications *platform() const { return _platform; }
+    bool isSupported() const { return m_supported; }
+    bool isInitialized() const { return m_initialized; }
+    ILocalNotifications *platform() const { return m_platform; }
 
     // The zone to schedule in: the first preferred zone, then the first zone of the
     // database, whose offset at `at` equals offsetMinutes; UTC when none has it.
@@ -160,14 +163,14 @@ private:
     QCoro::Task<> zonedSchedule(NotificationKey key, QString title, QString body, QDateTime time);
     QCoro::Task<> cancelNotification(NotificationKey key);
 
-    ILocalNotifications *_platform;
-    bool _supported = true;
-    bool _initialized = false;
-    bool _initRunning = false;
-    std::optional<QString> _pendingNavigationPayload;
-    std::optional<ScheduledAccountingConfirmAction> _pendingConfirmation;
-    std::optional<qint64> _pendingReview;
-    std::optional<QTimeZone> _localLocation;
+    ILocalNotifications *m_platform;
+    bool m_supported = true;
+    bool m_initialized = false;
+    bool m_initRunning = false;
+    std::optional<QString> m_pendingNavigationPayload;
+    std::optional<ScheduledAccountingConfirmAction> m_pendingConfirmation;
+    std::optional<qint64> m_pendingReview;
+    std::optional<QTimeZone> m_localLocation;
 };
 
 } // namespace tarnu

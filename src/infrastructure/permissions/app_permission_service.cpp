@@ -1,5 +1,6 @@
 #include "infrastructure/permissions/app_permission_service.h"
 
+#include "core/logging.h"
 #include "infrastructure/platform/linux_runtime_permissions.h"
 
 #include <QDebug>
@@ -47,7 +48,7 @@ QString toString(PermissionStatus status)
 }
 
 AppPermissionService::AppPermissionService(std::unique_ptr<IRuntimePermissions> runtime)
-    : _runtime(runtime ? std::move(runtime) : std::make_unique<LinuxRuntimePermissions>())
+    : m_runtime(runtime ? std::move(runtime) : std::make_unique<LinuxRuntimePermissions>())
 {}
 
 AppPermissionService &AppPermissionService::instance()
@@ -70,9 +71,9 @@ bool AppPermissionService::needsSettingsPage(std::optional<PermissionStatus> sta
 QCoro::Task<std::optional<PermissionStatus>> AppPermissionService::askRuntime(RuntimePermission permission)
 {
     try {
-        co_return co_await _runtime->status(permission);
+        co_return co_await m_runtime->status(permission);
     } catch (const std::exception &error) {
-        qDebug().noquote()
+        qCWarning(lcPlatform).noquote()
             << QStringLiteral("[AppPermissionService] status failed: %1").arg(QString::fromUtf8(error.what()));
     } catch (...) {
     }
@@ -105,7 +106,7 @@ QCoro::Task<std::optional<PermissionStatus>> AppPermissionService::statusOf(AppP
 
 QCoro::Task<bool> AppPermissionService::openSettingsFor(AppPermissionType)
 {
-    co_return co_await _runtime->openAppSettings();
+    co_return co_await m_runtime->openAppSettings();
 }
 
 QCoro::Task<> AppPermissionService::request(AppPermissionType type, std::optional<PermissionStatus> status,
@@ -124,7 +125,7 @@ QCoro::Task<> AppPermissionService::request(AppPermissionType type, std::optiona
                 }
                 co_return;
             }
-            const auto answer = co_await _runtime->request(permission);
+            const auto answer = co_await m_runtime->request(permission);
             if (needsSettingsPage(answer) && openSettingsOnDenied) {
                 co_await openSettingsFor(type);
             }
@@ -137,11 +138,11 @@ QCoro::Task<> AppPermissionService::request(AppPermissionType type, std::optiona
                 }
                 co_return;
             }
-            const auto photos = co_await _runtime->request(RuntimePermission::photos);
+            const auto photos = co_await m_runtime->request(RuntimePermission::photos);
             if (isGranted(photos)) {
                 co_return;
             }
-            const auto storage = co_await _runtime->request(RuntimePermission::storage);
+            const auto storage = co_await m_runtime->request(RuntimePermission::storage);
             if (needsSettingsPage(storage) && openSettingsOnDenied) {
                 co_await openSettingsFor(type);
             }
@@ -160,8 +161,8 @@ QCoro::Task<> AppPermissionService::request(AppPermissionType type, std::optiona
         }
         }
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AppPermissionService] request %1 failed: %2")
-                                  .arg(toString(type), QString::fromUtf8(error.what()));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("[AppPermissionService] request %1 failed: %2")
+                                               .arg(toString(type), QString::fromUtf8(error.what()));
     } catch (...) {
     }
     // Only reached after a failure.

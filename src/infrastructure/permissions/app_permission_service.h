@@ -41,12 +41,12 @@ public:
     QCoro::Task<bool> openSettingsFor(AppPermissionType type);
     // False where a request never asks the user: a kind that is not granted there is
     // unavailable (no notification server, say), not refused.
-    bool requestAsksUser() const { return _runtime->requestAsksUser(); }
+    bool requestAsksUser() const { return m_runtime->requestAsksUser(); }
 
 private:
     QCoro::Task<std::optional<PermissionStatus>> askRuntime(RuntimePermission permission);
 
-    std::unique_ptr<IRuntimePermissions> _runtime;
+    std::unique_ptr<IRuntimePermissions> m_runtime;
 };
 
 } // namespace tarnu

@@ -10,8 +10,8 @@ namespace tarnu {
 
 DesktopStartupService::DesktopStartupService(std::unique_ptr<IStartupRegistration> registration,
                                              PathProvider executablePath)
-    : _registration(registration ? std::move(registration) : std::make_unique<XdgAutostart>())
-    , _executablePath(executablePath ? std::move(executablePath) : PathProvider(&runningExecutablePath))
+    : m_registration(registration ? std::move(registration) : std::make_unique<XdgAutostart>())
+    , m_executablePath(executablePath ? std::move(executablePath) : PathProvider(&runningExecutablePath))
 {}
 
 DesktopStartupService &DesktopStartupService::instance()
@@ -30,33 +30,33 @@ QString DesktopStartupService::runningExecutablePath()
 
 void DesktopStartupService::configure()
 {
-    if (_configured) {
+    if (m_configured) {
         return;
     }
     // Installed packages of other desktops register differently; an XDG autostart entry
     // naming the executable serves every Linux desktop, so there is only the one way here.
-    _registration->setup(StartupRegistrationSetup{
+    m_registration->setup(StartupRegistrationSetup{
         .appName = AppIdentity::applicationName(),
         .applicationId = AppIdentity::applicationId(),
-        .appPath = _executablePath(),
+        .appPath = m_executablePath(),
         .arguments = {},
     });
-    _configured = true;
+    m_configured = true;
 }
 
 bool DesktopStartupService::isEnabled()
 {
     configure();
-    return _registration->isEnabled();
+    return m_registration->isEnabled();
 }
 
 void DesktopStartupService::setEnabled(bool enabled)
 {
     configure();
     if (enabled) {
-        _registration->enable();
+        m_registration->enable();
     } else {
-        _registration->disable();
+        m_registration->disable();
     }
 }
 

@@ -25,7 +25,7 @@ public:
     bool isEnabled();
     void setEnabled(bool enabled);
 
-    bool isConfigured() const { return _configured; }
+    bool isConfigured() const { return m_configured; }
 
     // The resolved path of the running executable.
     static QString runningExecutablePath();
@@ -33,9 +33,9 @@ public:
 private:
     void configure();
 
-    std::unique_ptr<IStartupRegistration> _registration;
-    PathProvider _executablePath;
-    bool _configured = false;
+    std::unique_ptr<IStartupRegistration> m_registration;
+    PathProvider m_executablePath;
+    bool m_configured = false;
 };
 
 } // namespace tarnu

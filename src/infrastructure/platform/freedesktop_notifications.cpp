@@ -22,16 +22,16 @@ QString describeError(const QDBusMessage &reply)
 
 FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
-    , _bus(bus)
+    , m_bus(bus)
 {}
 
 FreedesktopNotifications::~FreedesktopNotifications()
 {
-    if (_connected) {
-        _bus.disconnect(serviceName(), objectPath(), interfaceName(), QStringLiteral("ActionInvoked"), this,
-                        SLOT(onActionInvoked(uint, QString, QDBusMessage)));
-        _bus.disconnect(serviceName(), objectPath(), interfaceName(), QStringLiteral("NotificationClosed"), this,
-                        SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
+    if (m_connected) {
+        m_bus.disconnect(serviceName(), objectPath(), interfaceName(), QStringLiteral("ActionInvoked"), this,
+                         SLOT(onActionInvoked(uint, QString, QDBusMessage)));
+        m_bus.disconnect(serviceName(), objectPath(), interfaceName(), QStringLiteral("NotificationClosed"), this,
+                         SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
     }
 }
 
@@ -93,33 +93,33 @@ QCoro::Task<QString> FreedesktopNotifications::busId(QDBusConnection bus, std::c
 QCoro::Task<bool> FreedesktopNotifications::connectToServer(std::chrono::milliseconds timeout)
 {
     QPointer<FreedesktopNotifications> self(this);
-    const auto info = co_await probe(_bus, timeout);
+    const auto info = co_await probe(m_bus, timeout);
     if (!self || !info) {
         co_return false;
     }
-    if (!_connected) {
-        _bus.connect(serviceName(), objectPath(), interfaceName(), QStringLiteral("ActionInvoked"), this,
-                     SLOT(onActionInvoked(uint, QString, QDBusMessage)));
-        _bus.connect(serviceName(), objectPath(), interfaceName(), QStringLiteral("NotificationClosed"), this,
-                     SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
-        _watcher = new QDBusServiceWatcher(serviceName(), _bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+    if (!m_connected) {
+        m_bus.connect(serviceName(), objectPath(), interfaceName(), QStringLiteral("ActionInvoked"), this,
+                      SLOT(onActionInvoked(uint, QString, QDBusMessage)));
+        m_bus.connect(serviceName(), objectPath(), interfaceName(), QStringLiteral("NotificationClosed"), this,
+                      SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
+        m_watcher = new QDBusServiceWatcher(serviceName(), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString &, const QString &, const QString &newOwner) { adoptServer(newOwner); });
-        _connected = true;
+        m_connected = true;
     }
     adoptServer(info->uniqueName);
-    _capabilities = info->capabilities;
-    _capabilitiesOf = info->uniqueName;
+    m_capabilities = info->capabilities;
+    m_capabilitiesOf = info->uniqueName;
     co_return true;
 }
 
 void FreedesktopNotifications::adoptServer(const QString &uniqueName)
 {
-    if (uniqueName == _serverUniqueName) {
+    if (uniqueName == m_serverUniqueName) {
         return;
     }
-    const bool hadServer = !_serverUniqueName.isEmpty();
-    _serverUniqueName = uniqueName;
+    const bool hadServer = !m_serverUniqueName.isEmpty();
+    m_serverUniqueName = uniqueName;
     if (hadServer) {
         emit serverChanged();
     }
@@ -129,21 +129,21 @@ QCoro::Task<> FreedesktopNotifications::refreshCapabilities()
 {
     QPointer<FreedesktopNotifications> self(this);
     const QDBusMessage reply = co_await call(
-        _bus,
+        m_bus,
         QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(), QStringLiteral("GetCapabilities")),
         kCallTimeout);
     if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         co_return;
     }
-    _capabilities = reply.arguments().constFirst().toStringList();
-    _capabilitiesOf = reply.service();
+    m_capabilities = reply.arguments().constFirst().toStringList();
+    m_capabilitiesOf = reply.service();
     adoptServer(reply.service());
 }
 
 QCoro::Task<quint32> FreedesktopNotifications::notify(FreedesktopNotification notification)
 {
     QPointer<FreedesktopNotifications> self(this);
-    if (_capabilitiesOf.isEmpty() || _capabilitiesOf != _serverUniqueName) {
+    if (m_capabilitiesOf.isEmpty() || m_capabilitiesOf != m_serverUniqueName) {
         co_await refreshCapabilities();
         if (!self) {
             throw NotificationError(QStringLiteral("notification client gone"));
@@ -156,7 +156,7 @@ QCoro::Task<quint32> FreedesktopNotifications::notify(FreedesktopNotification no
         QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(), QStringLiteral("Notify"));
     message << notification.appName << notification.replacesId << QString() << notification.summary << body
             << notification.actions << notification.hints << notification.expireTimeoutMs;
-    const QDBusMessage reply = co_await call(_bus, message, kCallTimeout);
+    const QDBusMessage reply = co_await call(m_bus, message, kCallTimeout);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         throw NotificationError(describeError(reply));
     }
@@ -175,7 +175,7 @@ QCoro::Task<> FreedesktopNotifications::closeNotification(quint32 id)
     auto message = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(),
                                                   QStringLiteral("CloseNotification"));
     message << id;
-    const QDBusMessage reply = co_await call(_bus, message, kCallTimeout);
+    const QDBusMessage reply = co_await call(m_bus, message, kCallTimeout);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         throw NotificationError(describeError(reply));
     }
@@ -183,7 +183,7 @@ QCoro::Task<> FreedesktopNotifications::closeNotification(quint32 id)
 
 bool FreedesktopNotifications::fromCurrentServer(const QDBusMessage &message) const
 {
-    return !_serverUniqueName.isEmpty() && message.service() == _serverUniqueName;
+    return !m_serverUniqueName.isEmpty() && message.service() == m_serverUniqueName;
 }
 
 void FreedesktopNotifications::onActionInvoked(uint id, const QString &actionKey, const QDBusMessage &message)

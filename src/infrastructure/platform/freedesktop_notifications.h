@@ -75,10 +75,10 @@ public:
     // server issued earlier still mean the same notifications.
     static QCoro::Task<QString> busId(QDBusConnection bus, std::chrono::milliseconds timeout);
 
-    bool isConnected() const { return _connected; }
-    QString serverUniqueName() const { return _serverUniqueName; }
-    bool supportsBodyMarkup() const { return _capabilities.contains(QStringLiteral("body-markup")); }
-    bool supportsActions() const { return _capabilities.contains(QStringLiteral("actions")); }
+    bool isConnected() const { return m_connected; }
+    QString serverUniqueName() const { return m_serverUniqueName; }
+    bool supportsBodyMarkup() const { return m_capabilities.contains(QStringLiteral("body-markup")); }
+    bool supportsActions() const { return m_capabilities.contains(QStringLiteral("actions")); }
 
     // The server's id of the shown notification; throws NotificationError.
     QCoro::Task<quint32> notify(FreedesktopNotification notification);
@@ -102,12 +102,12 @@ private:
     void adoptServer(const QString &uniqueName);
     bool fromCurrentServer(const QDBusMessage &message) const;
 
-    QDBusConnection _bus;
-    QDBusServiceWatcher *_watcher = nullptr;
-    bool _connected = false;
-    QString _serverUniqueName;
-    QStringList _capabilities;
-    QString _capabilitiesOf; // the connection the capabilities were read from
+    QDBusConnection m_bus;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    bool m_connected = false;
+    QString m_serverUniqueName;
+    QStringList m_capabilities;
+    QString m_capabilitiesOf; // the connection the capabilities were read from
 };
 
 } // namespace tarnu

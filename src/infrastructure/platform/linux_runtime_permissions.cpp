@@ -1,5 +1,6 @@
 #include "infrastructure/platform/linux_runtime_permissions.h"
 
+#include "core/logging.h"
 #include "infrastructure/platform/freedesktop_notifications.h"
 
 #include <QDebug>
@@ -7,8 +8,8 @@
 namespace tarnu {
 
 LinuxRuntimePermissions::LinuxRuntimePermissions(const QDBusConnection &bus, std::chrono::milliseconds probeTimeout)
-    : _bus(bus)
-    , _probeTimeout(probeTimeout)
+    : m_bus(bus)
+    , m_probeTimeout(probeTimeout)
 {}
 
 QCoro::Task<std::optional<PermissionStatus>> LinuxRuntimePermissions::status(RuntimePermission permission)
@@ -17,7 +18,7 @@ QCoro::Task<std::optional<PermissionStatus>> LinuxRuntimePermissions::status(Run
         co_return std::nullopt;
     }
     // Copies only: the probe may outlive this object.
-    const auto server = co_await FreedesktopNotifications::probe(_bus, _probeTimeout);
+    const auto server = co_await FreedesktopNotifications::probe(m_bus, m_probeTimeout);
     co_return server ? PermissionStatus::granted : PermissionStatus::denied;
 }
 
@@ -29,8 +30,9 @@ QCoro::Task<std::optional<PermissionStatus>> LinuxRuntimePermissions::request(Ru
 
 QCoro::Task<bool> LinuxRuntimePermissions::openAppSettings()
 {
-    qDebug().noquote() << QStringLiteral("[AppPermissionService] openAppSettings: this desktop has no settings page "
-                                         "for applications, nothing opened");
+    qCDebug(lcPlatform).noquote() << QStringLiteral(
+        "[AppPermissionService] openAppSettings: this desktop has no settings page "
+        "for applications, nothing opened");
     co_return false;
 }
 

@@ -24,8 +24,8 @@ public:
     bool requestAsksUser() const override { return false; }
 
 private:
-    QDBusConnection _bus;
-    std::chrono::milliseconds _probeTimeout;
+    QDBusConnection m_bus;
+    std::chrono::milliseconds m_probeTimeout;
 };
 
 } // namespace tarnu

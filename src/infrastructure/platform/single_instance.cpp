@@ -1,5 +1,7 @@
 #include "infrastructure/platform/single_instance.h"
 
+#include "core/logging.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -22,7 +24,12 @@ namespace {
 
 void log(const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[SingleInstance] ") + line;
+    qCDebug(lcPlatform).noquote() << QStringLiteral("[SingleInstance] ") + line;
+}
+
+void warn(const QString &line)
+{
+    qCWarning(lcPlatform).noquote() << QStringLiteral("[SingleInstance] ") + line;
 }
 
 // What is left of a deadline, as the int milliseconds the socket calls take.
@@ -111,8 +118,8 @@ SingleInstance::Outcome SingleInstance::claim(const Request &request, std::chron
     const QDeadlineTimer deadline(patience);
     if (!QDir().mkpath(m_dataFolder)) {
         // The database cannot be opened either; start-up shows why.
-        log(QStringLiteral("cannot create the data folder %1; starting without the single-copy lock")
-                .arg(m_dataFolder));
+        warn(QStringLiteral("cannot create the data folder %1; starting without the single-copy lock")
+                 .arg(m_dataFolder));
         return Outcome::Running;
     }
     m_lock = std::make_unique<QLockFile>(lockFilePath());
@@ -124,8 +131,8 @@ SingleInstance::Outcome SingleInstance::claim(const Request &request, std::chron
         if (m_lock->tryLock(0))
             return becomeRunningCopy();
         if (m_lock->error() != QLockFile::LockFailedError) {
-            log(QStringLiteral("cannot write the lock file %1; starting without the single-copy lock")
-                    .arg(lockFilePath()));
+            warn(QStringLiteral("cannot write the lock file %1; starting without the single-copy lock")
+                     .arg(lockFilePath()));
             return Outcome::Running;
         }
         if (const auto outcome = handOver(line, deadline))
@@ -143,7 +150,7 @@ SingleInstance::Outcome SingleInstance::claim(const Request &request, std::chron
                     .arg(m_dataFolder, application)
                     .arg(pid)
                     .arg(host);
-    log(m_refusal);
+    warn(m_refusal);
     return Outcome::Refused;
 }
 
@@ -158,8 +165,8 @@ SingleInstance::Outcome SingleInstance::becomeRunningCopy()
         log(QStringLiteral("running copy for %1").arg(m_dataFolder));
     } else {
         // Later starts find the lock held and end without a window of their own.
-        log(QStringLiteral("running copy for %1, but cannot listen on %2: %3")
-                .arg(m_dataFolder, m_serverName, m_server->errorString()));
+        warn(QStringLiteral("running copy for %1, but cannot listen on %2: %3")
+                 .arg(m_dataFolder, m_serverName, m_server->errorString()));
     }
     return Outcome::Running;
 }
@@ -206,14 +213,14 @@ void SingleInstance::readRequest(QLocalSocket *socket)
 {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > maxRequestBytes) {
-            log(QStringLiteral("dropped a request longer than %1 bytes").arg(maxRequestBytes));
+            warn(QStringLiteral("dropped a request longer than %1 bytes").arg(maxRequestBytes));
             socket->abort();
         }
         return;
     }
     const auto request = Request::fromLine(socket->readLine(maxRequestBytes + 1));
     if (!request) {
-        log(QStringLiteral("dropped an unreadable request"));
+        warn(QStringLiteral("dropped an unreadable request"));
         socket->abort();
         return;
     }

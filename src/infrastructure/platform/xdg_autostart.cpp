@@ -56,7 +56,7 @@ EntryKeys readEntry(const QByteArray &contents)
 } // namespace
 
 XdgAutostart::XdgAutostart(std::optional<QString> configHome)
-    : _configHome(std::move(configHome))
+    : m_configHome(std::move(configHome))
 {}
 
 QString XdgAutostart::configHome()
@@ -71,24 +71,24 @@ QString XdgAutostart::configHome()
 
 void XdgAutostart::setup(const StartupRegistrationSetup &setup)
 {
-    _setup = setup;
+    m_setup = setup;
 }
 
 void XdgAutostart::requireSetup() const
 {
-    if (!_setup) {
+    if (!m_setup) {
         throw StartupRegistrationError(QStringLiteral("start-up registration used before it was set up"));
     }
-    if (_setup->applicationId.isEmpty() || _setup->applicationId.contains(u'/')) {
-        throw StartupRegistrationError(QStringLiteral("invalid application id: %1").arg(_setup->applicationId));
+    if (m_setup->applicationId.isEmpty() || m_setup->applicationId.contains(u'/')) {
+        throw StartupRegistrationError(QStringLiteral("invalid application id: %1").arg(m_setup->applicationId));
     }
 }
 
 QString XdgAutostart::entryPath() const
 {
     requireSetup();
-    const QString home = _configHome.value_or(configHome());
-    return home + QStringLiteral("/autostart/") + _setup->applicationId + QStringLiteral(".desktop");
+    const QString home = m_configHome.value_or(configHome());
+    return home + QStringLiteral("/autostart/") + m_setup->applicationId + QStringLiteral(".desktop");
 }
 
 QString XdgAutostart::entryContents() const
@@ -99,8 +99,8 @@ QString XdgAutostart::entryContents() const
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
         << "Version=1.5\n"
-        << "Name=" << DesktopEntry::escapeString(_setup->appName) << "\n"
-        << "Exec=" << DesktopEntry::execValue(_setup->appPath, _setup->arguments) << "\n"
+        << "Name=" << DesktopEntry::escapeString(m_setup->appName) << "\n"
+        << "Exec=" << DesktopEntry::execValue(m_setup->appPath, m_setup->arguments) << "\n"
         << "Terminal=false\n"
         << "X-GNOME-Autostart-enabled=true\n";
     return contents;
@@ -122,14 +122,14 @@ bool XdgAutostart::isEnabled()
     }
     const auto command = DesktopEntry::splitExecValue(*keys.exec);
     // An entry left by a copy of the application that lives elsewhere does not start this one.
-    return command && *command == (QStringList{_setup->appPath} + _setup->arguments);
+    return command && *command == (QStringList{m_setup->appPath} + m_setup->arguments);
 }
 
 void XdgAutostart::enable()
 {
     requireSetup();
-    if (!QDir::isAbsolutePath(_setup->appPath)) {
-        throw StartupRegistrationError(QStringLiteral("executable path is not absolute: %1").arg(_setup->appPath));
+    if (!QDir::isAbsolutePath(m_setup->appPath)) {
+        throw StartupRegistrationError(QStringLiteral("executable path is not absolute: %1").arg(m_setup->appPath));
     }
     const QString path = entryPath();
     const QString folder = QFileInfo(path).absolutePath();

@@ -31,8 +31,8 @@ public:
 private:
     void requireSetup() const;
 
-    std::optional<QString> _configHome;
-    std::optional<StartupRegistrationSetup> _setup;
+    std::optional<QString> m_configHome;
+    std::optional<StartupRegistrationSetup> m_setup;
 };
 
 } // namespace tarnu

@@ -1,6 +1,7 @@
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
 
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "core/models/plan_reminder_rule.h"
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "database/sqlite3_loader.h"
@@ -11,6 +12,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVariantHash>
 #include <QVariantMap>
 
@@ -28,7 +30,12 @@ QPointer<NotificationService> g_notifications;
 
 void log(const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[ScheduledAccountingScheduler] ") + line;
+    qCDebug(lcScheduled).noquote() << QStringLiteral("[ScheduledAccountingScheduler] ") + line;
+}
+
+void warn(const QString &line)
+{
+    qCWarning(lcScheduled).noquote() << QStringLiteral("[ScheduledAccountingScheduler] ") + line;
 }
 
 std::unique_ptr<ScheduledAccountingService> makeEngine()
@@ -45,7 +52,7 @@ QCoro::Task<std::optional<ScheduledAccountingLaunchRequest>> consumeLaunchAction
             IScheduledAccountingChannel::consumeLaunchActionMethod());
         co_return ScheduledAccountingLaunchRequest::fromAnswer(answer);
     } catch (...) {
-        log(QStringLiteral("consumeLaunchAction unavailable: ") + errorText(std::current_exception()));
+        warn(QStringLiteral("consumeLaunchAction unavailable: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -140,26 +147,21 @@ QCoro::Task<int> ScheduledAccountingBackgroundScheduler::handleNativeLaunch()
         co_return 0;
     }
     g_running = true;
-    try {
-        ensureSqlite3Loaded();
-        const auto engine = makeEngine();
-        const bool booked = engine->confirmPendingRun(*request->ruleId, *request->dueAt);
-        log(QStringLiteral("confirm ruleId=%1 dueAt=%2 booked=%3")
-                .arg(*request->ruleId)
-                .arg(*request->dueAt)
-                .arg(booked ? QStringLiteral("true") : QStringLiteral("false")));
-        // The rule's notice now tells what still waits (or goes); the run's own confirmation is
-        // closed whether or not this call booked it: it needs no confirmation any more.
-        ScheduledAccountingNoticeTexts texts; // the process-wide texts
-        co_await engine->announceRule(*request->ruleId, std::move(texts));
-        co_await notificationService().cancelScheduledAccountingConfirmation(*request->ruleId, *request->dueAt);
-        initialize();
-        g_running = false;
-        co_return booked ? 1 : 0;
-    } catch (...) {
-        g_running = false;
-        throw;
-    }
+    const auto finished = qScopeGuard([] { g_running = false; });
+    ensureSqlite3Loaded();
+    const auto engine = makeEngine();
+    const bool booked = engine->confirmPendingRun(*request->ruleId, *request->dueAt);
+    log(QStringLiteral("confirm ruleId=%1 dueAt=%2 booked=%3")
+            .arg(*request->ruleId)
+            .arg(*request->dueAt)
+            .arg(booked ? QStringLiteral("true") : QStringLiteral("false")));
+    // The rule's notice now tells what still waits (or goes); the run's own confirmation is
+    // closed whether or not this call booked it: it needs no confirmation any more.
+    ScheduledAccountingNoticeTexts texts; // the process-wide texts
+    co_await engine->announceRule(*request->ruleId, std::move(texts));
+    co_await notificationService().cancelScheduledAccountingConfirmation(*request->ruleId, *request->dueAt);
+    initialize();
+    co_return booked ? 1 : 0;
 }
 
 QCoro::Task<int> ScheduledAccountingBackgroundScheduler::runDueAndReschedule()
@@ -168,21 +170,16 @@ QCoro::Task<int> ScheduledAccountingBackgroundScheduler::runDueAndReschedule()
         co_return 0;
     }
     g_running = true;
-    try {
-        ensureSqlite3Loaded();
-        const auto engine = makeEngine();
-        // The default texts, or the process-wide ones; named, as GCC 12 mishandles
-        // temporaries inside a co_await expression.
-        ScheduledAccountingConfirmationTextBuilder confirmation;
-        ScheduledAccountingSummaryTextBuilder summary;
-        const int shown = co_await engine->processDueRules(std::move(confirmation), std::move(summary));
-        initialize();
-        g_running = false;
-        co_return shown;
-    } catch (...) {
-        g_running = false;
-        throw;
-    }
+    const auto finished = qScopeGuard([] { g_running = false; });
+    ensureSqlite3Loaded();
+    const auto engine = makeEngine();
+    // The default texts, or the process-wide ones; named, as GCC 12 mishandles
+    // temporaries inside a co_await expression.
+    ScheduledAccountingConfirmationTextBuilder confirmation;
+    ScheduledAccountingSummaryTextBuilder summary;
+    const int shown = co_await engine->processDueRules(std::move(confirmation), std::move(summary));
+    initialize();
+    co_return shown;
 }
 
 QCoro::Task<> scheduledAccountingAlarmCallback()
@@ -196,7 +193,7 @@ QCoro::Task<> scheduledAccountingAlarmCallback()
         log(QStringLiteral("launch handled, result=%1").arg(result));
     } catch (...) {
         failure = std::current_exception();
-        log(QStringLiteral("launch FAILED: ") + errorText(failure));
+        warn(QStringLiteral("launch FAILED: ") + errorText(failure));
     }
     try {
         co_await ScheduledAccountingBackgroundScheduler::channel().invokeMethod(

@@ -1,5 +1,6 @@
 #include "infrastructure/scheduled/scheduled_accounting_launch_channel.h"
 
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
@@ -17,15 +18,15 @@ namespace {
 
 void log(const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[ScheduledAccountingChannel] ") + line;
+    qCDebug(lcScheduled).noquote() << QStringLiteral("[ScheduledAccountingChannel] ") + line;
 }
 
 } // namespace
 
 ScheduledAccountingLaunchChannel::ScheduledAccountingLaunchChannel(EntryRoutine entryRoutine, QObject *parent)
     : QObject(parent)
-    , _entryRoutine(entryRoutine ? std::move(entryRoutine)
-                                 : EntryRoutine([] { return scheduledAccountingAlarmCallback(); }))
+    , m_entryRoutine(entryRoutine ? std::move(entryRoutine)
+                                  : EntryRoutine([] { return scheduledAccountingAlarmCallback(); }))
 {}
 
 ScheduledAccountingLaunchChannel::~ScheduledAccountingLaunchChannel() = default;
@@ -41,13 +42,13 @@ ScheduledAccountingLaunchChannel &ScheduledAccountingLaunchChannel::instance()
 
 void ScheduledAccountingLaunchChannel::attach(NotificationService &notifications)
 {
-    _attached.removeAll(QPointer<NotificationService>());
-    for (const auto &attached : std::as_const(_attached)) {
+    m_attached.removeAll(QPointer<NotificationService>());
+    for (const auto &attached : std::as_const(m_attached)) {
         if (attached == &notifications) {
             return;
         }
     }
-    _attached.append(&notifications);
+    m_attached.append(&notifications);
     connect(&notifications, &NotificationService::scheduledAccountingConfirmRequested, this,
             &ScheduledAccountingLaunchChannel::launchConfirm);
     if (const auto waiting = notifications.takePendingScheduledAccountingConfirmation()) {
@@ -57,24 +58,24 @@ void ScheduledAccountingLaunchChannel::attach(NotificationService &notifications
 
 void ScheduledAccountingLaunchChannel::launchConfirm(qint64 ruleId, qint64 dueAt)
 {
-    _pending.append(ScheduledAccountingLaunchAction{QStringLiteral("confirm"), ruleId, dueAt});
+    m_pending.append(ScheduledAccountingLaunchAction{QStringLiteral("confirm"), ruleId, dueAt});
     log(QStringLiteral("launch action confirm ruleId=%1 dueAt=%2").arg(ruleId).arg(dueAt));
-    if (!_launching) {
+    if (!m_launching) {
         scheduleNextLaunch();
     }
 }
 
 void ScheduledAccountingLaunchChannel::scheduleNextLaunch()
 {
-    if (_launchScheduled) {
+    if (m_launchScheduled) {
         return;
     }
-    _launchScheduled = true;
+    m_launchScheduled = true;
     // From the event loop, never inside the notification signal that brought the action.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            _launchScheduled = false;
+            m_launchScheduled = false;
             startNextLaunch();
         },
         Qt::QueuedConnection);
@@ -82,22 +83,22 @@ void ScheduledAccountingLaunchChannel::scheduleNextLaunch()
 
 void ScheduledAccountingLaunchChannel::startNextLaunch()
 {
-    if (_launching || _pending.isEmpty()) {
+    if (m_launching || m_pending.isEmpty()) {
         return;
     }
-    _launching = true;
-    _consumedInLaunch = false;
-    fireAndForget(_entryRoutine(), "[ScheduledAccountingChannel] launch");
+    m_launching = true;
+    m_consumedInLaunch = false;
+    fireAndForget(m_entryRoutine(), "[ScheduledAccountingChannel] launch");
 }
 
 QCoro::Task<QVariant> ScheduledAccountingLaunchChannel::invokeMethod(QString method)
 {
     if (method == consumeLaunchActionMethod()) {
-        if (_pending.isEmpty()) {
+        if (m_pending.isEmpty()) {
             co_return QVariant();
         }
-        const ScheduledAccountingLaunchAction action = _pending.takeFirst();
-        _consumedInLaunch = true;
+        const ScheduledAccountingLaunchAction action = m_pending.takeFirst();
+        m_consumedInLaunch = true;
         co_return QVariantMap{
             {QStringLiteral("action"), action.action},
             {QStringLiteral("ruleId"), action.ruleId},
@@ -105,18 +106,18 @@ QCoro::Task<QVariant> ScheduledAccountingLaunchChannel::invokeMethod(QString met
         };
     }
     if (method == backgroundCompleteMethod()) {
-        if (!_launching) {
+        if (!m_launching) {
             co_return QVariant();
         }
-        _launching = false;
-        const bool progressed = std::exchange(_consumedInLaunch, false);
+        m_launching = false;
+        const bool progressed = std::exchange(m_consumedInLaunch, false);
         emit backgroundCompleted();
-        if (!_pending.isEmpty()) {
+        if (!m_pending.isEmpty()) {
             if (progressed) {
                 scheduleNextLaunch();
             } else {
                 // A launch that took nothing would take nothing again: wait for the next action.
-                log(QStringLiteral("launch ended without taking its action; %1 waiting").arg(_pending.size()));
+                log(QStringLiteral("launch ended without taking its action; %1 waiting").arg(m_pending.size()));
             }
         }
         co_return QVariant();

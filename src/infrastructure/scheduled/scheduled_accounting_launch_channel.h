@@ -61,9 +61,9 @@ public:
     QCoro::Task<QVariant> invokeMethod(QString method) override;
 
     // Actions stored and not yet handed out.
-    QList<ScheduledAccountingLaunchAction> pendingActions() const { return _pending; }
+    QList<ScheduledAccountingLaunchAction> pendingActions() const { return m_pending; }
     // Whether an entry routine was started and has not reported completion yet.
-    bool isLaunching() const { return _launching; }
+    bool isLaunching() const { return m_launching; }
 
 signals:
     // The entry routine reported "backgroundComplete".
@@ -73,12 +73,12 @@ private:
     void startNextLaunch();
     void scheduleNextLaunch();
 
-    EntryRoutine _entryRoutine;
-    QList<ScheduledAccountingLaunchAction> _pending;
-    QList<QPointer<NotificationService>> _attached;
-    bool _launching = false;
-    bool _launchScheduled = false;
-    bool _consumedInLaunch = false;
+    EntryRoutine m_entryRoutine;
+    QList<ScheduledAccountingLaunchAction> m_pending;
+    QList<QPointer<NotificationService>> m_attached;
+    bool m_launching = false;
+    bool m_launchScheduled = false;
+    bool m_consumedInLaunch = false;
 };
 
 } // namespace tarnu

@@ -456,9 +456,9 @@ void advanceAfterConfirmed(const ScheduledBillRule &rule, qint64 dueAt)
 
 ScheduledAccountingService::ScheduledAccountingService(std::shared_ptr<IAccountingService> accounting,
                                                        NotificationService *notifications)
-    : _accounting(accounting ? std::move(accounting) : std::make_shared<AccountingService>())
-    , _notifications(notifications)
-    , _processWideNotifications(notifications == nullptr)
+    : m_accounting(accounting ? std::move(accounting) : std::make_shared<AccountingService>())
+    , m_notifications(notifications)
+    , m_processWideNotifications(notifications == nullptr)
 {}
 
 qint64 ScheduledAccountingService::normalizedWeekdaysMask(ScheduledBillRepeatMode mode,
@@ -559,9 +559,9 @@ ScheduledAccountingService::processDueRules(ScheduledAccountingConfirmationTextB
                                             ScheduledAccountingSummaryTextBuilder summaryTextBuilder)
 {
     return runPass(PassContext{
-        .accounting = _accounting,
-        .notifications = _notifications,
-        .processWideNotifications = _processWideNotifications,
+        .accounting = m_accounting,
+        .notifications = m_notifications,
+        .processWideNotifications = m_processWideNotifications,
         .texts = completedTexts({std::move(confirmationTextBuilder), std::move(summaryTextBuilder)}),
     });
 }
@@ -609,9 +609,9 @@ int ScheduledAccountingService::confirmWaitingRuns(qint64 ruleId)
 QCoro::Task<> ScheduledAccountingService::announceRule(qint64 ruleId, ScheduledAccountingNoticeTexts texts)
 {
     const PassContext context{
-        .accounting = _accounting,
-        .notifications = _notifications,
-        .processWideNotifications = _processWideNotifications,
+        .accounting = m_accounting,
+        .notifications = m_notifications,
+        .processWideNotifications = m_processWideNotifications,
         .texts = completedTexts(std::move(texts)),
     };
     co_await announceRuleWith(context, ruleId, false);
@@ -648,7 +648,7 @@ bool ScheduledAccountingService::confirmPendingRun(qint64 ruleId, qint64 dueAt)
 
 std::optional<ScheduledBillTarget> ScheduledAccountingService::resolveTarget(const ScheduledBillRule &rule) const
 {
-    return resolveTargetWith(*_accounting, rule);
+    return resolveTargetWith(*m_accounting, rule);
 }
 
 ScheduledBillRunState ScheduledAccountingService::runState(qint64 ruleId, qint64 dueAt)

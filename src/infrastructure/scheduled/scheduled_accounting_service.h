@@ -4,7 +4,9 @@
 #include "domain/accounting/i_accounting_service.h"
 #include "infrastructure/scheduled/i_scheduled_accounting_service.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -33,6 +35,8 @@ enum class ScheduledBillRunState { absent, pending, booked };
 // has arrived as a pending run and announces it; confirming a run books the bill at its
 // due time. Holds nothing but its accounting service and the notifications it shows on,
 // so it is cheap to make and safe to drop while a pass is still waiting on the desktop.
+// Everything but a processing pass is a plain call on the database; errors of the store
+// pass through unchanged.
 class ScheduledAccountingService final : public IScheduledAccountingService
 {
 public:
@@ -87,9 +91,9 @@ public:
     static ScheduledBillRunState runState(qint64 ruleId, qint64 dueAt);
 
 private:
-    std::shared_ptr<IAccountingService> _accounting;
-    QPointer<NotificationService> _notifications;
-    bool _processWideNotifications = false;
+    std::shared_ptr<IAccountingService> m_accounting;
+    QPointer<NotificationService> m_notifications;
+    bool m_processWideNotifications = false;
 };
 
 } // namespace tarnu

@@ -1,6 +1,7 @@
 #include "ui/controls/date_picker_model.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -71,8 +72,9 @@ bool DatePickerModel::selectCell(int index)
 void DatePickerModel::normaliseRange()
 {
     if (m_last < m_first) {
-        qDebug().noquote() << "[DatePicker] Last date" << m_last.toString(Qt::ISODate) << "is before the first date"
-                           << m_first.toString(Qt::ISODate) + QStringLiteral("; offering the first date only");
+        qCWarning(lcUi).noquote() << "[DatePicker] Last date" << m_last.toString(Qt::ISODate)
+                                  << "is before the first date"
+                                  << m_first.toString(Qt::ISODate) + QStringLiteral("; offering the first date only");
         m_last = m_first;
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/controls/rounded_image.h"
 
+#include "core/logging.h"
+
 #include <QDebug>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +24,7 @@ void RoundedImage::setSource(const QUrl &source)
         source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path() : source.toLocalFile();
     m_image = QImage(path);
     if (m_image.isNull() && !source.isEmpty())
-        qDebug().noquote() << "[RoundedImage] Could not read" << source.toString();
+        qCWarning(lcUi).noquote() << "[RoundedImage] Could not read" << source.toString();
     emit sourceChanged();
     update();
 }

@@ -1,5 +1,7 @@
 #include "ui/controls/snack_bar_controller.h"
 
+#include "core/logging.h"
+
 #include <QDebug>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -69,7 +71,7 @@ void SnackBarController::triggerAction()
         QJSValue callback = entry.onAction;
         const QJSValue result = callback.call();
         if (result.isError())
-            qDebug().noquote() << "[SnackBar] Action failed:" << result.toString();
+            qCWarning(lcUi).noquote() << "[SnackBar] Action failed:" << result.toString();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/editor/note_markdown_codec.h"
 
+#include "core/logging.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -856,7 +858,7 @@ cmark_node *parseMarkdown(const QByteArray &utf8)
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);
         else
-            qDebug().noquote() << "[NoteMarkdownCodec.markdownToDocument] Missing extension:" << name;
+            qCWarning(lcUi).noquote() << "[NoteMarkdownCodec.markdownToDocument] Missing extension:" << name;
     }
     cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
     return cmark_parser_finish(parser.get());
@@ -1381,7 +1383,7 @@ NoteDocument NoteMarkdownCodec::markdownToDocument(const QString &markdown)
     const QByteArray utf8 = markdown.toUtf8();
     cmark_node *parsed = parseMarkdown(utf8);
     if (!parsed) {
-        qDebug().noquote() << "[NoteMarkdownCodec.markdownToDocument] Failed: the parser answered nothing";
+        qCWarning(lcUi).noquote() << "[NoteMarkdownCodec.markdownToDocument] Failed: the parser answered nothing";
         return plainTextDocument(markdown);
     }
     const QList<QByteArrayView> sourceLines = sourceLinesOf(utf8);

@@ -1,5 +1,6 @@
 #include "ui/l10n/language_service.h"
 
+#include "core/logging.h"
 #include "database/dao/preferences_dao.h"
 
 #include <QDebug>
@@ -34,7 +35,7 @@ AppLanguage LanguageService::loadLanguage()
             }
         }
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[LanguageService] Failed to load language:" << error.what();
+        qCWarning(lcUi).noquote() << "[LanguageService] Failed to load language:" << error.what();
     }
     m_cached = defaultLanguage;
     return defaultLanguage;
@@ -46,7 +47,7 @@ void LanguageService::saveLanguage(AppLanguage language)
     try {
         m_persistence.saveLocaleName(AppLanguageX::name(language));
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[LanguageService] Failed to save language:" << error.what();
+        qCWarning(lcUi).noquote() << "[LanguageService] Failed to save language:" << error.what();
     }
 }
 

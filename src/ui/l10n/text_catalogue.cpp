@@ -1,5 +1,6 @@
 #include "ui/l10n/text_catalogue.h"
 
+#include "core/logging.h"
 #include "ui/l10n/language_controller.h"
 
 #include <QDebug>
@@ -41,8 +42,8 @@ bool TextCatalogue::reload()
         m_catalogue = AppLocalizations::load(language, m_assetRoot);
     } catch (const TextCatalogueError &error) {
         // The texts in force stay; screens keep showing the previous language.
-        qDebug().noquote() << "[TextCatalogue] Failed to load" << AppLanguageX::code(language) + QLatin1Char(':')
-                           << error.message();
+        qCWarning(lcUi).noquote() << "[TextCatalogue] Failed to load" << AppLanguageX::code(language) + QLatin1Char(':')
+                                  << error.message();
         return false;
     }
     emit changed();

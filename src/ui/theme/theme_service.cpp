@@ -1,5 +1,6 @@
 #include "ui/theme/theme_service.h"
 
+#include "core/logging.h"
 #include "database/dao/preferences_dao.h"
 
 #include <QDebug>
@@ -34,7 +35,7 @@ AppThemeMode ThemeService::loadThemeMode()
             }
         }
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[ThemeService] Failed to load theme mode:" << error.what();
+        qCWarning(lcUi).noquote() << "[ThemeService] Failed to load theme mode:" << error.what();
     }
     m_cached = defaultMode;
     return defaultMode;
@@ -46,7 +47,7 @@ void ThemeService::saveThemeMode(AppThemeMode mode)
     try {
         m_persistence.saveThemeModeName(AppThemeModeX::name(mode));
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[ThemeService] Failed to save theme mode:" << error.what();
+        qCWarning(lcUi).noquote() << "[ThemeService] Failed to save theme mode:" << error.what();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "accounting_period.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "core/utils/category_icons.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/async/fire_and_forget.h"
@@ -215,7 +216,7 @@ QCoro::Task<> AccountBookDetailModel::runLoad()
         m_days->setGroups(std::move(snapshot.groups), today);
         setState(false, false);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[AccountBookDetail] load failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[AccountBookDetail] load failed:" << error.what();
         if (self && m_loads.isNewest(ticket))
             setState(false, true);
     }

@@ -3,6 +3,7 @@
 #include "accounting_period.h"
 #include "app/shell/active_tab_notifier.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/scheduled/change_counters.h"
@@ -136,7 +137,7 @@ QCoro::Task<> AccountingPageModel::runLoad()
         m_books->setRows(std::move(rows));
         setState(false, false);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[AccountingPage] load failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[AccountingPage] load failed:" << error.what();
         if (self && m_loads.isNewest(ticket))
             setState(false, true);
     }

@@ -2,6 +2,7 @@
 
 #include "accounting_period.h"
 #include "core/clock.h"
+#include "core/logging.h"
 #include "core/utils/category_icons.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/async/fire_and_forget.h"
@@ -466,7 +467,7 @@ QCoro::Task<> AccountingStatsModel::runLoad()
         emit figuresChanged();
         setState(false, false);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[AccountingStats] load failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[AccountingStats] load failed:" << error.what();
         if (self && m_loads.isNewest(ticket))
             setState(false, true);
     }

@@ -2,6 +2,7 @@
 
 #include "amount_text.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "core/utils/category_icons.h"
 #include "domain/accounting/accounting_service.h"
 
@@ -113,7 +114,7 @@ void AddBillSheetModel::loadCategories()
         loaded = AccountingService().getAllCategories(m_isExpense);
     } catch (const std::exception &error) {
         // The grid stays as it was; the category check refuses saves until a load works.
-        qDebug().noquote() << "[AddBillSheet] categories failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[AddBillSheet] categories failed:" << error.what();
         return;
     }
     std::optional<qint64> selectedId;

@@ -7,6 +7,7 @@
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "domain/note/note_service.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/async/read_thread.h"
@@ -138,7 +139,7 @@ void AIChatController::initConversations()
         m_list->initConversations();
     } catch (const std::exception &error) {
         // The list keeps what it had; the next visit to the tab tries again.
-        qDebug().noquote() << QStringLiteral("[AIChatController] initConversations 失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] initConversations 失败: ") + errorText(error);
     }
 }
 
@@ -172,7 +173,7 @@ bool AIChatController::sendMessage(const QString &rawText)
         turnId = AIConversationService::getNextTurnId(conversationId);
     } catch (const std::exception &error) {
         // Nothing shown yet: the chat stays as it was, the text stays in the field.
-        qDebug().noquote() << QStringLiteral("[AIChatController] sendMessage 失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] sendMessage 失败: ") + errorText(error);
         return false;
     }
 
@@ -203,7 +204,7 @@ bool AIChatController::sendMessage(const QString &rawText)
 
 void AIChatController::failStorage(int bubbleIndex, const QString &where, const std::exception &error)
 {
-    qDebug().noquote() << QStringLiteral("[AIChatController] %1 存储失败: %2").arg(where, errorText(error));
+    qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] %1 存储失败: %2").arg(where, errorText(error));
     m_currentTurnId.reset();
     if (bubbleIndex >= 0 && bubbleIndex < m_messages->size())
         m_messages->replace(bubbleIndex, m_messages->at(bubbleIndex).updateSelectedAnswer(networkErrorText));
@@ -262,7 +263,7 @@ bool AIChatController::startRun(RunKind kind, const std::function<std::shared_pt
     } catch (const std::exception &error) {
         const QString where =
             kind == RunKind::Regeneration ? QStringLiteral("regenerateAt") : QStringLiteral("_sendMessageWithFlow");
-        qDebug().noquote() << QStringLiteral("[AIChatController] %1 异常: %2").arg(where, errorText(error));
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] %1 异常: %2").arg(where, errorText(error));
         if (kind != RunKind::Regeneration)
             m_currentTurnId.reset();
         setLoading(false);
@@ -318,7 +319,7 @@ void AIChatController::onRunEvent(const std::shared_ptr<Run> &run, const FlowRun
     case Kind::Failed:
         run->finished = true;
         flushChunks();
-        qDebug().noquote() << QStringLiteral("[AIChatController] 回答失败: ") + event.text;
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] 回答失败: ") + event.text;
         if (!regeneration)
             m_currentTurnId.reset();
         m_messages->replace(run->bubbleIndex, m_messages->at(run->bubbleIndex).updateSelectedAnswer(networkErrorText));
@@ -337,7 +338,8 @@ void AIChatController::onRunEvent(const std::shared_ptr<Run> &run, const FlowRun
                     AIConversationService::saveChatMessages(run->conversationId, {LlmMessage::model(question)},
                                                             run->turnId);
                 } catch (const std::exception &error) {
-                    qDebug().noquote() << QStringLiteral("[AIChatController] 保存追问失败: ") + errorText(error);
+                    qCWarning(lcApp).noquote()
+                        << QStringLiteral("[AIChatController] 保存追问失败: ") + errorText(error);
                 }
             }
             m_currentTurnId.reset();
@@ -369,7 +371,7 @@ void AIChatController::onRunFinished(const std::shared_ptr<Run> &run, const QLis
     try {
         m_list->refreshConversations();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AIChatController] 刷新对话列表失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] 刷新对话列表失败: ") + errorText(error);
     }
 
     QList<LlmMessage> toStore;
@@ -392,7 +394,7 @@ void AIChatController::onRunFinished(const std::shared_ptr<Run> &run, const QLis
             AIConversationService::saveChatMessages(run->conversationId, toStore, run->turnId);
             m_list->refreshConversations();
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("[AIChatController] 保存回答失败: ") + errorText(error);
+            qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] 保存回答失败: ") + errorText(error);
         }
     }
     endRun(run);
@@ -496,7 +498,7 @@ void AIChatController::convertToNoteAt(int index)
         const NoteRecord note = notes.createNote(noteTitle, std::nullopt);
         notes.updateNote(note.id, text, noteTitle);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("convertToNoteAt error: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("convertToNoteAt error: ") + errorText(error);
         return;
     }
     showNotice(noteSavedText);
@@ -542,7 +544,7 @@ void AIChatController::loadConversationMessages(qint64 id)
             loaded = co_await onReadThread(
                 [conversationId] { return AIConversationService::getChatMessagesWithTurns(conversationId); });
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("[AIChatController] 加载对话消息失败: ") + errorText(error);
+            qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] 加载对话消息失败: ") + errorText(error);
             co_return;
         }
         // A later load, or a chat that moved on, owns the view now.
@@ -606,7 +608,7 @@ void AIChatController::deleteConversation(qint64 id)
     try {
         m_list->deleteConversation(*conversation);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AIChatController] 删除对话失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] 删除对话失败: ") + errorText(error);
         showNotice(deleteFailed);
         return;
     }
@@ -630,7 +632,7 @@ bool AIChatController::renameConversation(qint64 id, const QString &name)
     try {
         AIConversationService::renameConversation(id, trimmed);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AIChatController] 重命名对话失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] 重命名对话失败: ") + errorText(error);
         showNotice(renameFailed);
         return false;
     }
@@ -682,7 +684,7 @@ void AIChatController::saveKeyThen(const QString &apiKey, std::function<void()> 
             co_return;
         if (!failure.isEmpty()) {
             // Never the key itself.
-            qDebug().noquote() << QStringLiteral("[AIChatController] 保存 API Key 失败: ") + failure;
+            qCWarning(lcApp).noquote() << QStringLiteral("[AIChatController] 保存 API Key 失败: ") + failure;
             controller->showNotice(keySaveFailed);
             co_return;
         }

@@ -1,6 +1,7 @@
 #include "app/pages/category_settings/accounting_category_select_target_model.h"
 
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "domain/accounting/built_in_categories.h"
 #include "ui/l10n/text_catalogue.h"
 
@@ -132,7 +133,7 @@ void AccountingCategorySelectTargetModel::runMigration()
             m_accounting.deleteBillRecordsByIds(rest);
         m_accounting.deleteCategory(m_from.id);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[AccountingCategorySelectTarget] Migration failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[AccountingCategorySelectTarget] Migration failed:" << error.what();
         m_target.reset();
         setMigrating(false);
         emit migrationFailed(texts().accountingMigrateFailed(QString::fromUtf8(error.what())));

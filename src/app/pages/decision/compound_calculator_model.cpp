@@ -1,6 +1,7 @@
 #include "compound_calculator_model.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "core/models/history_record.h"
 #include "core/utils/compound_interest_calculator.h"
 #include "domain/history/history_service.h"
@@ -57,7 +58,7 @@ void CompoundCalculatorModel::calculate(const QVariant &paramsValue, bool formVa
         HistoryService().addRecord(record);
     } catch (const std::exception &error) {
         // The calculation stands; only the history misses it.
-        qDebug().noquote() << "[CalculatorPage] save failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[CalculatorPage] save failed:" << error.what();
         saved = false;
     }
 

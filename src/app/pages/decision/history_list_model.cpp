@@ -1,5 +1,6 @@
 #include "history_list_model.h"
 
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "ui/l10n/text_catalogue.h"
 #include "ui/styles/neumorphic_styles.h"
@@ -115,7 +116,7 @@ QCoro::Task<> HistoryListModel::loadTask()
         m_stale = false;
         apply(std::move(result));
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[HistoryPage] load failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[HistoryPage] load failed:" << error.what();
         if (self && m_loads.isNewest(ticket)) {
             setState(false, true);
             emit loaded();
@@ -151,7 +152,7 @@ void HistoryListModel::deleteRecord(qint64 timestamp)
     try {
         m_writes.deleteRecord(timestamp);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[HistoryPage] delete failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[HistoryPage] delete failed:" << error.what();
         emit writeFailed(QStringLiteral("actionFailed"));
         return;
     }
@@ -164,7 +165,7 @@ void HistoryListModel::clearAll()
     try {
         m_writes.clearAll();
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[HistoryPage] clear failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[HistoryPage] clear failed:" << error.what();
         emit writeFailed(QStringLiteral("actionFailed"));
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/pages/migration/migration_host_page_model.h"
 
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "ui/l10n/text_catalogue.h"
 
 #include <QClipboard>
@@ -130,16 +131,14 @@ void MigrationHostPageModel::runStart()
     QString failure;
     try {
         session = starter() ? starter()(this) : startWithService(this);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
     } catch (...) {
         // Whatever failed, the screen leaves its progress indicator for the failed state.
-        failure = QStringLiteral("unknown error");
+        failure = tarnu::errorText(std::current_exception());
     }
     if (!failure.isEmpty()) {
         if (!self)
             return;
-        qDebug().noquote() << "[Migration] Session start failed:" << failure;
+        qCWarning(lcApp).noquote() << "[Migration] Session start failed:" << failure;
         m_failure = failure;
         m_state = Failed;
         emit stateChanged();

@@ -1,6 +1,7 @@
 #include "app/pages/migration/migration_scan_page_model.h"
 
 #include "app/pages/migration/qr_code_reader.h"
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "ui/l10n/text_catalogue.h"
 
@@ -234,7 +235,7 @@ void MigrationScanPageModel::readText(const QString &text)
     try {
         accept(DeviceMigrationPayload::fromQrData(text));
     } catch (const MigrationPeerError &error) {
-        qDebug().noquote() << "[Migration] Peer: the text is no usable code:" << error.detail();
+        qCWarning(lcApp).noquote() << "[Migration] Peer: the text is no usable code:" << error.detail();
         if (std::exchange(m_target, std::nullopt))
             emit targetChanged();
         fail(error.failure());
@@ -360,10 +361,10 @@ QCoro::Task<> MigrationScanPageModel::exchange(QPointer<MigrationScanPageModel> 
     try {
         result = co_await peer->run(std::move(target), importMode, onProgress);
     } catch (const MigrationPeerError &error) {
-        qDebug().noquote() << "[Migration] Peer failed:" << int(error.failure()) << error.detail();
+        qCWarning(lcApp).noquote() << "[Migration] Peer failed:" << int(error.failure()) << error.detail();
         failure = error.failure();
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[Migration] Peer failed:" << error.what();
+        qCWarning(lcApp).noquote() << "[Migration] Peer failed:" << error.what();
         failure = MigrationPeerFailure::unexpectedAnswer;
     }
     // The screen is gone, or has let this exchange go, once its peer is another.

@@ -5,6 +5,7 @@
 #include "ai/model/model_config_dao.h"
 #include "ai/model/model_connection.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 
 #include <QDebug>
@@ -75,7 +76,7 @@ void AIModelSettingsModel::load()
     try {
         configs = ModelConfigDao().getAll();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AIModelSettings] 加载模型配置失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 加载模型配置失败: ") + errorText(error);
         failedNow = true;
     }
     // A failed reload keeps what the list showed; only a failed first load is an error.
@@ -150,7 +151,7 @@ bool AIModelSettingsModel::storeKey(const QString &id, const QString &apiKey, bo
             co_return;
         if (!failure.isEmpty()) {
             // The key itself is never logged.
-            qDebug().noquote() << QStringLiteral("[AIModelSettings] 保存 API Key 失败: ") + failure;
+            qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 保存 API Key 失败: ") + failure;
             model->report(keySaveFailed);
             co_return;
         }
@@ -179,7 +180,7 @@ void AIModelSettingsModel::switchTo(const QString &id)
         if (!model)
             co_return;
         if (!failure.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("[AIModelSettings] 切换模型失败: ") + failure;
+            qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 切换模型失败: ") + failure;
             model->report(switchFailed);
         }
         model->load();
@@ -196,7 +197,7 @@ void AIModelSettingsModel::deleteCustom(const QString &id)
         ModelConfigDao().deleteConfig(id);
         AISetup::instance()->reloadConfigs();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AIModelSettings] 删除模型失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 删除模型失败: ") + errorText(error);
         report(deleteFailed);
         return;
     }
@@ -258,7 +259,7 @@ bool AIModelSettingsModel::addCustom(const QString &identifier, const QString &n
         }
         setup->reloadConfigs();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[AIModelSettings] 添加模型失败: ") + errorText(error);
+        qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 添加模型失败: ") + errorText(error);
         report(addFailed);
         return false;
     }

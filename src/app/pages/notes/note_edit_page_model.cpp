@@ -1,6 +1,7 @@
 #include "app/pages/notes/note_edit_page_model.h"
 
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
 #include "ui/editor/note_markdown_codec.h"
@@ -150,7 +151,7 @@ void NoteEditPageModel::load()
         }
     } catch (...) {
         const QString reason = tarnu::errorText(std::current_exception());
-        qDebug().noquote() << "[NoteEditPage.load] Failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NoteEditPage.load] Failed:" << reason;
         m_errorText = text("loadFailed");
     }
     emit stateChanged();
@@ -349,7 +350,7 @@ bool NoteEditPageModel::writeSaved(const QString &markdown, const QString &title
         }
     } catch (...) {
         const QString reason = tarnu::errorText(std::current_exception());
-        qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NoteEditPage.save] Failed:" << reason;
         emit message(QStringLiteral("保存失败: ") + reason);
     }
     m_saving = false;
@@ -378,7 +379,7 @@ bool NoteEditPageModel::save()
         markdown = currentMarkdown();
     } catch (...) {
         const QString reason = tarnu::errorText(std::current_exception());
-        qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NoteEditPage.save] Failed:" << reason;
         emit message(QStringLiteral("保存失败: ") + reason);
         m_saving = false;
         emit stateChanged();

@@ -3,7 +3,7 @@
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
-#include "database/dao/note_dao.h"
+#include "core/logging.h"
 #include "domain/note/note_service.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/scheduled/change_counters.h"
@@ -285,7 +285,7 @@ NotesPageModel::Listing NotesPageModel::readListing(std::optional<qint64> groupI
     Listing listing;
     listing.groupId = groupId;
     if (groupId) {
-        listing.breadcrumb = NoteDao::getGroupAncestors(*groupId);
+        listing.breadcrumb = NoteService().getGroupAncestors(*groupId);
         if (listing.breadcrumb.isEmpty() || listing.breadcrumb.last().id != *groupId) {
             // The group went away meanwhile: the root is shown instead.
             listing.groupMissing = true;
@@ -293,13 +293,13 @@ NotesPageModel::Listing NotesPageModel::readListing(std::optional<qint64> groupI
             listing.breadcrumb.clear();
         }
     }
-    listing.groups = NoteDao::getGroups(listing.groupId);
-    listing.notes = NoteDao::getNoteSummaries(listing.groupId);
+    listing.groups = NoteService().getGroups(listing.groupId);
+    listing.notes = NoteService().getNoteSummaries(listing.groupId);
     QList<qint64> ids;
     ids.reserve(listing.groups.size());
     for (const NoteGroup &group : listing.groups)
         ids.append(group.id);
-    listing.counts = NoteDao::getGroupNoteCounts(ids);
+    listing.counts = NoteService().getGroupNoteCounts(ids);
     return listing;
 }
 
@@ -327,7 +327,7 @@ QCoro::Task<> NotesPageModel::runLoad(std::optional<qint64> groupId, bool showLo
         applyListing(std::move(listing));
     } catch (...) {
         const QString reason = errorText(std::current_exception());
-        qDebug().noquote() << "[NotesPage] load failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NotesPage] load failed:" << reason;
         if (self && m_loads.isNewest(ticket))
             setLoadState(false, true);
     }
@@ -397,7 +397,7 @@ bool NotesPageModel::write(const char *operation, const std::function<void()> &c
         return true;
     } catch (...) {
         const QString reason = errorText(std::current_exception());
-        qDebug().noquote() << "[NotesPage]" << operation << "failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NotesPage]" << operation << "failed:" << reason;
         emit message(text("actionFailed"));
         load(false);
         return false;
@@ -412,9 +412,9 @@ bool NotesPageModel::createNote(const QString &title)
     bool taken = false;
     const std::optional<qint64> group = m_groupId;
     if (!write("createNote", [&] {
-            taken = NoteDao::hasSameTitle(group, trimmed);
+            taken = NoteService().hasSameTitle(group, trimmed);
             if (!taken)
-                NoteDao::createNote(trimmed, group);
+                NoteService().createNote(trimmed, group);
         }))
         return false;
     if (taken) {
@@ -431,7 +431,7 @@ bool NotesPageModel::createGroup(const QString &name)
     if (trimmed.isEmpty())
         return false;
     const std::optional<qint64> group = m_groupId;
-    if (!write("createGroup", [&] { NoteDao::createGroup(trimmed, group); }))
+    if (!write("createGroup", [&] { NoteService().createGroup(trimmed, group); }))
         return false;
     load();
     return true;
@@ -470,9 +470,9 @@ bool NotesPageModel::togglePinned(const QString &kind, qint64 id)
     const bool pinned = !isPinned(kind, id);
     if (!write("pin", [&] {
             if (kind == groupKind)
-                NoteDao::pinGroup(id, pinned);
+                NoteService().pinGroup(id, pinned);
             else
-                NoteDao::pinNote(id, pinned);
+                NoteService().pinNote(id, pinned);
         }))
         return false;
     load();
@@ -484,7 +484,7 @@ bool NotesPageModel::renameGroup(qint64 groupId, const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed == nameOf(groupKind, groupId).trimmed())
         return false;
-    if (!write("rename", [&] { NoteDao::renameGroup(groupId, trimmed); }))
+    if (!write("rename", [&] { NoteService().renameGroup(groupId, trimmed); }))
         return false;
     load(false);
     return true;
@@ -519,7 +519,7 @@ bool NotesPageModel::moveTo(const QString &kind, qint64 id, const QVariant &targ
             if (kind == groupKind)
                 NoteService().moveGroup(id, parent);
             else
-                NoteDao::moveNote(id, parent);
+                NoteService().moveNote(id, parent);
         }))
         return false;
     load();
@@ -530,9 +530,9 @@ bool NotesPageModel::deleteItem(const QString &kind, qint64 id)
 {
     if (!write("delete", [&] {
             if (kind == groupKind)
-                NoteDao::deleteGroup(id);
+                NoteService().deleteGroup(id);
             else
-                NoteDao::deleteNote(id);
+                NoteService().deleteNote(id);
         }))
         return false;
     NoteEvents::notifyChanged();
@@ -613,7 +613,7 @@ QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
         emit searchChanged();
     } catch (...) {
         const QString reason = errorText(std::current_exception());
-        qDebug().noquote() << "[NotesPage] search failed:" << reason;
+        qCWarning(lcApp).noquote() << "[NotesPage] search failed:" << reason;
         if (self && *m_searchGeneration == ticket) {
             m_searchLoading = false;
             m_searchFailed = true;

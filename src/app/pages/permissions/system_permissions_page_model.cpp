@@ -6,6 +6,7 @@
 #include "infrastructure/notification/notification_service.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVariantMap>
 
 namespace tarnu {
@@ -128,19 +129,13 @@ void SystemPermissionsPageModel::refresh()
     QPointer<SystemPermissionsPageModel> self(this);
     fireAndForget(
         [](QPointer<SystemPermissionsPageModel> self) -> QCoro::Task<> {
-            try {
-                co_await self->loadStatuses();
-            } catch (...) {
+            const auto finished = qScopeGuard([self] {
                 if (self) {
                     self->m_refreshing = false;
                     emit self->refreshingChanged();
                 }
-                throw;
-            }
-            if (self) {
-                self->m_refreshing = false;
-                emit self->refreshingChanged();
-            }
+            });
+            co_await self->loadStatuses();
         }(self),
         "[SystemPermissions] refresh");
 }

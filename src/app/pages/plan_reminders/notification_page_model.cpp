@@ -3,6 +3,7 @@
 #include "app/permission_flows/notification_permission_flow.h"
 #include "app/permission_flows/screen_prompt_context.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/plan_reminder/plan_reminder_scheduling.h"
@@ -69,7 +70,7 @@ QCoro::Task<bool> NotificationPageModel::load()
     if (!self || !m_loads.isNewest(ticket))
         co_return false;
     if (failure) {
-        qDebug().noquote() << QStringLiteral("[NotificationPage] load failed: ") + errorText(failure);
+        qCWarning(lcApp).noquote() << QStringLiteral("[NotificationPage] load failed: ") + errorText(failure);
         // The list stays; a screen that never loaded says so instead of "no reminders".
         const bool firstLoad = !m_loaded;
         if (m_loading || m_loadFailed != firstLoad) {
@@ -189,8 +190,8 @@ QCoro::Task<> NotificationPageModel::runToggle(PlanReminderRuleSummary summary, 
     try {
         PlanReminderService().updateEnabled(summary.rule, enabled);
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("[NotificationPage] switch failed: ") +
-                                  errorText(std::current_exception());
+        qCWarning(lcApp).noquote() << QStringLiteral("[NotificationPage] switch failed: ") +
+                                          errorText(std::current_exception());
         emit message(texts().actionFailed());
         m_rules->restoreRow(ruleId);
         co_return;
@@ -249,8 +250,8 @@ QCoro::Task<> NotificationPageModel::runDelete(PlanReminderRule rule)
     try {
         PlanReminderService().deleteRule(ruleId);
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("[NotificationPage] delete failed: ") +
-                                  errorText(std::current_exception());
+        qCWarning(lcApp).noquote() << QStringLiteral("[NotificationPage] delete failed: ") +
+                                          errorText(std::current_exception());
         emit message(texts().actionFailed());
         co_return;
     }

@@ -4,6 +4,7 @@
 #include "app/permission_flows/screen_prompt_context.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
+#include "core/logging.h"
 #include "database/database_helper.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/async/read_thread.h"
@@ -218,8 +219,8 @@ QCoro::Task<> PlanReminderEditPageModel::load()
             return PlanReminderService().getTargets();
         });
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("[PlanReminderEdit] targets failed: ") +
-                                  errorText(std::current_exception());
+        qCWarning(lcApp).noquote() << QStringLiteral("[PlanReminderEdit] targets failed: ") +
+                                          errorText(std::current_exception());
         failed = true;
     }
     if (!self)
@@ -359,7 +360,8 @@ QCoro::Task<> PlanReminderEditPageModel::runSave()
         PlanReminderService().saveRule(rule);
     } catch (...) {
         // Not stored: the button works again and every choice stays for another try.
-        qDebug().noquote() << QStringLiteral("[PlanReminderEdit] save failed: ") + errorText(std::current_exception());
+        qCWarning(lcApp).noquote() << QStringLiteral("[PlanReminderEdit] save failed: ") +
+                                          errorText(std::current_exception());
         setSaving(false);
         emit message(texts().actionFailed());
         co_return;

@@ -3,12 +3,12 @@
 #include "core/clock.h"
 #include "core/error_reporting.h"
 #include "database/dao/accounting_dao.h"
-#include "database/dao/note_dao.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "ui/l10n/text_catalogue.h"
 #include "ui/styles/neumorphic_styles.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -47,14 +47,7 @@ QVariantMap item(const QString &kind, qint64 id, const QString &title, const QSt
 
 void reportFailure(const char *what, const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        reportUnhandledError(
-            QStringLiteral("[RecycleBin] %1: %2").arg(QLatin1String(what), QString::fromUtf8(error.what())));
-    } catch (...) {
-        reportUnhandledError(QStringLiteral("[RecycleBin] %1: unknown error").arg(QLatin1String(what)));
-    }
+    reportUnhandledError(QStringLiteral("[RecycleBin] %1: %2").arg(QLatin1String(what), errorText(failure)));
 }
 
 } // namespace
@@ -255,7 +248,7 @@ void RecycleBinPageModel::load(bool showLoading)
         // Whatever is past its 30 days goes before anything is listed.
         m_plans.purgeExpiredDeletedPlans();
         m_savings.purgeExpiredDeletedPlans();
-        NoteDao::purgeExpiredDeletedNotes();
+        m_notes.purgeExpiredDeletedNotes();
         AccountingDao().purgeExpiredDeletedAccounting();
 
         auto plans = m_plans.loadDeletedPlans();
@@ -299,17 +292,16 @@ bool RecycleBinPageModel::runAction(const std::function<void()> &operation, cons
     if (m_busy)
         return false;
     setBusy(true);
+    const auto finished = qScopeGuard([this] { setBusy(false); });
     try {
         operation();
         load(false);
     } catch (...) {
         // No message for a failed action; the lists stay as they were.
-        setBusy(false);
         reportFailure("action", std::current_exception());
         return false;
     }
     emit actionDone(message);
-    setBusy(false);
     return true;
 }
 
@@ -348,9 +340,9 @@ void RecycleBinPageModel::deletePermanently(const QString &kind, qint64 id)
     else if (kind == kindSavings)
         operation = [&] { m_savings.permanentlyDeletePlan(id); };
     else if (kind == kindGroup)
-        operation = [&] { NoteDao::permanentlyDeleteGroup(id); };
+        operation = [&] { m_notes.permanentlyDeleteGroup(id); };
     else if (kind == kindNote)
-        operation = [&] { NoteDao::permanentlyDeleteNote(id); };
+        operation = [&] { m_notes.permanentlyDeleteNote(id); };
     else if (kind == kindBook)
         operation = [&] { m_accounting.permanentlyDeleteAccountBook(id); };
     else if (kind == kindBill)

@@ -1,6 +1,6 @@
 #include "savings_entry_sheet_model.h"
 
-#include "app/pages/savings/page_support.h"
+#include "app/pages/common/page_support.h"
 #include "app/pages/savings/savings_format.h"
 #include "core/clock.h"
 

@@ -1,6 +1,6 @@
 #include "savings_plan_detail_page_model.h"
 
-#include "app/pages/savings/page_support.h"
+#include "app/pages/common/page_support.h"
 #include "app/pages/savings/savings_format.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "ui/styles/neumorphic_styles.h"

@@ -1,6 +1,6 @@
 #include "savings_plan_list_page_model.h"
 
-#include "app/pages/savings/page_support.h"
+#include "app/pages/common/page_support.h"
 #include "app/pages/savings/savings_format.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/scheduled/change_counters.h"

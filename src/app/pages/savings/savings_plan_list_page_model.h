@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/savings/keyed_list_model.h"
+#include "app/pages/common/keyed_list_model.h"
 #include "domain/savings/savings_plan_service.h"
 #include "infrastructure/async/read_thread.h"
 

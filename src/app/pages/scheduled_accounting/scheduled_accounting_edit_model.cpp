@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -400,7 +401,12 @@ QCoro::Task<> ScheduledAccountingEditModel::runSave(double amount, qint64 now, q
 {
     QPointer<ScheduledAccountingEditModel> self(this);
     bool serviceUnavailable = false;
-    try {
+    // On a failure Save comes back and the form keeps its values; the error goes on to the hook.
+    auto failed = qScopeGuard([self] {
+        if (self)
+            self->setSaving(false);
+    });
+    { // the prompt context lasts until the rule is stored and scheduled
         ScreenPromptContext context(this, m_explanation);
         const NotificationPermissionOutcome permission =
             co_await NotificationPermissionFlow::check(context, NotificationPermissionPromptReason::userAction);
@@ -444,12 +450,8 @@ QCoro::Task<> ScheduledAccountingEditModel::runSave(double amount, qint64 now, q
         ScheduledAccountingNoticeTexts texts = currentScheduledAccountingNoticeTexts();
         co_await engine->processDueRules(std::move(texts.confirmation), std::move(texts.summary));
         co_await ScheduledAccountingPageModel::rescheduleNotifications();
-    } catch (...) {
-        // Save comes back and the form keeps its values; the error goes on to the hook.
-        if (self)
-            self->setSaving(false);
-        throw;
     }
+    failed.dismiss();
     if (!self)
         co_return;
     emit saved(serviceUnavailable ? texts().scheduledAccountingSavedWithoutNotices() : QString());

@@ -11,6 +11,7 @@
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -133,16 +134,12 @@ void ScheduledAccountingPageModel::refresh()
 QCoro::Task<> ScheduledAccountingPageModel::runRefresh()
 {
     QPointer<ScheduledAccountingPageModel> self(this);
-    try {
-        co_await load();
-    } catch (...) {
-        // The indicator stops whatever happened; the error goes on to the hook.
+    // The indicator stops whatever happened; an error goes on to the hook.
+    const auto finished = qScopeGuard([self] {
         if (self)
             emit self->refreshFinished();
-        throw;
-    }
-    if (self)
-        emit refreshFinished();
+    });
+    co_await load();
 }
 
 void ScheduledAccountingPageModel::reload()

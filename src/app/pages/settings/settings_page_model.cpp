@@ -1,6 +1,7 @@
 #include "app/pages/settings/settings_page_model.h"
 
 #include "app/app_context.h"
+#include "core/logging.h"
 
 #include "infrastructure/permissions/desktop_startup_service.h"
 
@@ -130,7 +131,7 @@ void SettingsPageModel::loadStartupState()
         m_startupEnabled = m_startup->isEnabled();
     } catch (const std::exception &error) {
         // The switch shows off; nothing to tell the user before they touch it.
-        qDebug().noquote() << "[SettingsPage] Could not read the start-up registration:" << error.what();
+        qCWarning(lcApp).noquote() << "[SettingsPage] Could not read the start-up registration:" << error.what();
         m_startupEnabled = false;
     }
 }
@@ -143,30 +144,31 @@ void SettingsPageModel::setStartupEnabled(bool value)
     // The change runs from the event loop, so the busy switch shows first and any
     // input queued meanwhile finds it busy. It is made even if the screen goes; only
     // the answer is dropped then.
-    QTimer::singleShot(
-        0, QCoreApplication::instance(), [self = QPointer<SettingsPageModel>(this), startup = m_startup, value] {
-            bool succeeded = false;
-            try {
-                if (startup) {
-                    startup->setEnabled(value);
-                    succeeded = true;
-                }
-            } catch (const std::exception &error) {
-                qDebug().noquote() << "[SettingsPage] Could not change the start-up registration:" << error.what();
-            }
-            if (!self)
-                return;
-            if (succeeded) {
-                if (self->m_startupEnabled != value) {
-                    self->m_startupEnabled = value;
-                    emit self->startupEnabledChanged();
-                }
-            } else {
-                emit self->startupChangeFailed();
-            }
-            self->setBusy(false);
-            emit self->startupChangeFinished();
-        });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [self = QPointer<SettingsPageModel>(this), startup = m_startup, value] {
+                           bool succeeded = false;
+                           try {
+                               if (startup) {
+                                   startup->setEnabled(value);
+                                   succeeded = true;
+                               }
+                           } catch (const std::exception &error) {
+                               qCWarning(lcApp).noquote()
+                                   << "[SettingsPage] Could not change the start-up registration:" << error.what();
+                           }
+                           if (!self)
+                               return;
+                           if (succeeded) {
+                               if (self->m_startupEnabled != value) {
+                                   self->m_startupEnabled = value;
+                                   emit self->startupEnabledChanged();
+                               }
+                           } else {
+                               emit self->startupChangeFailed();
+                           }
+                           self->setBusy(false);
+                           emit self->startupChangeFinished();
+                       });
 }
 
 void SettingsPageModel::toggleStartup()

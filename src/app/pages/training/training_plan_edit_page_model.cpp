@@ -1,6 +1,6 @@
 #include "training_plan_edit_page_model.h"
 
-#include "app/pages/savings/page_support.h"
+#include "app/pages/common/page_support.h"
 #include "app/pages/training/training_look.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "training_plan_list_page_model.h"
 
-#include "app/pages/savings/page_support.h"
+#include "app/pages/common/page_support.h"
 #include "app/pages/training/training_look.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
-#include "ai/flow/flow_manager.h"
+#include "ai/runtime/flow_manager.h"
 
 #include "ai/model/ai_setup.h"
+#include "core/logging.h"
 
 namespace tarnu::FlowManager {
 
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<OrderedJsonObject>> requestJsonObject(QList<LlmMessage
 
 void logFailure(const QString &error)
 {
-    qDebug().noquote() << QStringLiteral("[FlowManager] LLM 调用失败，使用 fallback: ") + error;
+    qCWarning(lcAi).noquote() << QStringLiteral("[FlowManager] LLM 调用失败，使用 fallback: ") + error;
 }
 
 } // namespace tarnu::FlowManager

@@ -13,13 +13,7 @@ namespace tarnu {
 // it happened. Call only inside a catch block.
 inline void reportPageFailure(const char *where)
 {
-    try {
-        throw;
-    } catch (const std::exception &error) {
-        reportUnhandledError(QStringLiteral("[%1] %2").arg(QLatin1String(where), QString::fromUtf8(error.what())));
-    } catch (...) {
-        reportUnhandledError(QStringLiteral("[%1] unknown error").arg(QLatin1String(where)));
-    }
+    reportUnhandledError(QStringLiteral("[%1] %2").arg(QLatin1String(where), errorText(std::current_exception())));
 }
 
 // The catalogue text of a key in the current language; the key itself without a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/flow/flow_exceptions.h"
+#include "ai/runtime/flow_exceptions.h"
 #include "ai/model/llm_message.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "ai/flow/prompts.h"
+#include "ai/runtime/prompts.h"
 
 namespace tarnu::Prompts {
 
