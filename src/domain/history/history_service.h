@@ -8,11 +8,19 @@
 
 namespace tarnu {
 
+// The service's interface is a name only: the public members of HistoryService are its
+// operations, and nothing calls them through the interface.
+class IHistoryService
+{
+protected:
+    ~IHistoryService() = default;
+};
+
 // The calculator's saved runs, over HistoryDao: the last list kept behind a dirty
 // flag and handed out as copies. Each instance keeps its own list; its own writes
 // mark it stale. A record whose amounts are not finite is refused with
 // std::invalid_argument before anything is written.
-class HistoryService final
+class HistoryService final : public IHistoryService
 {
 public:
     // Newest first; always a new list. Stored rows that cannot be read are left out

@@ -11,11 +11,19 @@
 
 namespace tarnu {
 
+// The service's interface is a name only: the public members of NoteService are its
+// operations, and nothing calls them through the interface.
+class INoteService
+{
+protected:
+    ~INoteService() = default;
+};
+
 // Notes and note groups over NoteDao, with what takes more than single statements:
 // the group tree, cycle-free group moves, search with a snippet, and the notes part
 // of the recycle bin. It keeps nothing between calls: every call reads the database,
 // and it raises no change counter (the notes screens do after their deletes).
-class NoteService final
+class NoteService final : public INoteService
 {
 public:
     // An empty markdown note in the group (none = the root).

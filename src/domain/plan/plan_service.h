@@ -17,13 +17,21 @@ struct PlanListEntry
     PlanFigures figures;
 };
 
+// The service's interface is a name only: the public members of PlanService are its
+// operations, and nothing calls them through the interface.
+class IPlanService
+{
+protected:
+    ~IPlanService() = default;
+};
+
 // Compound-interest plans over PlanDao: the last list of active plans kept behind a
 // dirty flag and handed out as copies, writes, and the plans part of the recycle bin.
 // Each instance keeps its own list: its writes mark it stale, writes through other
 // instances are seen after markDirty.
 // Plans whose amounts are not finite are refused with std::invalid_argument before
 // anything is written (a stored NaN reads back as NULL and would fail every load).
-class PlanService final
+class PlanService final : public IPlanService
 {
 public:
     // Pinned first, then newest first; always a new list. Stored plans that cannot be

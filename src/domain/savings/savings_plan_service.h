@@ -10,6 +10,14 @@
 
 namespace tarnu {
 
+// The service's interface is a name only: the public members of SavingsPlanService are its
+// operations, and nothing calls them through the interface.
+class ISavingsPlanService
+{
+protected:
+    ~ISavingsPlanService() = default;
+};
+
 // Savings plans with their deposits and withdrawals, over SavingsPlanDao. Withdrawals
 // that would take a plan below zero throw SavingsPlanBalanceException; amounts that
 // are not finite throw std::invalid_argument. Both before anything is written.
@@ -17,7 +25,7 @@ namespace tarnu {
 // It keeps the last list of active plan summaries until one of its own writes (or a
 // restart) marks it stale; writes through another instance are not seen until then.
 // It raises no change counter.
-class SavingsPlanService final
+class SavingsPlanService final : public ISavingsPlanService
 {
 public:
     // Active plans, pinned first, then most recently updated; always a new list.

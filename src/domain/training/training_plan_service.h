@@ -34,11 +34,19 @@ public:
     {}
 };
 
+// The service's interface is a name only: the public members of TrainingPlanService are its
+// operations, and nothing calls them through the interface.
+class ITrainingPlanService
+{
+protected:
+    ~ITrainingPlanService() = default;
+};
+
 // Training plans with their check-ins and statistics, over TrainingPlanDao. The last
 // list of active plans is kept behind a dirty flag and handed out as copies;
 // statistics are computed afresh on every call. Each instance keeps its own list; its
 // own plan writes mark it stale, session writes leave it alone.
-class TrainingPlanService final
+class TrainingPlanService final : public ITrainingPlanService
 {
 public:
     // Returns the stored plan with its id.
