@@ -56,12 +56,15 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 6
+                        // A long name (English, the largest font) wraps rather than
+                        // being cut.
                         AppText {
+                            objectName: "rankName"
                             Layout.fillWidth: true
                             text: Tr.op.categoryName(row.model.name)
+                            textFormat: Text.PlainText
                             size: 13
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            wrapMode: Text.Wrap
                         }
                         AppText {
                             text: row.model.shareText

@@ -15,6 +15,8 @@ Item {
     // The frame and its gap, animated over 220 ms.
     property real frameWidth: current ? 1.6 : 0
     property real frameGap: current ? 1.2 : 0
+    // The height the card's content needs at its width (the picker gives at least that).
+    readonly property real neededHeight: content.implicitHeight + 20 + 2 * 2.8 + 4
     signal chosen
 
     Behavior on frameWidth { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
@@ -42,6 +44,7 @@ Item {
         padding: 10
 
         Column {
+            id: content
             // Centred in the cell, whose shape the grid fixes.
             y: Math.max(0, (body.height - 20 - implicitHeight) / 2)
             width: body.width - 20
@@ -132,18 +135,17 @@ Item {
             Item { width: 1; height: 4 }
             AppText {
                 id: description
+                objectName: "themeDescription"
                 width: parent.width
-                // Two lines are kept for every description, so the strips and names of a
-                // row line up whether a description wraps or not.
-                height: 2 * description.lineHeight
+                // At least two lines for every description, so the strips and names of
+                // a row line up whether a description wraps or not; more when it needs.
+                height: Math.max(2 * description.lineHeight, description.implicitHeight)
                 verticalAlignment: Text.AlignTop
                 text: Tr.op.themeDescription(card.mode)
                 size: 10.5
                 lineHeightFactor: 1.35
-                color: Qt.alpha(Theme.text, 0.55)
+                color: Theme.fadedText(0.62)
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
             }
         }
     }

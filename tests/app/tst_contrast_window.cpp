@@ -1,0 +1,196 @@
+#include "app/app_composition.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/startup/cross_client_app_state.h"
+#include "core/models/investment_params.h"
+#include "support/temp_database.h"
+#include "ui/theme/app_theme_tokens.h"
+#include "ui/theme/theme_controller.h"
+#include "window_support/window_test_support.h"
+
+#include <QColor>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tarnu;
+
+namespace {
+
+using test::findNamed;
+using test::findStack;
+
+// `over` drawn on `under` (opaque), as the eye sees it.
+QColor composite(const QColor &over, const QColor &under)
+{
+    const double a = over.alphaF();
+    const auto mix = [a](double top, double bottom) { return top * a + bottom * (1 - a); };
+    return QColor::fromRgbF(float(mix(over.redF(), under.redF())), float(mix(over.greenF(), under.greenF())),
+                            float(mix(over.blueF(), under.blueF())));
+}
+
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    for (auto *child : item->childItems())
+        collectNamed(child, name, found);
+}
+
+// The first ancestor of `item` with a property `name`: the card a text sits on.
+QQuickItem *ancestorWith(QQuickItem *item, const char *name)
+{
+    for (QQuickItem *up = item ? item->parentItem() : nullptr; up; up = up->parentItem()) {
+        if (up->property(name).isValid())
+            return up;
+    }
+    return nullptr;
+}
+
+struct Pair
+{
+    QString what;
+    QColor text;
+    QColor background;
+};
+
+} // namespace
+
+// What the window draws as text on its own fills reads at 4.5:1 at least in every
+// theme: the sidebar's entries (inactive, hovered and selected), the labels of the
+// fixed-risk calculator's pros and cons boxes (white on orange was 2.2:1) and the
+// figures of the compound plan's preview (the light teal of the interest on white).
+class TestContrastWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDatabase> m_database;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<AppComposition> m_composition;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *pushOn(int branch, const QString &screen, const QVariantMap &properties = {})
+    {
+        m_composition->shell()->selectTab(branch);
+        QQuickItem *stack = nullptr;
+        if (!QTest::qWaitFor([&] { return (stack = findStack(m_window->contentItem(), branch)) != nullptr; }))
+            return nullptr;
+        QMetaObject::invokeMethod(stack, "popToRoot");
+        QVariant ignored;
+        QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                  Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(screen)),
+                                  Q_ARG(QVariant, properties));
+        if (!QTest::qWaitFor(
+                [&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }))
+            return nullptr;
+        return stack->property("currentItem").value<QQuickItem *>();
+    }
+
+    // The pairs on screen now.
+    QList<Pair> pairs(QQuickItem *fixedRisk, QQuickItem *addPlan) const
+    {
+        QList<Pair> found;
+        const QColor surface = m_composition->theme()->surface();
+        QList<QQuickItem *> labels;
+        collectNamed(m_window->contentItem(), QStringLiteral("navLabel"), labels);
+        for (QQuickItem *label : labels) {
+            // The entry's background rectangle under the label, over the sidebar.
+            QQuickItem *fill = label->parentItem() ? label->parentItem()->parentItem() : nullptr;
+            const QColor under = composite(fill->property("color").value<QColor>(), surface);
+            found.append({QStringLiteral("sidebar entry ") + label->property("text").toString(),
+                          composite(label->property("color").value<QColor>(), under), under});
+        }
+        QList<QQuickItem *> boxes;
+        collectNamed(fixedRisk, QStringLiteral("pairBox"), boxes);
+        for (QQuickItem *box : boxes) {
+            auto *text = findNamed(box, QStringLiteral("pairText"));
+            const QColor fill = box->property("color").value<QColor>();
+            found.append({QStringLiteral("fixed-risk box ") + text->property("text").toString().left(8),
+                          composite(text->property("color").value<QColor>(), fill), fill});
+        }
+        QList<QQuickItem *> figures;
+        collectNamed(addPlan, QStringLiteral("previewValue"), figures);
+        collectNamed(addPlan, QStringLiteral("previewPeriods"), figures);
+        for (QQuickItem *figure : figures) {
+            QQuickItem *card = ancestorWith(figure, "fillColor");
+            const QColor fill = card->property("fillColor").value<QColor>();
+            found.append({QStringLiteral("preview figure ") + figure->property("text").toString(),
+                          composite(figure->property("color").value<QColor>(), fill), fill});
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        m_database = std::make_unique<test::TempDatabase>();
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_composition = std::make_unique<AppComposition>(std::make_shared<test::IdleWork>());
+        m_composition->load(*m_engine);
+        m_engine->load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        m_window->resize(1100, 800);
+        m_composition->start();
+        QTRY_VERIFY(m_composition->state()->ready());
+    }
+
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        m_composition.reset();
+        m_database.reset();
+    }
+
+    void textsReadInEveryTheme_data()
+    {
+        QTest::addColumn<QString>("mode");
+        for (const QString &mode : m_composition->theme()->modeNames())
+            QTest::newRow(qPrintable(mode)) << mode;
+    }
+
+    void textsReadInEveryTheme()
+    {
+        QFETCH(QString, mode);
+        m_composition->theme()->setThemeByName(mode);
+        auto *fixedRisk = pushOn(0, QStringLiteral("FixedRiskPage"));
+        QVERIFY(fixedRisk);
+        // A plan whose preview shows its figures.
+        const InvestmentParams params{100000, 24000, 6, 300, false, false, true};
+        auto *addPlan =
+            pushOn(1, QStringLiteral("AddPlanPage"), {{QStringLiteral("initialParams"), QVariant::fromValue(params)}});
+        QVERIFY(addPlan);
+        QVERIFY(test::settled(m_window, *m_composition));
+        // The sidebar's colours ease to a new selection: wait until every pair reads,
+        // then say which does not.
+        const auto allRead = [&] {
+            for (const Pair &pair : pairs(fixedRisk, addPlan)) {
+                if (contrastRatio(pair.text, pair.background) < 4.5)
+                    return false;
+            }
+            return true;
+        };
+        if (!QTest::qWaitFor(allRead)) {
+            QStringList low;
+            for (const Pair &pair : pairs(fixedRisk, addPlan)) {
+                const double ratio = contrastRatio(pair.text, pair.background);
+                if (ratio < 4.5)
+                    low << QStringLiteral("%1: %2 on %3 is %4:1")
+                               .arg(pair.what, pair.text.name(), pair.background.name())
+                               .arg(ratio, 0, 'f', 2);
+            }
+            QFAIL(qPrintable(low.join(QStringLiteral("; "))));
+        }
+        const QList<Pair> checked = pairs(fixedRisk, addPlan);
+        QCOMPARE(checked.size(), 6 + 2 + 4); // six entries, two boxes, three figures and the periods
+        m_composition->theme()->setThemeByName(QStringLiteral("lightWhite"));
+    }
+};
+
+QTEST_MAIN(TestContrastWindow)
+#include "tst_contrast_window.moc"
