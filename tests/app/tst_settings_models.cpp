@@ -90,9 +90,8 @@ private slots:
                                         [](const SettingsEntry &e) { return e.id == QLatin1String("about"); });
         QCOMPARE(about->trailingText, QStringLiteral("v1.0.0"));
         QCOMPARE(about->tintOpacity, 0.18);
-        // The assistant models entry reads the same in every language.
-        QCOMPARE(entries.at(1).fixedTitle, QStringLiteral("AI 模型"));
-        QVERIFY(entries.at(1).titleKey.isEmpty());
+        // The assistant models entry is a catalogue text like the others.
+        QCOMPARE(entries.at(1).titleKey, QStringLiteral("settingsAiModels"));
         QCOMPARE(entries.at(3).titleFallbackKey, QStringLiteral("notifications"));
 
         SettingsPageModel model(nullptr, nullptr);

@@ -150,6 +150,9 @@ const char *const addedKeyText = R"(
 retry loadFailed actionFailed periodCapHintTpl
 noteNoLongerExists noteSearchFailed historySaveFailed aiDeleteConversationConfirm
 historyUnreadableRows notifyServiceUnavailable notifyRefusedNotSaved
+recycleBinDeletionLine recycleBinDaysLeft recycleBinOneDayLeft recycleBinAutoPurge accountingComparison
+accountingLastWeek accountingRangeOverYear atr_stopSummary fr_actualRiskPct kelly_negativeWarning mv_assetNumber
+noteJustNow noteMinutesAgo noteHoursAgo noteDaysAgo noteMonthsAgo noteYearsAgo settingsAiModels
 )";
 
 QStringList expectedKeys()

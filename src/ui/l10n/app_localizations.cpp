@@ -87,6 +87,19 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("recycleBinClearedModule"), {QStringLiteral("{title}")}},
         {QStringLiteral("recycleBinConfirmDeleteContent"), {QStringLiteral("{name}")}},
         {QStringLiteral("aiDeleteConversationConfirm"), {QStringLiteral("{name}")}},
+        // Texts with placeholders that screens fill themselves.
+        {QStringLiteral("recycleBinDeletionLine"), {QStringLiteral("{time}"), QStringLiteral("{retention}")}},
+        {QStringLiteral("recycleBinDaysLeft"), {QStringLiteral("{days}")}},
+        {QStringLiteral("accountingComparison"),
+         {QStringLiteral("{compare}"), QStringLiteral("{arrow}"), QStringLiteral("{amount}")}},
+        {QStringLiteral("atr_stopSummary"),
+         {QStringLiteral("{side}"), QStringLiteral("{entry}"), QStringLiteral("{stop}")}},
+        {QStringLiteral("mv_assetNumber"), {QStringLiteral("{number}")}},
+        {QStringLiteral("noteMinutesAgo"), {QStringLiteral("{count}")}},
+        {QStringLiteral("noteHoursAgo"), {QStringLiteral("{count}")}},
+        {QStringLiteral("noteDaysAgo"), {QStringLiteral("{count}")}},
+        {QStringLiteral("noteMonthsAgo"), {QStringLiteral("{count}")}},
+        {QStringLiteral("noteYearsAgo"), {QStringLiteral("{count}")}},
     };
     return table;
 }

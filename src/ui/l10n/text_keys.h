@@ -645,7 +645,25 @@
     X(mcVolatility, "mc_volatility") \
     X(mcVolatilityHint, "mc_volatilityHint") \
     X(mcYears, "mc_years") \
-    X(mcYearsHint, "mc_yearsHint")
+    X(mcYearsHint, "mc_yearsHint") \
+    X(recycleBinDeletionLine, "recycleBinDeletionLine") \
+    X(recycleBinDaysLeft, "recycleBinDaysLeft") \
+    X(recycleBinOneDayLeft, "recycleBinOneDayLeft") \
+    X(recycleBinAutoPurge, "recycleBinAutoPurge") \
+    X(accountingComparison, "accountingComparison") \
+    X(accountingLastWeek, "accountingLastWeek") \
+    X(accountingRangeOverYear, "accountingRangeOverYear") \
+    X(atrStopSummary, "atr_stopSummary") \
+    X(frActualRiskPct, "fr_actualRiskPct") \
+    X(kellyNegativeWarning, "kelly_negativeWarning") \
+    X(mvAssetNumber, "mv_assetNumber") \
+    X(noteJustNow, "noteJustNow") \
+    X(noteMinutesAgo, "noteMinutesAgo") \
+    X(noteHoursAgo, "noteHoursAgo") \
+    X(noteDaysAgo, "noteDaysAgo") \
+    X(noteMonthsAgo, "noteMonthsAgo") \
+    X(noteYearsAgo, "noteYearsAgo") \
+    X(settingsAiModels, "settingsAiModels")
 
 // X(accessor, "key", fallback): keys read with a fixed fallback wherever they are read.
 #define TARNU_FALLBACK_TEXT_KEYS(X) \

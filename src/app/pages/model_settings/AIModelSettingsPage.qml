@@ -9,7 +9,7 @@ import Tarnu.App
 AppPage {
     id: page
 
-    title: "AI 模型"
+    title: Tr.settingsAiModels
     routePath: "/settings/ai-models"
 
     property alias settingsModel: models
