@@ -89,9 +89,11 @@ class TestContrastWindow : public QObject
         return stack->property("currentItem").value<QQuickItem *>();
     }
 
-    // The pairs on screen now.
-    QList<Pair> pairs(QQuickItem *fixedRisk, QQuickItem *addPlan) const
+    // The pairs on screen now: the sidebar's and those of the shown screen.
+    QList<Pair> pairs(QQuickItem *screen) const
     {
+        QQuickItem *fixedRisk = screen;
+        QQuickItem *addPlan = screen;
         QList<Pair> found;
         const QColor surface = m_composition->theme()->surface();
         QList<QQuickItem *> labels;

@@ -692,7 +692,8 @@ private slots:
         QTest::newRow("atr stop, Return") << "AtrStopPage" << QStringList{"2.5", "2", "100"} << int(Qt::Key_Return);
         QTest::newRow("fixed risk, keypad Enter")
             << "FixedRiskPage" << QStringList{"10000", "13", "10", "2"} << int(Qt::Key_Enter);
-        QTest::newRow("monte carlo, Return") << "MonteCarloPage" << QStringList() << int(Qt::Key_Return);
+        QTest::newRow("monte carlo, Return")
+            << "MonteCarloPage" << QStringList{"100000", "8", "15", "10", "1000"} << int(Qt::Key_Return);
     }
 
     void enterInTheLastFieldCalculates()
@@ -765,7 +766,7 @@ private slots:
         test::evaluate(history, QStringLiteral("Dialogs.confirm(page, {title: 'T', message: 'M'})"));
         QObject *dialog = nullptr;
         QTRY_VERIFY([&] {
-            for (QObject *child : m_window->contentItem()->findChildren<QObject *>()) {
+            for (QObject *child : history->findChildren<QObject *>()) {
                 if (QByteArray(child->metaObject()->className()).startsWith("ConfirmDialog") &&
                     child->property("opened").toBool())
                     dialog = child;
