@@ -14,6 +14,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <tuple>
+
 using namespace tarnu;
 
 namespace {
@@ -160,36 +162,36 @@ private slots:
     {
         QFETCH(QString, mode);
         m_composition->theme()->setThemeByName(mode);
-        auto *fixedRisk = pushOn(0, QStringLiteral("FixedRiskPage"));
-        QVERIFY(fixedRisk);
         // A plan whose preview shows its figures.
         const InvestmentParams params{100000, 24000, 6, 300, false, false, true};
-        auto *addPlan =
-            pushOn(1, QStringLiteral("AddPlanPage"), {{QStringLiteral("initialParams"), QVariant::fromValue(params)}});
-        QVERIFY(addPlan);
-        QVERIFY(test::settled(m_window, *m_composition));
-        // The sidebar's colours ease to a new selection: wait until every pair reads,
-        // then say which does not.
-        const auto allRead = [&] {
-            for (const Pair &pair : pairs(fixedRisk, addPlan)) {
-                if (contrastRatio(pair.text, pair.background) < 4.5)
-                    return false;
-            }
-            return true;
+        const QList<std::tuple<int, QString, QVariantMap, int>> screens{
+            {0, QStringLiteral("FixedRiskPage"), {}, 6 + 2}, // the entries and the two boxes
+            {1,
+             QStringLiteral("AddPlanPage"),
+             {{QStringLiteral("initialParams"), QVariant::fromValue(params)}},
+             6 + 4}, // the entries, three figures and the periods
         };
-        if (!QTest::qWaitFor(allRead)) {
-            QStringList low;
-            for (const Pair &pair : pairs(fixedRisk, addPlan)) {
-                const double ratio = contrastRatio(pair.text, pair.background);
-                if (ratio < 4.5)
-                    low << QStringLiteral("%1: %2 on %3 is %4:1")
-                               .arg(pair.what, pair.text.name(), pair.background.name())
-                               .arg(ratio, 0, 'f', 2);
-            }
-            QFAIL(qPrintable(low.join(QStringLiteral("; "))));
+        for (const auto &[branch, name, properties, count] : screens) {
+            auto *screen = pushOn(branch, name, properties);
+            QVERIFY2(screen, qPrintable(name));
+            QVERIFY(test::settled(m_window, *m_composition));
+            // The sidebar's colours ease to a new selection: wait until every pair
+            // reads, then say which does not.
+            const auto unreadable = [&, screen = screen] {
+                QStringList low;
+                for (const Pair &pair : pairs(screen)) {
+                    const double ratio = contrastRatio(pair.text, pair.background);
+                    if (ratio < 4.5)
+                        low << QStringLiteral("%1: %2 on %3 is %4:1")
+                                   .arg(pair.what, pair.text.name(), pair.background.name())
+                                   .arg(ratio, 0, 'f', 2);
+                }
+                return low;
+            };
+            if (!QTest::qWaitFor([&] { return unreadable().isEmpty(); }))
+                QFAIL(qPrintable(unreadable().join(QStringLiteral("; "))));
+            QCOMPARE(pairs(screen).size(), count);
         }
-        const QList<Pair> checked = pairs(fixedRisk, addPlan);
-        QCOMPARE(checked.size(), 6 + 2 + 4); // six entries, two boxes, three figures and the periods
         m_composition->theme()->setThemeByName(QStringLiteral("lightWhite"));
     }
 };
