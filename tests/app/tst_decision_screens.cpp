@@ -755,6 +755,9 @@ private slots:
     // one screen back, also while a text field has the focus; the tab's root stays.
     void escapeClosesTheDialogThenStepsBack()
     {
+        // The shortcut answers in the window that has the keyboard.
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         auto *calculator = openFromHub(QStringLiteral("CalculatorPage"));
         QVERIFY(isScreen(calculator, QStringLiteral("CalculatorPage")));
         QMetaObject::invokeMethod(calculator, "openHistory");
