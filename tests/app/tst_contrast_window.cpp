@@ -1,8 +1,10 @@
 #include "app/app_composition.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/startup/cross_client_app_state.h"
+#include "core/models/display_prefs.h"
 #include "core/models/investment_params.h"
 #include "support/temp_database.h"
+#include "ui/l10n/language_controller.h"
 #include "ui/theme/app_theme_tokens.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
@@ -22,6 +24,16 @@ namespace {
 
 using test::findNamed;
 using test::findStack;
+
+void collectCutTexts(QQuickItem *item, QStringList &found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickText") && item->property("truncated").toBool())
+        found.append(QStringLiteral("%1 (%2 px)").arg(item->property("text").toString()).arg(item->width()));
+    for (auto *child : item->childItems())
+        collectCutTexts(child, found);
+}
 
 // `over` drawn on `under` (opaque), as the eye sees it.
 QColor composite(const QColor &over, const QColor &under)
@@ -74,6 +86,9 @@ class TestContrastWindow : public QObject
     std::unique_ptr<AppComposition> m_composition;
     QQuickWindow *m_window = nullptr;
 
+    std::unique_ptr<test::ScreenPictures> m_pictures;
+
+    // A tab's root (no screen) or a screen pushed on it.
     QQuickItem *pushOn(int branch, const QString &screen, const QVariantMap &properties = {})
     {
         m_composition->shell()->selectTab(branch);
@@ -81,6 +96,11 @@ class TestContrastWindow : public QObject
         if (!QTest::qWaitFor([&] { return (stack = findStack(m_window->contentItem(), branch)) != nullptr; }))
             return nullptr;
         QMetaObject::invokeMethod(stack, "popToRoot");
+        if (screen.isEmpty()) {
+            if (!QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }))
+                return nullptr;
+            return stack->property("currentItem").value<QQuickItem *>();
+        }
         QVariant ignored;
         QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                                   Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/%1.qml").arg(screen)),
@@ -142,10 +162,12 @@ private slots:
         m_window->resize(1100, 800);
         m_composition->start();
         QTRY_VERIFY(m_composition->state()->ready());
+        m_pictures = std::make_unique<test::ScreenPictures>(m_window, *m_composition, QStringLiteral("look"));
     }
 
     void cleanupTestCase()
     {
+        m_pictures.reset();
         m_engine.reset();
         m_composition.reset();
         m_database.reset();
@@ -193,6 +215,38 @@ private slots:
             QCOMPARE(pairs(screen).size(), count);
         }
         m_composition->theme()->setThemeByName(QStringLiteral("lightWhite"));
+    }
+
+    // In English at the largest font in an 800 px window, the long texts of the plans
+    // hub and of the theme picker wrap and are shown whole (the compound plan's "See
+    // how regular investing and ..." and the almond yellow theme's description were cut).
+    void longTextsAreShownWhole_data()
+    {
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("plans hub") << 1 << QString();
+        QTest::newRow("theme picker") << 5 << QStringLiteral("ThemePickerPage");
+        QTest::newRow("fixed-risk calculator") << 0 << QStringLiteral("FixedRiskPage");
+    }
+
+    void longTextsAreShownWhole()
+    {
+        QFETCH(int, branch);
+        QFETCH(QString, screen);
+        m_window->resize(800, 600);
+        m_composition->language()->setLanguageByName(QStringLiteral("english"));
+        m_composition->displayPrefs()->setFontSize(FontSizeLevel::large);
+        auto *page = pushOn(branch, screen);
+        QVERIFY(page);
+        QVERIFY(test::settled(m_window, *m_composition));
+        QStringList cut;
+        collectCutTexts(page, cut);
+        const QString name = screen.isEmpty() ? QStringLiteral("PlanPage") : screen;
+        m_pictures->take(name + QStringLiteral("_800_english"));
+        m_composition->displayPrefs()->setFontSize(FontSizeLevel::standard);
+        m_composition->language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
+        m_window->resize(1100, 800);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
 };
 
