@@ -119,7 +119,7 @@ private slots:
             << Built([](const AppLocalizations &texts) { return texts.s(SettingsPageModel::entries().at(1).titleKey); })
             << "AI 模型"
             << "AI 模型"
-            << "AI models";
+            << "AI 模型";
         QTest::newRow("ATR: stop-loss summary") << Built([](const AppLocalizations &texts) {
             return filled(texts, QStringLiteral("atr_stopSummary"),
                           {{QStringLiteral("{side}"), texts.atrLong()},

@@ -94,7 +94,6 @@ const QList<std::pair<QString, QStringList>> &templates()
          {QStringLiteral("{compare}"), QStringLiteral("{arrow}"), QStringLiteral("{amount}")}},
         {QStringLiteral("atr_stopSummary"),
          {QStringLiteral("{side}"), QStringLiteral("{entry}"), QStringLiteral("{stop}")}},
-        {QStringLiteral("mv_assetNumber"), {QStringLiteral("{number}")}},
         {QStringLiteral("noteMinutesAgo"), {QStringLiteral("{count}")}},
         {QStringLiteral("noteHoursAgo"), {QStringLiteral("{count}")}},
         {QStringLiteral("noteDaysAgo"), {QStringLiteral("{count}")}},

@@ -654,9 +654,6 @@
     X(accountingLastWeek, "accountingLastWeek") \
     X(accountingRangeOverYear, "accountingRangeOverYear") \
     X(atrStopSummary, "atr_stopSummary") \
-    X(frActualRiskPct, "fr_actualRiskPct") \
-    X(kellyNegativeWarning, "kelly_negativeWarning") \
-    X(mvAssetNumber, "mv_assetNumber") \
     X(noteJustNow, "noteJustNow") \
     X(noteMinutesAgo, "noteMinutesAgo") \
     X(noteHoursAgo, "noteHoursAgo") \

@@ -88,7 +88,7 @@ CalculatorFrame {
                 }
                 CalcResultItem {
                     width: parent.width / 2
-                    caption: Tr.frActualRiskPct
+                    caption: "实际风险占比"
                     value: CalcFormat.fixed(page.results.actualRiskPct, 2) + "%"
                     valueSize: 20
                 }

@@ -100,7 +100,7 @@ CalculatorFrame {
                         x: 12
                         y: 12
                         width: parent.width - 24
-                        text: Tr.kellyNegativeWarning
+                        text: "⚠ 期望值为负，理论上不应下注。请重新评估你的策略。"
                         size: 14
                         lineHeightFactor: 1.5
                         color: page.redAccent

@@ -76,12 +76,12 @@ CalculatorFrame {
             }
             CalcResultLine {
                 width: parent.width
-                label: Tr.op.fill(Tr.mvAssetNumber, {number: 1})
+                label: "资产 1"
                 value: CalcFormat.percent(page.results.weight1, 1)
             }
             CalcResultLine {
                 width: parent.width
-                label: Tr.op.fill(Tr.mvAssetNumber, {number: 2})
+                label: "资产 2"
                 value: CalcFormat.percent(page.results.weight2, 1)
             }
             AppText {
