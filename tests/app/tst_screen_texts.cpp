@@ -1,4 +1,5 @@
 #include "app/pages/accounting/accounting_stats_model.h"
+#include "app/pages/model_settings/ai_model_settings_model.h"
 #include "app/pages/notes/notes_page_model.h"
 #include "app/pages/recycle_bin/recycle_bin_page_model.h"
 #include "app/pages/settings/settings_page_model.h"
@@ -38,7 +39,8 @@ Q_DECLARE_METATYPE(Built)
 // of the language in force, also in English and traditional Chinese: the recycle
 // bin's deletion line, the notes' relative times, the statistics' year axis, its
 // comparison and its last-week caption, the settings entry of the assistant models
-// and the stop-loss summary of the ATR calculator.
+// (the same in every language), the stop-loss summary of the ATR calculator and the
+// refusals and titles of the model settings.
 class TestScreenTexts : public QObject
 {
     Q_OBJECT
@@ -128,6 +130,22 @@ private slots:
         }) << "做多止损：100.00元 → 95.00元"
                                                 << "做多停損：100.00元 → 95.00元"
                                                 << "Long stop: 100.00 yuan → 95.00 yuan";
+        QTest::newRow("model settings: identifier refused")
+            << Built([](const AppLocalizations &) { return AIModelSettingsModel::identifierError(); })
+            << "标识只能由字母、数字、_ . - 组成，最多 64 个字符"
+            << "識別碼只能由字母、數字、_ . - 組成，最多 64 個字元"
+            << "The identifier may hold only letters, digits, _ . - and at most 64 characters";
+        QTest::newRow("model settings: key not saved")
+            << Built([](const AppLocalizations &) { return AIModelSettingsModel::keySaveFailed(); })
+            << "API Key 保存失败，请稍后重试"
+            << "API Key 儲存失敗，請稍後重試"
+            << "The API key could not be saved. Please try again.";
+        QTest::newRow("model settings: key dialog title") << Built([](const AppLocalizations &texts) {
+            return filled(texts, QStringLiteral("aiModelKeyTitle"),
+                          {{QStringLiteral("{name}"), QStringLiteral("Kimi K3")}});
+        }) << "配置 Kimi K3 API Key"
+                                                          << "設定 Kimi K3 API Key"
+                                                          << "API key for Kimi K3";
     }
 
     void builtTexts()

@@ -99,6 +99,9 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("noteDaysAgo"), {QStringLiteral("{count}")}},
         {QStringLiteral("noteMonthsAgo"), {QStringLiteral("{count}")}},
         {QStringLiteral("noteYearsAgo"), {QStringLiteral("{count}")}},
+        {QStringLiteral("aiModelKeyTitle"), {QStringLiteral("{name}")}},
+        {QStringLiteral("aiModelDeleteTitle"), {QStringLiteral("{name}")}},
+        {QStringLiteral("aiModelExample"), {QStringLiteral("{example}")}},
     };
     return table;
 }
