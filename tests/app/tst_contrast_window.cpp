@@ -135,6 +135,16 @@ class TestContrastWindow : public QObject
             found.append({QStringLiteral("fixed-risk box ") + text->property("text").toString().left(8),
                           composite(text->property("color").value<QColor>(), fill), fill});
         }
+        // Faded descriptions on their cards (plans hub, theme picker).
+        QList<QQuickItem *> descriptions;
+        collectNamed(screen, QStringLiteral("planTypeDescription"), descriptions);
+        collectNamed(screen, QStringLiteral("themeDescription"), descriptions);
+        for (QQuickItem *description : descriptions) {
+            QQuickItem *card = ancestorWith(description, "fillColor");
+            const QColor fill = card->property("fillColor").value<QColor>();
+            found.append({QStringLiteral("description ") + description->property("text").toString().left(12),
+                          composite(description->property("color").value<QColor>(), fill), fill});
+        }
         QList<QQuickItem *> figures;
         collectNamed(addPlan, QStringLiteral("previewValue"), figures);
         collectNamed(addPlan, QStringLiteral("previewPeriods"), figures);
@@ -213,6 +223,49 @@ private slots:
             if (!QTest::qWaitFor([&] { return unreadable().isEmpty(); }))
                 QFAIL(qPrintable(unreadable().join(QStringLiteral("; "))));
             QCOMPARE(pairs(screen).size(), count);
+        }
+        m_composition->theme()->setThemeByName(QStringLiteral("lightWhite"));
+    }
+
+    // A screen that stays shown while the theme changes (the theme picker itself, a
+    // tab's root) takes the new colours: its faded descriptions keep reading at 4.5:1
+    // in every theme, not the colour worked out for the theme it was opened in.
+    void shownScreensFollowAThemeChange_data()
+    {
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("descriptions");
+        QTest::newRow("plans hub") << 1 << QString() << 3;
+        QTest::newRow("theme picker") << 5 << QStringLiteral("ThemePickerPage")
+                                      << int(m_composition->theme()->modeNames().size());
+    }
+
+    void shownScreensFollowAThemeChange()
+    {
+        QFETCH(int, branch);
+        QFETCH(QString, screen);
+        QFETCH(int, descriptions);
+        m_composition->theme()->setThemeByName(QStringLiteral("lightWhite"));
+        auto *page = pushOn(branch, screen);
+        QVERIFY(page);
+        QVERIFY(test::settled(m_window, *m_composition));
+        const int sidebar = 6;
+        QCOMPARE(pairs(page).size(), sidebar + descriptions);
+        for (const QString &mode : m_composition->theme()->modeNames()) {
+            m_composition->theme()->setThemeByName(mode);
+            const auto unreadable = [&] {
+                QStringList low;
+                for (const Pair &pair : pairs(page)) {
+                    const double ratio = contrastRatio(pair.text, pair.background);
+                    if (ratio < 4.5)
+                        low << QStringLiteral("%1 in %2: %3 on %4 is %5:1")
+                                   .arg(pair.what, mode, pair.text.name(), pair.background.name())
+                                   .arg(ratio, 0, 'f', 2);
+                }
+                return low;
+            };
+            if (!QTest::qWaitFor([&] { return unreadable().isEmpty(); }))
+                QFAIL(qPrintable(unreadable().join(QStringLiteral("; "))));
         }
         m_composition->theme()->setThemeByName(QStringLiteral("lightWhite"));
     }

@@ -83,7 +83,9 @@ public:
     Q_INVOKABLE QColor readableOn(const QColor &color, const QColor &background = QColor()) const;
     // The text colour faded to `alpha` over `background` (the surface unless given), as
     // it shows there, then made readable at 4.5:1 like readableOn: secondary labels
-    // stay quieter than the main text without dropping below what reads.
+    // stay quieter than the main text without dropping below what reads. A binding
+    // follows a change of theme only through the properties it reads: pass the
+    // background (a theme colour or a card's fill) rather than leaving it out.
     Q_INVOKABLE QColor fadedText(qreal alpha, const QColor &background = QColor()) const;
     // The label colour for a box filled with `fill`: white where white reads at 4.5:1,
     // else whichever of white and near-black reads better.

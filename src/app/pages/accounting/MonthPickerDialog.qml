@@ -177,7 +177,7 @@ AppDialog {
                     Layout.alignment: Qt.AlignHCenter
                     text: picker.validRange ? " " : Tr.accountingRangeOverYear
                     size: 12
-                    color: Theme.readableOn("#FF9800")
+                    color: Theme.readableOn("#FF9800", dialog.color)
                 }
             }
 

@@ -133,7 +133,7 @@ AppPage {
                             anchors.verticalCenter: parent.verticalCenter
                             text: Tr.aiModelAddCustom
                             size: 14.5
-                            color: Theme.fadedText(0.55)
+                            color: Theme.fadedText(0.55, addCard.fillColor)
                         }
                     }
                     MouseArea {

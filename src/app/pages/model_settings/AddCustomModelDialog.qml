@@ -52,7 +52,7 @@ AppDialog {
                 width: scroller.width
                 spacing: 4
 
-                AppText { text: Tr.aiModelIdentifier; size: 12.5; color: Theme.fadedText(0.65) }
+                AppText { text: Tr.aiModelIdentifier; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: idField
                     Layout.fillWidth: true
@@ -69,14 +69,14 @@ AppDialog {
                     color: idField.errorColor
                     wrapMode: Text.Wrap
                 }
-                AppText { Layout.topMargin: 6; text: Tr.aiModelDisplayName; size: 12.5; color: Theme.fadedText(0.65) }
+                AppText { Layout.topMargin: 6; text: Tr.aiModelDisplayName; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: nameField
                     Layout.fillWidth: true
                     implicitHeight: 40
                     placeholderText: Tr.op.fill(Tr.aiModelExample, {example: "My Model"})
                 }
-                AppText { Layout.topMargin: 6; text: "API Base URL"; size: 12.5; color: Theme.fadedText(0.65) }
+                AppText { Layout.topMargin: 6; text: "API Base URL"; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: urlField
                     Layout.fillWidth: true
@@ -96,14 +96,14 @@ AppDialog {
                     color: urlField.errorColor
                     wrapMode: Text.Wrap
                 }
-                AppText { Layout.topMargin: 6; text: Tr.aiModelModelId; size: 12.5; color: Theme.fadedText(0.65) }
+                AppText { Layout.topMargin: 6; text: Tr.aiModelModelId; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: modelField
                     Layout.fillWidth: true
                     implicitHeight: 40
                     placeholderText: Tr.op.fill(Tr.aiModelExample, {example: "gpt-4o"})
                 }
-                AppText { Layout.topMargin: 6; text: "API Key"; size: 12.5; color: Theme.fadedText(0.65) }
+                AppText { Layout.topMargin: 6; text: "API Key"; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: keyField
                     Layout.fillWidth: true

@@ -57,7 +57,8 @@ SoftCard {
                 width: parent.width
                 text: card.description
                 size: 12.5
-                color: Theme.fadedText(0.6)
+                // The card's fill is passed so the colour follows a change of theme.
+                color: Theme.fadedText(0.6, card.fillColor)
                 wrapMode: Text.Wrap
             }
         }

@@ -144,7 +144,8 @@ Item {
                 text: Tr.op.themeDescription(card.mode)
                 size: 10.5
                 lineHeightFactor: 1.35
-                color: Theme.fadedText(0.62)
+                // The card's fill is passed so the colour follows a change of theme.
+                color: Theme.fadedText(0.62, body.fillColor)
                 wrapMode: Text.Wrap
             }
         }
