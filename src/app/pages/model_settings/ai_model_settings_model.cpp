@@ -121,8 +121,8 @@ void AIModelSettingsModel::report(const QString &message)
 QString AIModelSettingsModel::keyDialogTitle(const QString &id) const
 {
     const int row = rowOf(id);
-    return TextCatalogue::current().fill(
-        QStringLiteral("aiModelKeyTitle"),
+    return AppLocalizations::fillPlaceholders(
+        TextCatalogue::current().aiModelKeyTitle(),
         {{QStringLiteral("{name}"), row >= 0 ? m_configs.at(row).displayName : QString()}});
 }
 
