@@ -730,24 +730,35 @@ private slots:
         QVERIFY(isScreen(page, QStringLiteral("CalculatorPage")));
         auto *calc = page->property("calculator").value<QObject *>();
         QVERIFY(calc);
-        const QStringList texts{"10000", "1000", "5", "20"};
+        auto *form = page->property("form").value<QQuickItem *>();
+        QVERIFY(form);
+        auto *formModel = form->property("model").value<QObject *>();
+        QVERIFY(formModel);
+        // The target in yuan, whatever an earlier case left.
+        QVERIFY(QMetaObject::invokeMethod(formModel, "setSwitch", Q_ARG(int, 2), Q_ARG(bool, false)));
+        const QStringList texts{"10000", "1000", "5", "50000"};
         QList<QQuickItem *> inputs;
         for (int i = 0; i < texts.size(); ++i) {
             auto *input = findNamed(page, QStringLiteral("paramField%1").arg(i));
             QVERIFY(input);
-            input->setProperty("text", texts.at(i));
             inputs << input;
         }
+        // Typed as a user would: each field takes its number, then Enter (or the
+        // keypad's) moves on; in the last field it calculates.
         inputs.first()->forceActiveFocus();
-        for (int i = 1; i < inputs.size(); ++i) {
+        for (int i = 0; i < inputs.size(); ++i) {
+            QTRY_COMPARE(m_window->activeFocusItem(), inputs.at(i));
+            QTest::keySequence(m_window, QKeySequence::SelectAll);
+            for (const QChar digit : texts.at(i))
+                QTest::keyClick(m_window, digit.toLatin1());
+            QCOMPARE(inputs.at(i)->property("text").toString(), texts.at(i));
+            QVERIFY(!calc->property("hasResult").toBool());
             QTest::keyClick(m_window, i % 2 ? Qt::Key_Return : Qt::Key_Enter,
                             i % 2 ? Qt::NoModifier : Qt::KeypadModifier);
-            QTRY_COMPARE(m_window->activeFocusItem(), inputs.at(i));
-            QVERIFY(!calc->property("hasResult").toBool());
         }
-        QTest::keyClick(m_window, Qt::Key_Enter, Qt::KeypadModifier);
         QTRY_VERIFY(calc->property("hasResult").toBool());
         QVERIFY(calc->property("periodsNeeded").toLongLong() > 0);
+        QCOMPARE(m_window->activeFocusItem(), inputs.last());
         QMetaObject::invokeMethod(page, "reset");
     }
 

@@ -29,7 +29,9 @@ AppPage {
     function inputFields() {
         const found = [];
         const walk = item => {
-            for (const child of item.children) {
+            // A list property, not a JavaScript array: no for-of over it in Qt 6.4.
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i];
                 if (child.calculatorInput === true) {
                     if (child.visible && child.enabled)
                         found.push(child);
