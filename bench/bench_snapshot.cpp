@@ -7,9 +7,11 @@
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/data_snapshot_service.h"
+#include "infrastructure/migration/snapshot_row_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -278,6 +280,74 @@ template<typename Work> double timedWithPeak(Timing &timing, Work &&work)
     return ms;
 }
 
+double wallMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A snapshot holding one note whose body is `mib` MiB of markdown as its JSON text
+// carries it (paragraphs, a heading, list items and emphasis, Chinese and Latin).
+QByteArray largeNoteSnapshot(qsizetype mib)
+{
+    const QByteArray paragraph = QStringLiteral("## 第一节\\n\\n这是一段很长的笔记，包含 **粗体**、*斜体* 和 `代码`。"
+                                                "Some English words follow, with a [link](https://example.com).\\n"
+                                                "- 列表一\\n- 列表二\\n\\n")
+                                     .toUtf8();
+    const qsizetype bytes = mib * 1024 * 1024;
+    QByteArray body;
+    body.reserve(bytes + paragraph.size());
+    while (body.size() < bytes)
+        body.append(paragraph);
+    return QByteArray(R"({"type":"Tarnu_database_snapshot","version":1,"createdAt":1700000000000,"tables":)"
+                      R"({"note_records":[{"id":1,"group_id":null,"title":"大笔记","content":")") +
+           body +
+           QByteArray(R"(","sort_order":0,"created_at":1700000000000,"updated_at":1700000000000,"is_pinned":0,)"
+                      R"("is_deleted":0,"deleted_at":null}]}})");
+}
+
+// Imports one note of `mib` MiB by overwrite and by merge into a fresh file each, with
+// the wall and thread CPU time and the peak resident size of each (the text itself is
+// resident before it starts). Answers whether both met the limits.
+bool largeNoteImport(QTemporaryDir &dir, qsizetype mib)
+{
+    constexpr double limitMs = 15000.0;
+    constexpr double limitPeakMiB = 1.5e9 / (1024.0 * 1024.0);
+    const QByteArray json = largeNoteSnapshot(mib);
+    out << Qt::endl
+        << "one note of " << mib << " MiB (" << json.size() / (1024 * 1024) << " MiB of snapshot text):" << Qt::endl;
+    bool met = true;
+    for (const auto mode : {DataImportMode::overwrite, DataImportMode::merge}) {
+        const QString path =
+            dir.filePath(QStringLiteral("note-%1-%2/compound_interest.db").arg(mib).arg(dataImportModeName(mode)));
+        Database target(path);
+        DataSnapshotService snapshots(target.db);
+        Timing timing{dataImportModeName(mode), {}};
+        QElapsedTimer wall;
+        QString failure;
+        wall.start();
+        const double cpuMs = timedWithPeak(timing, [&] {
+            try {
+                snapshots.importSnapshotJson(json, mode);
+            } catch (const SnapshotFormatError &error) {
+                failure = error.message();
+            }
+        });
+        const double wallTakenMs = wallMs(wall);
+        const bool ok = failure.isEmpty() && wallTakenMs < limitMs && timing.peakMb < limitPeakMiB;
+        met = met && ok;
+        out << QStringLiteral("  %1  wall %2 ms  cpu %3 ms  peak RSS %4 MiB  at start %5 MiB  %6")
+                   .arg(timing.name, -9)
+                   .arg(wallTakenMs, 9, 'f', 0)
+                   .arg(cpuMs, 9, 'f', 0)
+                   .arg(timing.peakMb, 7, 'f', 0)
+                   .arg(timing.startMb, 6, 'f', 0)
+                   .arg(failure.isEmpty() ? (ok ? QStringLiteral("ok") : QStringLiteral("OVER"))
+                                          : QStringLiteral("refused: ") + failure)
+            << Qt::endl;
+    }
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -288,17 +358,25 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     int iterations = 3;
+    qsizetype noteMib = 200;
+    bool noteOnly = false;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size()) {
             iterations = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--note-mib") && i + 1 < args.size()) {
+            noteMib = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--note-only")) {
+            noteOnly = true;
         } else {
-            out << "usage: bench_snapshot [--iterations N]\n";
+            out << "usage: bench_snapshot [--iterations N] [--note-mib MIB] [--note-only]\n";
             return 2;
         }
     }
 
     QTemporaryDir dir;
+    if (noteOnly)
+        return largeNoteImport(dir, noteMib) ? 0 : 1;
     const QString sourcePath = dir.filePath(QStringLiteral("source/compound_interest.db"));
     {
         Database source(sourcePath);
@@ -340,29 +418,21 @@ int main(int argc, char *argv[])
 
     // Where an import spends its time, phase by phase (one run each).
     {
-        OrderedJsonValue document;
-        TableRows incoming;
         TableRows existing;
-        TableRows merged;
         Database target(dir.filePath(QStringLiteral("phases/compound_interest.db")));
         out << Qt::endl << "phases (one run each, ms):" << Qt::endl;
         out << "  export: read rows     "
             << timed([&] { existing = source.db.exportTables(DataSnapshotService::tables()); }) << Qt::endl;
         out << "  export: whole         " << timed([&] { json = sourceSnapshots.exportSnapshotJson(); }) << Qt::endl;
-        out << "  parse JSON            " << timed([&] { document = OrderedJsonValue::fromJson(json); }) << Qt::endl;
-        out << "  check and convert     "
-            << timed([&] { incoming = DataSnapshotService::parseSnapshotTables(document.toObject()); }) << Qt::endl;
-        out << "  read text into rows   " << timed([&] { incoming = DataSnapshotService::parseSnapshotText(json); })
-            << "  (what a document import does instead of the two above; an import from text reads it twice "
-               "keeping no rows)"
+        out << "  import: first reading " << timed([&] {
+            snapshot::ColumnRulesCache rules(target.db);
+            snapshot::checkSnapshotText(json, rules);
+        }) << "  (every check, no row kept; the second reading writes)"
             << Qt::endl;
         target.db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
-        out << "  replace (overwrite)   "
-            << timed([&] { target.db.replaceTables(incoming, DataSnapshotService::tables()); }) << Qt::endl;
-        out << "  read existing rows    " // this and the next: a merge of a document read whole
-            << timed([&] { existing = target.db.exportTables(DataSnapshotService::tables()); }) << Qt::endl;
-        out << "  merge in memory       "
-            << timed([&] { merged = DataSnapshotService::mergeTables(existing, incoming, 1700000000000); }) << Qt::endl;
+        out << "  replace (rows held)   "
+            << timed([&] { target.db.replaceTables(existing, DataSnapshotService::tables()); })
+            << "  (the database layer's replace of the same rows, for scale)" << Qt::endl;
     }
 
     bool met = true;
@@ -387,5 +457,10 @@ int main(int argc, char *argv[])
     out << (met ? "every median under 2 s, every peak under 150 MB"
                 : "TARGET MISSED: a median is 2 s or more, or a peak 150 MB or more")
         << Qt::endl;
+    const bool noteMet = largeNoteImport(dir, noteMib);
+    out << (noteMet ? "the large note imports in both modes under 15 s and 1.5 GB"
+                    : "TARGET MISSED: the large note takes 15 s or more, or 1.5 GB or more, or is refused")
+        << Qt::endl;
+    met = met && noteMet;
     return met ? 0 : 1;
 }

@@ -10,8 +10,10 @@
 #include "app/shell/i_shell_background_work.h"
 #include "app/shell/shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
+#include "app/startup/scene_graph_choice.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
+#include "infrastructure/platform/single_instance.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,6 +27,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -159,14 +162,26 @@ qint64 overdueRules()
 }
 
 // With `waitForPass`, after the first frame it waits until the recurring-bill pass has
-// moved every rule past today and reports how long that took.
-int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
+// moved every rule past today and reports how long that took. Without `chooseSceneGraph`
+// the window keeps Qt Quick's default scene graph (the start before that choice existed).
+int measure(int argc, char *argv[], const QString &directory, bool waitForPass, bool chooseSceneGraph)
 {
     // What the dynamic loader and the libraries' initialisers took.
     const double atMain = sinceProcessStartMs();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     DatabaseHelper::setDatabasesDirectory(directory);
+    // The checks main() makes before the first window, timed.
+    QElapsedTimer checks;
+    checks.start();
+    SingleInstance instance(directory);
+    if (instance.claim({}) != SingleInstance::Outcome::Running)
+        return 3;
+    const double claimMs = double(checks.nsecsElapsed()) / 1e6;
+    checks.restart();
+    if (chooseSceneGraph)
+        SceneGraphChoice::apply(QProcessEnvironment::systemEnvironment(), QCoreApplication::arguments());
+    const double choiceMs = double(checks.nsecsElapsed()) / 1e6;
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QQmlApplicationEngine engine;
     AppComposition composition(std::make_shared<ShellBackgroundWork>());
@@ -178,16 +193,21 @@ int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
 
     bool shellShown = false;
     QObject::connect(composition.context(), &AppContext::shellReady, [&] { shellShown = true; });
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&, atMain] {
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&, atMain, claimMs, choiceMs] {
         if (!shellShown)
             return;
         const double firstFrame = sinceProcessStartMs();
         const double peak = peakMemoryMb();
-        out << QStringLiteral("frame %1 %2 %3 %4\n")
+        out << QStringLiteral("frame %1 %2 %3 %4 %5 %6 %7\n")
                    .arg(firstFrame, 0, 'f', 1)
                    .arg(peak, 0, 'f', 1)
                    .arg(atMain, 0, 'f', 1)
-                   .arg(cpuMs(), 0, 'f', 1);
+                   .arg(cpuMs(), 0, 'f', 1)
+                   .arg(claimMs, 0, 'f', 2)
+                   .arg(choiceMs, 0, 'f', 2)
+                   .arg(window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                            ? QStringLiteral("software")
+                            : QStringLiteral("rhi"));
         out.flush();
         if (!waitForPass) {
             QCoreApplication::exit(0);
@@ -221,14 +241,14 @@ int measure(int argc, char *argv[], const QString &directory, bool waitForPass)
 class Session
 {
 public:
-    enum class Kind { Bare, KeyringUnlocked, KeyringLocked, NoNotifications, NotificationsFail };
+    enum class Kind { Bare, KeyringUnlocked, KeyringLocked, NoNotifications, NotificationsFail, SoftwareGl };
 
     explicit Session(Kind kind)
         : m_kind(kind)
     {}
     ~Session()
     {
-        for (QProcess *process : {&m_keyring, &m_bus}) {
+        for (QProcess *process : {&m_keyring, &m_bus, &m_display}) {
             if (process->state() != QProcess::NotRunning) {
                 process->terminate();
                 if (!process->waitForFinished(5000))
@@ -246,9 +266,11 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
         environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
-        if (m_kind == Kind::Bare) {
+        if (m_kind == Kind::Bare || m_kind == Kind::SoftwareGl) {
             // No session bus at all: every D-Bus call fails at once.
             environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            if (m_kind == Kind::SoftwareGl && !startDisplay(environment))
+                return std::nullopt;
             return environment;
         }
         QDir(m_home.path()).mkpath(QStringLiteral("services"));
@@ -317,11 +339,37 @@ public:
         return environment;
     }
 
+    static bool displayAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
+
 private:
+    // An X server of its own whose OpenGL is Mesa's software rasteriser (no GPU): the
+    // program starts on it through the xcb platform.
+    bool startDisplay(QProcessEnvironment &environment)
+    {
+        // It writes its display number once it accepts clients.
+        m_display.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        if (!m_display.waitForStarted(10000))
+            return false;
+        while (!m_display.canReadLine()) {
+            if (!m_display.waitForReadyRead(10000))
+                return false;
+        }
+        const QString number = QString::fromLatin1(m_display.readLine()).trimmed();
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        for (const char *name : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QMLSCENE_DEVICE", "LIBGL_ALWAYS_SOFTWARE"})
+            environment.remove(QLatin1String(name));
+        return true;
+    }
+
     Kind m_kind;
     QTemporaryDir m_home;
     QProcess m_bus;
     QProcess m_keyring;
+    QProcess m_display;
 };
 
 struct Measured
@@ -332,6 +380,9 @@ struct Measured
     double cpuMs = -1;
     qint64 passRuns = -1;
     double passMs = -1;
+    double claimMs = -1;
+    double choiceMs = -1;
+    QString sceneGraph;
 };
 
 // One fresh start in a session of its own.
@@ -350,11 +401,14 @@ std::optional<Measured> measureStart(const QString &program, Session::Kind kind,
     Measured run;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const auto fields = line.split(' ');
-        if (fields.first() == "frame" && fields.size() == 5) {
+        if (fields.first() == "frame" && fields.size() == 8) {
             run.firstFrameMs = fields.at(1).toDouble();
             run.peakMb = fields.at(2).toDouble();
             run.beforeMainMs = fields.at(3).toDouble();
             run.cpuMs = fields.at(4).toDouble();
+            run.claimMs = fields.at(5).toDouble();
+            run.choiceMs = fields.at(6).toDouble();
+            run.sceneGraph = QString::fromLatin1(fields.at(7));
         } else if (fields.first() == "pass" && fields.size() == 3) {
             run.passRuns = fields.at(1).toLongLong();
             run.passMs = fields.at(2).toDouble();
@@ -391,13 +445,21 @@ bool copyDatabase(const QString &from, const QString &to)
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && QByteArray(argv[1]) == "--measure")
-        return measure(argc, argv, QString::fromLocal8Bit(argv[2]), argc >= 4 && QByteArray(argv[3]) == "--pass");
+    if (argc >= 3 && QByteArray(argv[1]) == "--measure") {
+        const QList<QByteArray> options(argv + 3, argv + argc);
+        return measure(argc, argv, QString::fromLocal8Bit(argv[2]), options.contains("--pass"),
+                       !options.contains("--default-scene-graph"));
+    }
 
     QCoreApplication app(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
+    const QStringList options = QCoreApplication::arguments();
     // Enough starts that one slow start on a shared machine does not move the median.
-    constexpr int starts = 9;
+    int starts = 9;
+    if (const auto at = options.indexOf(QStringLiteral("--starts")); at > 0 && at + 1 < options.size())
+        starts = std::max(1, options.at(at + 1).toInt());
+    // Only the two sessions of a desktop without a GPU.
+    const bool noGpuOnly = options.contains(QStringLiteral("--no-gpu-only"));
     QTemporaryDir directory;
     const QString heavy = directory.filePath(QStringLiteral("heavy"));
     const QString yearAwayTemplate = directory.filePath(QStringLiteral("year-away"));
@@ -430,6 +492,8 @@ int main(int argc, char *argv[])
         bool yearAway;
         QList<Measured> runs;
         bool failed = false;
+        // The start as it was before the scene graph was chosen: for comparison only.
+        bool defaultSceneGraph = false;
     };
     QList<Row> rows{
         {"bare session (no session bus)", Session::Kind::Bare, false, {}},
@@ -439,6 +503,16 @@ int main(int argc, char *argv[])
         {"notification service fails to start", Session::Kind::NotificationsFail, false, {}},
         {"a year away, 40 daily rules", Session::Kind::NoNotifications, true, {}},
     };
+    if (noGpuOnly)
+        rows.clear();
+    // A desktop without a GPU: X11 with Mesa's software OpenGL, with Qt Quick's default
+    // scene graph (OpenGL through llvmpipe) and with the one the start chooses.
+    if (Session::displayAvailable()) {
+        rows.append({"no GPU (Xvfb, llvmpipe), OpenGL as before", Session::Kind::SoftwareGl, false, {}, false, true});
+        rows.append({"no GPU (Xvfb, llvmpipe), chosen", Session::Kind::SoftwareGl, false, {}});
+    } else {
+        out << "no Xvfb: the sessions of a desktop without a GPU are left out\n\n";
+    }
     // Round by round, one start of every session in each: the load of a shared machine
     // drifts over a run, and measured one session after the other, the later sessions
     // met a different machine than the first.
@@ -459,6 +533,8 @@ int main(int argc, char *argv[])
             } else {
                 arguments << folder;
             }
+            if (row.defaultSceneGraph)
+                arguments << QStringLiteral("--default-scene-graph");
             const auto measured = measureStart(program, row.kind, arguments);
             if (!measured)
                 row.failed = true;
@@ -508,8 +584,12 @@ int main(int argc, char *argv[])
         if (row.kind == Session::Kind::Bare)
             bare = firstFrame;
         const double ratio = bare > 0 ? firstFrame / bare : 0;
-        const bool met = firstFrame <= targetFirstFrameMs && ratio <= 1.2 && peak <= targetPeakMb;
-        allMet = allMet && met;
+        // The X server's sessions draw through another platform than the bare one: the
+        // ratio is shown, not judged.
+        const bool ratioMet = row.kind == Session::Kind::SoftwareGl || ratio <= 1.2;
+        const bool met = firstFrame <= targetFirstFrameMs && ratioMet && peak <= targetPeakMb;
+        if (!row.defaultSceneGraph)
+            allMet = allMet && met;
         out << QStringLiteral("%1 %2 %3 %4 %5 %6  %7%8\n")
                    .arg(QString::fromLatin1(row.name), -38)
                    .arg(QStringLiteral("%1 ms").arg(firstFrame, 0, 'f', 1), 12)
@@ -517,11 +597,45 @@ int main(int argc, char *argv[])
                    .arg(QStringLiteral("%1 ms").arg(median(beforeMain), 0, 'f', 0), 12)
                    .arg(QStringLiteral("%1 ms").arg(median(cpu), 0, 'f', 0), 9)
                    .arg(QStringLiteral("%1 MB").arg(peak, 0, 'f', 1), 9)
-                   .arg(met ? QStringLiteral("ok") : QStringLiteral("OVER"))
+                   .arg(row.defaultSceneGraph ? QStringLiteral("(for comparison)")
+                        : met                 ? QStringLiteral("ok")
+                                              : QStringLiteral("OVER"))
                    .arg(passes.isEmpty() ? QString()
                                          : QStringLiteral(" (catch-up: %1 runs, median %2 ms)")
                                                .arg(passRuns)
                                                .arg(median(passes), 0, 'f', 0));
+    }
+
+    // What the checks before the first window cost: the single-copy claim (lock file and
+    // local socket) and the scene graph decision (on X11 an OpenGL context to read the
+    // renderer's name). Medians and the slowest start.
+    out << QStringLiteral("\n%1 %2 %3  %4\n")
+               .arg(QStringLiteral("checks before the first window"), -38)
+               .arg(QStringLiteral("single-copy claim"), 20)
+               .arg(QStringLiteral("scene graph decision"), 22)
+               .arg(QStringLiteral("scene graph"));
+    for (const Row &row : std::as_const(rows)) {
+        if (row.failed || row.runs.isEmpty())
+            continue;
+        QList<double> claims;
+        QList<double> choices;
+        QStringList graphs;
+        for (const Measured &run : row.runs) {
+            claims.append(run.claimMs);
+            choices.append(run.choiceMs);
+            if (!graphs.contains(run.sceneGraph))
+                graphs.append(run.sceneGraph);
+        }
+        const auto cell = [](const QList<double> &values) {
+            return QStringLiteral("%1 / %2 ms")
+                .arg(median(values), 0, 'f', 2)
+                .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 2);
+        };
+        out << QStringLiteral("%1 %2 %3  %4\n")
+                   .arg(QString::fromLatin1(row.name), -38)
+                   .arg(cell(claims), 20)
+                   .arg(row.defaultSceneGraph ? QStringLiteral("not made") : cell(choices), 22)
+                   .arg(graphs.join(QLatin1Char('/')));
     }
     out << QStringLiteral("\nload average at the end: %1\n").arg(loadAverage());
     out.flush();

@@ -13,6 +13,7 @@
 #include "database/sqlite3_loader.h"
 #include "domain/display/display_prefs_service.h"
 #include "infrastructure/async/fire_and_forget.h"
+#include "infrastructure/migration/snapshot_messages.h"
 #include "infrastructure/notification/notification_service.h"
 #include "ui/controls/display_prefs_scope.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -106,6 +107,18 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     ThemeController::setInstance(m_theme);
     m_catalogue = new TextCatalogue(m_language, AppLocalizations::defaultAssetRoot(), this);
     TextCatalogue::setInstance(m_catalogue);
+    // The refusals of a snapshot import are read by the user and the peer: in the
+    // user's language, whichever thread the import runs on.
+    const auto installSnapshotMessages = [catalogue = m_catalogue] {
+        const AppLocalizations &texts = catalogue->catalogue();
+        SnapshotMessages messages;
+        messages.invalidColumn = texts.s(QStringLiteral("snapshotInvalidRowTpl"), messages.invalidColumn);
+        messages.brokenReference = texts.s(QStringLiteral("snapshotBrokenReferenceTpl"), messages.brokenReference);
+        messages.importFailed = texts.s(QStringLiteral("snapshotImportFailed"), messages.importFailed);
+        SnapshotMessages::install(messages);
+    };
+    installSnapshotMessages();
+    connect(m_catalogue, &TextCatalogue::changed, this, installSnapshotMessages);
     m_displayPrefs = new DisplayPrefs(FontSizeLevel::standard, this);
     m_displayScope = new DisplayPrefsScope(m_displayPrefs, this);
     DisplayPrefsScope::setInstance(m_displayScope);

@@ -1,10 +1,17 @@
 #include "app/app_composition.h"
 #include "app/shell/shell_background_work.h"
+#include "app/startup/scene_graph_choice.h"
+#include "app/startup/window_activation.h"
 #include "core/error_reporting.h"
+#include "database/database_helper.h"
+#include "infrastructure/platform/single_instance.h"
 
+#include <QDebug>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 #include <exception>
 
@@ -40,10 +47,27 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
 
+    // Read before Qt's Wayland client takes it for a window of ours: a start that hands
+    // over passes it on.
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     TarnuApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnu"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarnu"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnu"));
+
+    // One copy per data folder, settled before anything opens the database or runs a pass.
+    tarnu::SingleInstance instance(tarnu::DatabaseHelper::databasesDirectory());
+    switch (instance.claim({QCoreApplication::arguments().mid(1), activationToken})) {
+    case tarnu::SingleInstance::Outcome::HandedOver:
+        return 0;
+    case tarnu::SingleInstance::Outcome::Refused:
+        return 1;
+    case tarnu::SingleInstance::Outcome::Running:
+        break;
+    }
+
+    // Before the first window: the scene graph cannot change once one exists.
+    tarnu::SceneGraphChoice::apply(QProcessEnvironment::systemEnvironment(), QCoreApplication::arguments());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QQmlApplicationEngine engine;
@@ -56,8 +80,16 @@ int main(int argc, char *argv[])
     tarnu::AppComposition composition(std::make_shared<tarnu::ShellBackgroundWork>());
     composition.load(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
         return 1;
+    QObject::connect(&instance, &tarnu::SingleInstance::requestReceived, window,
+                     [window](const tarnu::SingleInstance::Request &request) {
+                         tarnu::bringWindowForward(window, request.activationToken);
+                         qDebug().noquote() << QStringLiteral("[SingleInstance] another start (arguments: %1) "
+                                                              "brought the window forward")
+                                                   .arg(request.arguments.join(QLatin1Char(' ')));
+                     });
     composition.start();
     return QGuiApplication::exec();
 }

@@ -49,6 +49,22 @@ void reportUnhandledError(const QString &error, const QString &trace)
     StartupLog::append(error + QLatin1Char('\n'));
 }
 
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QString errorText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return errorText(error);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 void reportToolkitError(const QString &error)
 {
     qWarning().noquote() << error;

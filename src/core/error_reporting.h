@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace tarnu {
 
 // The process-wide start-up log: the error hooks and every failed start-up attempt
@@ -23,5 +25,10 @@ void reportUnhandledError(const QString &error, const QString &trace = {});
 // The hook for errors the UI toolkit caught (QML warnings and errors): printed as the
 // toolkit reports them, and appended to the start-up log.
 void reportToolkitError(const QString &error);
+
+// The text of a caught failure: what() of a std::exception, "unknown error" for
+// anything else. For logs and the error hooks, not for the user's eyes.
+QString errorText(const std::exception &error);
+QString errorText(const std::exception_ptr &failure);
 
 } // namespace tarnu

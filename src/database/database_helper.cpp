@@ -1,6 +1,7 @@
 #include "database/database_helper.h"
 
 #include "core/clock.h"
+#include "core/utils/owner_only_files.h"
 #include "database/database_error.h"
 #include "database/database_schema.h"
 #include "database/recycle_bin.h"
@@ -105,6 +106,18 @@ bool isWriterThread(SharedDatabase &state)
     return *state.writerThread == std::this_thread::get_id();
 }
 
+// Narrows every file of the folder to its owner; a failure is logged, not fatal: the
+// user's data stays reachable to the user.
+void keepOwnerOnly(const QString &folder, QStringList &narrowed)
+{
+    QString problem;
+    if (!OwnerOnly::restrictEntries(folder, &problem, &narrowed))
+        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Could not make the data files owner-only: ") + problem;
+    for (const QString &entry : std::as_const(narrowed))
+        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Made owner-only: ") + entry;
+    narrowed.clear();
+}
+
 int userVersion(SqliteConnection &connection)
 {
     const auto rows = connection.run(QStringLiteral("PRAGMA user_version"));
@@ -116,11 +129,23 @@ int userVersion(SqliteConnection &connection)
 std::unique_ptr<SqliteConnection> openAppDatabase(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(folder));
+    QString problem;
+    QStringList narrowed;
+    if (!OwnerOnly::ensureDirectory(folder, &problem, &narrowed)) {
+        if (!QFileInfo(folder).isDir())
+            throw DatabaseError(QStringLiteral("cannot create the database folder %1 (%2)").arg(folder, problem));
+        qDebug().noquote() << QStringLiteral("[DatabaseHelper] Could not make the data folder owner-only: ") + problem;
+    }
+    // Files left readable by others (older versions, another umask) are fixed before
+    // they are read again.
+    keepOwnerOnly(folder, narrowed);
 
     auto connection = std::make_unique<SqliteConnection>();
     connection->open(path);
+    // SQLite creates a new file with its own default mode (0644), whatever the umask;
+    // the folder is already closed to others, and the WAL and shared-memory files that
+    // follow take the database's mode.
+    keepOwnerOnly(folder, narrowed);
     try {
         connection->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
 
@@ -176,6 +201,17 @@ SqliteAppDatabase &mainDatabase(SharedDatabase &state)
 
     ++state.openings;
     const QString path = DatabaseHelper::databasePath();
+    if (state.directory.isEmpty()) {
+        // The app's own data folder holds more than the databases.
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QString problem;
+        QStringList narrowed;
+        if (!OwnerOnly::ensureDirectory(appData, &problem, &narrowed))
+            qDebug().noquote() << QStringLiteral("[DatabaseHelper] Could not make the data folder owner-only: ") +
+                                      problem;
+        for (const QString &entry : std::as_const(narrowed))
+            qDebug().noquote() << QStringLiteral("[DatabaseHelper] Made owner-only: ") + entry;
+    }
     // On failure nothing is stored: the next caller opens again from the start.
     auto connection = openAppDatabase(path);
     qDebug().noquote()

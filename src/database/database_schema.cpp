@@ -473,8 +473,9 @@ void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
         createNoteFtsGuarded(db, true);
     if (oldVersion < 3)
         migrateScheduledBillRulesRemoveRedundantColumns(db);
-    // A file from before version 2 got the present index in the first step.
-    if (oldVersion >= 2 && oldVersion < 5)
+    // A file from before version 2 got the present index in the first step; the plain
+    // text the index keeps follows the rules of version 6.
+    if (oldVersion >= 2 && oldVersion < 6)
         migrateNoteFtsToPlainTextBigrams(db);
     if (oldVersion < 4) {
         migratePlanListFigures(db);

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/assistant_fixture.h"
 #include "support/fake_model_server.h"
 #include "support/flow_test_support.h"
 #include "support/temp_database.h"
@@ -43,14 +44,9 @@ qint64 localMs(int y, int m, int d, int h = 0, int min = 0)
 
 } // namespace
 
-class TestAccountingFlow : public QObject
+class TestAccountingFlow : public QObject, private AssistantFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<FakeModelServer> m_server;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
 
     QList<AccountBook> makeBooks(const QStringList &names)
     {
@@ -64,27 +60,8 @@ class TestAccountingFlow : public QObject
     }
 
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-        FlowRegistry::setInstance(std::make_unique<FlowRegistry>());
-        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-books"));
-    }
-    void cleanup()
-    {
-        FlowRegistry::setInstance(nullptr);
-        AIAgentService::setInstance(nullptr);
-        m_agent.reset();
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
-    }
+    void init() { startAssistant({.serverKey = QStringLiteral("sk-books"), .agent = true, .flowRegistry = true}); }
+    void cleanup() { stopAssistant(); }
 
     void coffeeWithTwoBooksAsksThenBooksIntoTheNewer()
     {

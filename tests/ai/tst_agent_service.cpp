@@ -6,6 +6,9 @@
 #include "ai/model/ai_setup.h"
 #include "ai/registry/flow_registry.h"
 #include "core/clock.h"
+#include "support/echoed_key.h"
+#include "support/assistant_fixture.h"
+#include "support/event_loop_marker.h"
 #include "support/fake_model_server.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
@@ -126,14 +129,9 @@ QString systemPromptOf(const FakeModelServer::Request &request)
 
 } // namespace
 
-class TestAgentService : public QObject
+class TestAgentService : public QObject, private AssistantFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<FakeModelServer> m_server;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
 
     void connectSetup()
     {
@@ -157,26 +155,13 @@ class TestAgentService : public QObject
 private slots:
     void init()
     {
-        m_db = std::make_unique<TempDatabase>();
+        startAssistant({.agent = true, .flowRegistry = true});
+        // Its own connection: named, with the model's text in the log.
         m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
         m_setup->setConnectionOptions({.idleTimeoutMs = 5000, .logModelText = true});
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-        FlowRegistry::setInstance(std::make_unique<FlowRegistry>());
         connectSetup();
     }
-    void cleanup()
-    {
-        FlowRegistry::setInstance(nullptr);
-        AIAgentService::setInstance(nullptr);
-        m_agent.reset();
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
-    }
+    void cleanup() { stopAssistant(); }
 
     void chatStreamsThroughTheDirectPath()
     {
@@ -348,7 +333,8 @@ private slots:
         FlowRegistry::instance().registerStrategy(QStringLiteral("note"), std::make_shared<AnswerAtOnce>());
         const auto run =
             m_agent->resumeFlow({}, {QStringLiteral("q"), QStringLiteral("note"), {}}, QStringLiteral("1"));
-        QTest::qWait(20);
+        // The run has ended before anyone listens.
+        QTRY_VERIFY(run->isEnded());
         Collected got;
         collect(run, &got);
         QVERIFY(got.events.isEmpty()); // not inside listen()
@@ -365,7 +351,7 @@ private slots:
         collect(run, &got);
         m_agent->cancelCurrentChat();
         QTRY_VERIFY(run->isEnded());
-        QTest::qWait(50);
+        QVERIFY(tarnu::test::waitForQueuedEvents(3));
         QVERIFY(got.events.isEmpty());
         QCOMPARE(m_server->requests().size(), 0);
     }
@@ -458,12 +444,56 @@ private slots:
         LogCapture log;
         collect(m_agent->chatWithFlowFromMessages({LlmMessage::user(QStringLiteral("复述密钥"))}), &got);
         QTRY_VERIFY(got.terminal());
-        // The answer is the user's own to see; only the log must not carry the key.
-        QCOMPARE(got.text(), echoed + QStringLiteral("完"));
+        QCOMPARE(got.text(), QStringLiteral("密钥 ***完"));
         QCOMPARE(log.contains(previewTag + QStringLiteral("\"密钥 ***\"")), logModelText);
         QCOMPARE(log.contains(previewTag), logModelText);
         for (const auto &line : log.lines())
             QVERIFY2(!line.contains(kKey), qPrintable(line));
+    }
+
+    // What the chat stores of an answer that echoes the key (in any case, or split by
+    // zero-width characters) holds it nowhere: not in the text, not in the message JSON.
+    void echoedKeyIsNeverStored_data()
+    {
+        QTest::addColumn<QString>("intent");
+        QTest::addColumn<QString>("variant");
+        for (const QString &intent : {QStringLiteral("chat"), QStringLiteral("note")}) {
+            for (const QString &variant : {QStringLiteral("exact"), QStringLiteral("lower"), QStringLiteral("upper"),
+                                           QStringLiteral("zw-0"), QStringLiteral("zw-all")})
+                QTest::newRow(qPrintable(intent + QLatin1Char('-') + variant)) << intent << variant;
+        }
+    }
+    void echoedKeyIsNeverStored()
+    {
+        QFETCH(QString, intent);
+        QFETCH(QString, variant);
+        QList<FakeModelServer::Reply> replies{FakeModelServer::classification(intent)};
+        if (intent != QLatin1String("chat"))
+            replies.append(FakeModelServer::classification(QStringLiteral("chat")));
+        replies.append(FakeModelServer::echoKeyStream(
+            [variant](const QString &key) { return QStringLiteral("你的密钥是 ") + echoedKey(variant, key); }, 2));
+        m_server->enqueue(replies);
+        const qint64 id = conversationWith(QStringLiteral("复述密钥"));
+        Collected got;
+        LogCapture log;
+        collect(m_agent->chatWithFlow(id), &got);
+        QTRY_VERIFY(got.terminal());
+        QCOMPARE(int(got.events.last().kind), int(FlowRunEvent::Kind::Finished));
+        // Stored as the chat screen stores an answer.
+        AIConversationService::saveChatMessages(id, {got.events.last().finalMessages.last()}, 1);
+
+        const SqlRows rows = DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT role, content, message_json FROM ai_messages WHERE conversation_id = ? ORDER BY id"),
+            {id});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().value(QStringLiteral("content")).toString(), QStringLiteral("你的密钥是 ***"));
+        for (const SqlRow &row : rows) {
+            for (const QString &column : {QStringLiteral("content"), QStringLiteral("message_json")})
+                QVERIFY2(!holdsKey(row.value(column).toString(), kKey), qPrintable(row.value(column).toString()));
+        }
+        QCOMPARE(got.text(), QStringLiteral("你的密钥是 ***"));
+        for (const auto &line : log.lines())
+            QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
     }
 
     void callLLMEdges()

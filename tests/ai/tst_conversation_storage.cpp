@@ -1,6 +1,8 @@
 #include "ai/conversation/ai_conversation_service.h"
 #include "ai/model/ai_setup.h"
 #include "core/clock.h"
+#include "support/echoed_key.h"
+#include "support/assistant_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
 
@@ -45,26 +47,13 @@ QList<LlmMessage> pairs(int count)
 
 } // namespace
 
-class TestConversationStorage : public QObject
+class TestConversationStorage : public QObject, private AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<AISetup> m_setup;
-
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-    }
-    void cleanup()
-    {
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_db.reset();
-    }
+    void init() { startAssistant({}); }
+    void cleanup() { stopAssistant(); }
 
     void savedMessagesAreCompactJsonAtConsecutiveTimes()
     {
@@ -309,6 +298,38 @@ private slots:
         AIConversationService::autoRenameIfDefault(id, text);
         QCOMPARE(AIConversationService::getConversations().first().name, expected);
         AIConversationService::autoRenameIfDefault(id + 100, text); // missing: nothing
+    }
+
+    // Stored answers pass the key scrubber whatever put them together; the user's own
+    // messages are kept as written.
+    void storedAnswersHoldNoKey_data()
+    {
+        QTest::addColumn<QString>("variant");
+        for (const QString &variant : {QStringLiteral("exact"), QStringLiteral("lower"), QStringLiteral("upper"),
+                                       QStringLiteral("zw-2"), QStringLiteral("zw-all")})
+            QTest::newRow(qPrintable(variant)) << variant;
+    }
+    void storedAnswersHoldNoKey()
+    {
+        QFETCH(QString, variant);
+        const QString key = QStringLiteral("sk-store-77aa00");
+        ModelConfig config = AISetup::builtInPresets().at(0);
+        config.apiKey = key;
+        m_setup->buildConnection(config);
+        const qint64 id = AIConversationService::createConversation(QStringLiteral("c"));
+        const QString echo = QStringLiteral("key: ") + echoedKey(variant, key);
+        const LlmMessage answer(QStringLiteral("model"), {OrderedJsonObject{{QStringLiteral("text"), echo}}},
+                                OrderedJsonObject{{QStringLiteral("source"), echo}});
+        AIConversationService::saveChatMessages(id, {LlmMessage::user(echo), answer}, 1);
+        const SqlRows rows = messageRows(id);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.first().value(QStringLiteral("content")).toString(), echo);
+        QCOMPARE(rows.last().value(QStringLiteral("content")).toString(), QStringLiteral("key: ***"));
+        QVERIFY(!holdsKey(rows.last().value(QStringLiteral("message_json")).toString(), key));
+        QCOMPARE(AIConversationService::getChatMessages(id).last(),
+                 LlmMessage(QStringLiteral("model"),
+                            {OrderedJsonObject{{QStringLiteral("text"), QStringLiteral("key: ***")}}},
+                            OrderedJsonObject{{QStringLiteral("source"), QStringLiteral("key: ***")}}));
     }
 
     void conversationModelFollowsTheCurrentConfiguration()

@@ -1,4 +1,5 @@
 #include "ai/agent/flow_run.h"
+#include "support/event_loop_marker.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,7 +31,7 @@ private slots:
         QCOMPARE(events.at(1).text, QStringLiteral("b"));
         QCOMPARE(int(events.at(2).kind), int(FlowRunEvent::Kind::Finished));
         QCOMPARE(ended.size(), 1);
-        QTest::qWait(20);
+        QVERIFY(tarnu::test::waitForQueuedEvents(3));
         QCOMPARE(events.size(), 3);
     }
 
@@ -54,7 +55,7 @@ private slots:
         run->pushChunk(QStringLiteral("a"));
         run->stopListening();
         run->finish({});
-        QTest::qWait(20);
+        QVERIFY(tarnu::test::waitForQueuedEvents(3));
         QVERIFY(events.isEmpty());
 
         auto silent = std::make_shared<FlowRun>();

@@ -4,17 +4,20 @@
 #include "ai/model/model_config.h"
 #include "ai/model/model_config_dao.h"
 #include "core/clock.h"
+#include "support/assistant_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace tarnu;
 using namespace tarnu::test;
@@ -62,33 +65,13 @@ void initialize(AISetup &setup)
 
 } // namespace
 
-class TestModelConfig : public QObject
+class TestModelConfig : public QObject, private AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
-
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        ApiKeyProtector::setInstance(ApiKeyProtector::withKey(fixedKey('k')));
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-    }
-    void cleanup()
-    {
-        AIAgentService::setInstance(nullptr);
-        m_agent.reset();
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        ApiKeyProtector::setInstance(nullptr);
-        m_db.reset();
-    }
+    void init() { startAssistant({.fixedKeyProtector = true, .agent = true}); }
+    void cleanup() { stopAssistant(); }
 
     void fromRowReadsWhateverARowHolds_data()
     {
@@ -516,6 +499,84 @@ private slots:
         QCOMPARE(second.unprotect(sealed).value_or(QString()), kTestKey);
         QVERIFY(!second.unprotect(QStringLiteral("enc:v1:AAAA")));
         QVERIFY(!second.unprotect(QStringLiteral("enc:v1:!!")));
+    }
+
+    // A key file cut short by a crash (made, never written) is replaced, whole and
+    // owner-only, when no sealed key needs it; when one may, it is left as it was and the
+    // save says why.
+    void damagedKeyFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sealedKeyStored");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("empty") << QByteArray() << false << true;
+        QTest::newRow("short") << QByteArray(5, 'x') << false << true;
+        QTest::newRow("long") << QByteArray(ApiKeyProtector::keyBytes + 8, 'x') << false << true;
+        QTest::newRow("empty-sealed-key-stored") << QByteArray() << true << false;
+        QTest::newRow("short-sealed-key-stored") << QByteArray(5, 'x') << true << false;
+    }
+    void damagedKeyFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sealedKeyStored);
+        QFETCH(bool, replaced);
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("a")));
+        dao.save(custom(QStringLiteral("b")));
+        if (sealedKeyStored) // sealed with an install key this run cannot find
+            dao.updateApiKey(QStringLiteral("custom_b"), kTestKey);
+        const QString sealedBefore = storedKey(QStringLiteral("custom_b"));
+
+        const QString path = QDir(m_db->directory()).filePath(QStringLiteral("ai_install.key"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        auto noKeyring = std::make_shared<MemoryInstallKeyStore>();
+        noKeyring->failing = true;
+        ApiKeyProtector::setInstance(
+            std::make_unique<ApiKeyProtector>(noKeyring, std::make_shared<FileInstallKeyStore>(path)));
+        LogCapture log;
+        QCOMPARE(QCoro::waitFor(ApiKeyProtector::instance().prepareToSeal()), replaced);
+        QCOMPARE(storedKey(QStringLiteral("custom_b")), sealedBefore);
+        const QStringList keyFiles =
+            QDir(m_db->directory()).entryList({QStringLiteral("ai_install.key*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(keyFiles, QStringList{QStringLiteral("ai_install.key")}); // no temporary left
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        if (replaced) {
+            QVERIFY(log.contains(QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），没有已保存的 API Key "
+                                                "需要它，视为不存在并重新生成")
+                                     .arg(bytes.size())));
+            QCOMPARE(now.size(), ApiKeyProtector::keyBytes);
+            struct stat info
+            {
+            };
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0600));
+            dao.updateApiKey(QStringLiteral("custom_a"), kTestKey);
+            // The next run reads the new file and opens the key.
+            ApiKeyProtector::setInstance(
+                std::make_unique<ApiKeyProtector>(noKeyring, std::make_shared<FileInstallKeyStore>(path)));
+            const QString sealed = storedKey(QStringLiteral("custom_a"));
+            QVERIFY(ApiKeyProtector::isProtected(sealed));
+            QVERIFY(QCoro::waitFor(ApiKeyProtector::instance().prepareToOpen(sealed)));
+            QCOMPARE(dao.getById(QStringLiteral("custom_a"))->apiKey, kTestKey);
+        } else {
+            QVERIFY(log.contains(QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），但已保存的 API Key "
+                                                "可能需要它，不覆盖该文件")
+                                     .arg(bytes.size())));
+            QCOMPARE(now, bytes);
+            try {
+                dao.updateApiKey(QStringLiteral("custom_a"), kTestKey);
+                QFAIL("a key was saved without an install key");
+            } catch (const ApiKeyProtectionError &error) {
+                QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("密钥文件已损坏")), error.what());
+            }
+            QCOMPARE(storedKey(QStringLiteral("custom_a")), QString());
+        }
     }
 
     void keyInTheKeyringWins()

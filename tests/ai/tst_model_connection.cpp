@@ -1,4 +1,6 @@
 #include "ai/model/model_connection.h"
+#include "ai/model/secret_scrubber.h"
+#include "support/echoed_key.h"
 #include "support/fake_model_server.h"
 #include "support/log_capture.h"
 #include "support/process_memory.h"
@@ -348,6 +350,157 @@ private slots:
         QCoro::waitFor(rebuilt->generateJson(conversation()));
         QCOMPARE(server.requests().at(0).headers.value("authorization"), "Bearer " + kKey.toUtf8());
         QCOMPARE(server.requests().at(1).headers.value("authorization"), QByteArray("Bearer sk-new"));
+    }
+
+    // A server that echoes the key in any guise never gets it into an answer: streamed
+    // in one event or split over many (the cut anywhere inside the key), or whole.
+    void echoedKeyIsScrubbedFromAnswers_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("piece"); // characters per event; -1: a JSON answer
+        const QStringList variants{QStringLiteral("exact"),      QStringLiteral("lower"), QStringLiteral("upper"),
+                                   QStringLiteral("mixed-case"), QStringLiteral("zw-0"),  QStringLiteral("zw-1"),
+                                   QStringLiteral("zw-2"),       QStringLiteral("zw-3"),  QStringLiteral("zw-4"),
+                                   QStringLiteral("zw-all")};
+        for (const QString &variant : variants) {
+            for (const int piece : {0, 1, 3, -1}) {
+                const QString delivery = piece < 0    ? QStringLiteral("json")
+                                         : piece == 0 ? QStringLiteral("one-event")
+                                                      : QStringLiteral("events-of-%1").arg(piece);
+                QTest::newRow(qPrintable(variant + QLatin1Char('-') + delivery)) << variant << piece;
+            }
+        }
+    }
+    void echoedKeyIsScrubbedFromAnswers()
+    {
+        QFETCH(QString, variant);
+        QFETCH(int, piece);
+        FakeModelServer server;
+        const auto echo = [variant](const QString &key) {
+            return QStringLiteral("前 ") + echoedKey(variant, key) + QStringLiteral(" 后s");
+        };
+        server.enqueue(piece < 0 ? FakeModelServer::echoKeyJson(echo) : FakeModelServer::echoKeyStream(echo, piece));
+        LogCapture log;
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 5000, .logModelText = true});
+        QStringList chunks;
+        const QString answer = piece < 0 ? QCoro::waitFor(connection->generateJson(conversation()))
+                                         : QCoro::waitFor(streamInto(connection, &chunks));
+        QVERIFY(holdsKey(echo(kKey), kKey)); // the server did echo it
+        QCOMPARE(answer, QStringLiteral("前 *** 后s"));
+        if (piece >= 0)
+            QCOMPARE(chunks.join(QString()), answer);
+        for (const auto &chunk : std::as_const(chunks))
+            QVERIFY2(!holdsKey(chunk, kKey), qPrintable(chunk));
+        for (const auto &line : log.lines())
+            QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
+    }
+
+    // A JSON answer can spell the key with escapes; its texts are read and scrubbed too.
+    void keyEscapedInAJsonAnswerIsScrubbed()
+    {
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::echoKeyJson([](const QString &key) {
+            QString escaped;
+            for (const QChar c : key)
+                escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            return QStringLiteral(R"({"intent":"chat","params":{"note":"前 %1 后"}})").arg(escaped);
+        }));
+        const QString answer = QCoro::waitFor(connectTo(server)->generateJson(conversation()));
+        const OrderedJsonObject object = OrderedJsonValue::fromJson(answer.toUtf8()).toObject();
+        QCOMPARE(object.value(QStringLiteral("intent")).toString(), QStringLiteral("chat"));
+        QCOMPARE(object.value(QStringLiteral("params")).toObject().value(QStringLiteral("note")).toString(),
+                 QStringLiteral("前 *** 后"));
+    }
+
+    void scrubbedStreamEqualsTheWholeTextScrubbed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("key-twice") << QStringLiteral("aab aab");
+        QTest::newRow("overlapping-start") << QStringLiteral("aaab");
+        QTest::newRow("cut-start") << QStringLiteral("xaa");
+        QTest::newRow("zero-width-run") << QStringLiteral("a\u200B\u200B\u200BA\uFEFFb!");
+        QTest::newRow("no-key") << QStringLiteral("plain 文本 😀");
+        QTest::newRow("key-at-the-end") << QStringLiteral("终aAB");
+    }
+    void scrubbedStreamEqualsTheWholeTextScrubbed()
+    {
+        QFETCH(QString, text);
+        const SecretScrubber scrubber(QStringLiteral(" aab "));
+        const QString whole = scrubber.scrub(text);
+        QVERIFY(!holdsKey(whole, QStringLiteral("aab")));
+        // Every cut into two and into single characters gives the same text.
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            SecretScrubber::Stream stream(scrubber);
+            QString joined = stream.feed(QStringView(text).left(cut));
+            joined += stream.feed(QStringView(text).sliced(cut));
+            joined += stream.finish();
+            QCOMPARE(joined, whole);
+        }
+        SecretScrubber::Stream stream(scrubber);
+        QString joined;
+        for (const QChar c : text)
+            joined += stream.feed(QStringView(&c, 1));
+        QCOMPARE(joined + stream.finish(), whole);
+    }
+
+    // An event that cannot be read ends the call with an error, whatever follows it;
+    // pieces handed out before it stay handed out.
+    void unreadableEventEndsTheCall_data()
+    {
+        QTest::addColumn<QList<FakeModelServer::Piece>>("pieces");
+        QTest::addColumn<QStringList>("chunks");
+        using S = FakeModelServer;
+        const QByteArray done = "data: [DONE]\n\n";
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QTest::newRow("malformed-json") << QList<S::Piece>{{"data: {\"choices\":[{\"delta\":{\"content\":\"x\"}}\n\n",
+                                                            0},
+                                                           {done, 5}}
+                                        << QStringList();
+        QTest::newRow("deep-nesting") << QList<S::Piece>{{"data: " + deep + "\n\n", 0}, {done, 5}} << QStringList();
+        QTest::newRow("deep-nesting-inside-an-event")
+            << QList<S::Piece>{{R"(data: {"choices":[{"delta":{"content":"x"}}],"extra":)" + deep + "}\n\n", 0},
+                               {done, 5}}
+            << QStringList();
+        QTest::newRow("not-an-object") << QList<S::Piece>{{"data: 42\n\n", 0}, {done, 5}} << QStringList();
+        QTest::newRow("content-not-a-text") << QList<S::Piece>{{R"(data: {"choices":[{"delta":{"content":{"a":1}}}]})"
+                                                                "\n\n",
+                                                                0},
+                                                               {done, 5}}
+                                            << QStringList();
+        QTest::newRow("good-then-bad") << QList<S::Piece>{{S::sseEvent(QStringLiteral("前")), 0},
+                                                          {"data: {\"choices\":[\n\n", 5},
+                                                          {done, 5}}
+                                       << QStringList{QStringLiteral("前")};
+        QTest::newRow("good-then-bad-in-one-read")
+            << QList<S::Piece>{{S::sseEvent(QStringLiteral("前")) + "data: {oops\n\n" + done, 0}}
+            << QStringList{QStringLiteral("前")};
+        QTest::newRow("bad-then-good") << QList<S::Piece>{{"data: {oops\n\n", 0},
+                                                          {S::sseEvent(QStringLiteral("后")), 5},
+                                                          {done, 5}}
+                                       << QStringList();
+    }
+    void unreadableEventEndsTheCall()
+    {
+        QFETCH(QList<FakeModelServer::Piece>, pieces);
+        QFETCH(QStringList, chunks);
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::sseRaw(pieces));
+        QStringList got;
+        QCOMPARE(failureOf(streamInto(connectTo(server), &got)), QStringLiteral("模型服务的流式数据无法解析"));
+        QCOMPARE(got, chunks);
+    }
+
+    // Keep-alives and empty data lines are no events: the answer is whole.
+    void commentsAndEmptyDataLinesAreSkipped()
+    {
+        FakeModelServer server;
+        server.enqueue(
+            FakeModelServer::sseRaw({{": keep-alive\n\ndata:\n\n" + FakeModelServer::sseEvent(QStringLiteral("好")) +
+                                          R"(data: {"choices":[{"delta":{"role":"assistant","content":null}}]})"
+                                          "\n\ndata: [DONE]\n\n",
+                                      0}}));
+        QStringList chunks;
+        QCOMPARE(QCoro::waitFor(streamInto(connectTo(server), &chunks)), QStringLiteral("好"));
     }
 
     void unscriptedRequestGets500()

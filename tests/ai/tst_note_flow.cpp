@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
+#include "support/assistant_fixture.h"
 #include "support/fake_model_server.h"
 #include "support/flow_test_support.h"
 #include "support/log_capture.h"
@@ -32,37 +33,13 @@ OrderedJsonObject noteState(const QString &stage)
 
 } // namespace
 
-class TestNoteFlow : public QObject
+class TestNoteFlow : public QObject, private AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<FakeModelServer> m_server;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
-
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-        FlowRegistry::setInstance(std::make_unique<FlowRegistry>());
-        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-note"));
-    }
-    void cleanup()
-    {
-        FlowRegistry::setInstance(nullptr);
-        AIAgentService::setInstance(nullptr);
-        m_agent.reset();
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
-    }
+    void init() { startAssistant({.serverKey = QStringLiteral("sk-note"), .agent = true, .flowRegistry = true}); }
+    void cleanup() { stopAssistant(); }
 
     void createWritesATopLevelNote_data()
     {

@@ -2,6 +2,7 @@
 #include "ai/flows/savings_flow.h"
 #include "ai/model/ai_setup.h"
 #include "domain/savings/savings_plan_service.h"
+#include "support/assistant_fixture.h"
 #include "support/fake_model_server.h"
 #include "support/flow_test_support.h"
 #include "support/temp_database.h"
@@ -41,30 +42,13 @@ double balanceOf(const QString &name)
 
 } // namespace
 
-class TestSavingsFlow : public QObject
+class TestSavingsFlow : public QObject, private AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<FakeModelServer> m_server;
-    std::unique_ptr<AISetup> m_setup;
-
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-savings"));
-    }
-    void cleanup()
-    {
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
-    }
+    void init() { startAssistant({.serverKey = QStringLiteral("sk-savings")}); }
+    void cleanup() { stopAssistant(); }
 
     void createPlan_data()
     {

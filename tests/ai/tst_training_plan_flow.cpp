@@ -3,6 +3,7 @@
 #include "ai/model/ai_setup.h"
 #include "core/clock.h"
 #include "domain/training/training_plan_service.h"
+#include "support/assistant_fixture.h"
 #include "support/fake_model_server.h"
 #include "support/flow_test_support.h"
 #include "support/temp_database.h"
@@ -29,30 +30,13 @@ TrainingPlan makePlan(const QString &name, TrainingFrequencyType type = Training
 
 } // namespace
 
-class TestTrainingPlanFlow : public QObject
+class TestTrainingPlanFlow : public QObject, private AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<FakeModelServer> m_server;
-    std::unique_ptr<AISetup> m_setup;
-
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<TempDatabase>();
-        m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-        connectAssistant(*m_setup, *m_server, QStringLiteral("sk-training"));
-    }
-    void cleanup()
-    {
-        AISetup::setInstance(nullptr);
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
-    }
+    void init() { startAssistant({.serverKey = QStringLiteral("sk-training")}); }
+    void cleanup() { stopAssistant(); }
 
     void createWithOrWithoutAName()
     {

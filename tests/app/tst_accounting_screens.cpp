@@ -5,8 +5,10 @@
 #include "app/pages/accounting/month_picker_model.h"
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "domain/accounting/accounting_service.h"
+#include "infrastructure/async/read_thread.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 
@@ -368,12 +370,20 @@ private slots:
     {
         test::TempDatabase temp;
         const qint64 book = AccountingService().createAccountBook(QStringLiteral("家庭")).id;
+        const QString logBefore = StartupLog::text();
         auto *detail = new AccountBookDetailModel;
         detail->setBookId(book);
         auto *page = new AccountingPageModel;
         delete detail;
         delete page;
-        QTest::qWait(300); // the worker's answers find nobody and are dropped
+        // Their reads have ended and their answers are queued; a screen that loads after
+        // them gets its answer after theirs, so once it shows its rows, theirs were dropped.
+        readThreadPool().waitForDone();
+        AccountingPageModel marker;
+        QTRY_VERIFY(!marker.loading());
+        QVERIFY(!marker.failed());
+        QCOMPARE(marker.books()->count(), 1);
+        QCOMPARE(StartupLog::text(), logBefore);
     }
 
     // A book's bills

@@ -3,7 +3,10 @@
 #include "app/pages/accounting/stats_line_chart.h"
 #include "app/pages/accounting/stats_periods.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "domain/accounting/accounting_service.h"
+#include "infrastructure/async/read_thread.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 #include "ui/l10n/app_localizations.h"
 #include "ui/theme/app_theme_tokens.h"
@@ -635,13 +638,20 @@ private slots:
         stats.setRangeType(QStringLiteral("year"));
         stats.setRangeType(QStringLiteral("week"));
         QTRY_VERIFY(!stats.loading());
-        QTest::qWait(200); // any older answer would land now
+        // Every older read has ended and its answer has come back.
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(stats.values().size(), 7);
         QCOMPARE(stats.compareHintKey(), QStringLiteral("accountingCompareWeek"));
+        const QString logBefore = StartupLog::text();
         auto *gone = new AccountingStatsModel;
         gone->load();
         delete gone;
-        QTest::qWait(200);
+        // Its answer finds nobody and is dropped; the screen that stays keeps its rows.
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
+        QCOMPARE(stats.values().size(), 7);
+        QCOMPARE(StartupLog::text(), logBefore);
     }
 
     void noBooksReadsWithoutAFilter()

@@ -8,6 +8,9 @@
 #include "app/pages/ai_chat/chat_markdown.h"
 #include "core/clock.h"
 #include "database/dao/note_dao.h"
+#include "infrastructure/async/read_thread.h"
+#include "support/assistant_fixture.h"
+#include "support/event_loop_marker.h"
 #include "support/fake_model_server.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
@@ -78,14 +81,10 @@ QDebug operator<<(QDebug debug, const Stored &entry)
     return debug << entry.role << entry.text << entry.turn;
 }
 
-class TestAIChatController : public QObject
+class TestAIChatController : public QObject, private test::AssistantFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TempDatabase> m_db;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
-    std::unique_ptr<FakeModelServer> m_server;
     std::unique_ptr<LanguageController> m_language;
     std::unique_ptr<TextCatalogue> m_catalogue;
     std::unique_ptr<AIChatController> m_chat;
@@ -112,11 +111,9 @@ class TestAIChatController : public QObject
 private slots:
     void init()
     {
-        m_db = std::make_unique<test::TempDatabase>();
-        ApiKeyProtector::setInstance(ApiKeyProtector::withKey(QByteArray(ApiKeyProtector::keyBytes, 'k')));
+        startAssistant({.fixedKeyProtector = true, .agent = true});
+        // Its own connection: named, with a short idle time-out.
         m_server = std::make_unique<FakeModelServer>();
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
         ModelConfig config;
         config.id = QStringLiteral("custom_local");
         config.displayName = QStringLiteral("Local");
@@ -126,8 +123,6 @@ private slots:
         config.apiKey = QStringLiteral("sk-test");
         m_setup->setConnectionOptions({.idleTimeoutMs = 3000});
         m_setup->buildConnection(config);
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
         BusinessFlows flows;
         flows[IntentName::accounting] = &askingFlow;
         m_agent->setBusinessFlows(flows);
@@ -154,12 +149,7 @@ private slots:
         m_catalogue.reset();
         m_language.reset();
         FlowRegistry::setInstance(nullptr);
-        AIAgentService::setInstance(nullptr);
-        AISetup::setInstance(nullptr);
-        m_agent.reset();
-        m_setup.reset();
-        m_server.reset();
-        m_db.reset();
+        stopAssistant();
     }
 
     // The first message creates the conversation (named, then renamed after the
@@ -246,7 +236,10 @@ private slots:
         chat().stopMessage();
         QVERIFY(!chat().isLoading());
         const QString partial = bubbles().at(1).displayText();
-        QTest::qWait(800);
+        // The stream is given up: once the server sees the client gone, nothing more of
+        // it can come.
+        QTRY_COMPARE(m_server->openConnections(), 0);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(bubbles().at(1).displayText(), partial);
         QVERIFY(partial.startsWith(QStringLiteral("第一段")));
         QVERIFY(partial != QStringLiteral("第一段第二段第三段"));
@@ -397,7 +390,8 @@ private slots:
         chat().switchConversation(old);
         QVERIFY(!chat().isLoading());
         QTRY_COMPARE(loaded.count(), 1);
-        QTest::qWait(900);
+        QTRY_COMPARE(m_server->openConnections(), 0);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(bubbleTexts(bubbles()), QStringList({QStringLiteral("旧"), QStringLiteral("旧答")}));
         QCOMPARE(stored(fresh).size(), 1);
         QCOMPARE(stored(old).size(), 2);
@@ -415,7 +409,9 @@ private slots:
         chat().switchConversation(first);
         chat().switchConversation(second);
         QTRY_COMPARE(loaded.count(), 1);
-        QTest::qWait(100);
+        // The overtaken load's answer has come back by now, and was dropped.
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(bubbleTexts(bubbles()), QStringList({QStringLiteral("B"), QStringLiteral("b")}));
     }

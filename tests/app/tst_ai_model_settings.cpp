@@ -3,6 +3,7 @@
 #include "ai/model/api_key_protector.h"
 #include "ai/model/model_config_dao.h"
 #include "app/pages/model_settings/ai_model_settings_model.h"
+#include "support/assistant_fixture.h"
 #include "support/temp_database.h"
 
 #include <QAbstractItemModelTester>
@@ -34,34 +35,15 @@ bool flag(const AIModelSettingsModel &model, const QString &id, int role)
 
 } // namespace
 
-class TestAIModelSettings : public QObject
+class TestAIModelSettings : public QObject, private test::AssistantFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<test::TempDatabase> m_db;
-    std::unique_ptr<AISetup> m_setup;
-    std::unique_ptr<AIAgentService> m_agent;
 
     void initialize() { QCoro::waitFor(m_setup->initialize()); }
 
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<test::TempDatabase>();
-        ApiKeyProtector::setInstance(ApiKeyProtector::withKey(QByteArray(ApiKeyProtector::keyBytes, 'k')));
-        m_setup = std::make_unique<AISetup>();
-        AISetup::setInstance(m_setup.get());
-        m_agent = std::make_unique<AIAgentService>();
-        AIAgentService::setInstance(m_agent.get());
-    }
-    void cleanup()
-    {
-        AIAgentService::setInstance(nullptr);
-        AISetup::setInstance(nullptr);
-        m_agent.reset();
-        m_setup.reset();
-        m_db.reset();
-    }
+    void init() { startAssistant({.fixedKeyProtector = true, .agent = true}); }
+    void cleanup() { stopAssistant(); }
 
     // Opened before the set-up ran: no configuration in use and nothing listed.
     void loadsEmptyWithoutSetup()

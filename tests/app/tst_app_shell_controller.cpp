@@ -5,6 +5,7 @@
 #include "core/error_reporting.h"
 #include "domain/training/training_plan_events.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/event_loop_marker.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -22,6 +23,7 @@ class FakeWork : public IShellBackgroundWork
 {
 public:
     int scheduledRuns = 0;
+    int scheduledRunsEnded = 0;
     int reminderRuns = 0;
     int notificationPrompts = 0;
     int autoStartPrompts = 0;
@@ -36,6 +38,7 @@ public:
         ++scheduledRuns;
         if (scheduledDuration.count() > 0)
             co_await QCoro::sleepFor(scheduledDuration);
+        ++scheduledRunsEnded;
         if (failScheduled)
             throw std::runtime_error("database locked");
         co_return anyScheduledEnabled;
@@ -138,7 +141,7 @@ private slots:
         QTRY_VERIFY(shell->foregroundTimerArmed());
         shell->fireForegroundTimer();
         QVERIFY(shell->foregroundTimerArmed());
-        QTest::qWait(10);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(work->scheduledRuns, 1);
     }
 
@@ -151,7 +154,7 @@ private slots:
         shell->onScheduledRulesChanged();
         QTRY_COMPARE(work->scheduledRuns, 2);
         QTRY_VERIFY(!shell->scheduledRunActive());
-        QTest::qWait(50);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(work->scheduledRuns, 2);
     }
 
@@ -174,7 +177,7 @@ private slots:
 
         shell.reset(); // a disposed shell listens no more
         ScheduledAccountingEvents::notifyRulesChanged();
-        QTest::qWait(10);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(work->scheduledRuns, 1);
     }
 
@@ -194,7 +197,7 @@ private slots:
         shell->onBuild(QLocale(QStringLiteral("zh_CN")));
         QTRY_COMPARE(work->reminderRuns, 1);
         shell->onBuild(QLocale(QStringLiteral("zh_CN"))); // a theme or font change
-        QTest::qWait(10);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(work->reminderRuns, 1);
         shell->onBuild(QLocale(QStringLiteral("en_US")));
         QTRY_COMPARE(work->reminderRuns, 2);
@@ -234,7 +237,7 @@ private slots:
         QCOMPARE(ActiveTabNotifier::instance().value(), 4);
 
         shell->handleNotificationPayload(QStringLiteral("something-else"));
-        QTest::qWait(10);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(ActiveTabNotifier::instance().value(), 4);
 
         shell->handleNotificationPayload(AppShellController::planNavigationPayload);
@@ -259,7 +262,8 @@ private slots:
         shell->onScheduledRulesChanged();
         QTRY_VERIFY(shell->scheduledRunActive());
         shell.reset();
-        QTest::qWait(60);
+        QTRY_COMPARE(work->scheduledRunsEnded, 1);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(work->scheduledRuns, 1); // the data work finished; nothing else ran
         QVERIFY(StartupLog::isEmpty());
     }

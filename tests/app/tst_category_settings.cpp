@@ -7,7 +7,9 @@
 #include "database/dao/preferences_dao.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/accounting/built_in_categories.h"
+#include "infrastructure/async/read_thread.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/l10n/text_catalogue.h"
@@ -258,7 +260,8 @@ private slots:
         QCOMPARE(screen->questionTitle(), QStringLiteral("删除分类"));
         QCOMPARE(screen->questionMessage(), QStringLiteral("确定删除分类「咖啡」吗？删除后可在回收箱恢复。"));
         screen->answerConfirmation(answer);
-        QTest::qWait(20);
+        QTRY_COMPARE(screen->changed(), deleted);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(categoryDeleted(coffee.id), deleted);
         QCOMPARE(events.count(), deleted ? 1 : 0);
         QCOMPARE(screen->changed(), deleted);
@@ -299,7 +302,8 @@ private slots:
                      QStringLiteral("分类「咖啡」下还有 3 笔账单，将与分类一起删除。删除后可在回收箱恢复。"));
             screen->answerConfirmation(confirm);
         }
-        QTest::qWait(20);
+        QTRY_COMPARE(screen->changed(), deleted);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(migrate.count(), 0);
         QCOMPARE(categoryDeleted(coffee.id), deleted);
         for (const qint64 id : bills)
@@ -339,7 +343,8 @@ private slots:
         screen->deleteCategory(coffee.id);
         QTRY_COMPARE(asked.count(), 1);
         screen.reset();
-        QTest::qWait(50);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QVERIFY(!categoryDeleted(coffee.id));
         QVERIFY(StartupLog::isEmpty());
     }

@@ -4,10 +4,12 @@
 #include "database/database_helper.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/note/note_service.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -93,6 +95,16 @@ QStringList bookNames()
         names << book.name;
     names.sort();
     return names;
+}
+
+// Rows of every table a snapshot carries.
+qint64 snapshotRowCount(const QByteArray &snapshot)
+{
+    const QJsonObject tables = QJsonDocument::fromJson(snapshot).object().value(QStringLiteral("tables")).toObject();
+    qint64 rows = 0;
+    for (auto it = tables.constBegin(); it != tables.constEnd(); ++it)
+        rows += it.value().toArray().size();
+    return rows;
 }
 
 QString decode(const QImage &image)
@@ -218,8 +230,10 @@ private slots:
             const auto fetched = peer.send("GET", url);
             QCOMPARE(fetched.status, 200);
             snapshot = fetched.body;
-            // Sending gives the screen no notice: the status line stays at the hint.
-            QTest::qWait(50);
+            // Once the snapshot has gone out the screen says so, with the rows sent,
+            // instead of showing a used code.
+            QTRY_VERIFY(host->finished());
+            QCOMPARE(host->rowsTransferred(), snapshotRowCount(snapshot));
             QVERIFY(!host->completed());
             QVERIFY(!host->hasError());
             QVERIFY(peer.send("GET", url).status != 200); // a second fetch is not served
@@ -350,7 +364,7 @@ private slots:
             return DeviceMigrationService::startDownloadSession();
         });
         openHost(QStringLiteral("download")).reset();
-        QTest::qWait(20);
+        QVERIFY(test::waitForQueuedEvents(3));
         MigrationHostPageModel::setStarter({});
         QCOMPARE(starts, 0);
     }

@@ -1,5 +1,7 @@
 #include "app/app_composition.h"
 #include "app/pages/migration/migration_host_page_model.h"
+#include "app/pages/migration/migration_scan_page_model.h"
+#include "app/pages/migration/qr_code_item.h"
 #include "app/shell/app_shell_controller.h"
 #include "app/shell/i_shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
@@ -20,6 +22,8 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace tarnu;
@@ -31,9 +35,57 @@ using test::IdleWork;
 
 QStringList screenMessages;
 
-const QStringList ownFiles{
-    QStringLiteral("RecycleBin"), QStringLiteral("SystemPermissions"), QStringLiteral("NotificationPermissionDialog"),
-    QStringLiteral("Migration"),  QStringLiteral("ImportModeDialog"),  QStringLiteral("DeviceMigrationRolePage")};
+const QStringList ownFiles{QStringLiteral("RecycleBin"),
+                           QStringLiteral("SystemPermissions"),
+                           QStringLiteral("NotificationPermissionDialog"),
+                           QStringLiteral("Migration"),
+                           QStringLiteral("ImportModeDialog"),
+                           QStringLiteral("DeviceMigrationRolePage"),
+                           QStringLiteral("MigrationQrScanPage")};
+
+QString sampleCode(const QString &mode)
+{
+    return QStringLiteral("{\"type\":\"Tarnu_device_migration\",\"version\":1,\"mode\":\"%1\","
+                          "\"url\":\"http://192.168.1.23:40123/Tarnu-migration\","
+                          "\"token\":\"AbCdEfGhIjKlMnOpQrStUvWxYz012-_9\",\"deviceName\":\"书房电脑\","
+                          "\"expiresAt\":1893456000000}")
+        .arg(mode);
+}
+
+// A stand-in for the other device on loopback: answers every request with `answer`
+// (none: it takes the request and waits).
+class FakeHost : public QObject
+{
+public:
+    explicit FakeHost(QByteArray answer)
+        : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            auto received = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                received->append(socket->readAll());
+                // Answers once the whole request (head and announced body) is in.
+                const qsizetype headEnd = received->indexOf("\r\n\r\n");
+                if (headEnd < 0 || m_answer.isEmpty())
+                    return;
+                qint64 length = 0;
+                for (const QByteArray &line : received->left(headEnd).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (received->size() >= headEnd + 4 + length)
+                    socket->write(m_answer);
+            });
+        });
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QByteArray m_answer;
+    QTcpServer m_server;
+};
 
 void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -139,6 +191,7 @@ private slots:
                 {QStringLiteral("MigrationQrHostPage"),
                  {{QStringLiteral("mode"), QStringLiteral("upload")},
                   {QStringLiteral("importMode"), QStringLiteral("merge")}}},
+                {QStringLiteral("MigrationQrScanPage"), {}},
                 {QStringLiteral("MigrationQrHostPage"), download, QStringLiteral("error"),
                  [] {
                      MigrationHostPageModel::setStarter([](MigrationHostPageModel *) -> DeviceMigrationHostSession {
@@ -164,6 +217,157 @@ private slots:
                 QTRY_COMPARE(stack->property("depth").toInt(), 1);
                 after();
                 ++index;
+            }
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+
+    // The peer screen, reached from the role screen with the keyboard, in each of its
+    // states; Esc goes back step by step. The host screen once its exchange is over.
+    void peerScreenInTheWindow()
+    {
+        test::TempDatabase temp;
+        AccountingService().createAccountBook(QStringLiteral("家庭账本"));
+        screenMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            auto work = std::make_shared<IdleWork>();
+            QQmlApplicationEngine engine;
+            AppComposition composition(work);
+            composition.load(engine);
+            engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            QVERIFY(window);
+            window->resize(1100, 760);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            composition.start();
+            QTRY_VERIFY(composition.state()->ready());
+            const int settingsTab = 5;
+            composition.shell()->selectTab(settingsTab);
+            QQuickItem *stack = nullptr;
+            QTRY_VERIFY((stack = findStack(window->contentItem(), settingsTab)) != nullptr);
+            test::ScreenPictures pictures(window, composition, QStringLiteral("migration_peer"));
+            const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+            const auto routeOfTop = [&] { return current() ? current()->property("routePath").toString() : QString(); };
+
+            // The route table's scan entry opens this screen.
+            QVariant ignored;
+            QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                              Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/DataMigrationPage.qml")),
+                                              Q_ARG(QVariant, QVariantMap())));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            // Enter on the focused device card, Tab to the third role card, Enter.
+            QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem() != window->contentItem());
+            QTest::keyClick(window, Qt::Key_Return);
+            QTRY_COMPARE(routeOfTop(), QStringLiteral("/settings/data-migration/role"));
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::keyClick(window, Qt::Key_Return);
+            QTRY_COMPARE(routeOfTop(), QStringLiteral("/settings/data-migration/scan"));
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QQuickItem *page = current();
+            auto *scan = page->findChild<MigrationScanPageModel *>(QStringLiteral("migrationScanModel"));
+            QVERIFY(scan);
+            pictures.take(QStringLiteral("0_idle"));
+
+            scan->readText(sampleCode(QStringLiteral("download")));
+            QVERIFY(scan->hasTarget());
+            pictures.take(QStringLiteral("1_code_read_receive"));
+            scan->readText(sampleCode(QStringLiteral("upload")));
+            pictures.take(QStringLiteral("2_code_read_send"));
+
+            scan->readText(QStringLiteral("WIFI:S:home;T:WPA;P:secret;;"));
+            QCOMPARE(scan->state(), MigrationScanPageModel::Error);
+            pictures.take(QStringLiteral("3_error"));
+
+            // Decoding: the picture is read off the UI thread.
+            QImage big(3000, 2200, QImage::Format_RGB32);
+            big.fill(Qt::white);
+            scan->readImage(big);
+            QCOMPARE(scan->state(), MigrationScanPageModel::Decoding);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            if (pictures.enabled())
+                QVERIFY(window->grabWindow().save(qEnvironmentVariable("SCREENSHOT_DIR") +
+                                                  QStringLiteral("/migration_peer_4_decoding.png")));
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Error);
+
+            // Connecting: a host that takes the request and says nothing.
+            FakeHost silent({});
+            scan->readTypedAddress(silent.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
+                                   QStringLiteral("download"));
+            scan->start(QStringLiteral("merge"));
+            QCOMPARE(scan->state(), MigrationScanPageModel::Connecting);
+            pictures.take(QStringLiteral("5_connecting"));
+            // Esc stops the transfer first; the code stays.
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Idle);
+            QVERIFY(scan->hasTarget());
+            QCOMPARE(routeOfTop(), QStringLiteral("/settings/data-migration/scan"));
+
+            // Transferring: a host that sends half its answer and waits.
+            FakeHost halfway(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                               "Content-Length: 2000\r\n\r\n") +
+                             QByteArray(800, ' '));
+            scan->readTypedAddress(halfway.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
+                                   QStringLiteral("download"));
+            scan->start(QStringLiteral("merge"));
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Transferring);
+            QTRY_VERIFY(scan->progress() > 0.3);
+            pictures.take(QStringLiteral("6_transferring"));
+            scan->cancel();
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Idle);
+
+            // Done: a host that takes this device's data.
+            const QByteArray ok = QByteArrayLiteral("{\"ok\":true}");
+            FakeHost taker(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ") +
+                           QByteArray::number(ok.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + ok);
+            scan->readTypedAddress(taker.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
+                                   QStringLiteral("upload"));
+            scan->start();
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Done);
+            QVERIFY(scan->rows() > 0);
+            pictures.take(QStringLiteral("7_done"));
+
+            // Esc goes back, one screen at a time.
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_COMPARE(routeOfTop(), QStringLiteral("/settings/data-migration/role"));
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_COMPARE(routeOfTop(), QStringLiteral("/settings/data-migration"));
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+
+            // The host once its code has been used: what went, not the code.
+            const QStringList hostModes{QStringLiteral("download"), QStringLiteral("upload")};
+            for (const QString &mode : hostModes) {
+                const QVariantMap hostProperties{{QStringLiteral("mode"), mode},
+                                                 {QStringLiteral("importMode"), QStringLiteral("merge")}};
+                QVERIFY(QMetaObject::invokeMethod(
+                    stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                    Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrHostPage.qml")),
+                    Q_ARG(QVariant, hostProperties)));
+                QTRY_COMPARE(stack->property("depth").toInt(), 2);
+                QTRY_COMPARE(stack->property("busy").toBool(), false);
+                auto *host = current()->findChild<MigrationHostPageModel *>();
+                QVERIFY(host);
+                QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+                if (mode == QLatin1String("download"))
+                    host->handleDownloadServed();
+                else
+                    host->handleUploadCompleted();
+                QVERIFY(host->finished());
+                auto *qr = current()->findChild<QrCodeItem *>(QStringLiteral("migrationQrCode"));
+                QVERIFY(qr);
+                QVERIFY(!qr->isVisible());
+                pictures.take(QStringLiteral("8_host_finished_") + mode);
+                QVERIFY(QMetaObject::invokeMethod(stack, "popToRoot"));
+                QTRY_COMPARE(stack->property("depth").toInt(), 1);
             }
         }
         qInstallMessageHandler(previous);

@@ -217,7 +217,11 @@ private slots:
         editor.model.enterEditMode();
         editor.type(QStringLiteral("x"));
         editor.model.setImageWidth(500);
-        QTest::qWait(300);
+        // A marker: a second editor told the same width after it has redrawn its picture,
+        // so the first one's relayout has come round too.
+        Editor marker(note.id);
+        marker.model.setImageWidth(500);
+        QTRY_COMPARE(marker.document.begin().begin().fragment().charFormat().toImageFormat().width(), 500.0);
         QCOMPARE(pictureWidth(), 300.0);
     }
 

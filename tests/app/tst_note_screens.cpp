@@ -10,11 +10,13 @@
 #include "support/temp_database.h"
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/editor/note_markdown_codec.h"
+#include "ui/editor/note_text_document_adapter.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -22,6 +24,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
@@ -332,6 +335,90 @@ private slots:
         }
         qInstallMessageHandler(previous);
         QVERIFY2(qmlMessages.isEmpty(), qPrintable(qmlMessages.join(QLatin1Char('\n'))));
+    }
+
+    // The editor's keys with real key events: the formatting shortcuts do what the
+    // toolbar does, undo and redo take them back and forth, Tab and Shift+Tab nest and
+    // un-nest list items, and a tab typed in a paragraph is kept as a tab.
+    void editorKeys_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<int>("selectionEnd");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("reopenedText");
+        const QString hello = QStringLiteral("hello");
+        QTest::newRow("ctrl+b bold") << hello << 0 << 5 << QStringList{"Ctrl+B"} << "**hello**" << hello;
+        QTest::newRow("ctrl+i italic") << hello << 0 << 5 << QStringList{"Ctrl+I"} << "*hello*" << hello;
+        QTest::newRow("ctrl+shift+x strike") << hello << 0 << 5 << QStringList{"Ctrl+Shift+X"} << "~~hello~~" << hello;
+        QTest::newRow("ctrl+e code") << hello << 0 << 5 << QStringList{"Ctrl+E"} << "`hello`" << hello;
+        QTest::newRow("ctrl+b twice") << hello << 1 << 4 << QStringList{"Ctrl+B", "Ctrl+B"} << hello << hello;
+        QTest::newRow("ctrl+z undoes bold") << hello << 0 << 5 << QStringList{"Ctrl+B", "Ctrl+Z"} << hello << hello;
+        QTest::newRow("ctrl+shift+z redoes")
+            << hello << 0 << 5 << QStringList{"Ctrl+B", "Ctrl+Z", "Ctrl+Shift+Z"} << "**hello**" << hello;
+        QTest::newRow("ctrl+y redoes") << hello << 0 << 5 << QStringList{"Ctrl+I", "Ctrl+Z", "Ctrl+Y"} << "*hello*"
+                                       << hello;
+        QTest::newRow("tab nests an item") << "- a\n- b" << 3 << 3 << QStringList{"Tab"} << "- a\n  - b"
+                                           << "a\nb";
+        QTest::newRow("tab nests the selected items")
+            << "- a\n- b\n- c" << 2 << 5 << QStringList{"Tab"} << "- a\n  - b\n  - c"
+            << "a\nb\nc";
+        QTest::newRow("tab nests at most one deeper")
+            << "1. a\n2. b" << 3 << 3 << QStringList{"Tab", "Tab"} << "1. a\n   1. b"
+            << "a\nb";
+        QTest::newRow("tab on the first item adds no tab") << "- a" << 1 << 1 << QStringList{"Tab"} << "- a"
+                                                           << "a";
+        QTest::newRow("shift+tab un-nests") << "- a\n  - b" << 3 << 3 << QStringList{"Shift+Tab"} << "- a\n- b"
+                                            << "a\nb";
+        QTest::newRow("shift+tab at the top stays an item")
+            << "- [ ] a" << 1 << 1 << QStringList{"Shift+Tab"} << "- [ ] a"
+            << "a";
+        QTest::newRow("tab inside a paragraph") << "ab" << 1 << 1 << QStringList{"Tab"} << "a\tb"
+                                                << "a\tb";
+        QTest::newRow("tab before a paragraph") << "ab" << 0 << 0 << QStringList{"Tab"} << "&#9;ab"
+                                                << "\tab";
+    }
+    void editorKeys()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionEnd);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, saved);
+        QFETCH(QString, reopenedText);
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("键"), std::nullopt);
+        NoteDao::updateNote(note.id, content);
+        NotesWindow w;
+        QVERIFY(w.open());
+        QQuickItem *page = w.openEditor(note.id);
+        QVERIFY(page);
+        auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        model->setAutosaveTimer(std::make_unique<HeldAutosave>());
+        auto *editor = page->property("editor").value<QQuickItem *>();
+        model->enterEditMode();
+        QTRY_VERIFY(editor->hasActiveFocus());
+        evaluate(editor, QStringLiteral("select(%1, %2)").arg(selectionStart).arg(selectionEnd));
+        for (const QString &key : std::as_const(keys)) {
+            const QKeyCombination combination = QKeySequence::fromString(key, QKeySequence::PortableText)[0];
+            // A platform reports Shift+Tab as a back-tab.
+            const Qt::Key code = combination.key() == Qt::Key_Tab && combination.keyboardModifiers() & Qt::ShiftModifier
+                                     ? Qt::Key_Backtab
+                                     : combination.key();
+            QTest::keyClick(w.window, code, combination.keyboardModifiers());
+        }
+        QTRY_COMPARE(model->currentMarkdownText(), saved);
+        QVERIFY(editor->hasActiveFocus());
+        QVERIFY(model->save());
+        QCOMPARE(NoteDao::getNote(note.id)->content, saved);
+        // Opened again, the note shows the same text and saves the same markdown.
+        QTextDocument reopened;
+        NoteTextDocumentAdapter::load(&reopened, NoteMarkdownCodec::markdownToDocument(saved));
+        QCOMPARE(reopened.toPlainText(), reopenedText);
+        QCOMPARE(NoteMarkdownCodec::markdownFromDocument(NoteTextDocumentAdapter::exportDocument(&reopened)), saved);
     }
 
     void browserBrowsesSearchesAndActs()

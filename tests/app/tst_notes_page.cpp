@@ -1,8 +1,11 @@
 #include "app/pages/notes/notes_page_model.h"
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "database/dao/note_dao.h"
+#include "infrastructure/async/read_thread.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/l10n/language_service.h"
@@ -216,7 +219,8 @@ private slots:
         page->enterGroup(work.id);
         page->enterGroup(home.id);
         QVERIFY(settle(*page));
-        QTest::qWait(100);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(page->currentGroupId(), std::optional<qint64>(home.id));
         QVERIFY(page->empty());
     }
@@ -369,7 +373,8 @@ private slots:
         });
         page->editorClosed(true);
         QVERIFY(settle(*page));
-        QTest::qWait(100);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(indicated, 2);
         QCOMPARE(searchIndicated, 0);
     }
@@ -408,7 +413,8 @@ private slots:
         QTRY_VERIFY(!page->searchLoading());
         QCOMPARE(titlesOf(page->searchResults()), QStringList{QStringLiteral("hit for ab")});
         slow.release(QStringLiteral("a"));
-        QTest::qWait(150);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(titlesOf(page->searchResults()), QStringList{QStringLiteral("hit for ab")});
 
         // Searches queued behind busy workers and superseded meanwhile never run.
@@ -428,7 +434,9 @@ private slots:
 
         // A trailing blank does not search again.
         page->searchChangedByUser(QStringLiteral("ab "));
-        QTest::qWait(50);
+        // A search started now would hold its worker at the gate.
+        QVERIFY(test::waitForQueuedEvents(3));
+        QVERIFY(readThreadPool().waitForDone(5000));
         QCOMPARE(slow.started().size(), startedSoFar);
         QCOMPARE(page->searchQuery(), QStringLiteral("ab"));
 
@@ -438,7 +446,8 @@ private slots:
         page->clearSearch();
         QVERIFY(!page->searching());
         slow.release(QStringLiteral("abc"));
-        QTest::qWait(150);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QVERIFY(!page->searching());
         QCOMPARE(page->searchResults()->rowCount(), 0);
 
@@ -461,9 +470,13 @@ private slots:
         // A page gone before its answer: nothing applies to it.
         page->searchChangedByUser(QStringLiteral("late"));
         QTRY_COMPARE(slow.started().size(), startedSoFar + 4);
+        const QString logBefore = StartupLog::text();
         page.reset();
         slow.release(QStringLiteral("late"));
-        QTest::qWait(150);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
+        QCOMPARE(slow.started().size(), startedSoFar + 4);
+        QCOMPARE(StartupLog::text(), logBefore);
     }
 
     void typingFastSearchesSafely()

@@ -3,6 +3,7 @@
 #include "app/shell/shell_background_work.h"
 #include "database/dao/preferences_dao.h"
 #include "infrastructure/permissions/app_permission_service.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
@@ -382,7 +383,7 @@ private slots:
         QTRY_VERIFY(!screen->loading());
         screen->requestPermission(int(AppPermissionType::notification));
         screen.reset(); // the dialog goes with its screen
-        QTest::qWait(10);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(runtime->count(notificationRequest), 0);
     }
 };

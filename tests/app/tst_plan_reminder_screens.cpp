@@ -8,9 +8,11 @@
 #include "database/dao/plan_reminder_dao.h"
 #include "domain/training/training_plan_events.h"
 #include "domain/training/training_plan_service.h"
+#include "infrastructure/async/read_thread.h"
 #include "infrastructure/notification/i_local_notifications.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
 #include "ui/l10n/app_localizations.h"
@@ -602,7 +604,8 @@ private slots:
         QSignalSpy loading(page.get(), &NotificationPageModel::loadingChanged);
         page->editorClosed(QVariant());
         page->editorClosed(false);
-        QTest::qWait(50);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(loading.count(), 0);
     }
 

@@ -10,7 +10,9 @@
 #include "domain/plan/plan_service.h"
 #include "domain/savings/savings_plan_service.h"
 #include "domain/training/training_plan_service.h"
+#include "infrastructure/async/read_thread.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 
 #include <QAbstractItemModelTester>
@@ -299,14 +301,16 @@ private slots:
             auto list = std::make_unique<CompoundPlanListModel>();
             list->load();
             list.reset();
-            QTest::qWait(200);
+            readThreadPool().waitForDone();
+            QVERIFY(test::waitForQueuedEvents(3));
         }
         auto list = std::make_unique<CompoundPlanListModel>();
         QSignalSpy loading(list.get(), &CompoundPlanListModel::loadingChanged);
         for (int i = 0; i < 5; ++i)
             list->load();
         QTRY_VERIFY(!list->loading());
-        QTest::qWait(200);
+        readThreadPool().waitForDone();
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(list->count(), 1);
         QCOMPARE(loading.count(), 1);
     }

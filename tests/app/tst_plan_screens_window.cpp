@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -34,7 +33,6 @@ namespace {
 
 using test::findNamed;
 using test::findStack;
-using test::IdleWork;
 
 QStringList screenMessages;
 
@@ -188,17 +186,10 @@ private:
         screenMessages.clear();
         const auto previous = qInstallMessageHandler(collectMessages);
         {
-            auto work = std::make_shared<IdleWork>();
-            QQmlApplicationEngine engine;
-            AppComposition composition(work);
-            composition.load(engine);
-            engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-            QCOMPARE(engine.rootObjects().size(), 1);
-            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-            QVERIFY(window);
-            window->resize(1100, 760);
-            composition.start();
-            QTRY_VERIFY(composition.state()->ready());
+            test::AppWindow app;
+            QVERIFY(app.open({.show = false}));
+            QQuickWindow *window = app.window();
+            AppComposition &composition = app.composition();
             const int planTab = 1;
             composition.shell()->selectTab(planTab);
             QQuickItem *stack = nullptr;
@@ -246,18 +237,10 @@ private slots:
     void formAndTableInTheWindow()
     {
         test::TempDatabase temp;
-        auto work = std::make_shared<IdleWork>();
-        QQmlApplicationEngine engine;
-        AppComposition composition(work);
-        composition.load(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        window->resize(1100, 760);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        composition.start();
-        QTRY_VERIFY(composition.state()->ready());
+        test::AppWindow app;
+        QVERIFY(app.open({}));
+        QQuickWindow *window = app.window();
+        AppComposition &composition = app.composition();
         composition.shell()->selectTab(1);
         QQuickItem *stack = nullptr;
         QTRY_VERIFY((stack = findStack(window->contentItem(), 1)) != nullptr);
@@ -321,18 +304,10 @@ private slots:
     {
         test::TempDatabase temp;
         const QList<PlanRecord> plans = fillPlans();
-        auto work = std::make_shared<IdleWork>();
-        QQmlApplicationEngine engine;
-        AppComposition composition(work);
-        composition.load(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        window->resize(1100, 760);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        composition.start();
-        QTRY_VERIFY(composition.state()->ready());
+        test::AppWindow app;
+        QVERIFY(app.open({}));
+        QQuickWindow *window = app.window();
+        AppComposition &composition = app.composition();
         composition.shell()->selectTab(1);
         QQuickItem *stack = nullptr;
         QTRY_VERIFY((stack = findStack(window->contentItem(), 1)) != nullptr);
@@ -491,15 +466,10 @@ private slots:
     void freshInstall()
     {
         test::TempDatabase temp;
-        auto work = std::make_shared<IdleWork>();
-        QQmlApplicationEngine engine;
-        AppComposition composition(work);
-        composition.load(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        composition.start();
-        QTRY_VERIFY(composition.state()->ready());
+        test::AppWindow app;
+        QVERIFY(app.open({.size = std::nullopt, .show = false}));
+        QQuickWindow *window = app.window();
+        AppComposition &composition = app.composition();
         composition.shell()->selectTab(1);
         QQuickItem *stack = nullptr;
         QTRY_VERIFY((stack = findStack(window->contentItem(), 1)) != nullptr);
@@ -556,18 +526,10 @@ private slots:
         // A retirement plan: closing balances in the millions, the widest amounts.
         const InvestmentParams params{100000, 24000, 6, 300, false, false, true};
         const PlanRecord plan = storedPlan(QStringLiteral("退休养老"), params, {1, 2}, false, 0);
-        auto work = std::make_shared<IdleWork>();
-        QQmlApplicationEngine engine;
-        AppComposition composition(work);
-        composition.load(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        window->resize(width, 600);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        composition.start();
-        QTRY_VERIFY(composition.state()->ready());
+        test::AppWindow app;
+        QVERIFY(app.open({.size = QSize(width, 600)}));
+        QQuickWindow *window = app.window();
+        AppComposition &composition = app.composition();
         composition.displayPrefs()->setFontSize(font);
         composition.shell()->selectTab(1);
         QQuickItem *stack = nullptr;

@@ -10,6 +10,7 @@
 #include "infrastructure/permissions/app_permission_service.h"
 #include "infrastructure/platform/linux_runtime_permissions.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
 #include "ui/l10n/language_controller.h"
@@ -378,7 +379,7 @@ private slots:
             QCOMPARE(screen->rules()->rowCount(), 1);
             QCOMPARE(rowOf(*screen->rules(), *kept.id), 0);
         } else {
-            QTest::qWait(50);
+            QVERIFY(test::waitForQueuedEvents(3));
             QCOMPARE(loading.count(), 0);
             QCOMPARE(screen->rules()->rowCount(), 2);
         }
@@ -391,7 +392,7 @@ private slots:
         auto screen = openList();
         screen->deleteRule(*rule.id);
         screen.reset();
-        QTest::qWait(50);
+        QVERIFY(test::waitForQueuedEvents(3));
         QVERIFY(ScheduledBillRuleDao::getById(*rule.id));
         QVERIFY(StartupLog::isEmpty());
     }
@@ -603,7 +604,7 @@ private slots:
         QSignalSpy saving(editor.get(), &ScheduledAccountingEditModel::savingChanged);
         QSignalSpy saved(editor.get(), &ScheduledAccountingEditModel::saved);
         editor->save();
-        QTest::qWait(20);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(messages.count(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QCOMPARE(messages.first().first().toString(), message);
@@ -641,7 +642,7 @@ private slots:
             QCOMPARE(stored.onceAtMs, std::optional<qint64>(at(3, 2, 9, minute)));
             QCOMPARE(stored.nextDueAt, std::optional<qint64>(at(3, 2, 9, minute)));
         } else {
-            QTest::qWait(20);
+            QVERIFY(test::waitForQueuedEvents(3));
             QCOMPARE(saved.count(), 0);
             QVERIFY(ScheduledBillRuleDao::getAll().isEmpty());
         }
@@ -851,7 +852,7 @@ private slots:
         editor->save();
         QTRY_COMPARE(asked.count(), 1);
         editor.reset();
-        QTest::qWait(50);
+        QVERIFY(test::waitForQueuedEvents(3));
         QVERIFY(ScheduledBillRuleDao::getAll().isEmpty());
         QCOMPARE(m_permissions->requests, 0);
         QVERIFY(StartupLog::isEmpty());

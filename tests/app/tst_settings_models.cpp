@@ -7,6 +7,7 @@
 #include "domain/display/display_prefs_service.h"
 #include "infrastructure/permissions/desktop_startup_service.h"
 #include "infrastructure/platform/xdg_autostart.h"
+#include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 #include "ui/controls/display_prefs_scope.h"
 #include "ui/controls/icon_font.h"
@@ -152,7 +153,7 @@ private slots:
         model.toggleStartup(); // falls into the busy time
         model.setStartupEnabled(false);
         QTRY_COMPARE(finished.size(), 1);
-        QTest::qWait(20);
+        QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(finished.size(), 1);
         QVERIFY(model.startupEnabled());
         QVERIFY(startup.isEnabled());

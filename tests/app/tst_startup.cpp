@@ -1,6 +1,7 @@
 #include "app/startup/app_initializer.h"
 #include "app/startup/cross_client_app_state.h"
 #include "core/error_reporting.h"
+#include "support/event_loop_marker.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -33,11 +34,15 @@ AppInitializer::Task failing(const char *message, int *calls = nullptr)
     };
 }
 
-// Outlasts every time limit the tests use; the tests wait for it before they end.
+// Outlasts every time limit the tests use; the tests wait for it (`ended`) before they
+// end.
 constexpr auto neverMs = 300ms;
-AppInitializer::Task never()
+AppInitializer::Task never(bool *ended)
 {
-    return []() -> QCoro::Task<> { co_await QCoro::sleepFor(neverMs); };
+    return [ended]() -> QCoro::Task<> {
+        co_await QCoro::sleepFor(neverMs);
+        *ended = true;
+    };
 }
 
 } // namespace
@@ -68,14 +73,15 @@ private slots:
     {
         // A task that never ends lets start-up finish at the limit, as if the wait had
         // succeeded: even a failure within the limit no longer counts then.
-        AppInitializer initializer({succeeding(), never(), failing("early")}, 30ms);
+        bool neverEnded = false;
+        AppInitializer initializer({succeeding(), never(&neverEnded), failing("early")}, 30ms);
         CrossClientAppState state(&initializer, 5ms);
         QTest::ignoreMessage(QtDebugMsg, "[AppInitializer] 初始化超时（30s），部分服务可能未就绪");
         state.start();
         QTRY_VERIFY(state.ready());
         QVERIFY(!state.failed());
         QVERIFY(StartupLog::isEmpty());
-        QTest::qWait(int(neverMs.count()) + 50); // the unfinished task ends on its own
+        QTRY_VERIFY_WITH_TIMEOUT(neverEnded, 10000); // the unfinished task ends on its own
     }
 
     void threeFailuresShowTheErrorPage()
@@ -123,9 +129,15 @@ private slots:
         auto *state = new CrossClientAppState(&initializer, 30ms);
         state->start();
         QTRY_COMPARE(calls, 1);
-        QTest::qWait(5);
+        QVERIFY(test::waitForQueuedEvents(3));
         delete state; // while waiting between attempts
-        QTest::qWait(80);
+        // A marker: a state started now with the same pause has tried again once that
+        // pause is over, so the deleted one would have by then.
+        int markerCalls = 0;
+        AppInitializer markerInitializer({failing("marker", &markerCalls)});
+        CrossClientAppState marker(&markerInitializer, 30ms);
+        marker.start();
+        QTRY_VERIFY(markerCalls >= 2);
         QCOMPARE(calls, 1);
     }
 };

@@ -103,7 +103,7 @@ private slots:
     void freshFileHasFullSchema()
     {
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")), 1);
 
         QSet<QString> tables;
@@ -210,7 +210,7 @@ private slots:
             useLegacyScheduledRules(db);
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
         // The new index covers notes that were there before it.
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'legacy'")), 1);
         // Editing and deleting an old note keeps working.
@@ -237,7 +237,8 @@ private slots:
         QCOMPARE(ids(QStringLiteral("\"爬\"")), QStringLiteral("1,2"));
         // Lower-cased, title included; a query is a substring, not a word.
         QCOMPARE(ids(QStringLiteral("\"udg\"")), QStringLiteral("1"));
-        QCOMPARE(ids(QStringLiteral("\"今天去爬山， 很 开\"")), QStringLiteral("1"));
+        // A mark next to punctuation goes without a trace.
+        QCOMPARE(ids(QStringLiteral("\"今天去爬山，很 开\"")), QStringLiteral("1"));
         QCOMPARE(ids(QStringLiteral("\"山去\"")), QString());
         db.execute(QStringLiteral("UPDATE note_records SET is_pinned = 1 WHERE id = 1"));
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
@@ -266,7 +267,7 @@ END)"));
                                       "VALUES (1, 'old', '今天**爬山**', 1, 1)"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
         const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
         // The old note is in the new index: one- and two-character queries find it.
         QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 1);
@@ -282,6 +283,24 @@ END)"));
         QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 0);
         db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 1"));
         QCOMPARE(scalar(db, match, {QStringLiteral("\"other\"")}), 0);
+        db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+    }
+
+    // The plain text of version 5 kept escapes and character references, which snippets
+    // then showed; opening the file builds the index again.
+    void versionFiveIndexReadsTheNewPlainText()
+    {
+        writeLegacyFile(m_temp->path(), 5, [](AppDatabase &db) {
+            db.execute(QStringLiteral("INSERT INTO note_records (id, title, content, created_at, updated_at) VALUES "
+                                      "(1, 'old', '- &#9;5\\*3 &amp; \\[x\\]', 1, 1)"));
+            db.execute(QStringLiteral("DELETE FROM note_fts WHERE rowid = 1"));
+            db.execute(QStringLiteral(
+                "INSERT INTO note_fts (rowid, title, content) VALUES (1, 'old', '& 9;5\\ 3 & \\[x\\]')"));
+        });
+        auto &db = m_temp->db();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
+                 QVariant(QStringLiteral("5*3 & [x]")));
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
     }
 
@@ -313,7 +332,7 @@ END)"));
                                       "(1, 'old', '# 今天**爬山**', 1, 1), (2, 'other', 'x', 2, 2)"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
         QVERIFY(db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'note_fts_source'")).isEmpty());
         // The index holds the notes' plain text itself, markup gone.
         QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
@@ -400,7 +419,7 @@ END)"));
             }
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
         const auto indexes = [&](const QString &name) {
             return scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
                           {name});
@@ -436,7 +455,7 @@ END)"));
 
     void newerFileIsLeftExactlyAsItWas()
     {
-        writeLegacyFile(m_temp->path(), 6, [](AppDatabase &db) {
+        writeLegacyFile(m_temp->path(), 7, [](AppDatabase &db) {
             db.execute(QStringLiteral("DROP TABLE training_plans"));
             db.execute(
                 QStringLiteral("INSERT INTO account_books (name, created_at, updated_at, is_deleted, deleted_at) "
@@ -447,7 +466,7 @@ END)"));
             DatabaseHelper::database();
             QFAIL("a newer file was opened");
         } catch (const DatabaseError &error) {
-            QVERIFY(error.message().contains(QStringLiteral("schema version 6")));
+            QVERIFY(error.message().contains(QStringLiteral("schema version 7")));
         }
         QCOMPARE(fileHash(m_temp->path()), before);
     }
@@ -490,7 +509,7 @@ END)"));
         QVERIFY(!DatabaseHelper::isOpen());
         QVERIFY(QFile::remove(m_temp->path()));
         auto &db = DatabaseHelper::database();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 5);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
         QCOMPARE(DatabaseHelper::openingCount(), before + 2);
     }
 

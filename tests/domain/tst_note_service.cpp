@@ -64,8 +64,44 @@ QString referencePlainText(const QString &content)
     plain.replace(
         QRegularExpression(lineStart + ws + QStringLiteral("*[0-9]+\\.") + ws + QStringLiteral("+") + taskBox),
         QString());
-    plain.replace(QRegularExpression(lineStart + ws + QStringLiteral("*>") + ws + QStringLiteral("?")), QString());
-    plain.replace(QRegularExpression(QStringLiteral("[`*_~#>-]")), QStringLiteral(" "));
+    const QRegularExpression quote(lineStart + ws + QStringLiteral("*>") + ws + QStringLiteral("?"));
+    plain.replace(quote, QString());
+    // What nests in a quotation: list and quote marks again, as long as any go.
+    for (int round = 0; round < NotePlainText::maxNesting && content.contains(QLatin1Char('>')); ++round) {
+        const QString before = plain;
+        plain.replace(
+            QRegularExpression(lineStart + ws + QStringLiteral("*[-*+]") + ws + QStringLiteral("+") + taskBox),
+            QString());
+        plain.replace(
+            QRegularExpression(lineStart + ws + QStringLiteral("*[0-9]+\\.") + ws + QStringLiteral("+") + taskBox),
+            QString());
+        plain.replace(quote, QString());
+        if (plain == before)
+            break;
+    }
+    // A run of emphasis or code marks that only opens or only closes (markdown's
+    // flanking rules) goes; any other becomes a space.
+    const QRegularExpression space(QStringLiteral("^") + ws + QStringLiteral("$"));
+    const QRegularExpression punctuation(QStringLiteral("^[\\p{P}!-/:-@\\[-`{-~]$"));
+    QString marked;
+    qsizetype copied = 0;
+    for (auto it = QRegularExpression(QStringLiteral("[`*_~]+")).globalMatch(plain); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
+        const QString before = start > 0 ? plain.mid(start - 1, 1) : QStringLiteral(" ");
+        const QString after = end < plain.size() ? plain.mid(end, 1) : QStringLiteral(" ");
+        const bool beforeSpace = space.match(before).hasMatch();
+        const bool afterSpace = space.match(after).hasMatch();
+        const bool beforePunct = punctuation.match(before).hasMatch();
+        const bool afterPunct = punctuation.match(after).hasMatch();
+        const bool left = !afterSpace && (!afterPunct || beforeSpace || beforePunct);
+        const bool right = !beforeSpace && (!beforePunct || afterSpace || afterPunct);
+        marked += plain.mid(copied, start - copied) + (left != right ? QString() : QStringLiteral(" "));
+        copied = end;
+    }
+    plain = marked + plain.mid(copied);
+    plain.replace(QRegularExpression(QStringLiteral("[#>-]")), QStringLiteral(" "));
     plain.replace(QRegularExpression(ws + QStringLiteral("+")), QStringLiteral(" "));
     return NotePlainText::trimmed(plain);
 }
@@ -170,6 +206,26 @@ private slots:
         QTest::newRow("pipe-outside-a-table-stays") << QStringLiteral("a | b\nc") << QStringLiteral("a | b c");
         QTest::newRow("hyphen-row-without-pipes-is-no-table")
             << QStringLiteral("标题\n---\n正文") << QStringLiteral("标题 正文");
+        // Markdown that used to show through in snippets.
+        QTest::newRow("escapes-read-as-their-characters")
+            << QStringLiteral("5\\*3 = 15\\! a\\_b \\# no \\\\ end") << QStringLiteral("5*3 = 15! a_b # no \\ end");
+        QTest::newRow("escaped-brackets-are-no-link")
+            << QStringLiteral("\\[a\\](u) and [x\\]y](v)") << QStringLiteral("[a](u) and x]y");
+        QTest::newRow("character-references")
+            << QStringLiteral("a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;&nbsp;f &#9;g&#32;h &#x9;i")
+            << QStringLiteral("a & b <c> \"d\" 'e' f g h i");
+        QTest::newRow("other-references-stay")
+            << QStringLiteral("&#20013; &copy; &amp x") << QStringLiteral("&#20013; &copy; &amp x");
+        QTest::newRow("emphasis-next-to-punctuation")
+            << QStringLiteral("x **bold**, *ital*. (`code`) **重要**，~~旧~~！")
+            << QStringLiteral("x bold, ital. (code) 重要，旧！");
+        QTest::newRow("emphasis-inside-a-word")
+            << QStringLiteral("un**frig**ly 5*3 a_b") << QStringLiteral("un frig ly 5 3 a b");
+        QTest::newRow("image-with-parentheses-in-its-address")
+            << QStringLiteral("a ![image](<p (1).png>) b [link](<u (2)>) c") << QStringLiteral("a b link c");
+        QTest::newRow("nested-list-in-a-quotation")
+            << QStringLiteral("> 1. first\n>    - [ ] nested\n> > - deeper") << QStringLiteral("first nested deeper");
+        QTest::newRow("tab-typed-in-a-list-item") << QStringLiteral("- &#9;nested end") << QStringLiteral("nested end");
     }
 
     void plainText()
@@ -177,6 +233,39 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QString, plain);
         QCOMPARE(NotePlainText::fromMarkdown(markdown), plain);
+    }
+
+    // What a search shows of a hit reads as text, through the index as the screen gets it.
+    void snippetsReadAsText_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("snippet");
+        QTest::newRow("tab typed in a list item")
+            << QStringLiteral("- a\n- &#9;nested end") << QStringLiteral("nested") << QStringLiteral("a nested end");
+        QTest::newRow("escapes") << QStringLiteral("价格 5\\*3 元\\! \\[注\\]") << QStringLiteral("5*3")
+                                 << QStringLiteral("价格 5*3 元! [注]");
+        QTest::newRow("references") << QStringLiteral("Tom &amp; Jerry&#32;") << QStringLiteral("jerry")
+                                    << QStringLiteral("Tom & Jerry");
+        QTest::newRow("emphasis") << QStringLiteral("x **bold**, *ital*.") << QStringLiteral("ital")
+                                  << QStringLiteral("x bold, ital.");
+        QTest::newRow("image and link with parentheses") << QStringLiteral("see ![image](<p (1).png>) [doc](<u (2)>)!")
+                                                         << QStringLiteral("doc") << QStringLiteral("see doc!");
+        QTest::newRow("nested list in a quotation")
+            << QStringLiteral("> 1. one\n>    - [x] two") << QStringLiteral("two") << QStringLiteral("one two");
+    }
+    void snippetsReadAsText()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, query);
+        QFETCH(QString, snippet);
+        const auto note = NoteDao::createNote(QStringLiteral("片段"), std::nullopt);
+        NoteDao::updateNote(note.id, markdown);
+        const QList<NoteSearchResult> results = NoteService().searchNotes(query);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().snippet, snippet);
+        // The scan without the index answers the same.
+        QCOMPARE(referenceSearch(query).first().snippet, snippet);
     }
 
     void plainTextAgreesWithTheExpressions()
@@ -221,7 +310,11 @@ private slots:
                  (QList<QStringList>{{"爬"}, {"山"}, {"o", "O"}, {"!"}}));
         QVERIFY(NotePlainText::necessaryCharacters(QStringLiteral("ik οδος \u3000")).isEmpty());
         QVERIFY(NotePlainText::isNarrowedByWholeText(QStringLiteral("基金收益")));
-        QVERIFY(NotePlainText::isNarrowedByWholeText(QStringLiteral("budget2024.")));
+        QVERIFY(NotePlainText::isNarrowedByWholeText(QStringLiteral("budget2024")));
+        // Punctuation may stand escaped in the markdown ("2024\\.") or meet a word where
+        // a dropped mark stood between them.
+        QVERIFY(!NotePlainText::isNarrowedByWholeText(QStringLiteral("budget2024.")));
+        QVERIFY(!NotePlainText::isNarrowedByWholeText(QStringLiteral("好。坏")));
         QVERIFY(!NotePlainText::isNarrowedByWholeText(QStringLiteral("基金 收益")));
         QVERIFY(!NotePlainText::isNarrowedByWholeText(QStringLiteral("kelvin")));
         QVERIFY(!NotePlainText::isNarrowedByWholeText(QString()));
@@ -498,7 +591,7 @@ private slots:
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().note.id, note.id);
         QVERIFY(!results.first().matchedTitle);
-        QCOMPARE(results.first().snippet, QStringLiteral("今天 和朋友去 爬山 ，很开心"));
+        QCOMPARE(results.first().snippet, QStringLiteral("今天 和朋友去 爬山，很开心"));
         // The full-width space around a query is trimmed like any other.
         QCOMPARE(service.searchNotes(QStringLiteral("\u3000日记\u3000")).size(), 1);
     }

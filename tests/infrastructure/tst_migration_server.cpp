@@ -5,6 +5,7 @@
 #include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/migration/device_migration_service.h"
 #include "infrastructure/scheduled/change_counters.h"
+#include "support/event_loop_marker.h"
 #include "support/process_memory.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
@@ -16,9 +17,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace tarnu;
 using namespace tarnu::test;
@@ -198,6 +202,65 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// A peer that holds a connection with a request head it never finishes, and opens a
+// new one from the same address whenever the server drops it, as a flood does.
+class Squatter : public QObject
+{
+public:
+    Squatter(quint16 port, const QHostAddress &source, const QByteArray &partialHead)
+        : m_port(port)
+        , m_source(source)
+        , m_partialHead(partialHead)
+    {
+        connect(&m_socket, &QTcpSocket::connected, this, [this] {
+            ++m_connections;
+            m_socket.write(m_partialHead);
+        });
+        connect(&m_socket, &QTcpSocket::disconnected, this, &Squatter::reconnect, Qt::QueuedConnection);
+        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] {
+            if (m_socket.state() == QAbstractSocket::UnconnectedState)
+                QMetaObject::invokeMethod(this, &Squatter::reconnect, Qt::QueuedConnection);
+        });
+        reconnect();
+    }
+    ~Squatter() override
+    {
+        m_stopped = true;
+        m_socket.abort();
+    }
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    int connections() const { return m_connections; }
+
+private:
+    void reconnect()
+    {
+        if (m_stopped || m_socket.state() != QAbstractSocket::UnconnectedState)
+            return;
+        m_socket.bind(m_source);
+        m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    QTcpSocket m_socket;
+    quint16 m_port;
+    QHostAddress m_source;
+    QByteArray m_partialHead;
+    int m_connections = 0;
+    bool m_stopped = false;
+};
+
+// Lets this process hold as many sockets as the system allows: a flood test holds both
+// ends of every connection.
+bool raiseOpenFileLimit(rlim_t wanted)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= wanted)
+        return true;
+    limit.rlim_cur = std::min(limit.rlim_max, wanted);
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
+}
+
 struct Callbacks
 {
     int completed = 0;
@@ -317,7 +380,7 @@ private slots:
             QTRY_VERIFY(session.isClosed());
         } else {
             QCOMPARE(names, QStringList{"日常"});
-            QTest::qWait(20);
+            QVERIFY(waitForQueuedEvents(3));
             QCOMPARE(callbacks.completed, 0);
             QVERIFY(!session.isClosed());
         }
@@ -376,7 +439,9 @@ private slots:
         QCOMPARE(result.status, 400);
         const QString error =
             OrderedJsonValue::fromJson(result.body).toObject().value(QStringLiteral("error")).toString();
-        QVERIFY2(error.startsWith(QLatin1String("NOT NULL constraint failed: account_books.name")), qPrintable(error));
+        // The peer hears which table and column are wrong, never the database's own words.
+        QCOMPARE(error, QStringLiteral("Invalid row in table account_books (column name)"));
+        QVERIFY2(!error.contains(QLatin1String("constraint")), qPrintable(error));
         QVERIFY(error.size() <= 300);
         QCOMPARE(callbacks.errors, QStringList{error});
         QCOMPARE(bookNames(db()), QStringList{"日常"});
@@ -482,7 +547,7 @@ private slots:
         const QByteArray chunk(8192, 'x');
         for (int i = 0; i < 10; ++i) {
             chunked.write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
-            QTest::qWait(5);
+            QTRY_VERIFY(chunked.pending() == 0 || !chunked.isConnected());
         }
         chunked.write("0\r\n\r\n");
         result = chunked.waitForClose();
@@ -557,11 +622,11 @@ private slots:
         first.write(head + "Content-Length: 1000\r\n\r\n");
         RawConnection second(portOf(session));
         second.write(head + "Content-Length: 1000\r\n\r\n");
-        QTest::qWait(100);
         RawConnection third(portOf(session));
         const QByteArray snapshot = bookSnapshot(QStringLiteral("第三"));
         third.write(head + "Content-Length: " + QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
-        QTest::qWait(1000);
+        // Rounds enough for a connection with room to be accepted, read and answered.
+        QVERIFY(waitForQueuedEvents(5));
         QVERIFY(third.received().isEmpty());
         QVERIFY(first.isConnected());
         QVERIFY(second.isConnected());
@@ -573,7 +638,7 @@ private slots:
     }
 
     // Idle peers from many addresses, each holding every slot its address may, can't
-    // lock out a peer from a new address: the oldest idle head makes room.
+    // lock out a peer from a new address: the idle heads make room.
     void newAddressIsServedWhenIdlePeersFillEverySlot()
     {
         DeviceMigrationService::setServerLimits(
@@ -591,6 +656,52 @@ private slots:
         peer.write("GET " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         // Long before any idle peer's time-out.
         QCOMPARE(peer.waitForClose(10000).status(), 200);
+    }
+
+    // Peers on 150 other addresses, each holding every connection its address may with a
+    // head it never finishes and opening another whenever one is dropped, can't keep the
+    // real peer out: its upload is answered within seconds, long before any time-out.
+    void realPeerIsServedThroughAFloodFromManyAddresses()
+    {
+        const HttpServerLimits limits;
+        const int addresses = 150;
+        const int flood = addresses * int(limits.maxConnectionsPerAddress);
+        if (!raiseOpenFileLimit(rlim_t(4 * flood + 256)))
+            QSKIP("this process may not hold enough sockets for the flood");
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        const QByteArray partialHead = "POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        std::vector<std::unique_ptr<Squatter>> squatters;
+        for (int address = 2; address < 2 + addresses; ++address) {
+            const QHostAddress source(QStringLiteral("127.0.0.%1").arg(address));
+            for (quint32 i = 0; i < limits.maxConnectionsPerAddress; ++i)
+                squatters.push_back(std::make_unique<Squatter>(portOf(session), source, partialHead));
+        }
+        const auto connected = [&] {
+            return std::count_if(squatters.begin(), squatters.end(), [](const auto &s) { return s->isConnected(); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(connected(), qsizetype(flood), 30000);
+
+        const QByteArray snapshot = bookSnapshot(QStringLiteral("穿过洪水"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        RawConnection peer(portOf(session));
+        peer.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                   QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
+        // About 2.5 s on an idle machine (the figure printed below); the wait is ten times
+        // that, so a loaded machine can't fail it.
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.received().isEmpty(), 25000);
+        const qint64 servedAfter = elapsed.elapsed();
+        int opened = 0;
+        for (const auto &squatter : squatters)
+            opened += squatter->connections();
+        qInfo("real peer answered after %lld ms; %d flood connections opened from %d addresses", servedAfter, opened,
+              addresses);
+        QCOMPARE(peer.waitForClose().status(), 200);
+        QCOMPARE(bookNames(db()), (QStringList{"日常", "穿过洪水"}));
+        QTRY_COMPARE(callbacks.completed, 1);
+        squatters.clear();
     }
 
     // Idle connections from one address take only that address's share of the slots: a
@@ -620,11 +731,16 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         const QByteArray head = "GET " + rawTarget(session) + " HTTP/1.1\r\nX-Slow: ";
-        for (int i = 0; i < 40 && slow.isConnected(); ++i) {
-            slow.write(i < head.size() ? head.mid(i, 1) : QByteArray("a"));
-            QTest::qWait(100);
-        }
-        QVERIFY(!slow.isConnected());
+        int sent = 0;
+        // A byte every 100 ms: never idle, never done.
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] {
+            slow.write(sent < head.size() ? head.mid(sent, 1) : QByteArray("a"));
+            ++sent;
+        });
+        trickle.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!slow.isConnected(), 10000);
+        trickle.stop();
         QVERIFY2(elapsed.elapsed() < 3000, "the connection outlived its head deadline");
         QVERIFY(slow.received().isEmpty());
         // The session still serves a real peer.
@@ -655,11 +771,12 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         slow.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + framing + "\r\n");
-        for (int i = 0; i < 50 && slow.isConnected(); ++i) {
-            slow.write(byte);
-            QTest::qWait(100);
-        }
-        QVERIFY(!slow.isConnected());
+        // A byte every 100 ms: never idle, never done.
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] { slow.write(byte); });
+        trickle.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!slow.isConnected(), 10000);
+        trickle.stop();
         // 1 s, plus 1 s for an announced 100000 bytes at 100000 bytes a second.
         QVERIFY2(elapsed.elapsed() >= 1000, "dropped before its deadline");
         QVERIFY2(elapsed.elapsed() < 4500, "the connection outlived its request deadline");

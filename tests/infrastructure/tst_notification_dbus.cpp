@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "infrastructure/notification/linux_local_notifications.h"
 #include "infrastructure/platform/freedesktop_notifications.h"
+#include "support/event_loop_marker.h"
 #include "support/test_notification_server.h"
 
 #include <QCoroTask>
@@ -273,8 +274,6 @@ private slots:
         // A marker the real server sends last: once it arrives, the others were processed.
         m_server->invokeAction(id, QStringLiteral("marker"));
         QTRY_COMPARE(responded.size(), 1);
-        QTest::qWait(50);
-        QCOMPARE(responded.size(), 1);
         QCOMPARE(responded.constFirst().constFirst().value<NotificationResponse>().actionKey, QStringLiteral("marker"));
     }
 
@@ -287,8 +286,12 @@ private slots:
         m_server->closeFromServer(id, 2);
         QTRY_VERIFY(notifications.shownNotifications().isEmpty());
         m_server->invokeAction(id, QStringLiteral("default"));
-        QTest::qWait(50);
-        QCOMPARE(responded.size(), 0);
+        // A marker the server sends after it: once it arrives, the tap was processed.
+        const uint marker = showAndGetServerId(
+            notifications, request(NotificationKind::planReminder, 2, QStringLiteral("marker"), QString()));
+        m_server->invokeAction(marker, QStringLiteral("marker"));
+        QTRY_COMPARE(responded.size(), 1);
+        QCOMPARE(responded.constFirst().constFirst().value<NotificationResponse>().actionKey, QStringLiteral("marker"));
         // Cancelling it now asks the server for nothing.
         QCoro::waitFor(notifications.cancel({NotificationKind::planReminder, 1}));
         QVERIFY(m_server->closeCalls().isEmpty());
@@ -306,11 +309,12 @@ private slots:
         QTRY_VERIFY(notifications.shownNotifications().isEmpty());
         // The new server counts from 1 again: its id 1 is not our old notification.
         m_server->invokeAction(id, QStringLiteral("default"));
-        QTest::qWait(50);
-        QCOMPARE(responded.size(), 0);
-        // The new server is used from now on.
+        // The new server is used from now on. Its answer comes after the action it sent
+        // first, so the action has been seen by then.
         QCoro::waitFor(notifications.show(request(NotificationKind::planReminder, 2, QStringLiteral("n"), QString())));
         QCOMPARE(m_server->notifyCalls().size(), 1);
+        QVERIFY(test::waitForQueuedEvents(2));
+        QCOMPARE(responded.size(), 0);
     }
 
     void scheduledNotificationsWaitInTheTable()
@@ -365,7 +369,7 @@ private slots:
             request(NotificationKind::planReminder, 300002, QStringLiteral("soon"), QStringLiteral("b")),
             QDateTime::fromMSecsSinceEpoch(kMonday10 + 150));
         QCOMPARE(notifications.timerIntervalMs(), std::optional<int>(150));
-        QTest::qWait(50);
+        QVERIFY(test::waitForQueuedEvents(2));
         QVERIFY(m_server->notifyCalls().isEmpty());
         now = kMonday10 + 150;
         QTRY_COMPARE(m_server->notifyCalls().size(), 1);

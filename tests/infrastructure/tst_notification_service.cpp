@@ -2,6 +2,7 @@
 #include "core/models/plan_reminder_rule.h"
 #include "infrastructure/notification/linux_local_notifications.h"
 #include "infrastructure/notification/notification_service.h"
+#include "support/event_loop_marker.h"
 #include "support/test_notification_server.h"
 
 #include <QCoroTask>
@@ -335,7 +336,7 @@ private slots:
         QCOMPARE(service().takePendingNavigationPayload(),
                  std::optional<QString>(QStringLiteral("Tarnu://navigation/plan")));
         QCOMPARE(service().pendingNavigationPayload(), std::nullopt);
-        QTest::qWait(20);
+        QVERIFY(test::waitForQueuedEvents(2));
         QCOMPARE(payloads.size(), 0);
     }
 
@@ -353,8 +354,10 @@ private slots:
         QCOMPARE(service().pendingNavigationPayload(), std::nullopt);
 
         // Other actions of the same notification do not navigate.
+        QSignalSpy responded(service().platform(), &ILocalNotifications::responded);
         m_server->invokeAction(id, QStringLiteral("something-else"));
-        QTest::qWait(50);
+        QTRY_COMPARE(responded.size(), 1);
+        QVERIFY(test::waitForQueuedEvents(2));
         QCOMPARE(payloads.size(), 1);
     }
 
@@ -412,7 +415,7 @@ private slots:
         QSignalSpy payloads(&service(), &NotificationService::notificationNavigationPayloads);
         m_server->invokeAction(id, QStringLiteral("default"));
         QTRY_COMPARE(responded.size(), 3);
-        QTest::qWait(20);
+        QVERIFY(test::waitForQueuedEvents(2));
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(payloads.size(), 0);
     }

@@ -9,7 +9,6 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <sqlite3.h>
 
@@ -33,7 +32,8 @@ class ProbeModel : public QObject
 public:
     QList<qint64> applied;
 
-    QCoro::Task<> load(QSemaphore *gate)
+    // `gone` counts an answer that came back to find the model deleted.
+    QCoro::Task<> load(QSemaphore *gate, int *gone = nullptr)
     {
         const quint64 ticket = m_loads.start();
         QPointer<ProbeModel> self(this);
@@ -42,7 +42,12 @@ public:
                 gate->acquire();
             return bookCount();
         });
-        if (!self || !m_loads.isNewest(ticket))
+        if (!self) {
+            if (gone)
+                ++*gone;
+            co_return;
+        }
+        if (!m_loads.isNewest(ticket))
             co_return;
         applied.append(count);
     }
@@ -136,7 +141,8 @@ private slots:
             co_await onReadThread([] { return 1; });
             done = true;
         }(applied);
-        QThread::msleep(50);
+        // The read itself is over; its result waits for the event loop.
+        QVERIFY(readThreadPool().waitForDone(10000));
         QVERIFY(!applied);
         QCoro::waitFor(std::move(task));
         QVERIFY(applied);
@@ -187,11 +193,14 @@ private slots:
     {
         auto *model = new ProbeModel;
         QSemaphore gate;
-        auto load = model->load(&gate);
+        int gone = 0;
+        auto load = model->load(&gate, &gone);
         delete model;
         gate.release();
-        // Reaching the end without touching the deleted model is the test (ASan sees it).
         QCoro::waitFor(std::move(load));
+        // The answer arrived and saw the model gone before touching it (ASan also
+        // watches that nothing reads the freed model).
+        QCOMPARE(gone, 1);
     }
 
     void switchingTheDatabaseFolderReachesTheWorkers()

@@ -4,10 +4,13 @@
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/data_snapshot_service.h"
+#include "infrastructure/migration/snapshot_messages.h"
+#include "infrastructure/migration/snapshot_text_reader.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -196,6 +199,82 @@ OrderedJsonObject everyMergeRule()
     });
 }
 
+// Imports a document through its text, as the app receives it.
+void importDocument(const OrderedJsonObject &document, DataImportMode mode)
+{
+    DataSnapshotService().importSnapshotJson(document.toJson(), mode);
+}
+
+// The rows of each snapshot table a text names, read by the import's own reader (a
+// refusal: its message).
+std::variant<TableRows, QString> readSnapshotRows(const QByteArray &text)
+{
+    struct Entry
+    {
+        SqlRows rows;
+        std::optional<QString> error;
+    };
+    try {
+        const auto scanned =
+            snapshot::walkSnapshot<Entry>(text, [](OrderedJsonReader &reader, const QString &table, Entry &entry) {
+                entry.error = snapshot::readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+                    entry.rows.append(SqlRow(columns, std::move(values)));
+                });
+            });
+        TableRows rows;
+        for (auto it = scanned.cbegin(); it != scanned.cend(); ++it)
+            rows.insert(it.key(), it->rows);
+        return rows;
+    } catch (const SnapshotFormatError &error) {
+        return error.message();
+    }
+}
+
+// Tables as compact JSON, in the snapshot's order, only those given.
+QByteArray tablesJson(const TableRows &rows)
+{
+    OrderedJsonObject object;
+    for (const auto &table : DataSnapshotService::tables()) {
+        if (!rows.contains(table))
+            continue;
+        OrderedJsonArray array;
+        for (const auto &row : rows.value(table))
+            array.append(jsonRow(row));
+        object.insert(table, array);
+    }
+    return OrderedJsonValue(object).toJson();
+}
+
+// What an overwrite with `text` must leave, written by the database layer's own
+// replace: the rows the reader gives, of rows sharing an integer id only the last.
+void replaceWithRowsOf(AppDatabase &db, const QByteArray &text)
+{
+    TableRows rows = std::get<TableRows>(readSnapshotRows(text));
+    for (auto &tableRows : rows) {
+        QHash<qint64, qsizetype> last;
+        const auto idOf = [](const SqlRow &row) -> std::optional<qint64> {
+            const QVariant id = row.value(QStringLiteral("id"));
+            if (id.typeId() == QMetaType::LongLong)
+                return id.toLongLong();
+            if (id.typeId() == QMetaType::Double && std::trunc(id.toDouble()) == id.toDouble())
+                return qint64(id.toDouble());
+            return std::nullopt;
+        };
+        for (qsizetype i = 0; i < tableRows.size(); ++i) {
+            if (const auto id = idOf(tableRows.at(i)))
+                last.insert(*id, i);
+        }
+        SqlRows kept;
+        for (qsizetype i = 0; i < tableRows.size(); ++i) {
+            const auto id = idOf(tableRows.at(i));
+            if (!id || last.value(*id) == i)
+                kept.append(tableRows.at(i));
+        }
+        tableRows = kept;
+    }
+    db.replaceTables(rows, DataSnapshotService::tables());
+}
+
 QString outcomeOf(const std::function<void()> &import)
 {
     try {
@@ -279,8 +358,8 @@ private slots:
         QVERIFY(json.contains(R"("name":"deleted plan")"));
         QVERIFY(json.contains(R"("rule_id":1,"due_at":1000,"bill_record_id":1,"created_at":1700000000000})"));
 
-        // The map form holds the same document.
-        const OrderedJsonObject document = DataSnapshotService().exportSnapshot();
+        // Read whole, the text is that document again.
+        const OrderedJsonObject document = OrderedJsonValue::fromJson(json).toObject();
         QCOMPARE(document.keys(), (QStringList{"type", "version", "createdAt", "tables"}));
         QCOMPARE(document.value(QStringLiteral("tables")).toObject().keys(), DataSnapshotService::tables());
         QCOMPARE(document.toJson(), json);
@@ -359,16 +438,11 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QString, message);
         db().execute(sql);
-        for (int form = 0; form < 2; ++form) {
-            try {
-                if (form == 0)
-                    DataSnapshotService().exportSnapshotJson();
-                else
-                    DataSnapshotService().exportSnapshot();
-                QFAIL("the export should fail");
-            } catch (const SnapshotFormatError &error) {
-                QCOMPARE(error.message(), message);
-            }
+        try {
+            DataSnapshotService().exportSnapshotJson();
+            QFAIL("the export should fail");
+        } catch (const SnapshotFormatError &error) {
+            QCOMPARE(error.message(), message);
         }
     }
 
@@ -500,50 +574,57 @@ private slots:
         }
     }
 
-    // The text is read token by token; what it yields is what reading the document whole
-    // and checking it yields, rows or refusal alike.
-    void textAndDocumentReadAlike_data()
+    // The text is read token by token: what it yields, rows or refusal, is what the
+    // document means read whole (a repeated member keeps its first place and its last
+    // value, a later "tables" or table replaces an earlier one, unknown tables count for
+    // nothing, true is 1).
+    void textReadsAsTheDocument_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected");
         const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":)";
-        QTest::newRow("repeated members") << head + R"({"account_books":[{"id":1,"name":"a","id":2}]},"version":1})";
+        QTest::newRow("repeated members") << head + R"({"account_books":[{"id":1,"name":"a","id":2}]},"version":1})"
+                                          << QByteArray(R"({"account_books":[{"id":2,"name":"a"}]})");
         QTest::newRow("tables twice, the last counts")
-            << head + R"({"note_records":[1]},"tables":{"account_books":[{"id":3}]}})";
-        QTest::newRow("a table twice") << head + R"({"account_books":[{"id":1}],"account_books":[{"id":2},{"id":4}]}})";
+            << head + R"({"note_records":[1]},"tables":{"account_books":[{"id":3}]}})"
+            << QByteArray(R"({"account_books":[{"id":3}]})");
+        QTest::newRow("a table twice") << head + R"({"account_books":[{"id":1}],"account_books":[{"id":2},{"id":4}]}})"
+                                       << QByteArray(R"({"account_books":[{"id":2},{"id":4}]})");
         QTest::newRow("unknown tables passed over")
-            << head + R"({"widgets":[{},{},{"a":[1,{"b":2}]}],"account_books":[{"id":5,"x":true}]}})";
-        QTest::newRow("null rows") << head + R"({"account_books":null,"bill_records":[]}})";
+            << head + R"({"widgets":[{},{},{"a":[1,{"b":2}]}],"account_books":[{"id":5,"x":true}]}})"
+            << QByteArray(R"({"account_books":[{"id":5,"x":1}]})");
+        QTest::newRow("null rows") << head + R"({"account_books":null,"bill_records":[]}})"
+                                   << QByteArray(R"({"account_books":[],"bill_records":[]})");
         QTest::newRow("members before the type") << QByteArray(R"({"tables":{"account_books":[{"id":1}]},)"
-                                                               R"("type":"Tarnu_database_snapshot","version":1.0})");
+                                                               R"("type":"Tarnu_database_snapshot","version":1.0})")
+                                                 << QByteArray(R"({"account_books":[{"id":1}]})");
         QTest::newRow("bad row after a good table")
-            << head + R"({"account_books":[{"id":1}],"bill_records":[{"id":1},[2]]}})";
-        QTest::newRow("varying columns") << head + R"({"account_books":[{"id":1},{"id":2,"name":"b"},{"name":"c"}]}})";
+            << head + R"({"account_books":[{"id":1}],"bill_records":[{"id":1},[2]]}})"
+            << QByteArray("Invalid row in table bill_records");
+        QTest::newRow("varying columns") << head + R"({"account_books":[{"id":1},{"id":2,"name":"b"},{"name":"c"}]}})"
+                                         << QByteArray(
+                                                R"({"account_books":[{"id":1},{"id":2,"name":"b"},{"name":"c"}]})");
     }
 
-    void textAndDocumentReadAlike()
+    void textReadsAsTheDocument()
     {
         QFETCH(QByteArray, text);
-        const auto read = [](const std::function<TableRows()> &parse) -> std::variant<TableRows, QString> {
-            try {
-                return parse();
-            } catch (const SnapshotFormatError &error) {
-                return error.message();
-            }
-        };
-        const auto fromText = read([&] { return DataSnapshotService::parseSnapshotText(text); });
-        const auto fromDocument =
-            read([&] { return DataSnapshotService::parseSnapshotTables(OrderedJsonValue::fromJson(text).toObject()); });
-        if (std::holds_alternative<QString>(fromDocument))
-            QCOMPARE(std::get<QString>(fromText), std::get<QString>(fromDocument));
+        QFETCH(QByteArray, expected);
+        const auto read = readSnapshotRows(text);
+        if (std::holds_alternative<QString>(read))
+            QCOMPARE(std::get<QString>(read).toUtf8(), expected);
         else
-            QVERIFY(std::get<TableRows>(fromText) == std::get<TableRows>(fromDocument));
+            QCOMPARE(tablesJson(std::get<TableRows>(read)), expected);
     }
 
-    void exportedSnapshotReadsAlikeBothWays()
+    // The exported text reads back as the rows of the database, value for value.
+    void exportedSnapshotReadsBackAsTheRows()
     {
         const QByteArray json = DataSnapshotService().exportSnapshotJson();
-        QVERIFY(DataSnapshotService::parseSnapshotText(json) ==
-                DataSnapshotService::parseSnapshotTables(OrderedJsonValue::fromJson(json).toObject()));
+        const TableRows read = std::get<TableRows>(readSnapshotRows(json));
+        const TableRows stored = db().exportTables(DataSnapshotService::tables());
+        for (const auto &table : DataSnapshotService::tables())
+            QVERIFY2(read.value(table) == stored.value(table), qPrintable(table));
     }
 
     // Values that SQLite would take but that could not be read back (or exported again)
@@ -588,7 +669,7 @@ private slots:
             const TableRows before = everything(db());
             CounterLog counters;
             try {
-                DataSnapshotService().importSnapshot(document, mode);
+                importDocument(document, mode);
                 QFAIL("the import should fail");
             } catch (const SnapshotFormatError &error) {
                 QCOMPARE(error.message(), message);
@@ -598,29 +679,6 @@ private slots:
         }
         // What is in the database still exports.
         QVERIFY(!DataSnapshotService().exportSnapshotJson().isEmpty());
-    }
-
-    // The same refusals from the text, which an overwrite checks without keeping rows.
-    void wrongTypedValuesInTextAreRefused_data() { wrongTypedValuesAreRefused_data(); }
-
-    void wrongTypedValuesInTextAreRefused()
-    {
-        QFETCH(QString, table);
-        QFETCH(SqlRow, row);
-        QFETCH(QString, message);
-        const QByteArray text = snapshotDocument({{table, {row}}}).toJson();
-        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
-            const TableRows before = everything(db());
-            CounterLog counters;
-            try {
-                DataSnapshotService().importSnapshotJson(text, mode);
-                QFAIL("the import should fail");
-            } catch (const SnapshotFormatError &error) {
-                QCOMPARE(error.message(), message);
-            }
-            QVERIFY(everything(db()) == before);
-            QVERIFY(counters.calls.isEmpty());
-        }
     }
 
     // A row whose stored JSON the app could not read (its list would leave it out) is
@@ -662,12 +720,11 @@ private slots:
         const QString message = QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column);
         for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
             const TableRows before = everything(db());
-            QCOMPARE(outcomeOf([&] { DataSnapshotService().importSnapshot(document, mode); }), message);
-            QCOMPARE(outcomeOf([&] { DataSnapshotService().importSnapshotJson(document.toJson(), mode); }), message);
+            QCOMPARE(outcomeOf([&] { importDocument(document, mode); }), message);
             QVERIFY(everything(db()) == before);
         }
         // The same rows with the column readable arrive.
-        DataSnapshotService().importSnapshot(snapshotDocument({{table, {good}}}), DataImportMode::overwrite);
+        importDocument(snapshotDocument({{table, {good}}}), DataImportMode::overwrite);
         QCOMPARE(db().query(table).size(), 1);
     }
 
@@ -678,8 +735,8 @@ private slots:
         SqlRow second = noteRow(5, QStringLiteral("kept"), QVariant());
         second.insert(QStringLiteral("id"), 5.0);
         second.insert(QStringLiteral("created_at"), 1700000000000.0);
-        DataSnapshotService().importSnapshot(snapshotDocument({{QStringLiteral("note_records"), {first, second}}}),
-                                             DataImportMode::overwrite);
+        importDocument(snapshotDocument({{QStringLiteral("note_records"), {first, second}}}),
+                       DataImportMode::overwrite);
         const SqlRows notes = ordered(db(), QStringLiteral("note_records"));
         QCOMPARE(notes.size(), 1);
         QCOMPARE(notes.first().value(QStringLiteral("title")).toString(), QStringLiteral("kept"));
@@ -702,7 +759,141 @@ private slots:
         });
         const TableRows before = everything(db());
         CounterLog counters;
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, DataSnapshotService().importSnapshot(document, mode));
+        QVERIFY_THROWS_EXCEPTION(SnapshotFormatError, importDocument(document, mode));
+        QVERIFY(everything(db()) == before);
+        QVERIFY(foreignKeysOn(db()));
+        QVERIFY(counters.calls.isEmpty());
+    }
+
+    // An overwrite whose bills name a book the snapshot does not hold (its row lost its
+    // id) is refused before the commit, every table as it was; a merge drops such bills.
+    void referencesToMissingRowsAreRefused_data()
+    {
+        QTest::addColumn<QVariant>("bookId");
+        QTest::newRow("book id -5") << QVariant(qint64(-5));
+        QTest::newRow("book without id") << QVariant();
+    }
+
+    void referencesToMissingRowsAreRefused()
+    {
+        QFETCH(QVariant, bookId);
+        SqlRow book = bookRow(7, QStringLiteral("lost id"));
+        if (bookId.isValid())
+            book.insert(QStringLiteral("id"), bookId);
+        else
+            book.remove(QStringLiteral("id"));
+        const OrderedJsonObject document = snapshotDocument({
+            {QStringLiteral("account_books"), {book}},
+            {QStringLiteral("bill_records"), {billRow(1, 7, -1, 1.0), billRow(2, 7, -2, 2.0)}},
+        });
+        const TableRows before = everything(db());
+        CounterLog counters;
+        QCOMPARE(outcomeOf([&] { importDocument(document, DataImportMode::overwrite); }),
+                 QStringLiteral("Rows of table bill_records refer to rows the snapshot does not hold "
+                                "(table account_books)"));
+        QVERIFY(everything(db()) == before);
+        QVERIFY(foreignKeysOn(db()));
+        QVERIFY(counters.calls.isEmpty());
+
+        importDocument(document, DataImportMode::merge);
+        QCOMPARE(db().query(QStringLiteral("bill_records")).size(),
+                 before.value(QStringLiteral("bill_records")).size());
+        QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    }
+
+    // The refusal reads in the language the app installed.
+    void refusalsReadInTheInstalledLanguage()
+    {
+        const SnapshotMessages english = SnapshotMessages::current();
+        SnapshotMessages chinese;
+        chinese.brokenReference = QStringLiteral("表 {table} 中有行引用了快照中不存在的数据（表 {parent}）");
+        chinese.invalidColumn = QStringLiteral("表 {table} 中有无效的行（列 {column}）");
+        SnapshotMessages::install(chinese);
+        const auto restore = qScopeGuard([&] { SnapshotMessages::install(english); });
+        SqlRow book = bookRow(7, QStringLiteral("lost id"));
+        book.insert(QStringLiteral("id"), qint64(-5));
+        QCOMPARE(outcomeOf([&] {
+                     importDocument(snapshotDocument({{QStringLiteral("account_books"), {book}},
+                                                      {QStringLiteral("bill_records"), {billRow(1, 7, -1, 1.0)}}}),
+                                    DataImportMode::overwrite);
+                 }),
+                 QStringLiteral("表 bill_records 中有行引用了快照中不存在的数据（表 account_books）"));
+        SqlRow wrong = bookRow(3, QStringLiteral("x"));
+        wrong.insert(QStringLiteral("name"), qint64(1));
+        QCOMPARE(
+            outcomeOf([&] {
+                importDocument(snapshotDocument({{QStringLiteral("account_books"), {wrong}}}), DataImportMode::merge);
+            }),
+            QStringLiteral("表 account_books 中有无效的行（列 name）"));
+        // A name that looks like a placeholder stays as it is.
+        QCOMPARE(chinese.invalidColumnText(QStringLiteral("t"), QStringLiteral("{table}")),
+                 QStringLiteral("表 t 中有无效的行（列 {table}）"));
+    }
+
+    // A row that leaves out a column its table requires is refused before it is written,
+    // naming the table and the column, never with SQLite's text; a merge drops rows its
+    // rules leave out (no reference, no key) without writing them.
+    void rowsWithoutRequiredColumnsAreRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("mergeDrops");
+        QTest::newRow("plan_records") << "plan_records" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("savings_plan_records") << "savings_plan_records" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("savings_plan_entries")
+            << "savings_plan_entries" << QByteArray(R"({"id":1})") << "plan_id" << true;
+        QTest::newRow("plan_reminder_rules")
+            << "plan_reminder_rules" << QByteArray(R"({"id":1})") << "plan_type" << true;
+        QTest::newRow("preferences") << "preferences" << QByteArray(R"({"key":"theme"})") << "value" << true;
+        QTest::newRow("reminders") << "reminders" << QByteArray(R"({"id":1})") << "repeat_mode" << false;
+        QTest::newRow("note_groups") << "note_groups" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("note_records") << "note_records" << QByteArray(R"({"id":1})") << "title" << false;
+        QTest::newRow("note_records, title given")
+            << "note_records" << QByteArray(R"({"id":1,"title":"t"})") << "created_at" << false;
+        QTest::newRow("account_books") << "account_books" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("bill_categories") << "bill_categories" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("bill_records") << "bill_records" << QByteArray(R"({"id":1})") << "account_book_id" << true;
+        QTest::newRow("scheduled_bill_runs")
+            << "scheduled_bill_runs" << QByteArray(R"({"rule_id":1})") << "due_at" << true;
+        QTest::newRow("ai_conversations") << "ai_conversations" << QByteArray(R"({"id":1})") << "name" << false;
+        QTest::newRow("ai_messages") << "ai_messages" << QByteArray(R"({"id":1})") << "conversation_id" << true;
+    }
+
+    void rowsWithoutRequiredColumnsAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QByteArray, row);
+        QFETCH(QString, column);
+        QFETCH(bool, mergeDrops);
+        const QByteArray text = QByteArray("{\"type\":\"Tarnu_database_snapshot\",\"version\":1,\"tables\":{\"") +
+                                table.toUtf8() + "\":[" + row + "]}}";
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            const QString message = outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); });
+            if (mode == DataImportMode::merge && mergeDrops)
+                QCOMPARE(message, QString());
+            else
+                QCOMPARE(message, QStringLiteral("Invalid row in table %1 (column %2)").arg(table, column));
+            QVERIFY(everything(db()) == before);
+        }
+    }
+
+    // A write that SQLite itself refuses reaches the user and the peer as a plain
+    // refusal, the database as it was; SQLite's text stays in the log.
+    void databaseFailuresShowNoSql_data() { emptyTablesObject_data(); }
+
+    void databaseFailuresShowNoSql()
+    {
+        QFETCH(DataImportMode, mode);
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_books BEFORE INSERT ON account_books "
+                                    "BEGIN SELECT RAISE(ABORT, 'INSERT INTO account_books refused'); END"));
+        const TableRows before = everything(db());
+        CounterLog counters;
+        const QString message = outcomeOf([&] {
+            importDocument(snapshotDocument({{QStringLiteral("account_books"), {bookRow(3, "b")}}}), mode);
+        });
+        QCOMPARE(message, QStringLiteral("The data could not be imported; nothing was changed"));
         QVERIFY(everything(db()) == before);
         QVERIFY(foreignKeysOn(db()));
         QVERIFY(counters.calls.isEmpty());
@@ -717,7 +908,7 @@ private slots:
         SqlRow hostile = bookRow(3, QStringLiteral("x'); DROP TABLE account_books; --"));
         hostile.insert(QStringLiteral("name\" TEXT); DROP TABLE bill_records; --"), QStringLiteral("boom"));
         hostile.insert(QStringLiteral("unknown_column"), qint64(1));
-        DataSnapshotService().importSnapshot(snapshotDocument({{QStringLiteral("account_books"), {hostile}}}), mode);
+        importDocument(snapshotDocument({{QStringLiteral("account_books"), {hostile}}}), mode);
         const SqlRows books = ordered(db(), QStringLiteral("account_books"));
         QCOMPARE(books.last().value(QStringLiteral("name")).toString(),
                  QStringLiteral("x'); DROP TABLE account_books; --"));
@@ -736,10 +927,9 @@ private slots:
         qint64 booksSeenByListener = -1;
         const auto probe = AccountingEvents::changes().addListener(
             [&] { booksSeenByListener = db().query(QStringLiteral("account_books")).size(); });
-        DataSnapshotService().importSnapshot(
-            snapshotDocument({{QStringLiteral("account_books"),
-                               {bookRow(1, QStringLiteral("a")), bookRow(2, QStringLiteral("b"))}}}),
-            mode);
+        importDocument(snapshotDocument({{QStringLiteral("account_books"),
+                                          {bookRow(1, QStringLiteral("a")), bookRow(2, QStringLiteral("b"))}}}),
+                       mode);
         ChangeCounter::removeListener(probe);
         QCOMPARE(counters.calls, (QStringList{"accounting", "scheduledRules"}));
         QCOMPARE(booksSeenByListener, mode == DataImportMode::merge ? 3 : 2);
@@ -791,7 +981,7 @@ private slots:
         ScopedClock clock(qint64(1800000000000));
         const OrderedJsonObject document = everyMergeRule();
         const TableRows before = everything(db());
-        DataSnapshotService().importSnapshot(document, DataImportMode::merge);
+        importDocument(document, DataImportMode::merge);
 
         // Existing rows are never changed or removed.
         const TableRows after = everything(db());
@@ -924,7 +1114,7 @@ private slots:
              {noteRow(7, QStringLiteral("firstdraft"), QVariant()), noteRow(8, QStringLiteral("other"), QVariant()),
               noteRow(7, QStringLiteral("finalversion"), QVariant())}},
         });
-        DataSnapshotService().importSnapshot(document, mode);
+        importDocument(document, mode);
         const auto titles =
             column(ordered(db(), QStringLiteral("note_records"), QStringLiteral("id")), QStringLiteral("title"));
         QCOMPARE(titles.mid(titles.size() - 2), (QVariantList{"finalversion", "other"}));
@@ -939,10 +1129,10 @@ private slots:
         db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
     }
 
-    // An overwrite reads the text twice and keeps no rows; it must leave what writing
-    // the rows of the document read whole leaves, and refuse what that refuses, with the
-    // same message, the database then untouched.
-    void overwriteFromTextMatchesTheRowsPath_data()
+    // An overwrite reads the text twice and keeps no rows; it must leave what the
+    // database layer's replace leaves with the rows the text holds (of rows sharing an id,
+    // the last), or refuse with the message, the database then untouched.
+    void overwriteFromTextLeavesTheRowsOfTheText_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("message");
@@ -951,7 +1141,7 @@ private slots:
         const QByteArray otherBook = jsonRow(bookRow(2, QStringLiteral("b"))).toJson();
         QTest::newRow("large snapshot") << largeSnapshot() << QString();
         QTest::newRow("refused deep in a large table")
-            << largeSnapshot(true) << QStringLiteral("NOT NULL constraint failed: bill_records.amount");
+            << largeSnapshot(true) << QStringLiteral("Invalid row in table bill_records (column amount)");
         QTest::newRow("tables and a table given twice")
             << head + R"({"account_books":[{"id":"x"}]},"tables":{"account_books":[{"id":"y"}],"account_books":[)" +
                    book + "," + otherBook + "]}}"
@@ -961,7 +1151,7 @@ private slots:
                    R"(]},"createdAt":1,"version":1.0,"type":"Tarnu_database_snapshot"})"
             << QString();
         QTest::newRow("no column of the table") << head + R"({"account_books":[{"nope":1}]}})"
-                                                << QStringLiteral("NOT NULL constraint failed: account_books.name");
+                                                << QStringLiteral("Invalid row in table account_books (column name)");
         QTest::newRow("a form fault after a type fault, in a later table")
             << head + R"({"account_books":[{"id":"x"}],"bill_records":[5]}})"
             << QStringLiteral("Invalid row in table bill_records");
@@ -979,7 +1169,7 @@ private slots:
             << QStringLiteral("Invalid row in table bill_records (column amount)");
     }
 
-    void overwriteFromTextMatchesTheRowsPath()
+    void overwriteFromTextLeavesTheRowsOfTheText()
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
@@ -996,19 +1186,14 @@ private slots:
                     reports.append({done, total});
                 });
         });
-        const QString rowsOutcome = outcomeOf([&] {
-            DataSnapshotService(fromRows.db())
-                .importSnapshot(OrderedJsonValue::fromJson(text).toObject(), DataImportMode::overwrite);
-        });
-        QCOMPARE(textOutcome, rowsOutcome);
         QVERIFY2(textOutcome.startsWith(message) && textOutcome.isEmpty() == message.isEmpty(),
                  qPrintable(textOutcome));
         QVERIFY(foreignKeysOn(fromText.db()));
         if (!message.isEmpty()) {
             QVERIFY(everything(fromText.db()) == before);
-            QVERIFY(everything(fromRows.db()) == before);
             return;
         }
+        replaceWithRowsOf(fromRows.db(), text);
 
         const TableRows after = everything(fromText.db());
         QVERIFY(after != before);
@@ -1030,34 +1215,45 @@ private slots:
     }
 
     // A merge from text reads it twice and keeps no rows, rewriting references through
-    // id maps; it must leave what merging the rows of the document read whole leaves, and
-    // refuse what that refuses, with the same message, the database then untouched.
-    // `setup` runs on both databases first.
-    void mergeFromTextMatchesTheRowsPath_data()
+    // id maps; it must add to each table the rows `added` names (table=count), leave
+    // the existing rows, the references and the note index sound, or refuse with the
+    // message, the database then untouched. `setup` runs on the database first.
+    void mergeFromTextAddsTheRows_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("added");
         const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":)";
         const auto rows = [&](const QList<std::pair<QString, SqlRows>> &tables) {
             return snapshotDocument(tables).toJson();
         };
-        QTest::newRow("large snapshot") << largeSnapshot() << QString() << QString();
+        QTest::newRow("large snapshot")
+            << largeSnapshot() << QString() << QString()
+            << QStringLiteral("history_records=300 preferences=202 note_groups=20 note_records=600 account_books=4 "
+                              "bill_categories=30 bill_records=4860 scheduled_bill_rules=10 scheduled_bill_runs=702 "
+                              "ai_conversations=40 ai_messages=1500");
         QTest::newRow("refused deep in a large table")
-            << largeSnapshot(true) << QString() << QStringLiteral("NOT NULL constraint failed: bill_records.amount");
-        QTest::newRow("every rule of the merge") << everyMergeRule().toJson() << QString() << QString();
+            << largeSnapshot(true) << QString() << QStringLiteral("Invalid row in table bill_records (column amount)")
+            << QString();
+        QTest::newRow("every rule of the merge")
+            << everyMergeRule().toJson() << QString() << QString()
+            << QStringLiteral("history_records=3 plan_records=2 savings_plan_records=1 savings_plan_entries=2 "
+                              "plan_reminder_rules=2 preferences=1 reminders=1 note_groups=3 note_records=2 "
+                              "account_books=1 bill_categories=2 bill_records=3 scheduled_bill_rules=1 "
+                              "scheduled_bill_runs=2 ai_conversations=1 ai_messages=1");
         QTest::newRow("tables and a table given twice, unknown tables")
             << R"({"tables":{"account_books":[{"id":"x"}]},"tables":{"widgets":[1],"account_books":[{"id":9}],)"
                R"("account_books":[)" +
                    jsonRow(bookRow(4, QStringLiteral("b"))).toJson() +
                    R"(]},"createdAt":1,"version":1.0,"type":"Tarnu_database_snapshot"})"
-            << QString() << QString();
+            << QString() << QString() << QStringLiteral("account_books=1");
         QTest::newRow("a repeated id whose last row is refused")
             << rows({{QStringLiteral("savings_plan_records"), {savingsPlanRow(5, QStringLiteral("five"))}},
                      {QStringLiteral("savings_plan_entries"),
                       {savingsEntryRow(1, 5, 1.0), savingsEntryRow(2, 5, 2.0), savingsEntryRow(1, 99, 3.0),
                        savingsEntryRow(2, 5, 4.0)}}})
-            << QString() << QString();
+            << QString() << QString() << QStringLiteral("savings_plan_records=1 savings_plan_entries=2");
         QTest::newRow("categories matched, repeated and added")
             << rows({{QStringLiteral("bill_categories"),
                       {categoryRow(7, QStringLiteral("Food"), QStringLiteral("restaurant"), 1),
@@ -1067,37 +1263,35 @@ private slots:
                      {QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}},
                      {QStringLiteral("bill_records"),
                       {billRow(1, 1, 7, 1.0), billRow(2, 1, 8, 2.0), billRow(3, 1, 9, 3.0), billRow(4, 1, -2, 4.0)}}})
-            << QString() << QString();
+            << QString() << QString() << QStringLiteral("account_books=1 bill_categories=2 bill_records=4");
         QTest::newRow("no column of the table")
-            << head + R"({"account_books":[{"nope":1}]}})" << QString() << QString();
+            << head + R"({"account_books":[{"nope":1}]}})" << QString() << QString() << QString();
         QTest::newRow("a type fault") << head + R"({"ai_messages":[{"id":"x"}],"account_books":[{"name":5}]}})"
-                                      << QString()
-                                      << QStringLiteral("Invalid row in table account_books (column name)");
+                                      << QString() << QStringLiteral("Invalid row in table account_books (column name)")
+                                      << QString();
         QTest::newRow("no ids left, even without rows of the table")
             << head + R"({"account_books":[]}})"
             << QStringLiteral("INSERT INTO reminders (id, repeat_mode, hour, minute, created_at, updated_at) "
                               "VALUES (9223372036854775807, 'daily', 1, 1, 1, 1)")
-            << QStringLiteral("No free ids left in table reminders");
+            << QStringLiteral("No free ids left in table reminders") << QString();
         QTest::newRow("no history time left")
             << rows({{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}},
                      {QStringLiteral("history_records"), {historyRow(std::numeric_limits<qint64>::max(), 1.0)}}})
             << QStringLiteral("UPDATE history_records SET timestamp = 9223372036854775807")
-            << QStringLiteral("No free ids left in table history_records");
+            << QStringLiteral("No free ids left in table history_records") << QString();
     }
 
-    void mergeFromTextMatchesTheRowsPath()
+    void mergeFromTextAddsTheRows()
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, setup);
         QFETCH(QString, message);
+        QFETCH(QString, added);
         ScopedClock clock(qint64(1700000000000));
         SecondDatabase fromText(secondPath());
-        SecondDatabase fromRows(m_temp->directory() + QStringLiteral("/third/compound_interest.db"));
-        for (AppDatabase *target : {&fromText.db(), &fromRows.db()}) {
-            seedDatabase(*target);
-            if (!setup.isEmpty())
-                target->execute(setup);
-        }
+        seedDatabase(fromText.db());
+        if (!setup.isEmpty())
+            fromText.db().execute(setup);
         const TableRows before = everything(fromText.db());
 
         QList<std::pair<qint64, qint64>> reports;
@@ -1107,32 +1301,32 @@ private slots:
                     reports.append({done, total});
                 });
         });
-        const QString rowsOutcome = outcomeOf([&] {
-            DataSnapshotService(fromRows.db())
-                .importSnapshot(OrderedJsonValue::fromJson(text).toObject(), DataImportMode::merge);
-        });
-        QCOMPARE(textOutcome, rowsOutcome);
         QVERIFY2(textOutcome.startsWith(message) && textOutcome.isEmpty() == message.isEmpty(),
                  qPrintable(textOutcome));
         if (!message.isEmpty()) {
             QVERIFY(everything(fromText.db()) == before);
-            QVERIFY(everything(fromRows.db()) == before);
             return;
         }
 
+        // Existing rows are never changed or removed; the added ones are counted.
         const TableRows after = everything(fromText.db());
-        const TableRows expected = everything(fromRows.db());
-        for (const auto &table : DataSnapshotService::tables() + otherTables)
-            QVERIFY2(after.value(table) == expected.value(table), qPrintable(table));
-        const auto sequence = QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name");
-        QCOMPARE(fromText.db().rawQuery(sequence), fromRows.db().rawQuery(sequence));
-        QVERIFY(foreignKeysOn(fromText.db()));
-        // The note index is whole and finds what the other path's finds.
-        fromText.db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
-        for (const auto &word : {"draft50", "final50", "draft51", "child", "周会"}) {
-            const QString sql = QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH '%1'").arg(word);
-            QCOMPARE(fromText.db().rawQuery(sql), fromRows.db().rawQuery(sql));
+        QStringList counts;
+        for (const auto &table : DataSnapshotService::tables() + otherTables) {
+            const SqlRows &old = before.value(table);
+            QVERIFY2(after.value(table).mid(0, old.size()) == old, qPrintable(table));
+            if (after.value(table).size() != old.size())
+                counts.append(QStringLiteral("%1=%2").arg(table).arg(after.value(table).size() - old.size()));
         }
+        QCOMPARE(counts.join(QLatin1Char(' ')), added);
+        QVERIFY(foreignKeysOn(fromText.db()));
+        QVERIFY(fromText.db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        // The note index is whole and holds each note once, under its title.
+        fromText.db().execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        const SqlRows indexed =
+            fromText.db().rawQuery(QStringLiteral("SELECT rowid, title FROM note_fts ORDER BY rowid"));
+        const SqlRows notes = fromText.db().rawQuery(QStringLiteral("SELECT id, title FROM note_records ORDER BY id"));
+        QCOMPARE(column(indexed, QStringLiteral("rowid")), column(notes, QStringLiteral("id")));
+        QCOMPARE(column(indexed, QStringLiteral("title")), column(notes, QStringLiteral("title")));
         // Progress goes up to its total, which stays the same.
         QVERIFY(!reports.isEmpty());
         for (qsizetype i = 1; i < reports.size(); ++i) {
@@ -1160,7 +1354,7 @@ private slots:
             books.append(row);
         }
         const qint64 before = db().query(QStringLiteral("account_books")).size();
-        DataSnapshotService().importSnapshot(snapshotDocument({{QStringLiteral("account_books"), books}}), mode);
+        importDocument(snapshotDocument({{QStringLiteral("account_books"), books}}), mode);
         const SqlRows stored = ordered(db(), QStringLiteral("account_books"), QStringLiteral("id"));
         const SqlRows added = stored.mid(mode == DataImportMode::merge ? before : 0);
         QCOMPARE(added.size(), 450);
@@ -1181,9 +1375,8 @@ private slots:
         db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
         db().insert(QStringLiteral("bill_records"), billRow(9, 404, 1, 9.0));
         db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-        DataSnapshotService().importSnapshot(
-            snapshotDocument({{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("new"))}}}),
-            DataImportMode::merge);
+        importDocument(snapshotDocument({{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("new"))}}}),
+                       DataImportMode::merge);
         QCOMPARE(db().query(QStringLiteral("bill_records"), {.where = QStringLiteral("id = 9")}).size(), 1);
         QCOMPARE(db().query(QStringLiteral("account_books")).size(), 2);
         QVERIFY(foreignKeysOn(db()));

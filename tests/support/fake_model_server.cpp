@@ -89,6 +89,27 @@ FakeModelServer::Reply FakeModelServer::sseRaw(const QList<Piece> &pieces)
     return reply;
 }
 
+FakeModelServer::Reply FakeModelServer::echoKeyStream(const std::function<QString(const QString &)> &echo, int piece)
+{
+    Reply reply;
+    reply.contentType = "text/event-stream";
+    reply.fromKey = [echo, piece](const QString &key) {
+        const QString text = echo(key);
+        QStringList chunks;
+        for (qsizetype at = 0; at<text.size(); at += piece> 0 ? piece : text.size())
+            chunks.append(text.mid(at, piece > 0 ? piece : text.size()));
+        return sse(chunks).pieces;
+    };
+    return reply;
+}
+
+FakeModelServer::Reply FakeModelServer::echoKeyJson(const std::function<QString(const QString &)> &echo)
+{
+    Reply reply;
+    reply.fromKey = [echo](const QString &key) { return json(echo(key)).pieces; };
+    return reply;
+}
+
 FakeModelServer::Reply FakeModelServer::status(int code, const QByteArray &body)
 {
     Reply reply;
@@ -175,14 +196,22 @@ void FakeModelServer::onConnection()
             emit requestReceived();
             answer(socket, request);
         });
+        ++m_openConnections;
+        connect(socket, &QTcpSocket::disconnected, this, [this] { --m_openConnections; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
 
-void FakeModelServer::answer(QTcpSocket *socket, const Request &)
+void FakeModelServer::answer(QTcpSocket *socket, const Request &request)
 {
-    const Reply reply =
+    Reply reply =
         m_script.isEmpty() ? status(500, R"({"error":{"message":"unscripted request"}})") : m_script.takeFirst();
+    if (reply.fromKey) {
+        const QByteArray authorization = request.headers.value("authorization");
+        const QByteArray bearer = "Bearer ";
+        reply.pieces = reply.fromKey(
+            QString::fromUtf8(authorization.startsWith(bearer) ? authorization.mid(bearer.size()) : QByteArray()));
+    }
     if (reply.stall)
         return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 
 namespace tarnu::test {
 
@@ -35,6 +36,9 @@ public:
         bool stall = false;      // accept and answer nothing
         bool closeEarly = false; // pieces, then the connection drops (no end mark)
         bool paced = false;      // pieces at their delays, whatever the content type
+        // A server that echoes the key: when set, the pieces are made from the bearer
+        // token of the request.
+        std::function<QList<Piece>(const QString &key)> fromKey;
     };
     struct Request
     {
@@ -59,6 +63,10 @@ public:
     static Reply sse(const QStringList &chunks, int delayMs = 0);
     // Raw stream bytes in pieces (split wherever the test likes).
     static Reply sseRaw(const QList<Piece> &pieces);
+    // A stream or a JSON answer whose text `echo` makes from the request's key; a
+    // stream sends the text in events of `piece` characters (all at once for 0).
+    static Reply echoKeyStream(const std::function<QString(const QString &key)> &echo, int piece = 0);
+    static Reply echoKeyJson(const std::function<QString(const QString &key)> &echo);
     static Reply status(int code, const QByteArray &body);
     static Reply redirect(const QString &location);
     static Reply stall();
@@ -72,6 +80,8 @@ public:
     void enqueue(const QList<Reply> &replies);
     const QList<Request> &requests() const { return m_requests; }
     int pendingReplies() const { return int(m_script.size()); }
+    // Connections still open at the server's end: a client that gave up is gone from it.
+    int openConnections() const { return m_openConnections; }
 
 signals:
     void requestReceived();
@@ -83,6 +93,7 @@ private:
     QTcpServer m_server;
     QList<Reply> m_script;
     QList<Request> m_requests;
+    int m_openConnections = 0;
 };
 
 // Answers every request on 127.0.0.1 with a reply of `totalBytes` body bytes made by

@@ -1,3 +1,4 @@
+#include "support/event_loop_marker.h"
 #include "ui/controls/icon_font.h"
 #include "ui/controls/slidable_list_item_state.h"
 #include "ui/controls/snack_bar_controller.h"
@@ -145,7 +146,7 @@ private:
         for (const QPointer<QObject> &popup : shown)
             QTRY_VERIFY_WITH_TIMEOUT(!popup || popup->property("opened").toBool(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->activeFocusItem(), 10000);
-        QTest::qWait(50);
+        QVERIFY(tarnu::test::waitForQueuedEvents(2));
     }
     QObject *openPopup(const char *className)
     {
@@ -204,8 +205,9 @@ private slots:
         // The field has the focus: blanks alone keep the dialog open with the error.
         type(QStringLiteral("   "));
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTest::qWait(50);
+        QVERIFY(tarnu::test::waitForQueuedEvents(2));
         QVERIFY(answers().isEmpty());
+        QVERIFY(anyPopupShown());
         type(QStringLiteral("Travel "));
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(answers(), QStringList{QStringLiteral("\"Travel\"")});
@@ -227,7 +229,9 @@ private slots:
         ask(QStringLiteral("confirm"), {{QStringLiteral("title"), QStringLiteral("Delete?")}});
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_COMPARE(answers(), QStringList{QStringLiteral("false")});
-        QTest::qWait(300);
+        // Gone, it can answer nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(!anyPopupShown(), 10000);
+        QVERIFY(tarnu::test::waitForQueuedEvents(2));
         QCOMPARE(answers().size(), 1);
     }
 
@@ -257,11 +261,12 @@ private slots:
     {
         QVERIFY(SnackBarController::instance());
         SnackBarController::instance()->show(QStringLiteral("Copied"), 2000);
-        QTest::qWait(600);
-        const QImage shot = m_window->grabWindow();
-        // The dark bar stands 24 px above the bottom edge, centred.
-        const QColor bar = shot.pixelColor(shot.width() / 2 - 200, shot.height() - 24 - 10);
-        QVERIFY2(bar.lightness() < 100, qPrintable(bar.name()));
+        // The dark bar stands 24 px above the bottom edge, centred, once it has slid in.
+        const auto barColour = [this] {
+            const QImage shot = m_window->grabWindow();
+            return shot.pixelColor(shot.width() / 2 - 200, shot.height() - 24 - 10);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(barColour().lightness() < 100, qPrintable(barColour().name()), 10000);
         SnackBarController::instance()->clear();
     }
 

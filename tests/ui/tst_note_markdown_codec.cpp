@@ -225,13 +225,25 @@ QStringList lineTexts(const NoteDocument &document)
     return texts;
 }
 
+// What the editor shows and what a save writes: the markdown read, loaded into the text
+// document and copied out again, as opening and saving a note does.
+NoteDocument openInEditor(const QString &markdown)
+{
+    return throughEditor(NoteMarkdownCodec::markdownToDocument(markdown));
+}
+
+QString saveFromEditor(const QString &markdown)
+{
+    return NoteMarkdownCodec::markdownFromDocument(openInEditor(markdown));
+}
+
 // Load, save, load: every line keeps its text, and a second save writes the same markdown.
 // Answers what went wrong, or nothing.
-QString savingLosesNothing(const QString &markdown)
+QString savingLosesNothing(const QString &markdown, const QStringList &sourceTexts = {})
 {
-    const NoteDocument loaded = NoteMarkdownCodec::markdownToDocument(markdown);
+    const NoteDocument loaded = openInEditor(markdown);
     const QString saved = NoteMarkdownCodec::markdownFromDocument(loaded);
-    const NoteDocument reloaded = NoteMarkdownCodec::markdownToDocument(saved);
+    const NoteDocument reloaded = openInEditor(saved);
     const QStringList before = lineTexts(loaded);
     const QStringList after = lineTexts(reloaded);
     if (before != after) {
@@ -242,6 +254,10 @@ QString savingLosesNothing(const QString &markdown)
                 return QStringLiteral("line %1 changed:\n  %2\n  %3\nsaved as:\n%4").arg(k).arg(a, b, saved);
         }
     }
+    for (const QString &text : sourceTexts) {
+        if (!saved.contains(text))
+            return QStringLiteral("lost \"%1\"; saved as:\n%2").arg(text, saved);
+    }
     const QString again = NoteMarkdownCodec::markdownFromDocument(reloaded);
     if (again != saved)
         return QStringLiteral("second save differs:\n%1\n---\n%2").arg(saved, again);
@@ -249,7 +265,9 @@ QString savingLosesNothing(const QString &markdown)
 }
 
 // Markdown as people write and paste it: nested lists with code, tables, quotations
-// holding lists, emphasis that starts or ends inside emphasis, HTML, Chinese and English.
+// holding lists, emphasis that starts or ends inside emphasis, HTML, Chinese and English;
+// code fences with a language, images with a description, rows with more cells than the
+// header, links without words, comments before an address.
 class MarkdownGenerator
 {
 public:
@@ -257,8 +275,13 @@ public:
         : m_random(seed)
     {}
 
+    // Texts of the last note that the editor does not show and a save must still write:
+    // each appears as it is in the saved markdown.
+    QStringList sourceTexts;
+
     QString next()
     {
+        sourceTexts.clear();
         QStringList blocks;
         const int count = 1 + bounded(8);
         for (int i = 0; i < count; ++i)
@@ -299,7 +322,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const QString w = phrase(1 + bounded(2));
             const QString v = phrase(1 + bounded(2));
-            switch (bounded(16)) {
+            switch (bounded(18)) {
             case 0:
                 parts << QStringLiteral("**%1**").arg(w);
                 break;
@@ -330,6 +353,19 @@ private:
             case 9:
                 parts << QStringLiteral("![%1](pics/p%2.png)").arg(w).arg(bounded(9));
                 break;
+            case 13: {
+                const QString description = pick(QStringList{QStringLiteral("a cat"), QStringLiteral("猫的照片"),
+                                                             QStringLiteral("chart 2024"), QStringLiteral("")});
+                parts << QStringLiteral("![%1](pics/d%2.png)").arg(description).arg(bounded(9));
+                sourceTexts << QStringLiteral("![%1](").arg(description);
+                break;
+            }
+            case 14: {
+                const QString address = QStringLiteral("https://example.com/empty%1").arg(bounded(9));
+                parts << QStringLiteral("[](%1)").arg(address);
+                sourceTexts << QStringLiteral("(%1)").arg(address);
+                break;
+            }
             case 10:
                 parts << QStringLiteral("_%1_ __%2__").arg(w, v);
                 break;
@@ -355,8 +391,11 @@ private:
             lines << pick(QStringList{QStringLiteral("npm install"), QStringLiteral("  indent *x*"), QString(),
                                       QStringLiteral("a | b"), QStringLiteral("# not a heading"),
                                       QStringLiteral("echo \"中文\"")});
-        return QStringLiteral("```%1\n%2\n```")
-            .arg(bounded(2) ? QStringLiteral("bash") : QString(), lines.join(QLatin1Char('\n')));
+        const QString language = pick(QStringList{QString(), QStringLiteral("bash"), QStringLiteral("python"),
+                                                  QStringLiteral("c++"), QStringLiteral("js title=\"a b\"")});
+        if (!language.isEmpty())
+            sourceTexts << QStringLiteral("```") + language + QLatin1Char('\n');
+        return QStringLiteral("```%1\n%2\n```").arg(language, lines.join(QLatin1Char('\n')));
     }
 
     QString table()
@@ -376,6 +415,12 @@ private:
             QStringList cells;
             for (int c = 0; c < columns; ++c)
                 cells << (bounded(5) ? inlineText().replace(QLatin1Char('|'), QStringLiteral("\\|")) : QString());
+            // Now and then more cells than the header has: the parser drops them.
+            for (int extra = bounded(4) == 0 ? 1 + bounded(2) : 0; extra > 0; --extra) {
+                const QString cell = QStringLiteral("extra%1").arg(bounded(100));
+                cells << cell;
+                sourceTexts << cell;
+            }
             rows << QStringLiteral("| %1 |").arg(cells.join(QStringLiteral(" | ")));
         }
         return rows.join(QLatin1Char('\n'));
@@ -431,6 +476,12 @@ private:
         case 3:
             return QStringLiteral("---");
         case 4:
+            if (bounded(2)) {
+                // A comment starts an HTML block; the address after it is text.
+                const QString address =
+                    pick(QStringList{QStringLiteral("x@y.z"), QStringLiteral("me.too@example.com")});
+                return QStringLiteral("<!-- %1 --> %2").arg(word(), address);
+            }
             return QStringLiteral("<div>\n%1\n</div>").arg(phrase(2));
         case 5:
             return inlineText() + (bounded(2) ? QStringLiteral("\n") + inlineText() : QString());
@@ -497,8 +548,11 @@ private slots:
             "{\"insert\":\" c\",\"attributes\":{\"bold\":true}},{\"insert\":\"\\n\"}]");
         row("link", "[t](http://x.com)",
             "[{\"insert\":\"t\",\"attributes\":{\"link\":\"http://x.com\"}},{\"insert\":\"\\n\"}]");
-        row("image drops its text", "![alt](p.png)", "[{\"insert\":{\"image\":\"p.png\"}},{\"insert\":\"\\n\"}]");
+        row("image keeps its description", "![alt](p.png)",
+            "[{\"insert\":{\"image\":\"p.png\"},\"attributes\":{\"alt\":\"alt\"}},{\"insert\":\"\\n\"}]");
         row("image in a link", "[![alt](p.png)](http://x.com)",
+            "[{\"insert\":{\"image\":\"p.png\"},\"attributes\":{\"alt\":\"alt\"}},{\"insert\":\"\\n\"}]");
+        row("image described as the writer's placeholder", "![image](p.png)",
             "[{\"insert\":{\"image\":\"p.png\"}},{\"insert\":\"\\n\"}]");
         row("characters as themselves", "a & < > \" `&<>\"` &amp;",
             "[{\"insert\":\"a & < > \\\" \"},{\"insert\":\"&<>\\\"\",\"attributes\":{\"code\":true}},{\"insert\":\" "
@@ -784,22 +838,26 @@ private slots:
     void savingLosesNothing_data()
     {
         QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("sourceTexts");
         MarkdownGenerator generator(4402);
-        for (int i = 0; i < 3000; ++i)
-            QTest::addRow("generated %d", i) << generator.next();
+        for (int i = 0; i < 3000; ++i) {
+            const QString markdown = generator.next();
+            QTest::addRow("generated %d", i) << markdown << generator.sourceTexts;
+        }
         const QString corpus = QStringLiteral(NOTE_CORPUS_DIR);
         const QFileInfoList files = QDir(corpus).entryInfoList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
         QCOMPARE(files.size(), 14);
         for (const QFileInfo &file : files) {
             QFile in(file.filePath());
             QVERIFY(in.open(QIODevice::ReadOnly));
-            QTest::addRow("corpus %s", qPrintable(file.fileName())) << QString::fromUtf8(in.readAll());
+            QTest::addRow("corpus %s", qPrintable(file.fileName())) << QString::fromUtf8(in.readAll()) << QStringList();
         }
     }
     void savingLosesNothing()
     {
         QFETCH(QString, markdown);
-        const QString problem = ::savingLosesNothing(markdown);
+        QFETCH(QStringList, sourceTexts);
+        const QString problem = ::savingLosesNothing(markdown, sourceTexts);
         QVERIFY2(problem.isEmpty(), qPrintable(problem + QStringLiteral("\nnote:\n") + markdown));
     }
 
@@ -810,7 +868,7 @@ private slots:
         QTest::addColumn<QString>("saved");
         QTest::newRow("code block under a numbered step")
             << QStringLiteral("1. 安装依赖\n   ```bash\n   npm install\n   ```")
-            << QStringLiteral("1. 安装依赖\n\n```\nnpm install\n```");
+            << QStringLiteral("1. 安装依赖\n\n```bash\nnpm install\n```");
         QTest::newRow("table in a list item")
             << QStringLiteral("- a\n\n  | b | c |\n  |---|---|\n  | 1 | 2 |") << QStringLiteral("- a\n\nb | c\n1 | 2");
         QTest::newRow("quotation in a list item") << QStringLiteral("- a\n\n  > b") << QStringLiteral("- a\n\n> b");
@@ -828,6 +886,55 @@ private slots:
         const NoteDocument loaded = NoteMarkdownCodec::markdownToDocument(markdown);
         QCOMPARE(NoteMarkdownCodec::markdownFromDocument(loaded), saved);
         QCOMPARE(compact(roundTrip(loaded)), compact(NoteDocuments::normalized(loaded)));
+    }
+
+    // What the editor does not show still reaches the markdown: opened in the editor,
+    // edited at the end and saved, each note keeps its text, and saving again changes
+    // nothing.
+    void firstSaveKeepsWhatTheEditorDoesNotShow_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("code fence language")
+            << QStringLiteral("```python\nprint(1)\n```") << QStringLiteral("```python\nprint(1)\n```");
+        QTest::newRow("fence info with backticks and escapes")
+            << QStringLiteral("~~~ a`b \\\\ &amp;\nx\n~~~") << QStringLiteral("~~~a`b \\\\ \\&\nx\n~~~");
+        QTest::newRow("two languages side by side") << QStringLiteral("```c\nint a;\n```\n\n```sh\nls\n```")
+                                                    << QStringLiteral("```c\nint a;\n```\n\n```sh\nls\n```");
+        QTest::newRow("image description") << QStringLiteral("![a cat](p.png)") << QStringLiteral("![a cat](p.png)");
+        QTest::newRow("image description with markup")
+            << QStringLiteral("![a *b* `c`](p.png)") << QStringLiteral("![a b c](p.png)");
+        QTest::newRow("image without description") << QStringLiteral("![](p.png)") << QStringLiteral("![](p.png)");
+        QTest::newRow("cells beyond the header")
+            << QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 | 3 |") << QStringLiteral("a | b\n1 | 2 | 3");
+        QTest::newRow("cells beyond the header after an empty one")
+            << QStringLiteral("| h |\n|:-:|\n|  | e14 | e47 |") << QStringLiteral("h\n\n&#32;| e14 | e47");
+        QTest::newRow("cells beyond the header of a table under an item's words")
+            << QStringLiteral("- [x] a\n  | h |\n  |:--|\n  | x | e1 |\n  |  | e2 | e3 |")
+            << QStringLiteral("- [x] a\n\nh\n\nx | e1\n&#32;| e2 | e3");
+        QTest::newRow("marked cells beyond the header in a quotation")
+            << QStringLiteral("> | a |\n> |---|\n> | 1 | **2** | x \\| y |")
+            << QStringLiteral("> a\n>\n> 1 | **2** | x | y");
+        QTest::newRow("link without text")
+            << QStringLiteral("a [](http://e.x/u) b") << QStringLiteral("a [http\\://e.x/u](http://e.x/u) b");
+        QTest::newRow("address after a comment")
+            << QStringLiteral("<!-- c --> x@y.z") << QStringLiteral("\\<!-- c --> x\\@y.z");
+        QTest::newRow("written address stays a link")
+            << QStringLiteral("mail x@y.z") << QStringLiteral("mail [x\\@y.z](mailto:x@y.z)");
+    }
+    void firstSaveKeepsWhatTheEditorDoesNotShow()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, saved);
+        QTextDocument text;
+        NoteTextDocumentAdapter::load(&text, NoteMarkdownCodec::markdownToDocument(markdown));
+        QTextCursor cursor(&text);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock(NoteTextDocumentAdapter::blockFormat({}), QTextCharFormat());
+        cursor.insertText(QStringLiteral("end"));
+        const QString first = NoteMarkdownCodec::markdownFromDocument(NoteTextDocumentAdapter::exportDocument(&text));
+        QCOMPARE(first, saved + QStringLiteral("\n\nend"));
+        QCOMPARE(saveFromEditor(first), first);
     }
 
     void editorDerivesTheLookFromTheAttributes()

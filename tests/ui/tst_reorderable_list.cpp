@@ -1,3 +1,4 @@
+#include "support/event_loop_marker.h"
 #include "ui/ui_module.h"
 
 #include <QQmlApplicationEngine>
@@ -6,6 +7,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tarnu;
 
@@ -161,6 +164,15 @@ class TestReorderableList : public QObject
         }
         return labels.join(QLatin1Char(','));
     }
+    bool rowsAtRest()
+    {
+        for (const QString &label : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+            const QQuickItem *row = named(QStringLiteral("row") + label);
+            if (!row || std::fmod(row->y(), 60.0) != 0.0)
+                return false;
+        }
+        return true;
+    }
     // Drags the row by its handle `rows` rows down (negative: up).
     void drag(const QString &label, double rows)
     {
@@ -172,7 +184,8 @@ class TestReorderableList : public QObject
         for (int step = 1; step <= 5; ++step)
             QTest::mouseMove(m_window, start + QPoint(0, distance * step / 5));
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, distance));
-        QTest::qWait(30);
+        // The rows come to rest on their slots.
+        QTRY_VERIFY(rowsAtRest());
     }
 
 private slots:
@@ -196,29 +209,29 @@ private slots:
 
     void dragsReportTheGap()
     {
-        QCOMPARE(order(), QStringLiteral("1,2,3"));
+        QTRY_COMPARE(order(), QStringLiteral("1,2,3"));
         // Row 1 below row 3: old 0, gap 3.
         drag(QStringLiteral("1"), 2);
         QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("0>3"));
-        QCOMPARE(order(), QStringLiteral("2,3,1"));
+        QTRY_COMPARE(order(), QStringLiteral("2,3,1"));
         // Back above row 2: old 2, gap 0.
         drag(QStringLiteral("1"), -2);
         QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("2>0"));
-        QCOMPARE(order(), QStringLiteral("1,2,3"));
+        QTRY_COMPARE(order(), QStringLiteral("1,2,3"));
         // Less than half a row either way: dropped in place.
         drag(QStringLiteral("2"), 0.4);
         QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("1>1"));
         drag(QStringLiteral("2"), -0.4);
         QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("1>1"));
-        QCOMPARE(order(), QStringLiteral("1,2,3"));
+        QTRY_COMPARE(order(), QStringLiteral("1,2,3"));
         // Past the ends it stops at the first and the last gap; other rows may pass the
         // row without a handle.
         drag(QStringLiteral("2"), 5);
         QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("1>3"));
-        QCOMPARE(order(), QStringLiteral("1,3,2"));
+        QTRY_COMPARE(order(), QStringLiteral("1,3,2"));
         drag(QStringLiteral("2"), -5);
         QCOMPARE(m_window->property("moves").toStringList().last(), QStringLiteral("2>0"));
-        QCOMPARE(order(), QStringLiteral("2,1,3"));
+        QTRY_COMPARE(order(), QStringLiteral("2,1,3"));
         QCOMPARE(m_window->property("moves").toStringList().size(), 6);
     }
 
@@ -231,7 +244,7 @@ private slots:
         QTest::mousePress(m_window, Qt::LeftButton, {}, start);
         QTest::mouseMove(m_window, start - QPoint(0, 120));
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, start - QPoint(0, 120));
-        QTest::qWait(30);
+        QVERIFY(tarnu::test::waitForQueuedEvents(2));
         QCOMPARE(m_window->property("moves").toStringList().size(), before);
     }
 

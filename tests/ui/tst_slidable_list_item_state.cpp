@@ -1,3 +1,4 @@
+#include "support/event_loop_marker.h"
 #include "ui/controls/slidable_list_item_state.h"
 
 #include <QSignalSpy>
@@ -182,12 +183,12 @@ private slots:
         state.setActionCount(2);
         state.open();
         QVERIFY(state.isAnimating());
-        QTest::qWait(60);
+        QTRY_VERIFY(state.offset() < 0);
         state.dragStart();
         QVERIFY(!state.isAnimating());
         const double heldAt = state.offset();
         QVERIFY(heldAt < 0 && heldAt > -148);
-        QTest::qWait(60);
+        QVERIFY(tarnu::test::waitForQueuedEvents(3));
         QCOMPARE(state.offset(), heldAt);
         // A drag may start from the middle and go on from there.
         state.dragUpdate(-10);

@@ -1,5 +1,6 @@
 #include "ui/controls/snack_bar_controller.h"
 
+#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,9 +82,12 @@ private slots:
         bar.show(QStringLiteral("short"), -5);
         bar.dismiss();
         QTRY_COMPARE(bar.message(), QStringLiteral("short"));
-        // Clamped to half a second, not zero.
-        QTest::qWait(200);
+        QElapsedTimer shownFor;
+        shownFor.start();
         QVERIFY(bar.shown());
+        // Clamped to half a second, not zero: a timer never fires early.
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.shown(), 10000);
+        QVERIFY2(shownFor.elapsed() >= 400, qPrintable(QString::number(shownFor.elapsed())));
     }
 
     void actionRunsItsCallbackOnceAndHides()
@@ -111,7 +115,13 @@ private slots:
         bar.clear();
         QVERIFY(!bar.shown());
         QCOMPARE(bar.pendingCount(), 0);
-        QTest::qWait(SnackBarController::changeoverMs + 50);
+        // A marker: a second bar that starts a changeover now has ended it, so any
+        // changeover of the first would have ended too.
+        SnackBarController marker(nullptr);
+        marker.show(QStringLiteral("a"));
+        marker.show(QStringLiteral("b"));
+        QTRY_COMPARE(marker.message(), QStringLiteral("b"));
+        QTRY_VERIFY(marker.shown());
         QVERIFY(!bar.shown());
     }
 };

@@ -1,12 +1,14 @@
 #include "window_test_support.h"
 
 #include "app/app_composition.h"
+#include "app/startup/cross_client_app_state.h"
 #include "core/models/display_prefs.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QSignalSpy>
@@ -16,6 +18,43 @@
 #include <algorithm>
 
 namespace tarnu::test {
+
+AppWindow::AppWindow()
+    : m_engine(std::make_unique<QQmlApplicationEngine>())
+    , m_composition(std::make_unique<AppComposition>(std::make_shared<IdleWork>()))
+{}
+
+AppWindow::~AppWindow()
+{
+    m_composition.reset();
+    m_engine.reset();
+}
+
+bool AppWindow::open(const Options &options)
+{
+    m_composition->load(*m_engine);
+    m_engine->load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+    if (m_engine->rootObjects().size() != 1 ||
+        !(m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first()))) {
+        qWarning("the main window did not load");
+        return false;
+    }
+    if (options.size)
+        m_window->resize(*options.size);
+    if (options.show) {
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window)) {
+            qWarning("the main window was not exposed");
+            return false;
+        }
+    }
+    m_composition->start();
+    if (!QTest::qWaitFor([this] { return m_composition->state()->ready(); }, 10000)) {
+        qWarning("start-up did not end");
+        return false;
+    }
+    return true;
+}
 
 QQuickItem *findStack(QQuickItem *item, int branch)
 {

@@ -7,8 +7,14 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSize>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QQmlApplicationEngine;
 
 namespace tarnu {
 class AppComposition;
@@ -42,6 +48,35 @@ bool settled(QQuickWindow *window, AppComposition &composition);
 // Before a picture: lets animations that run on their own (a colour easing to a new
 // theme, a sheet sliding in) end. Never fails; only for pictures.
 void letAnimationsEnd(QQuickWindow *window);
+
+// The app's main window as a test opens it: the composition with idle background work,
+// Main.qml loaded, the window sized (and shown, until exposed) as asked, and start-up
+// run to its end. Closes with the composition first, then the engine.
+class AppWindow
+{
+public:
+    struct Options
+    {
+        // The window's size; none keeps the one Main.qml gives it.
+        std::optional<QSize> size = QSize(1100, 760);
+        bool show = true;
+    };
+
+    AppWindow();
+    ~AppWindow();
+    AppWindow(const AppWindow &) = delete;
+    AppWindow &operator=(const AppWindow &) = delete;
+
+    // False (and a warning) when the window does not come up or start-up does not end.
+    bool open(const Options &options);
+    QQuickWindow *window() const { return m_window; }
+    AppComposition &composition() const { return *m_composition; }
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<AppComposition> m_composition;
+    QQuickWindow *m_window = nullptr;
+};
 
 // The pictures of the screen tests for the contact sheets. With SCREENSHOT_DIR set,
 // each take() writes the window at the standard and at the largest font, in a light

@@ -5,6 +5,7 @@
 #include "ai/flow/prompts.h"
 #include "ai/model/ai_setup.h"
 #include "ai/registry/flow_registry.h"
+#include "core/error_reporting.h"
 #include "infrastructure/async/fire_and_forget.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,6 @@ QPointer<AIAgentService> &processAgent()
 {
     static QPointer<AIAgentService> agent;
     return agent;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 QList<LlmMessage> withAnswer(QList<LlmMessage> messages, const QString &answer)

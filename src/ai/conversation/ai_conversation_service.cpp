@@ -43,6 +43,22 @@ LlmMessage decodeRow(const SqlRow &row)
     return LlmMessage::ofText(role, content);
 }
 
+// The message with the key scrubbed from every text of its parts and metadata.
+LlmMessage scrubbed(const LlmMessage &message, const SecretScrubber &scrubber)
+{
+    if (scrubber.isEmpty())
+        return message;
+    bool changed = false;
+    QList<OrderedJsonObject> parts;
+    parts.reserve(message.parts().size());
+    for (const auto &part : message.parts())
+        parts.append(scrubber.scrubJson(part, &changed));
+    std::optional<OrderedJsonObject> metadata;
+    if (message.metadata())
+        metadata = scrubber.scrubJson(*message.metadata(), &changed);
+    return changed ? LlmMessage(message.role(), parts, metadata) : message;
+}
+
 } // namespace
 
 QList<AIConversation> AIConversationService::getConversations()
@@ -142,10 +158,15 @@ qint64 AIConversationService::saveChatMessages(qint64 conversationId, const QLis
                                                std::optional<qint64> turnId)
 {
     const qint64 time = Clock::nowMs();
+    // Answers are scrubbed where the model call hands them out; stored answers pass the
+    // same scrubber once more, as a text put together elsewhere could hold the key too.
+    const auto connection = AISetup::instance()->connection();
     SqlRows rows;
     rows.reserve(messages.size());
     for (qsizetype n = 0; n < messages.size(); ++n) {
-        const LlmMessage &message = messages.at(n);
+        const LlmMessage message = messages.at(n).role() == QLatin1String("user") || !connection
+                                       ? messages.at(n)
+                                       : scrubbed(messages.at(n), connection->scrubber());
         rows.append(SqlRow{
             {QStringLiteral("conversation_id"), conversationId},
             {QStringLiteral("turn_id"), turnId ? QVariant(*turnId) : QVariant()},

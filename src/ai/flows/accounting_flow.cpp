@@ -5,6 +5,7 @@
 #include "ai/flow/flow_records.h"
 #include "ai/flows/flow_helpers.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 
@@ -83,11 +84,6 @@ QStringList bookNames(const QList<AccountBook> &books)
     for (const auto &book : books)
         names.append(book.name);
     return names;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 QString booked(const QString &bookName, double amount)

@@ -4,6 +4,7 @@
 #include "ai/flow/flow_manager.h"
 #include "ai/flow/flow_records.h"
 #include "ai/flows/flow_helpers.h"
+#include "core/error_reporting.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 #include "domain/note/note_service.h"
@@ -40,11 +41,6 @@ void saveNote(NoteService &notes, const QString &title, const QString &content, 
     const NoteRecord note = notes.createNote(title, groupId);
     if (!content.isEmpty())
         notes.updateNote(note.id, content);
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ai/flow/flow_manager.h"
 #include "ai/flow/flow_records.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "domain/training/training_plan_service.h"
 
 #include <QDate>
@@ -106,11 +107,6 @@ QString updatePrompt()
 OrderedJsonObject identity(const OrderedJsonObject &object)
 {
     return object;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 QString completionRate(qint64 done, qint64 target)

@@ -3,6 +3,7 @@
 #include "ai/agent/ai_agent_service.h"
 #include "ai/model/api_key_protector.h"
 #include "ai/registry/resume_strategies.h"
+#include "core/error_reporting.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 
@@ -33,11 +34,6 @@ ModelConfig preset(const char *id, const QString &name, const char *provider, co
     config.modelId = QString::fromLatin1(modelId);
     config.isBuiltin = true;
     return config;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace

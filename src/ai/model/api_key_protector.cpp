@@ -1,5 +1,7 @@
 #include "ai/model/api_key_protector.h"
 
+#include "ai/model/model_config_dao.h"
+#include "core/utils/owner_only_files.h"
 #include "database/database_helper.h"
 
 #include <QCoroSignal>
@@ -8,9 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 
 #include <qt6keychain/keychain.h>
 #include <sodium.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarnu {
 
@@ -139,21 +147,41 @@ QCoro::Task<InstallKeyStore::ReadResult> FileInstallKeyStore::read()
 
 QCoro::Task<bool> FileInstallKeyStore::write(QByteArray key)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QFile file(m_path);
-    // Owner-only before any byte of the key is written.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        co_return false;
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.close();
-        file.remove();
-        co_return false;
+    co_return writeOwnerOnlyFile(m_path, key);
+}
+
+bool FileInstallKeyStore::writeOwnerOnlyFile(const QString &path, const QByteArray &bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QString problem;
+    if (!OwnerOnly::ensureDirectory(folder, &problem) && !QFileInfo(folder).isDir()) {
+        qDebug().noquote() << "[AISetup] 无法创建密钥文件所在的文件夹:" << problem;
+        return false;
     }
-    const bool ok = file.write(key) == key.size() && file.flush();
-    file.close();
-    if (!ok)
-        file.remove();
-    co_return ok;
+    // Written whole under another name, synced, then renamed over the old one: a crash
+    // leaves either no key file or a complete one, never an empty or partial file.
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return false;
+    // QTemporaryFile makes it 0600 already; said again, as the key depends on it.
+    if (!temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    if (temp.write(bytes) != bytes.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
+        return false;
+    temp.close();
+    // Whatever the caller thinks, a file that holds a whole key is never replaced.
+    if (QFileInfo(path).size() == ApiKeyProtector::keyBytes)
+        return false;
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    temp.setAutoRemove(false);
+    // The rename itself reaches the disk only with its folder.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 QCoro::Task<InstallKeyStore::ReadResult> MemoryInstallKeyStore::read()
@@ -182,11 +210,18 @@ ApiKeyProtector::ApiKeyProtector()
                                                             QStringLiteral("/ai_install.key")))
 {}
 
-ApiKeyProtector::ApiKeyProtector(std::shared_ptr<InstallKeyStore> keyring, std::shared_ptr<InstallKeyStore> keyFile)
+ApiKeyProtector::ApiKeyProtector(std::shared_ptr<InstallKeyStore> keyring, std::shared_ptr<InstallKeyStore> keyFile,
+                                 SealedKeys sealedKeys)
     : m_keyring(std::move(keyring))
     , m_keyFile(std::move(keyFile))
+    , m_sealedKeys(std::move(sealedKeys))
     , m_lookup(std::make_unique<InstallKeyLookup>())
 {}
+
+ApiKeyProtector::SealedKeys ApiKeyProtector::defaultSealedKeys()
+{
+    return [] { return ModelConfigDao::sealedApiKeys(); };
+}
 
 ApiKeyProtector::~ApiKeyProtector() = default;
 
@@ -232,13 +267,18 @@ QCoro::Task<bool> ApiKeyProtector::prepareToOpen(QString stored)
     co_return co_await lookUp(false, std::move(stored));
 }
 
-QCoro::Task<InstallKeyStore::ReadStatus> ApiKeyProtector::readStore(std::shared_ptr<InstallKeyStore> store)
+QCoro::Task<InstallKeyStore::ReadStatus> ApiKeyProtector::readStore(std::shared_ptr<InstallKeyStore> store,
+                                                                    qsizetype *wrongSize)
 {
     auto reading = store->read();
     const auto result = co_await std::move(reading);
     if (result.status == InstallKeyStore::ReadStatus::Found) {
         if (result.key.size() != keyBytes) {
-            qDebug().noquote() << "[AISetup] 安装密钥长度无效，已忽略";
+            qDebug().noquote() << QStringLiteral("[AISetup] 安装密钥长度无效（%1 字节，应为 %2 字节），已忽略")
+                                      .arg(result.key.size())
+                                      .arg(keyBytes);
+            if (wrongSize)
+                *wrongSize = result.key.size();
             co_return InstallKeyStore::ReadStatus::Missing;
         }
         if (!m_keys.contains(result.key))
@@ -274,11 +314,14 @@ QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
     };
 
     if (keyFile && !m_keyFileRead) {
-        auto reading = readStore(keyFile);
+        qsizetype wrongSize = -1;
+        auto reading = readStore(keyFile, &wrongSize);
         const auto status = co_await std::move(reading);
         if (!lookup)
             co_return false;
         m_keyFileRead = status != InstallKeyStore::ReadStatus::Failed;
+        if (wrongSize >= 0)
+            m_damagedKeyFileSize = wrongSize;
         if (done())
             co_return finish(true);
     }
@@ -308,13 +351,35 @@ QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
             co_return finish(true);
         }
     }
-    if (keyFile) {
+    // A key file of the wrong size (a crash between its creation and its write left it
+    // empty or short) is as good as none, unless a sealed key may need it.
+    // A key file that could not be read at all is never written over.
+    bool keyFileUsable = keyFile && m_keyFileRead;
+    if (keyFileUsable && m_damagedKeyFileSize) {
+        if (sealedKeysMayNeedKeyFile()) {
+            keyFileUsable = false;
+            m_sealFailure = QStringLiteral("无法安全保存 API Key：密钥文件已损坏（%1 字节），而已保存的 API Key "
+                                           "需要它才能解密，所以没有覆盖它。请恢复该文件，或删除已保存的 API Key "
+                                           "后重新填写")
+                                .arg(*m_damagedKeyFileSize);
+            qDebug().noquote() << QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），但已保存的 API Key "
+                                                 "可能需要它，不覆盖该文件")
+                                      .arg(*m_damagedKeyFileSize);
+        } else {
+            qDebug().noquote() << QStringLiteral("[AISetup] 密钥文件长度无效（%1 字节），没有已保存的 API Key "
+                                                 "需要它，视为不存在并重新生成")
+                                      .arg(*m_damagedKeyFileSize);
+        }
+    }
+    if (keyFileUsable) {
         auto writing = keyFile->write(created);
         const bool written = co_await std::move(writing);
         if (!lookup)
             co_return false;
         if (written) {
             m_keyFileRead = true;
+            m_damagedKeyFileSize.reset();
+            m_sealFailure.clear();
             m_keys.append(created);
             qDebug().noquote() << "[AISetup] 系统密钥环不可用，API Key 的加密密钥已保存在仅本人可读的密钥文件中";
             co_return finish(true);
@@ -324,10 +389,27 @@ QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
     co_return finish(false);
 }
 
+bool ApiKeyProtector::sealedKeysMayNeedKeyFile() const
+{
+    if (!m_sealedKeys)
+        return false;
+    QStringList sealed;
+    try {
+        sealed = m_sealedKeys();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("[AISetup] 无法读取已保存的 API Key: ") + QString::fromUtf8(error.what());
+        return true;
+    }
+    return std::any_of(sealed.cbegin(), sealed.cend(),
+                       [this](const QString &value) { return isProtected(value) && !unprotect(value); });
+}
+
 QString ApiKeyProtector::protect(const QString &plain) const
 {
     if (plain.isEmpty())
         return {};
+    if (!hasKey() && !m_sealFailure.isEmpty())
+        throw ApiKeyProtectionError(m_sealFailure.toStdString());
     if (!hasKey() || !sodiumReady())
         throw ApiKeyProtectionError("无法安全保存 API Key：系统密钥存储不可用");
     const QByteArray message = plain.toUtf8();

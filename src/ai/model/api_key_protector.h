@@ -4,8 +4,10 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,15 +60,21 @@ private:
     std::chrono::milliseconds m_wait;
 };
 
-// A 0600 file; made owner-only before the key is written.
+// A 0600 file in an owner-only folder. A write puts the file in place whole (a
+// temporary file beside it, synced, then renamed over it), replacing only a file that
+// does not hold a whole key: the protector writes where no key file is, or a damaged
+// one that no sealed key needs.
 class FileInstallKeyStore : public InstallKeyStore
 {
 public:
     explicit FileInstallKeyStore(QString path);
     QCoro::Task<ReadResult> read() override;
     QCoro::Task<bool> write(QByteArray key) override;
+    const QString &path() const { return m_path; }
 
 private:
+    static bool writeOwnerOnlyFile(const QString &path, const QByteArray &bytes);
+
     QString m_path;
 };
 
@@ -95,8 +103,14 @@ class ApiKeyProtector
 public:
     static inline const QString prefix = QStringLiteral("enc:v1:");
 
+    // The api_key values in protected form (by default read from the database): a key
+    // file of the wrong size is replaced only when none of them needs it.
+    using SealedKeys = std::function<QStringList()>;
+
     ApiKeyProtector();
-    ApiKeyProtector(std::shared_ptr<InstallKeyStore> keyring, std::shared_ptr<InstallKeyStore> keyFile);
+    ApiKeyProtector(std::shared_ptr<InstallKeyStore> keyring, std::shared_ptr<InstallKeyStore> keyFile,
+                    SealedKeys sealedKeys = defaultSealedKeys());
+    static SealedKeys defaultSealedKeys();
     ~ApiKeyProtector();
     // A protector with a fixed key (tests); an empty key means "no store works".
     static std::unique_ptr<ApiKeyProtector> withKey(const QByteArray &key);
@@ -117,7 +131,8 @@ public:
     bool lookedEverywhere() const;
 
     static bool isProtected(const QString &stored) { return stored.startsWith(prefix); }
-    // "" for ""; throws ApiKeyProtectionError when there is no install key.
+    // "" for ""; throws ApiKeyProtectionError when there is no install key (saying why
+    // when a damaged key file that sealed keys need was left alone).
     QString protect(const QString &plain) const;
     // The plain key; none when the value is protected but no known key opens it.
     // A value without the prefix is a legacy plain key and is returned as it is.
@@ -127,11 +142,20 @@ public:
 
 private:
     QCoro::Task<bool> lookUp(bool create, QString stored);
-    QCoro::Task<InstallKeyStore::ReadStatus> readStore(std::shared_ptr<InstallKeyStore> store);
+    QCoro::Task<InstallKeyStore::ReadStatus> readStore(std::shared_ptr<InstallKeyStore> store,
+                                                       qsizetype *wrongSize = nullptr);
+    // Whether a sealed key that no known install key opens is stored (or the stored keys
+    // could not be read): then a damaged key file may still be its only hope.
+    bool sealedKeysMayNeedKeyFile() const;
 
     std::shared_ptr<InstallKeyStore> m_keyring;
     std::shared_ptr<InstallKeyStore> m_keyFile;
+    SealedKeys m_sealedKeys;
     bool m_keyFileRead = false;
+    // The size of a key file found with the wrong size.
+    std::optional<qsizetype> m_damagedKeyFileSize;
+    // Why no key could be made, when there is more to say than "no store".
+    QString m_sealFailure;
     // Found or missing: asked once. A failed read may be tried again on the next need.
     std::optional<InstallKeyStore::ReadStatus> m_keyringStatus;
     QList<QByteArray> m_keys;

@@ -162,4 +162,17 @@ void ModelConfigDao::forceDeleteById(const QString &id) const
     DatabaseHelper::database().deleteRows(kTable, QStringLiteral("id = ?"), {id});
 }
 
+QStringList ModelConfigDao::sealedApiKeys()
+{
+    // Read raw: a row too damaged to become a configuration may still hold a key.
+    const SqlRows rows = DatabaseHelper::database().rawQuery(
+        QStringLiteral("SELECT api_key FROM ai_model_configs WHERE substr(api_key, 1, ?) = ?"),
+        {qint64(ApiKeyProtector::prefix.size()), ApiKeyProtector::prefix});
+    QStringList keys;
+    keys.reserve(rows.size());
+    for (const SqlRow &row : rows)
+        keys.append(row.value(QStringLiteral("api_key")).toString());
+    return keys;
+}
+
 } // namespace tarnu

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,8 @@ public:
     // Leaves built-in rows in place.
     void deleteConfig(const QString &id) const;
     void forceDeleteById(const QString &id) const;
+    // The api_key values in protected form, as stored (rows that cannot be read too).
+    static QStringList sealedApiKeys();
 
 private:
     static ModelConfig decrypt(const SqlRow &row);

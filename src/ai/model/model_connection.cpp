@@ -64,6 +64,9 @@ bool isValidUtf8(QByteArrayView bytes)
 
 struct CallState
 {
+    explicit CallState(const SecretScrubber &scrubber)
+        : scrubbed(scrubber)
+    {}
     bool stream = false;
     std::function<void(const QString &)> onChunk;
     int status = 0;
@@ -77,7 +80,19 @@ struct CallState
     // An "error" event's own message, kept whole until the key is scrubbed from it.
     std::optional<QString> serverError;
     std::unique_ptr<SseLineSplitter> lines;
+    // The streamed text leaves only through here.
+    SecretScrubber::Stream scrubbed;
 };
+
+// Hands a piece of the answer on, scrubbed of the key.
+void deliver(CallState &state, const QString &piece)
+{
+    if (piece.isEmpty())
+        return;
+    state.text += piece;
+    if (state.onChunk)
+        state.onChunk(piece);
+}
 
 void fail(CallState &state, const QString &error)
 {
@@ -104,10 +119,16 @@ void handleSseLine(CallState &state, QByteArrayView line)
         fail(state, QStringLiteral("模型服务的流式数据不是有效的 UTF-8"));
         return;
     }
+    if (payload.trimmed().isEmpty())
+        return; // an empty data line carries nothing
+    // Qt's parser stops at 1024 levels of nesting with an error, so a deeply nested
+    // event is refused here like any other that cannot be read.
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(payload.toByteArray(), &parseError);
-    if (!doc.isObject())
-        return; // a keep-alive or a payload we do not know
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        fail(state, QStringLiteral("模型服务的流式数据无法解析"));
+        return;
+    }
     const QJsonObject event = doc.object();
     if (event.contains(QLatin1String("error"))) {
         const QJsonValue error = event.value(QLatin1String("error"));
@@ -122,12 +143,11 @@ void handleSseLine(CallState &state, QByteArrayView line)
         return;
     const QJsonValue content =
         choices.first().toObject().value(QLatin1String("delta")).toObject().value(QLatin1String("content"));
-    if (!content.isString() || content.toString().isEmpty())
+    if (!content.isString() && !content.isNull() && !content.isUndefined()) {
+        fail(state, QStringLiteral("模型服务的流式数据无法解析"));
         return;
-    const QString chunk = content.toString();
-    state.text += chunk;
-    if (state.onChunk)
-        state.onChunk(chunk);
+    }
+    deliver(state, state.scrubbed.feed(content.toString()));
 }
 
 // Reads what has arrived, a bounded step at a time. Returns false once the call has
@@ -217,6 +237,7 @@ QString checkModelBaseUrl(const QString &baseUrl, QUrl *endpoint)
 ModelConnection::ModelConnection(ModelConfig config, ModelConnectionOptions options)
     : m_config(std::move(config))
     , m_options(options)
+    , m_scrubber(m_config.apiKey)
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_urlProblem = checkModelBaseUrl(m_config.baseUrl, &m_endpoint);
@@ -232,14 +253,7 @@ QString ModelConnection::modelRef() const
 
 QString ModelConnection::scrub(const QString &text) const
 {
-    const QString key = m_config.apiKey.trimmed();
-    if (key.isEmpty())
-        return text;
-    QString scrubbed = text;
-    scrubbed.replace(key, QStringLiteral("***"));
-    if (key != m_config.apiKey && !m_config.apiKey.isEmpty())
-        scrubbed.replace(m_config.apiKey, QStringLiteral("***"));
-    return scrubbed;
+    return m_scrubber.scrub(text);
 }
 
 QByteArray ModelConnection::requestBody(const QList<LlmMessage> &messages, bool stream) const
@@ -288,7 +302,7 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_options.idleTimeoutMs);
 
-    auto state = std::make_shared<CallState>();
+    auto state = std::make_shared<CallState>(m_scrubber);
     state->stream = stream;
     state->maxBodyBytes = m_options.maxBodyBytes;
     state->onChunk = std::move(onChunk);
@@ -346,6 +360,7 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
         // Without its end mark the answer is cut short, not complete.
         if (!state->doneEvent)
             throw ModelCallError("模型服务的流式回复意外中断");
+        deliver(*state, state->scrubbed.finish());
         co_return state->text;
     }
 
@@ -358,12 +373,28 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     const QJsonArray choices = doc.object().value(QLatin1String("choices")).toArray();
     if (choices.isEmpty())
         co_return QString();
-    co_return choices.first()
-        .toObject()
-        .value(QLatin1String("message"))
-        .toObject()
-        .value(QLatin1String("content"))
-        .toString();
+    co_return scrubJsonAnswer(choices.first()
+                                  .toObject()
+                                  .value(QLatin1String("message"))
+                                  .toObject()
+                                  .value(QLatin1String("content"))
+                                  .toString());
+}
+
+QString ModelConnection::scrubJsonAnswer(const QString &content) const
+{
+    QString scrubbed = m_scrubber.scrub(content);
+    // The answer is JSON text itself, where escapes (backslash-u) can spell the key too:
+    // read as JSON, its texts are scrubbed once more.
+    try {
+        bool changed = false;
+        const OrderedJsonValue value = m_scrubber.scrubJson(OrderedJsonValue::fromJson(scrubbed.toUtf8()), &changed);
+        if (changed)
+            scrubbed = QString::fromUtf8(value.toJson());
+    } catch (const OrderedJsonError &) {
+        // Not JSON: the caller reports that; the text is scrubbed as text.
+    }
+    return scrubbed;
 }
 
 } // namespace tarnu

@@ -2,6 +2,7 @@
 
 #include "ai/model/llm_message.h"
 #include "ai/model/model_config.h"
+#include "ai/model/secret_scrubber.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -80,19 +81,25 @@ public:
     // there is none).
     QCoro::Task<QString> generateJson(QList<LlmMessage> messages);
     // A streamed reply; each non-empty delta goes to onChunk as it arrives; returns
-    // the whole text.
+    // the whole text. An event that cannot be read ends the call with an error; what
+    // went to onChunk before stays sent.
+    // Every answer, whole or in pieces, comes out scrubbed of the key (scrubber()): a
+    // piece that may begin the key is held back until the next one tells.
     QCoro::Task<QString> generateStream(QList<LlmMessage> messages, std::function<void(const QString &)> onChunk);
 
     // The request body (tests read it through the server instead).
     QByteArray requestBody(const QList<LlmMessage> &messages, bool stream) const;
-    // Replaces every occurrence of the key in a text.
+    // Replaces every occurrence of the key in a text (see SecretScrubber).
     QString scrub(const QString &text) const;
+    const SecretScrubber &scrubber() const { return m_scrubber; }
 
 private:
+    QString scrubJsonAnswer(const QString &content) const;
     QCoro::Task<QString> call(QList<LlmMessage> messages, bool stream, std::function<void(const QString &)> onChunk);
 
     ModelConfig m_config;
     ModelConnectionOptions m_options;
+    SecretScrubber m_scrubber;
     QUrl m_endpoint;
     QString m_urlProblem;
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -59,7 +59,7 @@ QList<RouteDefinition> buildRoutes()
         {"/settings/data-migration", "data-migration", "dataMigration", "DataMigrationPage", E::none, 5},
         {"/settings/data-migration/role", "role", "deviceMigrationRole", "DeviceMigrationRolePage", E::none, 5},
         {"/settings/data-migration/host", "host", "migrationQrHost", "MigrationQrHostPage", E::requiredMap, 5},
-        {"/settings/data-migration/scan", "scan", "migrationQrScan", "", E::mode, 5},
+        {"/settings/data-migration/scan", "scan", "migrationQrScan", "MigrationQrScanPage", E::mode, 5},
         {"/settings/user-agreement", "user-agreement", "userAgreement", "UserAgreementPage", E::none, 5},
         {"/settings/privacy-policy", "privacy-policy", "privacyPolicy", "PrivacyPolicyPage", E::none, 5},
         {"/settings/help-feedback", "help-feedback", "helpFeedback", "HelpFeedbackPage", E::none, 5},

@@ -53,8 +53,23 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// The first occurrence of a character at or after a position that never decreases
-// within one pass, remembered so that a text full of "[" without "]" stays linear.
+bool isAsciiPunctuation(char16_t c)
+{
+    return (c >= u'!' && c <= u'/') || (c >= u':' && c <= u'@') || (c >= u'[' && c <= u'`') || (c >= u'{' && c <= u'~');
+}
+
+// Whether the character at i has a backslash escape before it (an odd run of them).
+bool isEscaped(const char16_t *s, qsizetype i)
+{
+    qsizetype backslashes = 0;
+    while (i - backslashes > 0 && s[i - backslashes - 1] == u'\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+// The first occurrence of a character without a backslash escape before it, at or after
+// a position that never decreases within one pass, remembered so that a text full of
+// "[" without "]" stays linear.
 class NextOccurrence
 {
 public:
@@ -70,7 +85,10 @@ public:
         // or after this position is still the first one from here.
         if (m_found == -1 || m_found >= position)
             return m_found;
+        const auto *s = reinterpret_cast<const char16_t *>(m_text.constData());
         m_found = m_text.indexOf(QChar(m_char), position);
+        while (m_found >= 0 && isEscaped(s, m_found))
+            m_found = m_text.indexOf(QChar(m_char), m_found + 1);
         return m_found;
     }
 
@@ -81,25 +99,36 @@ private:
 };
 
 // Replaces every image "![text](target)" (withText false: by one space) or link
-// "[text](target)" (withText true: by its text, which must not be empty).
+// "[text](target)" (withText true: by its text, which must not be empty). Brackets with
+// a backslash before them are text; a target in angle brackets may hold ")", as the
+// writer puts one that has parentheses or spaces.
 QString replaceBracketed(const QString &text, bool image)
 {
     const qsizetype length = text.size();
     const auto *s = reinterpret_cast<const char16_t *>(text.constData());
     NextOccurrence closeBracket(text, u']');
     NextOccurrence closeParen(text, u')');
+    NextOccurrence closeAngle(text, u'>');
     QString result;
     result.reserve(length);
     qsizetype copiedUpTo = 0;
     qsizetype i = 0;
     while (i < length) {
-        const bool starts = image ? (s[i] == u'!' && i + 1 < length && s[i + 1] == u'[') : s[i] == u'[';
+        const bool starts =
+            (image ? (s[i] == u'!' && i + 1 < length && s[i + 1] == u'[') : s[i] == u'[') && !isEscaped(s, i);
         if (starts) {
             const qsizetype textStart = image ? i + 2 : i + 1;
             const qsizetype bracket = closeBracket.from(textStart);
             const bool textOk = bracket >= 0 && (image || bracket > textStart);
             if (textOk && bracket + 1 < length && s[bracket + 1] == u'(') {
-                const qsizetype paren = closeParen.from(bracket + 2);
+                qsizetype paren = -1;
+                if (bracket + 2 < length && s[bracket + 2] == u'<') {
+                    const qsizetype angle = closeAngle.from(bracket + 3);
+                    if (angle >= 0 && angle + 1 < length && s[angle + 1] == u')')
+                        paren = angle + 1;
+                }
+                if (paren < 0)
+                    paren = closeParen.from(bracket + 2);
                 if (paren > bracket + 2) {
                     result.append(QStringView(s + copiedUpTo, i - copiedUpTo));
                     if (image)
@@ -288,6 +317,80 @@ QString dropTableMarkup(const QString &text)
         }
     }
     return changed ? result : text;
+}
+
+// The character of a reference "&name;", "&#123;" or "&#x1F;" starting at i, with the
+// position after it in *end; 0 for none. Only references to white space and to the
+// characters markdown writers spell that way are read, so every other character of
+// the plain text still stands in the markdown as it is (search relies on that); any
+// other numeric reference answers 0 with *end after it, to be kept as it is written.
+char16_t characterReference(const char16_t *s, qsizetype length, qsizetype i, qsizetype *end)
+{
+    qsizetype k = i + 1;
+    if (k < length && s[k] == u'#') {
+        ++k;
+        const bool hex = k < length && (s[k] == u'x' || s[k] == u'X');
+        if (hex)
+            ++k;
+        const qsizetype digitsStart = k;
+        quint32 value = 0;
+        while (k < length && k - digitsStart < (hex ? 6 : 7)) {
+            const char16_t d = s[k];
+            int digit = -1;
+            if (isAsciiDigit(d))
+                digit = d - u'0';
+            else if (hex && d >= u'a' && d <= u'f')
+                digit = d - u'a' + 10;
+            else if (hex && d >= u'A' && d <= u'F')
+                digit = d - u'A' + 10;
+            if (digit < 0)
+                break;
+            value = value * (hex ? 16 : 10) + quint32(digit);
+            ++k;
+        }
+        if (k == digitsStart || k >= length || s[k] != u';')
+            return 0;
+        *end = k + 1;
+        return value <= 0xFFFF && whitespace(char16_t(value)) ? char16_t(value) : 0;
+    }
+    static const struct
+    {
+        QStringView name;
+        char16_t character;
+    } names[] = {{u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", 0x00A0}};
+    for (const auto &entry : names) {
+        const qsizetype stop = k + entry.name.size();
+        if (stop < length && s[stop] == u';' && QStringView(s + k, entry.name.size()) == entry.name) {
+            *end = stop + 1;
+            return entry.character;
+        }
+    }
+    return 0;
+}
+
+// The marks of emphasis, strike-through and code.
+bool isEmphasisChar(char16_t c)
+{
+    return c == u'*' || c == u'_' || c == u'~' || c == u'`';
+}
+
+// Punctuation and symbols as markdown's flanking rules see them.
+bool isPunctuation(char16_t c)
+{
+    if (c < 0x80)
+        return isAsciiPunctuation(c);
+    switch (QChar::category(char32_t(c))) {
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isMarkChar(char16_t c)
@@ -503,10 +606,25 @@ QString NotePlainText::fromMarkdown(const QString &content)
         plain = removeLineMarks(plain, LineMark::bullet, onlyLineFeeds);
     if (dot)
         plain = removeLineMarks(plain, LineMark::numbered, onlyLineFeeds);
-    if (quote)
+    if (quote) {
         plain = removeLineMarks(plain, LineMark::quote, onlyLineFeeds);
+        // A list inside a quotation, or a quotation inside one: the marks left at a line
+        // start after the first round go the same way, up to a nesting no note reaches.
+        for (int round = 0; round < maxNesting; ++round) {
+            const QString before = plain;
+            if (bullet)
+                plain = removeLineMarks(plain, LineMark::bullet, onlyLineFeeds);
+            if (dot)
+                plain = removeLineMarks(plain, LineMark::numbered, onlyLineFeeds);
+            plain = removeLineMarks(plain, LineMark::quote, onlyLineFeeds);
+            if (plain.constData() == before.constData())
+                break;
+        }
+    }
 
-    // Mark characters become spaces and white space runs one space, in one pass.
+    // Mark characters become spaces and white space runs one space, in one pass; a
+    // character with a backslash before it, or written as a character reference, is the
+    // character itself.
     const qsizetype plainLength = plain.size();
     const auto *in = reinterpret_cast<const char16_t *>(plain.constData());
     QString collapsed(plainLength, Qt::Uninitialized);
@@ -514,8 +632,47 @@ QString NotePlainText::fromMarkdown(const QString &content)
     qsizetype written = 0;
     bool pendingSpace = false;
     for (qsizetype i = 0; i < plainLength; ++i) {
-        const char16_t c = in[i];
-        if (whitespace(c) || isMarkChar(c)) {
+        char16_t c = in[i];
+        if (c == u'\\' && i + 1 < plainLength && isAsciiPunctuation(in[i + 1])) {
+            c = in[++i];
+        } else if (c == u'&') {
+            qsizetype end = i;
+            const char16_t decoded = characterReference(in, plainLength, i, &end);
+            if (decoded) {
+                i = end - 1;
+                c = decoded;
+                if (whitespace(c)) {
+                    pendingSpace = true;
+                    continue;
+                }
+            } else if (end > i) {
+                // A reference kept as written: its "#" is no mark.
+                if (pendingSpace && written > 0)
+                    out[written++] = u' ';
+                pendingSpace = false;
+                for (; i < end; ++i)
+                    out[written++] = in[i];
+                --i;
+                continue;
+            }
+        } else if (isEmphasisChar(c)) {
+            // A run of emphasis or code marks at the edge of a word opens or closes it: it
+            // goes without a trace, so "**粗**，" reads "粗，". Elsewhere it parts words.
+            qsizetype runEnd = i + 1;
+            while (runEnd < plainLength && isEmphasisChar(in[runEnd]))
+                ++runEnd;
+            const bool beforeSpace = i == 0 || whitespace(in[i - 1]);
+            const bool afterSpace = runEnd == plainLength || whitespace(in[runEnd]);
+            const bool beforePunct = !beforeSpace && isPunctuation(in[i - 1]);
+            const bool afterPunct = !afterSpace && isPunctuation(in[runEnd]);
+            const bool leftFlanking = !afterSpace && (!afterPunct || beforeSpace || beforePunct);
+            const bool rightFlanking = !beforeSpace && (!beforePunct || afterSpace || afterPunct);
+            i = runEnd - 1;
+            if (leftFlanking != rightFlanking)
+                continue;
+            pendingSpace = true;
+            continue;
+        } else if (whitespace(c) || isMarkChar(c)) {
             pendingSpace = true;
             continue;
         }
@@ -536,6 +693,9 @@ QStringList NotePlainText::spellingsOf(char16_t c)
             return {};
         return {QString(QChar(c)), QString(QChar(char16_t(c - u'a' + u'A')))};
     }
+    // These four the plain text may have read from a character reference.
+    if (c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+        return {};
     if (c > 0x20 && c < 0x7F)
         return (c >= u'A' && c <= u'Z') ? QStringList() : QStringList{QString(QChar(c))};
     const bool caseless = (c >= 0x3001 && c <= 0x30FF)    // CJK punctuation, kana
@@ -555,7 +715,9 @@ bool NotePlainText::isNarrowedByWholeText(const QString &loweredQuery)
     if (loweredQuery.isEmpty())
         return false;
     for (const QChar c : loweredQuery) {
-        if (spellingsOf(c.unicode()).isEmpty())
+        // Punctuation may stand escaped in the markdown, or meet a word where a mark
+        // between them was dropped.
+        if (spellingsOf(c.unicode()).isEmpty() || isPunctuation(c.unicode()))
             return false;
     }
     return true;

@@ -23,23 +23,32 @@ public:
     static QString toLower(const QString &text);
 
     // The searchable text of a note's markdown: images dropped, links reduced to their
-    // text, heading, bullet, numbered-list and quote marks removed at line starts,
-    // the characters ` * _ ~ # > - turned into spaces, white space runs collapsed to one
-    // space, and the ends trimmed.
+    // text, heading, bullet, numbered-list and quote marks removed at line starts (list
+    // and quote marks again after a quote mark, for what nests in quotations), a run of
+    // the marks ` * _ ~ dropped where it opens or closes a word (left- or right-flanking
+    // only, as markdown's emphasis rules say) and turned into a space elsewhere, the
+    // characters # > - turned into spaces, white space runs collapsed to one
+    // space, and the ends trimmed; a character with a backslash before it, and the
+    // references to white space, &amp; &lt; &gt; &quot; &apos; and &nbsp;, read as
+    // the characters they stand for. So snippets read as text, not as markdown.
     static QString fromMarkdown(const QString &content);
+    // How deep list and quote marks are taken off one line start.
+    static constexpr int maxNesting = 16;
 
     // Characters every note that matches the lower-cased, trimmed query must hold in
     // its title or in its content, each with all its spellings there: a character
     // the plain text keeps as it is in the markdown, and that no other character
     // lower-cases into (Chinese and Japanese script, digits, ASCII letters but i and k
-    // with their capitals). White space and characters with less certain origins are
+    // with their capitals, ASCII punctuation but < > " and '). White space and characters with less certain origins are
     // left out, so the list may be empty. At most eight.
     static QList<QStringList> necessaryCharacters(const QString &loweredQuery);
     // Whether every note that matches the query holds it whole in its title or its
     // markdown, ignoring the case of ASCII letters, unless the markdown has a link:
-    // true for a query without white space made of such characters only. Link text
-    // joins its neighbours in the plain text ("x[ab](u)y" reads "xaby"); nothing else
-    // joins two characters that were apart.
+    // true for a query without white space and punctuation made of such characters
+    // only (punctuation may stand escaped in the markdown, or meet a word where a mark
+    // between them was dropped). Link text joins its neighbours
+    // in the plain text ("x[ab](u)y" reads "xaby"); nothing else joins two characters
+    // that were apart.
     static bool isNarrowedByWholeText(const QString &loweredQuery);
     // The spellings of one such character, or none when it cannot serve.
     static QStringList spellingsOf(char16_t c);

@@ -2,19 +2,33 @@
 
 #include "core/clock.h"
 #include "database/database_error.h"
+#include "database/database_helper.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/async/read_thread.h"
 #include "infrastructure/migration/data_snapshot_service.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QCoroSignal>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -103,6 +117,18 @@ HttpServerLimits &limitsStorage()
     return limits;
 }
 
+// Rows of the snapshot tables, as a snapshot of this database would carry them.
+qint64 countSnapshotRows(AppDatabase &db)
+{
+    qint64 rows = 0;
+    for (const auto &table : DataSnapshotService::tables()) {
+        const SqlRows counted = db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM \"%1\"").arg(table));
+        if (!counted.isEmpty())
+            rows += counted.first().value(QStringLiteral("n")).toLongLong();
+    }
+    return rows;
+}
+
 } // namespace
 
 namespace detail {
@@ -128,6 +154,9 @@ public:
     // Download: the snapshot as it was when the session started.
     QByteArray snapshot;
     qsizetype snapshotChars = 0;
+    std::function<void()> onServed;
+    // Rows of the snapshot served (download) or imported (upload).
+    qint64 rowsTransferred = 0;
     // The screen the session is tied to, once bindToScreen() was called.
     bool screenBound = false;
     QPointer<QObject> screen;
@@ -189,6 +218,7 @@ public:
                                     if (const auto self = weak.lock()) {
                                         log(self->tag() + QStringLiteral(" response sent, closing"));
                                         self->close();
+                                        self->notify([&] { self->onServed(); }, bool(self->onServed));
                                     }
                                 }};
         }
@@ -233,7 +263,9 @@ public:
         const QString logTag = self->tag();
         // Reported from the worker; handed to the screen on its own thread, latest only.
         auto pendingProgress = std::make_shared<std::atomic<qint64>>(-1);
-        SnapshotProgress progress = [weak, pendingProgress](qint64 done, qint64 total) {
+        auto written = std::make_shared<std::atomic<qint64>>(0);
+        SnapshotProgress progress = [weak, pendingProgress, written](qint64 done, qint64 total) {
+            written->store(total);
             if (pendingProgress->exchange(done) >= 0)
                 return; // one hand-over is already on its way and will take this figure
             QMetaObject::invokeMethod(QCoreApplication::instance(), [weak, pendingProgress, total] {
@@ -263,11 +295,11 @@ public:
             }
             return std::nullopt;
         });
-        fireAndForget(awaitImport(weak, std::move(import), reply), "[Migration] import");
+        fireAndForget(awaitImport(weak, std::move(import), reply, std::move(written)), "[Migration] import");
     }
 
     static QCoro::Task<> awaitImport(std::weak_ptr<HostSession> weak, QCoro::Task<std::optional<QString>> import,
-                                     MigrationHttpServer::Reply reply)
+                                     MigrationHttpServer::Reply reply, std::shared_ptr<std::atomic<qint64>> written)
     {
         const std::optional<QString> failure = co_await std::move(import);
         // Written: the app learns of it even when the screen is gone meanwhile. Raised
@@ -276,6 +308,8 @@ public:
             DataSnapshotService::announceImport();
         if (const auto self = weak.lock()) {
             self->importing = false;
+            if (!failure)
+                self->rowsTransferred = written->load();
             self->importFinished(failure, reply);
         }
     }
@@ -378,6 +412,11 @@ void DeviceMigrationHostSession::close() const
 bool DeviceMigrationHostSession::isClosed() const
 {
     return !m_session || m_session->closed;
+}
+
+qint64 DeviceMigrationHostSession::rowsTransferred() const
+{
+    return m_session ? m_session->rowsTransferred : 0;
 }
 
 void DeviceMigrationHostSession::bindToScreen(const QPointer<QObject> &screen) const
@@ -551,13 +590,18 @@ DeviceMigrationHostSession DeviceMigrationService::startUploadSession(DataImport
     return DeviceMigrationHostSession(session);
 }
 
-DeviceMigrationHostSession DeviceMigrationService::startDownloadSession()
+DeviceMigrationHostSession DeviceMigrationService::startDownloadSession(std::function<void()> onServed)
 {
     auto session = std::make_shared<detail::HostSession>();
     session->mode = DeviceMigrationMode::download;
+    session->onServed = std::move(onServed);
     session->token = newToken().toLatin1();
-    // The export comes first: when it fails nothing is bound.
-    session->snapshot = snapshotService().exportSnapshotJson();
+    // The export comes first: when it fails nothing is bound. Counted in the export's
+    // own transaction, so the figure is that of the rows served.
+    DatabaseHelper::database().transaction([&](AppDatabase &db) {
+        session->rowsTransferred = countSnapshotRows(db);
+        session->snapshot = snapshotService().exportSnapshotJson();
+    });
     session->snapshotChars = utf16LengthOfUtf8(session->snapshot).value_or(session->snapshot.size());
     log(QStringLiteral("[Migration] Snapshot export OK: %1 chars").arg(session->snapshotChars));
     startServer(session);
@@ -566,6 +610,525 @@ DeviceMigrationHostSession DeviceMigrationService::startDownloadSession()
             .arg(session->tag(), session->payload.url)
             .arg(session->snapshotChars));
     return DeviceMigrationHostSession(session);
+}
+
+// ---- The peer side ----------------------------------------------------------------
+
+namespace {
+
+constexpr qsizetype maxCodeChars = 64 * 1024;
+constexpr qsizetype tokenChars = 32;
+
+bool isTokenText(const QString &token)
+{
+    if (token.size() != tokenChars)
+        return false;
+    return std::all_of(token.cbegin(), token.cend(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_';
+    });
+}
+
+// An address the exchange can use: plain http to a host and port, the migration path,
+// nothing else (no user, query or fragment).
+std::optional<QUrl> exchangeUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty() || url.port() <= 0 ||
+        url.path() != DeviceMigrationService::path || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+[[noreturn]] void notACode(const QString &why)
+{
+    throw MigrationPeerError(MigrationPeerFailure::notMigrationCode, why);
+}
+
+void report(const DeviceMigrationPeer::ProgressCallback &onProgress, const MigrationPeerProgress &progress)
+{
+    if (onProgress)
+        onProgress(progress);
+}
+
+// The worker of a second database file: no scope of the shared one.
+struct NoDatabaseScope
+{
+    NoDatabaseScope() {}
+    ~NoDatabaseScope() {}
+};
+
+struct ExportOutcome
+{
+    QByteArray json;
+    qint64 rows = 0;
+};
+
+ExportOutcome exportFrom(AppDatabase &db)
+{
+    ExportOutcome outcome;
+    // One read transaction: the count is that of the rows written.
+    db.transaction([&](AppDatabase &tx) {
+        outcome.rows = countSnapshotRows(tx);
+        outcome.json = DataSnapshotService(tx).exportSnapshotJson();
+    });
+    return outcome;
+}
+
+struct ImportOutcome
+{
+    std::optional<MigrationPeerFailure> failure;
+    QString detail;
+    qint64 rows = 0;
+};
+
+ImportOutcome importInto(AppDatabase &db, const QByteArray &json, DataImportMode mode, const SnapshotProgress &progress)
+{
+    ImportOutcome outcome;
+    qint64 rows = 0;
+    const SnapshotProgress counting = [&rows, &progress](qint64 done, qint64 total) {
+        rows = total;
+        if (progress)
+            progress(done, total);
+    };
+    try {
+        DataSnapshotService(db).writeSnapshotJson(json, mode, counting);
+        outcome.rows = rows;
+    } catch (const SnapshotFormatError &error) {
+        outcome.failure = MigrationPeerFailure::receivedDataInvalid;
+        outcome.detail = error.message();
+    } catch (const DatabaseError &error) {
+        outcome.failure = MigrationPeerFailure::localDataFailed;
+        outcome.detail = error.message().left(300);
+    } catch (const std::exception &error) {
+        outcome.failure = MigrationPeerFailure::localDataFailed;
+        outcome.detail = QString::fromUtf8(error.what());
+    }
+    return outcome;
+}
+
+QCoro::Task<ExportOutcome> exportOnWorker(AppDatabase *database)
+{
+    if (database) {
+        auto work = [database] { return exportFrom(*database); };
+        return tarnu::detail::onWorker<NoDatabaseScope>(std::move(work));
+    }
+    auto work = [] { return exportFrom(DatabaseHelper::database()); };
+    return onReadThread(std::move(work));
+}
+
+QCoro::Task<ImportOutcome> importOnWorker(AppDatabase *database, QByteArray json, DataImportMode mode,
+                                          SnapshotProgress progress)
+{
+    if (database) {
+        auto work = [database, json, mode, progress] { return importInto(*database, json, mode, progress); };
+        return tarnu::detail::onWorker<NoDatabaseScope>(std::move(work));
+    }
+    auto work = [json, mode, progress] { return importInto(DatabaseHelper::database(), json, mode, progress); };
+    return onWriteThread(std::move(work));
+}
+
+// Rows written, reported from the worker and handed to the UI thread, latest only.
+SnapshotProgress importProgressRelay(const std::weak_ptr<DeviceMigrationPeer> &peer,
+                                     const DeviceMigrationPeer::ProgressCallback &onProgress)
+{
+    if (!onProgress)
+        return {};
+    auto pending = std::make_shared<std::atomic<qint64>>(-1);
+    return [peer, onProgress, pending](qint64 done, qint64 total) {
+        if (pending->exchange(done) >= 0)
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [peer, onProgress, pending, total] {
+            const qint64 latest = pending->exchange(-1);
+            if (peer.lock())
+                onProgress(MigrationPeerProgress{MigrationPeerProgress::importing, {}, 0, 0, latest, total});
+        });
+    };
+}
+
+QString serverReason(const QByteArray &body)
+{
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    return loggable(object.value(QStringLiteral("error")).toString());
+}
+
+} // namespace
+
+MigrationPeerError::MigrationPeerError(MigrationPeerFailure failure, const QString &detail)
+    : std::runtime_error(QStringLiteral("migration peer failure %1: %2").arg(int(failure)).arg(detail).toStdString())
+    , m_failure(failure)
+    , m_detail(detail)
+{}
+
+DeviceMigrationPayload DeviceMigrationPayload::fromQrData(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > maxCodeChars)
+        notACode(QStringLiteral("empty or too long"));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        notACode(QStringLiteral("not a JSON object"));
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("type")).toString() != QLatin1String("Tarnu_device_migration"))
+        notACode(QStringLiteral("another type"));
+    const QJsonValue version = object.value(QStringLiteral("version"));
+    if (!version.isDouble())
+        notACode(QStringLiteral("no version"));
+    if (version.toDouble() > 1)
+        throw MigrationPeerError(MigrationPeerFailure::unsupportedVersion,
+                                 QStringLiteral("version %1").arg(version.toDouble()));
+    if (version.toDouble() != 1)
+        notACode(QStringLiteral("version %1").arg(version.toDouble()));
+
+    DeviceMigrationPayload payload;
+    const QString mode = object.value(QStringLiteral("mode")).toString();
+    if (mode == QLatin1String("upload"))
+        payload.mode = DeviceMigrationMode::upload;
+    else if (mode == QLatin1String("download"))
+        payload.mode = DeviceMigrationMode::download;
+    else
+        notACode(QStringLiteral("unknown mode"));
+    const auto url = exchangeUrl(object.value(QStringLiteral("url")).toString());
+    if (!url)
+        notACode(QStringLiteral("no usable url"));
+    payload.url = url->toString();
+    payload.token = object.value(QStringLiteral("token")).toString();
+    if (!isTokenText(payload.token))
+        notACode(QStringLiteral("no usable token"));
+    payload.deviceName = object.value(QStringLiteral("deviceName")).toString().left(200);
+    const QJsonValue expiresAt = object.value(QStringLiteral("expiresAt"));
+    if (expiresAt.isDouble() && std::isfinite(expiresAt.toDouble()) && std::abs(expiresAt.toDouble()) < 1e15)
+        payload.expiresAt = qint64(expiresAt.toDouble());
+    // An address the exchange can't use is only one fewer to try.
+    const QJsonArray candidates = object.value(QStringLiteral("candidates")).toArray();
+    for (const auto &candidate : candidates) {
+        if (const auto candidateUrl = exchangeUrl(candidate.toString()))
+            payload.candidates.append(candidateUrl->toString());
+    }
+    return payload;
+}
+
+DeviceMigrationPayload DeviceMigrationPayload::fromTypedAddress(const QString &address, const QString &token,
+                                                                DeviceMigrationMode mode)
+{
+    QString typed = address.trimmed();
+    if (!typed.contains(QLatin1String("://")))
+        typed.prepend(QStringLiteral("http://"));
+    QUrl url(typed, QUrl::StrictMode);
+    if (url.isValid() && (url.path().isEmpty() || url.path() == QLatin1String("/")))
+        url.setPath(DeviceMigrationService::path);
+    const auto usable = exchangeUrl(url.toString());
+    if (typed.size() > 300 || !usable)
+        throw MigrationPeerError(MigrationPeerFailure::invalidAddress);
+    QString typedToken = token;
+    typedToken.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (!isTokenText(typedToken))
+        throw MigrationPeerError(MigrationPeerFailure::invalidToken);
+    DeviceMigrationPayload payload;
+    payload.mode = mode;
+    payload.url = usable->toString();
+    payload.token = typedToken;
+    return payload;
+}
+
+QStringList DeviceMigrationPayload::urls() const
+{
+    QStringList list{url};
+    for (const auto &candidate : candidates) {
+        if (!list.contains(candidate))
+            list.append(candidate);
+    }
+    return list;
+}
+
+// One request of the peer and what came of it.
+struct DeviceMigrationPeer::Transfer
+{
+    enum class Stop { none, connectTimeout, deadline, tooLarge, cancelled };
+
+    QPointer<QNetworkReply> reply;
+    QByteArray body;
+    qint64 maxBodyBytes = 0;
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    bool reached = false;
+    Stop stop = Stop::none;
+
+    void stopWith(Stop why)
+    {
+        if (stop == Stop::none)
+            stop = why;
+        if (reply)
+            reply->abort();
+    }
+
+    // Reads what has arrived; past the cap the reply is aborted right here, so it reads
+    // no further.
+    void consume()
+    {
+        if (!reply || stop != Stop::none)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (body.size() + chunk.size() > maxBodyBytes) {
+            stopWith(Stop::tooLarge);
+            return;
+        }
+        body.append(chunk);
+    }
+};
+
+namespace {
+
+// Sends the request and wires its timers and progress; outside any coroutine, as
+// lambdas made inside coroutine bodies are what g++ 12 gets wrong.
+void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceMigrationPeer::Transfer> &transfer,
+                   const DeviceMigrationPeer::Options &options, const QString &url, const QString &token,
+                   const QByteArray &method, const QByteArray &body,
+                   const DeviceMigrationPeer::ProgressCallback &onProgress, int attempt, int attempts)
+{
+    using Stop = DeviceMigrationPeer::Transfer::Stop;
+    QUrl target(url);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("token"), token);
+    target.setQuery(query);
+    QNetworkRequest request(target);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const bool upload = method == "POST";
+    if (upload)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+    // After an upload the host imports before it answers, sending nothing meanwhile;
+    // its own timer bounds that wait.
+    request.setTransferTimeout(upload ? 0 : options.idleTimeoutMs);
+
+    QNetworkReply *reply = upload ? network.post(request, body) : network.get(request);
+    transfer->reply = reply;
+    transfer->maxBodyBytes = options.maxBodyBytes;
+    reply->setReadBufferSize(256 * 1024);
+    const std::weak_ptr<DeviceMigrationPeer::Transfer> weak = transfer;
+
+    auto *connectTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [weak] {
+        if (const auto self = weak.lock(); self && !self->reached)
+            self->stopWith(Stop::connectTimeout);
+    });
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [weak] {
+        if (const auto self = weak.lock())
+            self->stopWith(Stop::deadline);
+    });
+    auto *answerTimer = new QTimer(reply);
+    answerTimer->setSingleShot(true);
+    QObject::connect(answerTimer, &QTimer::timeout, reply, [weak] {
+        if (const auto self = weak.lock())
+            self->stopWith(Stop::deadline);
+    });
+    const auto reached = [weak, connectTimer, deadline, options] {
+        const auto self = weak.lock();
+        if (!self || self->reached)
+            return;
+        self->reached = true;
+        connectTimer->stop();
+        deadline->start(options.transferDeadlineMs);
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, reached);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [reached, answerTimer, onProgress, url, attempt, attempts, options](qint64 sent, qint64 total) {
+                         if (sent <= 0)
+                             return;
+                         reached();
+                         report(onProgress, {MigrationPeerProgress::sending, url, attempt, attempts, sent, total});
+                         if (total > 0 && sent >= total && !answerTimer->isActive())
+                             answerTimer->start(options.answerTimeoutMs);
+                     });
+    // A download's share, from the bytes read against the announced length: counted
+    // here as they are read, as the reply's own progress can lag behind a slow sender.
+    const auto received = [weak, reply, onProgress, url, attempt, attempts, upload] {
+        const auto self = weak.lock();
+        if (!self || upload || self->stop != DeviceMigrationPeer::Transfer::Stop::none)
+            return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        report(onProgress, {MigrationPeerProgress::receiving, url, attempt, attempts, self->body.size(),
+                            length.isValid() ? length.toLongLong() : -1});
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reached, received] {
+        reached();
+        received();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, received] {
+        if (const auto self = weak.lock())
+            self->consume();
+        received();
+    });
+    connectTimer->start(options.connectTimeoutMs);
+}
+
+} // namespace
+
+DeviceMigrationPeer::DeviceMigrationPeer(const Options &options)
+    : m_options(options)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    // The other device is on the local network: never through a proxy.
+    m_network->setProxy(QNetworkProxy::NoProxy);
+}
+
+DeviceMigrationPeer::~DeviceMigrationPeer() = default;
+
+std::shared_ptr<DeviceMigrationPeer> DeviceMigrationPeer::create(const Options &options)
+{
+    return std::shared_ptr<DeviceMigrationPeer>(new DeviceMigrationPeer(options));
+}
+
+std::shared_ptr<DeviceMigrationPeer> DeviceMigrationPeer::create()
+{
+    return create(Options());
+}
+
+void DeviceMigrationPeer::cancel()
+{
+    m_cancelled = true;
+    if (const auto transfer = m_current.lock())
+        transfer->stopWith(Transfer::Stop::cancelled);
+}
+
+QCoro::Task<std::shared_ptr<DeviceMigrationPeer::Transfer>>
+DeviceMigrationPeer::request(QString url, QByteArray method, QByteArray body, ProgressCallback onProgress, int attempt,
+                             int attempts, QString token)
+{
+    const auto self = shared_from_this();
+    auto transfer = std::make_shared<Transfer>();
+    m_current = transfer;
+    startTransfer(*m_network, transfer, m_options, url, token, method, body, onProgress, attempt, attempts);
+    QPointer<QNetworkReply> reply = transfer->reply;
+    if (reply && !reply->isFinished())
+        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!reply) {
+        transfer->error = QNetworkReply::OperationCanceledError;
+        co_return transfer;
+    }
+    transfer->consume();
+    transfer->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    transfer->error = reply->error();
+    transfer->errorString = reply->errorString();
+    if (transfer->status > 0)
+        transfer->reached = true;
+    reply->deleteLater();
+    co_return transfer;
+}
+
+QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload payload, DataImportMode importMode,
+                                                          ProgressCallback onProgress)
+{
+    const auto self = shared_from_this();
+    const std::weak_ptr<DeviceMigrationPeer> weakSelf = self;
+    const bool sending = payload.mode == DeviceMigrationMode::upload;
+    const QStringList urls = payload.urls();
+    MigrationPeerResult result;
+    result.hostMode = payload.mode;
+    log(QStringLiteral("[Migration] Peer(%1) start: %2 address(es)")
+            .arg(sending ? QStringLiteral("send") : QStringLiteral("receive"))
+            .arg(urls.size()));
+
+    QByteArray body;
+    if (sending) {
+        report(onProgress, {MigrationPeerProgress::exporting, {}, 0, int(urls.size()), 0, -1});
+        ExportOutcome exported;
+        try {
+            exported = co_await exportOnWorker(m_options.database);
+        } catch (const std::exception &error) {
+            log(QStringLiteral("[Migration] Peer export failed: ") + QString::fromUtf8(error.what()));
+            throw MigrationPeerError(MigrationPeerFailure::localDataFailed, QString::fromUtf8(error.what()));
+        }
+        body = std::move(exported.json);
+        result.rows = exported.rows;
+        log(QStringLiteral("[Migration] Peer export OK: %1 rows, %2 bytes").arg(result.rows).arg(body.size()));
+    }
+    if (m_cancelled)
+        throw MigrationPeerError(MigrationPeerFailure::cancelled);
+
+    std::shared_ptr<Transfer> answer;
+    QString lastProblem;
+    for (int i = 0; i < urls.size(); ++i) {
+        const QString &url = urls.at(i);
+        report(onProgress, {MigrationPeerProgress::connecting, url, i + 1, int(urls.size()), 0, -1});
+        auto transfer = co_await request(url, sending ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET"), body,
+                                         onProgress, i + 1, int(urls.size()), payload.token);
+        if (transfer->stop == Transfer::Stop::cancelled || m_cancelled)
+            throw MigrationPeerError(MigrationPeerFailure::cancelled);
+        if (!transfer->reached) {
+            lastProblem = transfer->stop == Transfer::Stop::connectTimeout ? QStringLiteral("no answer in time")
+                                                                           : transfer->errorString;
+            // The address only, never the token.
+            log(QStringLiteral("[Migration] Peer: %1 unreachable: %2").arg(url, lastProblem));
+            continue;
+        }
+        answer = transfer;
+        result.url = url;
+        break;
+    }
+    if (!answer)
+        throw MigrationPeerError(MigrationPeerFailure::unreachable, lastProblem);
+
+    log(QStringLiteral("[Migration] Peer: %1 answered %2").arg(result.url).arg(answer->status));
+    if (answer->stop == Transfer::Stop::tooLarge)
+        throw MigrationPeerError(MigrationPeerFailure::tooLarge);
+    if (answer->stop == Transfer::Stop::deadline)
+        throw MigrationPeerError(MigrationPeerFailure::timedOut);
+    const QString reason = serverReason(answer->body);
+    switch (answer->status) {
+    case 200:
+        break;
+    case 400:
+        throw MigrationPeerError(MigrationPeerFailure::importRejected, reason);
+    case 403:
+        throw MigrationPeerError(MigrationPeerFailure::tokenRejected, reason);
+    case 409:
+        throw MigrationPeerError(MigrationPeerFailure::busy, reason);
+    case 410:
+        throw MigrationPeerError(MigrationPeerFailure::sessionExpired, reason);
+    case 413:
+        throw MigrationPeerError(MigrationPeerFailure::tooLarge, reason);
+    case 0:
+        throw MigrationPeerError(answer->error == QNetworkReply::TimeoutError ? MigrationPeerFailure::timedOut
+                                                                              : MigrationPeerFailure::interrupted,
+                                 answer->errorString);
+    default:
+        throw MigrationPeerError(MigrationPeerFailure::unexpectedAnswer, QStringLiteral("HTTP %1").arg(answer->status));
+    }
+    if (answer->error != QNetworkReply::NoError)
+        throw MigrationPeerError(answer->error == QNetworkReply::TimeoutError ? MigrationPeerFailure::timedOut
+                                                                              : MigrationPeerFailure::interrupted,
+                                 answer->errorString);
+
+    if (sending) {
+        const QJsonObject reply = QJsonDocument::fromJson(answer->body).object();
+        if (!reply.value(QStringLiteral("ok")).toBool())
+            throw MigrationPeerError(MigrationPeerFailure::unexpectedAnswer, QStringLiteral("no ok"));
+        log(QStringLiteral("[Migration] Peer send OK: %1 rows").arg(result.rows));
+        co_return result;
+    }
+
+    report(onProgress, {MigrationPeerProgress::importing, result.url, 0, 0, 0, -1});
+    QByteArray snapshot = std::move(answer->body);
+    answer.reset();
+    const ImportOutcome imported = co_await importOnWorker(m_options.database, std::move(snapshot), importMode,
+                                                           importProgressRelay(weakSelf, onProgress));
+    if (imported.failure) {
+        log(QStringLiteral("[Migration] Peer import failed: ") + imported.detail);
+        throw MigrationPeerError(*imported.failure, imported.detail);
+    }
+    // Written: the screens of this device learn of it.
+    if (!m_options.database)
+        DataSnapshotService::announceImport();
+    result.rows = imported.rows;
+    log(QStringLiteral("[Migration] Peer receive OK: %1 rows (%2)")
+            .arg(result.rows)
+            .arg(dataImportModeName(importMode)));
+    co_return result;
 }
 
 } // namespace tarnu

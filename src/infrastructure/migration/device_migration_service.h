@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/ordered_json.h"
+#include "database/app_database.h"
 #include "infrastructure/migration/i_data_snapshot_service.h"
 #include "infrastructure/migration/migration_http_server.h"
 
@@ -10,9 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
 
 namespace tarnu {
 
@@ -40,6 +46,123 @@ struct DeviceMigrationPayload
     QString toQrData() const;
     // Strictly after expiresAt.
     bool isExpired() const;
+
+    // The other device's code read back (surrounding blanks ignored). Throws
+    // MigrationPeerError (notMigrationCode, unsupportedVersion) for anything else.
+    static DeviceMigrationPayload fromQrData(const QString &text);
+    // What a user typed instead: the address ("192.168.1.5:40123", with or without
+    // "http://" and the path), the token and the other device's role. Throws
+    // MigrationPeerError (invalidAddress, invalidToken).
+    static DeviceMigrationPayload fromTypedAddress(const QString &address, const QString &token,
+                                                   DeviceMigrationMode mode);
+    // Where the peer tries to reach the host, in order: `url`, then the candidates.
+    QStringList urls() const;
+};
+
+// Why the peer's side of an exchange stopped; each one has its own text on the screen.
+enum class MigrationPeerFailure {
+    notMigrationCode,    // the text is no migration code of this app
+    unsupportedVersion,  // a code of a newer exchange
+    invalidAddress,      // a typed address without host or port
+    invalidToken,        // a typed token of the wrong form
+    unreachable,         // no address of the code answered
+    tokenRejected,       // 403: wrong token (or path, method)
+    sessionExpired,      // 410: expired or already used
+    busy,                // 409: the host is importing another upload
+    importRejected,      // 400: the host could not import what was sent
+    tooLarge,            // 413 or a download over the cap
+    unexpectedAnswer,    // any other status, or a body the exchange doesn't answer
+    interrupted,         // the connection broke during the transfer
+    timedOut,            // the host stopped answering
+    receivedDataInvalid, // the downloaded snapshot failed its checks; nothing written
+    localDataFailed,     // reading or writing this device's database failed
+    cancelled,
+};
+
+// A failure of the peer side. `detail` is for the log only (a server's own reason, a
+// network error): the screen shows the catalogue's text of the failure.
+class MigrationPeerError : public std::runtime_error
+{
+public:
+    explicit MigrationPeerError(MigrationPeerFailure failure, const QString &detail = {});
+    MigrationPeerFailure failure() const { return m_failure; }
+    QString detail() const { return m_detail; }
+
+private:
+    MigrationPeerFailure m_failure;
+    QString m_detail;
+};
+
+struct MigrationPeerProgress
+{
+    enum Phase { exporting, connecting, sending, receiving, importing };
+    Phase phase = connecting;
+    // The address being tried (connecting) or used, 1-based among `attempts`.
+    QString url;
+    int attempt = 0;
+    int attempts = 0;
+    // Bytes (sending, receiving) or rows (importing); total -1 while unknown.
+    qint64 done = 0;
+    qint64 total = -1;
+};
+
+struct MigrationPeerResult
+{
+    // The host's role: download, this device received; upload, this device sent.
+    DeviceMigrationMode hostMode = DeviceMigrationMode::download;
+    // Snapshot rows received and written here, or sent and imported there.
+    qint64 rows = 0;
+    QString url;
+};
+
+// The peer side of one exchange: reaches the host at the code's addresses in order,
+// presents the token as the query parameter "token", and then either fetches the
+// host's snapshot (GET) and imports it here with the chosen mode, or sends this
+// device's snapshot (POST) for the host to import with the mode chosen there.
+class DeviceMigrationPeer : public std::enable_shared_from_this<DeviceMigrationPeer>
+{
+public:
+    struct Options
+    {
+        // An address that hasn't taken the request by then is given up for the next.
+        int connectTimeoutMs = 5000;
+        // A download during which nothing arrives for this long is given up.
+        int idleTimeoutMs = 30000;
+        // After an upload, the host imports before it answers: how long to wait.
+        int answerTimeoutMs = 10 * 60 * 1000;
+        // The whole transfer, however slowly it trickles.
+        int transferDeadlineMs = 15 * 60 * 1000;
+        qint64 maxBodyBytes = qint64(256) * 1024 * 1024;
+        // The database this device's snapshot comes from and goes to; the shared one
+        // when none (a second file: tests, tools).
+        AppDatabase *database = nullptr;
+    };
+    using ProgressCallback = std::function<void(const MigrationPeerProgress &)>;
+
+    static std::shared_ptr<DeviceMigrationPeer> create(const Options &options);
+    static std::shared_ptr<DeviceMigrationPeer> create();
+    ~DeviceMigrationPeer();
+
+    // Runs the exchange the payload describes. `importMode` is used when the host sends.
+    // Throws MigrationPeerError; this device's data is unchanged unless it succeeds.
+    QCoro::Task<MigrationPeerResult> run(DeviceMigrationPayload payload, DataImportMode importMode,
+                                         ProgressCallback onProgress);
+    // Stops the transfer at once (run() then throws `cancelled`); an import already
+    // being written finishes, as it is one transaction.
+    void cancel();
+
+    struct Transfer;
+
+private:
+    explicit DeviceMigrationPeer(const Options &options);
+    QCoro::Task<std::shared_ptr<Transfer>> request(QString url, QByteArray method, QByteArray body,
+                                                   ProgressCallback onProgress, int attempt, int attempts,
+                                                   QString token);
+
+    Options m_options;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::weak_ptr<Transfer> m_current;
+    bool m_cancelled = false;
 };
 
 // A network interface as the address choice sees it.
@@ -72,6 +195,8 @@ public:
     // Stops the server at once, dropping any open connection. Safe to call more than once.
     void close() const;
     bool isClosed() const;
+    // Snapshot rows of the finished exchange: sent (download) or imported (upload).
+    qint64 rowsTransferred() const;
     // Ties the session to its screen: closed at once when the screen is already gone
     // (a start that completed after its screen was left), else when it is destroyed.
     // The session's callbacks are not called once the screen is gone.
@@ -103,8 +228,8 @@ public:
                                                          std::function<void(const QString &error)> onError,
                                                          SnapshotProgress onProgress = {});
     // This device sends: the snapshot is exported now and served to the first valid GET.
-    // Throws when the export or the bind fails.
-    static DeviceMigrationHostSession startDownloadSession();
+    // onServed runs once the answer has gone out. Throws when the export or the bind fails.
+    static DeviceMigrationHostSession startDownloadSession(std::function<void()> onServed = {});
 
     // 24 random bytes from a cryptographically secure source, URL-safe Base64 without
     // padding: 32 characters.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/utils/ordered_json.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -42,16 +40,14 @@ class IDataSnapshotService
 public:
     virtual ~IDataSnapshotService() = default;
 
-    // The document: "type", "version", "createdAt" and "tables" (table name to an
-    // array of row objects), members and columns in their order.
-    virtual OrderedJsonObject exportSnapshot() = 0;
-    // The same document as compact UTF-8 JSON text, members and columns in order.
+    // The document as compact UTF-8 JSON text: "type", "version", "createdAt" and
+    // "tables" (table name to an array of row objects), members and columns in order.
     virtual QByteArray exportSnapshotJson() = 0;
-    // Throws SnapshotFormatError for a document that fails its checks (before the
-    // database is touched) and DatabaseError when reading or writing fails; a failed
-    // import leaves every table as it was.
-    virtual void importSnapshot(const OrderedJsonObject &snapshot, DataImportMode mode) = 0;
-    // Decodes UTF-8 JSON text that must hold an object, then imports it.
+    // Reads UTF-8 JSON text that must hold an object and imports it. Throws
+    // SnapshotFormatError for a document that fails its checks (before the database is
+    // written), for one that would leave references broken, and with a plain message
+    // when reading or writing fails (SQLite's own goes to the log); a failed import
+    // leaves every table as it was.
     virtual void importSnapshotJson(const QByteArray &text, DataImportMode mode) = 0;
 };
 

@@ -294,26 +294,29 @@ std::optional<qint64> MigrationHttpServer::enforceDeadlines()
 
 std::optional<qint64> MigrationHttpServer::makeRoom()
 {
-    // A connection gets this long to send its head before it may make room for others:
-    // a real peer's head follows its connect at once.
-    constexpr qint64 kHeadGraceMs = 1000;
     qsizetype live = 0;
-    auto oldest = m_peers.end();
-    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
-        if (it->dropped)
-            continue;
-        ++live;
-        if (!it->headIn && (oldest == m_peers.end() || it->openedAt < oldest->openedAt))
-            oldest = it;
-    }
-    if (live < qsizetype(m_limits.maxConnections) || oldest == m_peers.end())
+    for (const Peer &peer : std::as_const(m_peers))
+        live += peer.dropped ? 0 : 1;
+    if (live < qsizetype(m_limits.maxConnections))
         return std::nullopt;
-    const qint64 age = m_clock.elapsed() - oldest->openedAt;
-    if (age < kHeadGraceMs)
-        return kHeadGraceMs - age;
-    shutDown(oldest.key());
-    oldest->dropped = true;
-    return 0;
+    // All of them in one pass: new connections wait in the listen queue in the order
+    // they came, so a peer behind a flood gets in only as fast as the flood is cleared.
+    const qint64 now = m_clock.elapsed();
+    const qint64 grace = qint64(m_limits.crowdedHeadMs);
+    std::optional<qint64> next;
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        if (it->dropped || it->headIn)
+            continue;
+        const qint64 age = now - it->openedAt;
+        if (age < grace) {
+            next = next ? std::min(*next, grace - age) : grace - age;
+            continue;
+        }
+        shutDown(it.key());
+        it->dropped = true;
+        next = 0;
+    }
+    return next;
 }
 
 void MigrationHttpServer::requestProgress(const Request &request)

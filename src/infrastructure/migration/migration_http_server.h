@@ -25,12 +25,17 @@ struct HttpServerLimits
     qint64 maxBodyBytes = qint64(256) * 1024 * 1024;
     // Request line and headers must fit in this much memory per connection.
     quint32 headerBytes = 32 * 1024;
-    // When every slot is taken the oldest connection still sending its head is
-    // dropped, so idle peers from many addresses can't lock the real peer out.
-    quint32 maxConnections = 16;
+    // Connections held at once: room for many addresses' worth of the per-address
+    // limit, so idle peers on a few dozen hosts can't fill it. Until its head is in, a
+    // connection holds at most headerBytes.
+    quint32 maxConnections = 256;
     // Connections one address may hold at once, so idle or slow peers from one host
     // can't take every slot from the real peer.
     quint32 maxConnectionsPerAddress = 4;
+    // When every slot is taken, every connection whose head isn't complete this long
+    // after it opened is dropped at once, so the peers queued behind them get in: a
+    // real peer's head follows its connect at once.
+    quint32 crowdedHeadMs = 1000;
     // A connection that sends or reads nothing for this long is closed.
     quint32 idleTimeoutSeconds = 30;
     // A connection whose request line and headers aren't complete this long after it
@@ -137,8 +142,8 @@ private:
     // Closes the connections that are past their deadline; the milliseconds until the
     // next one is due, or none.
     std::optional<qint64> enforceDeadlines();
-    // Drops the oldest connection still sending its head when every slot is taken; the
-    // milliseconds until it should look again (0: dropped one), or none.
+    // Drops every connection still sending its head past crowdedHeadMs when every slot
+    // is taken; the milliseconds until it should look again (0: dropped some), or none.
     std::optional<qint64> makeRoom();
     void requestProgress(const Request &request);
     bool queue(Request &request, HttpResponse response);

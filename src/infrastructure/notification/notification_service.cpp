@@ -1,6 +1,7 @@
 #include "infrastructure/notification/notification_service.h"
 
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "database/database_helper.h"
 #include "infrastructure/notification/linux_local_notifications.h"
 #include "infrastructure/platform/app_identity.h"
@@ -27,11 +28,6 @@ constexpr qint64 kLegacyScheduledBillBase = 200000;
 void log(const QString &line)
 {
     qDebug().noquote() << line;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace

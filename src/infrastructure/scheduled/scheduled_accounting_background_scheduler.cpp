@@ -1,5 +1,6 @@
 #include "infrastructure/scheduled/scheduled_accounting_background_scheduler.h"
 
+#include "core/error_reporting.h"
 #include "core/models/plan_reminder_rule.h"
 #include "database/dao/scheduled_bill_rule_dao.h"
 #include "database/sqlite3_loader.h"
@@ -30,17 +31,6 @@ void log(const QString &line)
     qDebug().noquote() << QStringLiteral("[ScheduledAccountingScheduler] ") + line;
 }
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 std::unique_ptr<ScheduledAccountingService> makeEngine()
 {
     return std::make_unique<ScheduledAccountingService>(std::make_shared<AccountingService>(),
@@ -55,7 +45,7 @@ QCoro::Task<std::optional<ScheduledAccountingLaunchRequest>> consumeLaunchAction
             IScheduledAccountingChannel::consumeLaunchActionMethod());
         co_return ScheduledAccountingLaunchRequest::fromAnswer(answer);
     } catch (...) {
-        log(QStringLiteral("consumeLaunchAction unavailable: ") + describe(std::current_exception()));
+        log(QStringLiteral("consumeLaunchAction unavailable: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -199,7 +189,7 @@ QCoro::Task<> scheduledAccountingAlarmCallback()
         log(QStringLiteral("launch handled, result=%1").arg(result));
     } catch (...) {
         failure = std::current_exception();
-        log(QStringLiteral("launch FAILED: ") + describe(failure));
+        log(QStringLiteral("launch FAILED: ") + errorText(failure));
     }
     try {
         co_await ScheduledAccountingBackgroundScheduler::channel().invokeMethod(

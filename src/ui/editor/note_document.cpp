@@ -14,6 +14,8 @@ NoteAttributes NoteAttributes::lineOnly() const
     line.list = list;
     line.indent = indent;
     line.codeBlock = codeBlock;
+    if (codeBlock)
+        line.language = language;
     line.blockquote = blockquote;
     return line;
 }
@@ -37,10 +39,11 @@ NoteOp NoteOp::textOp(const QString &text, const NoteAttributes &attributes)
     return op;
 }
 
-NoteOp NoteOp::imageOp(const QString &source)
+NoteOp NoteOp::imageOp(const QString &source, const std::optional<QString> &alt)
 {
     NoteOp op;
     op.image = source;
+    op.alt = alt;
     return op;
 }
 
@@ -84,7 +87,7 @@ QList<NoteLine> lines(const NoteDocument &document)
     NoteLine current;
     for (const NoteOp &op : document) {
         if (op.isImage()) {
-            appendRun(current.runs, NoteRun{QString(), op.image, {}});
+            appendRun(current.runs, NoteRun{QString(), op.image, {}, op.alt});
             continue;
         }
         const NoteAttributes inlineAttributes = op.attributes.inlineOnly();
@@ -115,7 +118,7 @@ NoteDocument fromLines(const QList<NoteLine> &lines)
             appendRun(runs, run);
         for (const NoteRun &run : runs) {
             if (run.isImage())
-                document.append(NoteOp::imageOp(run.image));
+                document.append(NoteOp::imageOp(run.image, run.alt));
             else
                 document.append(NoteOp::textOp(run.text, run.attributes.inlineOnly()));
         }
@@ -178,7 +181,10 @@ NoteAttributes attributesFromJson(const QJsonValue &value)
         if (std::isfinite(level) && level >= 1)
             attributes.indent = static_cast<int>(std::min(level, 1000.0));
     }
-    attributes.codeBlock = isTrue(object.value(QStringLiteral("code-block")));
+    const QJsonValue codeBlock = object.value(QStringLiteral("code-block"));
+    attributes.codeBlock = isTrue(codeBlock) || (codeBlock.isString() && !codeBlock.toString().isEmpty());
+    if (codeBlock.isString())
+        attributes.language = codeBlock.toString();
     attributes.blockquote = isTrue(object.value(QStringLiteral("blockquote")));
     attributes.bold = isTrue(object.value(QStringLiteral("bold")));
     attributes.italic = isTrue(object.value(QStringLiteral("italic")));
@@ -197,7 +203,9 @@ QJsonObject attributesToJson(const NoteAttributes &attributes)
         object.insert(QStringLiteral("list"), attributes.list);
     if (attributes.indent > 0)
         object.insert(QStringLiteral("indent"), attributes.indent);
-    if (attributes.codeBlock)
+    if (attributes.codeBlock && !attributes.language.isEmpty())
+        object.insert(QStringLiteral("code-block"), attributes.language);
+    else if (attributes.codeBlock)
         object.insert(QStringLiteral("code-block"), true);
     if (attributes.blockquote)
         object.insert(QStringLiteral("blockquote"), true);
@@ -234,8 +242,12 @@ NoteDocument fromJson(const QJsonArray &operations)
             if (source.isUndefined() || source.isNull())
                 source = embed.value(QStringLiteral("source"));
             const std::optional<QString> text = textForm(source);
+            std::optional<QString> alt;
+            const QJsonValue attributes = object.value(QStringLiteral("attributes"));
+            if (attributes.isObject())
+                alt = textForm(attributes.toObject().value(QStringLiteral("alt")));
             if (text && !text->isEmpty())
-                document.append(NoteOp::imageOp(*text));
+                document.append(NoteOp::imageOp(*text, alt));
         }
     }
     return document;
@@ -248,6 +260,8 @@ QJsonArray toJson(const NoteDocument &document)
         QJsonObject object;
         if (op.isImage()) {
             object.insert(QStringLiteral("insert"), QJsonObject{{QStringLiteral("image"), op.image}});
+            if (op.alt)
+                object.insert(QStringLiteral("attributes"), QJsonObject{{QStringLiteral("alt"), *op.alt}});
         } else {
             object.insert(QStringLiteral("insert"), op.text);
             const QJsonObject attributes = attributesToJson(op.attributes);

@@ -18,6 +18,9 @@ struct NoteAttributes
     QString list;   // "bullet", "ordered", "checked", "unchecked" or empty for none
     int indent = 0; // nesting level of a list line
     bool codeBlock = false;
+    // The info string of a code block's fence ("python"): the editor does not show it,
+    // the markdown keeps it. Only on code lines.
+    QString language;
     bool blockquote = false;
     // Inline attributes.
     bool bold = false;
@@ -39,11 +42,13 @@ struct NoteOp
     QString text;
     QString image; // the image's source; set only for an embed
     NoteAttributes attributes;
+    // An image's description, as plain text; none for an image inserted in the editor.
+    std::optional<QString> alt = std::nullopt;
 
     bool isImage() const { return !image.isEmpty(); }
 
     static NoteOp textOp(const QString &text, const NoteAttributes &attributes = {});
-    static NoteOp imageOp(const QString &source);
+    static NoteOp imageOp(const QString &source, const std::optional<QString> &alt = std::nullopt);
 
     bool operator==(const NoteOp &other) const = default;
 };
@@ -58,6 +63,7 @@ struct NoteRun
     QString text;
     QString image;
     NoteAttributes attributes;
+    std::optional<QString> alt = std::nullopt; // of an image
 
     bool isImage() const { return !image.isEmpty(); }
     bool operator==(const NoteRun &other) const = default;
@@ -92,7 +98,9 @@ NoteDocument fromLines(const QList<NoteLine> &lines);
 // Reads the JSON form of a document ([{"insert": ..., "attributes": {...}}, ...]).
 // Unknown attributes, embeds other than images and malformed entries are dropped;
 // "header" counts only as an integral number from 1 to 6, "indent" as a number (its
-// integer part), flags only as true, "link" and "list" through their text form.
+// integer part), flags only as true, "link" and "list" through their text form;
+// "code-block" may also be a text, the block's language; an image's "alt" attribute
+// is its description.
 NoteDocument fromJson(const QJsonArray &operations);
 QJsonArray toJson(const NoteDocument &document);
 

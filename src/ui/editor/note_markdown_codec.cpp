@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tarnu {
@@ -29,6 +30,8 @@ struct MdNode
     QString text;           // a text node's text
     QString tag;            // an element's tag
     QString target;         // "href" of a, "src" of img
+    QString info;           // a code block's fence info, an image's description
+    bool described = false; // an image with a description of its own
     bool checkbox = false;  // input type=checkbox
     bool checked = false;
     std::vector<MdNode> children;
@@ -80,6 +83,34 @@ bool isInline(cmark_node *node)
     return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_INLINE;
 }
 
+// The plain text of an image's description, as a reader shows it; line breaks inside
+// become spaces, as they are drawn. Iterative: a description can nest deeply.
+QString imageDescription(cmark_node *image)
+{
+    QString text;
+    cmark_iter *iter = cmark_iter_new(image);
+    for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE; event = cmark_iter_next(iter)) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iter);
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_INLINE:
+            text += literalOf(node);
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            text += QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    cmark_iter_free(iter);
+    return text;
+}
+
 struct Converted
 {
     std::optional<MdNode> node;
@@ -113,6 +144,8 @@ Converted convertShallow(cmark_node *node)
         return result;
     case CMARK_NODE_CODE_BLOCK: {
         MdNode pre = element(QStringLiteral("pre"));
+        const char *info = cmark_node_get_fence_info(node);
+        pre.info = info ? QString::fromUtf8(info) : QString();
         pre.children.push_back(textNode(literalOf(node)));
         result.node = std::move(pre);
         return result;
@@ -160,10 +193,13 @@ Converted convertShallow(cmark_node *node)
         return result;
     }
     case CMARK_NODE_IMAGE: {
-        // The alternative text is dropped with the image's children.
+        // The description is kept as the plain text of the image's children.
         MdNode image = element(QStringLiteral("img"));
         const char *url = cmark_node_get_url(node);
         image.target = url ? QString::fromUtf8(url) : QString();
+        image.info = imageDescription(node);
+        // "image" is what the writer puts for an image without a description.
+        image.described = image.info != QLatin1String("image");
         result.node = std::move(image);
         return result;
     }
@@ -230,6 +266,136 @@ MdNode checkboxFor(cmark_node *item, const QList<QByteArrayView> &sourceLines)
     return input;
 }
 
+cmark_node *parseMarkdown(const QByteArray &utf8);
+MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLines);
+
+QList<QByteArrayView> sourceLinesOf(const QByteArray &utf8)
+{
+    QList<QByteArrayView> lines;
+    for (qsizetype start = 0; start <= utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', start);
+        if (end < 0)
+            end = utf8.size();
+        lines.append(QByteArrayView(utf8).sliced(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The cells of a table row's source line, split at pipes without a backslash before
+// them, the leading and trailing pipe taken off. What stands before the first pipe
+// (quotation marks, indentation) is at most the first cell, which the parser has.
+QList<QByteArray> rowCells(QByteArrayView row)
+{
+    qsizetype start = 0;
+    while (start < row.size() && (row[start] == ' ' || row[start] == '\t' || row[start] == '>'))
+        ++start;
+    row = row.sliced(start).trimmed();
+    if (row.startsWith('|'))
+        row = row.sliced(1);
+    QList<QByteArray> cells;
+    QByteArray cell;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (row[i] == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
+            cell += "\\|";
+            ++i;
+        } else if (row[i] == '|') {
+            cells.append(std::exchange(cell, QByteArray()));
+        } else {
+            cell += row[i];
+        }
+    }
+    if (!cell.trimmed().isEmpty())
+        cells.append(cell);
+    return cells;
+}
+
+// The cells of a row beyond the header's columns: the parser drops them, the row's source
+// still has them. Each is read as the cell of a table of its own, so its inline markdown
+// reads as it would in place. (The parser's column of a row is off when its table
+// interrupted a paragraph: the whole line is read.)
+std::vector<MdNode> extraCells(cmark_node *row, const QList<QByteArrayView> &sourceLines)
+{
+    std::vector<MdNode> cells;
+    const int line = cmark_node_get_start_line(row);
+    if (line < 1 || line > sourceLines.size())
+        return cells;
+    qsizetype parsed = 0;
+    for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
+        ++parsed;
+    QList<QByteArray> pieces = rowCells(sourceLines.at(line - 1));
+    while (pieces.size() > parsed && pieces.last().trimmed().isEmpty())
+        pieces.removeLast();
+    for (qsizetype i = parsed; i < pieces.size(); ++i) {
+        const QByteArray table = "|x|\n|-|\n|" + pieces.at(i) + '|';
+        MdNode td = element(QStringLiteral("td"));
+        if (cmark_node *document = parseMarkdown(table)) {
+            MdNode root = convertTree(document, sourceLinesOf(table));
+            cmark_node_free(document);
+            // #document > table > [header row, row] > td
+            if (root.children.size() == 1 && root.children.front().children.size() == 2 &&
+                root.children.front().children.back().children.size() == 1)
+                td = std::move(root.children.front().children.back().children.front());
+        }
+        cells.push_back(std::move(td));
+    }
+    return cells;
+}
+
+// Whether an address the autolinker made into a mail link was written with "\@" in the
+// source: the writer's way of keeping an address text, which the autolinker, looking
+// at the text after escapes, does not see.
+bool isEscapedAddress(cmark_node *link, const QList<QByteArrayView> &sourceLines)
+{
+    const char *url = cmark_node_get_url(link);
+    if (!url || std::strncmp(url, "mailto:", 7) != 0 || cmark_node_get_start_line(link) != 0)
+        return false;
+    const QByteArray address(url + 7);
+    const qsizetype at = address.indexOf('@');
+    cmark_node *block = cmark_node_parent(link);
+    while (block && cmark_node_get_start_line(block) == 0)
+        block = cmark_node_parent(block);
+    if (at < 0 || !block)
+        return false;
+    const int first = std::max(1, cmark_node_get_start_line(block));
+    const int last = std::min(int(sourceLines.size()), cmark_node_get_end_line(block));
+    for (int line = first; line <= last; ++line) {
+        const QByteArrayView text = sourceLines.at(line - 1);
+        for (qsizetype i = text.indexOf("\\@"); i >= 0; i = text.indexOf("\\@", i + 2)) {
+            // The characters on both sides, backslashes left out, must be the address's.
+            qsizetype k = i + 2;
+            qsizetype matched = at + 1;
+            while (k < text.size() && matched < address.size()) {
+                if (text[k] == '\\') {
+                    ++k;
+                    continue;
+                }
+                if (text[k] != address[matched])
+                    break;
+                ++k;
+                ++matched;
+            }
+            if (matched != address.size())
+                continue;
+            k = i - 1;
+            matched = at - 1;
+            while (k >= 0 && matched >= 0) {
+                if (text[k] == '\\') {
+                    --k;
+                    continue;
+                }
+                if (text[k] != address[matched])
+                    break;
+                --k;
+                --matched;
+            }
+            if (matched < 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The text of a subtree that lies too deep to keep its structure.
 void collectText(cmark_node *node, QString &text)
 {
@@ -274,7 +440,13 @@ MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLine
                 ++collapsedLevels;
             }
         } else {
-            Converted converted = convertShallow(node);
+            Converted converted;
+            if (cmark_node_get_type(node) == CMARK_NODE_LINK && isEscapedAddress(node, sourceLines)) {
+                QString address = QString::fromUtf8(cmark_node_get_url(node) + 7);
+                converted.node = textNode(address);
+            } else {
+                converted = convertShallow(node);
+            }
             const bool hasChildren = converted.descend && cmark_node_first_child(node);
             if (hasChildren && stack.size() >= size_t(NoteMarkdownCodec::maxDepth)) {
                 // Too deep: keep the words, drop the structure.
@@ -342,6 +514,10 @@ MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLine
                     }
                 }
             } else {
+                if (typeString(node) == QLatin1String("table_row")) {
+                    for (MdNode &cell : extraCells(node, sourceLines))
+                        stack.back()->children.push_back(std::move(cell));
+                }
                 stack.pop_back();
             }
         }
@@ -364,10 +540,10 @@ public:
     {
         m_ops.append(NoteOp::textOp(QStringLiteral("\n"), attributes));
     }
-    void addImage(const QString &source)
+    void addImage(const QString &source, const std::optional<QString> &alt)
     {
         if (!source.isEmpty())
-            m_ops.append(NoteOp::imageOp(source));
+            m_ops.append(NoteOp::imageOp(source, alt));
     }
     NoteDocument finish()
     {
@@ -536,6 +712,16 @@ private:
         return nullptr;
     }
 
+    // Whether a link has anything to show: text or an image.
+    static bool hasContent(const MdNode &node)
+    {
+        for (const MdNode &child : node.children) {
+            if (child.isText ? !child.text.isEmpty() : (child.tag == QLatin1String("img") || hasContent(child)))
+                return true;
+        }
+        return false;
+    }
+
     static void textContent(const MdNode &node, QString &text)
     {
         if (node.isText) {
@@ -599,6 +785,7 @@ private:
             text.chop(1);
         NoteAttributes codeLine;
         codeLine.codeBlock = true;
+        codeLine.language = pre.info;
         const QStringList pieces = text.split(QLatin1Char('\n'));
         for (const QString &piece : pieces) {
             m_builder.addText(piece);
@@ -630,8 +817,13 @@ private:
             inner.code = true;
         } else if (tag == QLatin1String("a")) {
             inner.link = node.target;
+            if (!hasContent(node)) {
+                // A link without words shows its address: the address stays in the note.
+                m_builder.addText(node.target, inner);
+                return;
+            }
         } else if (tag == QLatin1String("img")) {
-            m_builder.addImage(node.target);
+            m_builder.addImage(node.target, node.described ? std::optional<QString>(node.info) : std::nullopt);
             return;
         } else if (tag == QLatin1String("br")) {
             m_builder.addText(QStringLiteral("\n"), attributes);
@@ -771,15 +963,33 @@ QString escapeUrl(const QString &target)
     return angle ? QLatin1Char('<') + out + QLatin1Char('>') : out;
 }
 
-qsizetype longestBacktickRun(const QString &text)
+qsizetype longestRun(const QString &text, QChar of)
 {
     qsizetype longest = 0;
     qsizetype run = 0;
     for (const QChar c : text) {
-        run = c == QLatin1Char('`') ? run + 1 : 0;
+        run = c == of ? run + 1 : 0;
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+qsizetype longestBacktickRun(const QString &text)
+{
+    return longestRun(text, QLatin1Char('`'));
+}
+
+// A code block's language as the fence's info string: the reader takes backslash
+// escapes and entities there, and trims it.
+QString fenceInfo(const QString &language)
+{
+    QString out;
+    for (const QChar c : language) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('&'))
+            out += QLatin1Char('\\');
+        out += c == QLatin1Char('\n') || c == QLatin1Char('\r') ? QChar(QLatin1Char(' ')) : c;
+    }
+    return out.trimmed();
 }
 
 QString codeSpan(const QString &text)
@@ -827,6 +1037,8 @@ struct Chunk
     QString image;
     NoteAttributes attributes;
     bool space = false; // white space only, not code
+    QString alt;        // of an image that has a description
+    bool described = false;
 };
 
 // Cuts runs into white-space and other pieces; white space at the edge of a mark's range
@@ -836,7 +1048,7 @@ QList<Chunk> chunksOf(const QList<NoteRun> &runs)
     QList<Chunk> pieces;
     for (const NoteRun &run : runs) {
         if (run.isImage()) {
-            pieces.append({QString(), run.image, {}, false});
+            pieces.append({QString(), run.image, {}, false, run.alt.value_or(QString()), run.alt.has_value()});
             continue;
         }
         if (run.attributes.code) {
@@ -993,7 +1205,11 @@ QString renderChunks(const QList<Chunk> &chunks, EmphasisStyle style, bool *risk
         if (!chunk.image.isEmpty()) {
             if (out.endsWith(QLatin1Char('!')))
                 out.insert(out.size() - 1, QLatin1Char('\\'));
-            out += QStringLiteral("![image](") + escapeUrl(chunk.image) + QLatin1Char(')');
+            // An image inserted in the editor has no description and is written as before.
+            QString alt = chunk.described ? chunk.alt : QStringLiteral("image");
+            alt.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out += QStringLiteral("![") + escapeText(alt, false) + QStringLiteral("](") + escapeUrl(chunk.image) +
+                   QLatin1Char(')');
         } else if (chunk.attributes.code) {
             out += codeSpan(chunk.text);
         } else {
@@ -1021,7 +1237,8 @@ QList<NoteRun> runsOfChunks(const QList<Chunk> &chunks)
 {
     QList<NoteRun> runs;
     for (const Chunk &chunk : chunks)
-        runs.append(NoteRun{chunk.text, chunk.image, chunk.image.isEmpty() ? chunk.attributes : NoteAttributes()});
+        runs.append(NoteRun{chunk.text, chunk.image, chunk.image.isEmpty() ? chunk.attributes : NoteAttributes(),
+                            chunk.described ? std::optional<QString>(chunk.alt) : std::nullopt});
     return runs;
 }
 
@@ -1167,14 +1384,7 @@ NoteDocument NoteMarkdownCodec::markdownToDocument(const QString &markdown)
         qDebug().noquote() << "[NoteMarkdownCodec.markdownToDocument] Failed: the parser answered nothing";
         return plainTextDocument(markdown);
     }
-    QList<QByteArrayView> sourceLines;
-    for (qsizetype start = 0; start <= utf8.size();) {
-        qsizetype end = utf8.indexOf('\n', start);
-        if (end < 0)
-            end = utf8.size();
-        sourceLines.append(QByteArrayView(utf8).sliced(start, end - start));
-        start = end + 1;
-    }
+    const QList<QByteArrayView> sourceLines = sourceLinesOf(utf8);
     MdNode root = convertTree(parsed, sourceLines);
     cmark_node_free(parsed);
     EditorOpBuilder builder;
@@ -1202,17 +1412,23 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
     while (i < lines.size()) {
         const NoteLine &line = lines[i];
         if (line.attributes.codeBlock) {
-            // Code blocks come first so that their empty lines stay.
+            // Code blocks come first so that their empty lines stay. Lines of another
+            // language start a block of their own.
+            const QString &language = line.attributes.language;
+            // Backticks in the info string need a fence of tildes.
+            const QChar fenceChar = language.contains(QLatin1Char('`')) ? QLatin1Char('~') : QLatin1Char('`');
             qsizetype end = i;
             qsizetype fence = 3;
             QStringList texts;
-            while (end < lines.size() && lines[end].attributes.codeBlock) {
+            while (end < lines.size() && lines[end].attributes.codeBlock &&
+                   lines[end].attributes.language == language) {
                 texts.append(lines[end].plainText());
-                fence = std::max(fence, longestBacktickRun(texts.last()) + 1);
+                fence = std::max(fence, longestRun(texts.last(), fenceChar) + 1);
                 ++end;
             }
-            const QString marker(fence, QLatin1Char('`'));
-            blocks.append(marker + QLatin1Char('\n') + texts.join(QLatin1Char('\n')) + QLatin1Char('\n') + marker);
+            const QString marker(fence, fenceChar);
+            blocks.append(marker + fenceInfo(language) + QLatin1Char('\n') + texts.join(QLatin1Char('\n')) +
+                          QLatin1Char('\n') + marker);
             i = end;
             continue;
         }

@@ -75,7 +75,8 @@ QString nextImageName()
     return NoteTextDocumentAdapter::imageScheme + QLatin1Char(':') + QString::number(++counter);
 }
 
-QTextImageFormat imageFormat(QTextDocument *document, const QString &source, int maxWidth)
+QTextImageFormat imageFormat(QTextDocument *document, const QString &source, int maxWidth,
+                             const std::optional<QString> &alt = std::nullopt)
 {
     const QImage picture = pictureFor(source, maxWidth);
     const QString name = nextImageName();
@@ -85,6 +86,8 @@ QTextImageFormat imageFormat(QTextDocument *document, const QString &source, int
     format.setWidth(picture.width());
     format.setHeight(picture.height());
     format.setProperty(NoteTextDocumentAdapter::ImageSourceProperty, source);
+    if (alt)
+        format.setProperty(NoteTextDocumentAdapter::ImageAltProperty, *alt);
     return format;
 }
 
@@ -118,6 +121,8 @@ QTextBlockFormat NoteTextDocumentAdapter::blockFormat(const NoteAttributes &line
         format.setProperty(IndentProperty, line.indent);
     if (line.codeBlock) {
         format.setProperty(CodeBlockProperty, true);
+        if (!line.language.isEmpty())
+            format.setProperty(CodeLanguageProperty, line.language);
         format.setBackground(style.codeBackground);
         format.setNonBreakableLines(true);
     }
@@ -195,6 +200,8 @@ NoteAttributes NoteTextDocumentAdapter::lineAttributes(const QTextBlockFormat &f
     if (format.hasProperty(IndentProperty))
         line.indent = std::max(0, format.intProperty(IndentProperty));
     line.codeBlock = format.boolProperty(CodeBlockProperty);
+    if (line.codeBlock)
+        line.language = format.stringProperty(CodeLanguageProperty);
     line.blockquote = format.boolProperty(BlockquoteProperty);
     return line;
 }
@@ -311,7 +318,7 @@ bool NoteTextDocumentLoader::loadLines(qsizetype count)
         }
         for (const NoteRun &run : line.runs) {
             if (run.isImage())
-                cursor.insertImage(imageFormat(m_target, run.image, m_style.imageWidth));
+                cursor.insertImage(imageFormat(m_target, run.image, m_style.imageWidth, run.alt));
             else
                 cursor.insertText(run.text, Adapter::charFormat(run.attributes, attributes, m_style));
         }
@@ -473,9 +480,12 @@ NoteDocument NoteTextDocumentAdapter::exportBlock(const QTextBlock &block)
         QString text = fragment.text();
         if (format.isImageFormat()) {
             const QString image = format.stringProperty(ImageSourceProperty);
+            std::optional<QString> alt;
+            if (format.hasProperty(ImageAltProperty))
+                alt = format.stringProperty(ImageAltProperty);
             for (const QChar c : text) {
                 if (c == objectReplacement && !image.isEmpty())
-                    document.append(NoteOp::imageOp(image));
+                    document.append(NoteOp::imageOp(image, alt));
             }
             continue;
         }

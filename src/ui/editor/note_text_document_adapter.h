@@ -37,12 +37,14 @@ public:
         IndentProperty,
         CodeBlockProperty,
         BlockquoteProperty,
+        CodeLanguageProperty, // not shown: carried for the markdown
         BoldProperty = QTextFormat::UserProperty + 10,
         ItalicProperty,
         StrikeProperty,
         CodeProperty,
         LinkProperty,
         ImageSourceProperty,
+        ImageAltProperty, // the image's description; absent when it has none
     };
 
     using Style = NoteEditorStyle;

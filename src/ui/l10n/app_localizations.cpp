@@ -80,6 +80,9 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("planCountTpl"), {QStringLiteral("{count}")}},
         {QStringLiteral("periodCapHintTpl"), {QStringLiteral("{count}")}},
         {QStringLiteral("helpFeedbackTemplate"), {QStringLiteral("{platform}")}},
+        // Filled by the snapshot import itself (SnapshotMessages).
+        {QStringLiteral("snapshotInvalidRowTpl"), {QStringLiteral("{table}"), QStringLiteral("{column}")}},
+        {QStringLiteral("snapshotBrokenReferenceTpl"), {QStringLiteral("{table}"), QStringLiteral("{parent}")}},
         // Plain texts that the recycle bin fills itself.
         {QStringLiteral("recycleBinDeletedCount"), {QStringLiteral("{count}")}},
         {QStringLiteral("recycleBinConfirmDelete"), {QStringLiteral("{title}")}},
@@ -102,6 +105,11 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("aiModelKeyTitle"), {QStringLiteral("{name}")}},
         {QStringLiteral("aiModelDeleteTitle"), {QStringLiteral("{name}")}},
         {QStringLiteral("aiModelExample"), {QStringLiteral("{example}")}},
+        // Texts the migration screens fill themselves.
+        {QStringLiteral("migrationScanDevice"), {QStringLiteral("{name}")}},
+        {QStringLiteral("migrationScanConnecting"), {QStringLiteral("{address}")}},
+        {QStringLiteral("migrationReceivedRows"), {QStringLiteral("{count}")}},
+        {QStringLiteral("migrationSentRows"), {QStringLiteral("{count}")}},
     };
     return table;
 }

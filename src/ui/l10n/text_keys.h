@@ -202,6 +202,64 @@
     X(migrationSend, "migrationSend") \
     X(migrationSendDesc, "migrationSendDesc") \
     X(migrationSuccess, "migrationSuccess") \
+    X(migrationUseOtherCode, "migrationUseOtherCode") \
+    X(migrationUseOtherCodeDesc, "migrationUseOtherCodeDesc") \
+    X(migrationScanSubtitle, "migrationScanSubtitle") \
+    X(migrationScanPasteTitle, "migrationScanPasteTitle") \
+    X(migrationScanPasteHint, "migrationScanPasteHint") \
+    X(migrationScanReadText, "migrationScanReadText") \
+    X(migrationScanImageTitle, "migrationScanImageTitle") \
+    X(migrationScanImageDesc, "migrationScanImageDesc") \
+    X(migrationScanOpenImage, "migrationScanOpenImage") \
+    X(migrationScanPasteImage, "migrationScanPasteImage") \
+    X(migrationScanImageFilter, "migrationScanImageFilter") \
+    X(migrationScanTypeTitle, "migrationScanTypeTitle") \
+    X(migrationScanAddress, "migrationScanAddress") \
+    X(migrationScanAddressHint, "migrationScanAddressHint") \
+    X(migrationScanToken, "migrationScanToken") \
+    X(migrationScanTokenHint, "migrationScanTokenHint") \
+    X(migrationScanOtherSends, "migrationScanOtherSends") \
+    X(migrationScanOtherReceives, "migrationScanOtherReceives") \
+    X(migrationScanConnect, "migrationScanConnect") \
+    X(migrationScanFoundTitle, "migrationScanFoundTitle") \
+    X(migrationScanDevice, "migrationScanDevice") \
+    X(migrationScanWillReceive, "migrationScanWillReceive") \
+    X(migrationScanWillSend, "migrationScanWillSend") \
+    X(migrationScanDecoding, "migrationScanDecoding") \
+    X(migrationScanExporting, "migrationScanExporting") \
+    X(migrationScanConnecting, "migrationScanConnecting") \
+    X(migrationScanSending, "migrationScanSending") \
+    X(migrationScanReceiving, "migrationScanReceiving") \
+    X(migrationScanImporting, "migrationScanImporting") \
+    X(migrationReceivedRows, "migrationReceivedRows") \
+    X(migrationSentRows, "migrationSentRows") \
+    X(migrationScanAnother, "migrationScanAnother") \
+    X(migrationDone, "migrationDone") \
+    X(migrationErrorNotCode, "migrationErrorNotCode") \
+    X(migrationErrorNewerVersion, "migrationErrorNewerVersion") \
+    X(migrationErrorNoCodeInImage, "migrationErrorNoCodeInImage") \
+    X(migrationErrorImageUnreadable, "migrationErrorImageUnreadable") \
+    X(migrationErrorNoClipboardImage, "migrationErrorNoClipboardImage") \
+    X(migrationErrorAddress, "migrationErrorAddress") \
+    X(migrationErrorToken, "migrationErrorToken") \
+    X(migrationErrorUnreachable, "migrationErrorUnreachable") \
+    X(migrationErrorTokenRejected, "migrationErrorTokenRejected") \
+    X(migrationErrorExpired, "migrationErrorExpired") \
+    X(migrationErrorBusy, "migrationErrorBusy") \
+    X(migrationErrorImportRejected, "migrationErrorImportRejected") \
+    X(migrationErrorTooLarge, "migrationErrorTooLarge") \
+    X(migrationErrorUnexpected, "migrationErrorUnexpected") \
+    X(migrationErrorInterrupted, "migrationErrorInterrupted") \
+    X(migrationErrorTimedOut, "migrationErrorTimedOut") \
+    X(migrationErrorReceivedInvalid, "migrationErrorReceivedInvalid") \
+    X(migrationErrorLocalData, "migrationErrorLocalData") \
+    X(migrationErrorCancelled, "migrationErrorCancelled") \
+    X(migrationHostManualHint, "migrationHostManualHint") \
+    X(migrationCopyCode, "migrationCopyCode") \
+    X(migrationCodeCopied, "migrationCodeCopied") \
+    X(migrationHostImportFailed, "migrationHostImportFailed") \
+    X(migrationHostStartFailed, "migrationHostStartFailed") \
+    X(migrationHostFinishedHint, "migrationHostFinishedHint") \
     X(scheduledAccountingAdd, "scheduledAccountingAdd") \
     X(scheduledAccountingBook, "scheduledAccountingBook") \
     X(scheduledAccountingDate, "scheduledAccountingDate") \
@@ -715,6 +773,9 @@
     X("labelDetailTableWithCountTpl") \
     X("labelTotalPeriodsReachedTpl") \
     X("planCountTpl") \
-    X("periodCapHintTpl")
+    X("periodCapHintTpl") \
+    X("snapshotInvalidRowTpl") \
+    X("snapshotBrokenReferenceTpl") \
+    X("snapshotImportFailed")
 
 // clang-format on

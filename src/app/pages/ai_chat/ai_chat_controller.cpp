@@ -6,6 +6,7 @@
 #include "app/pages/ai_chat/chat_markdown.h"
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "domain/note/note_service.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/async/read_thread.h"
@@ -34,11 +35,6 @@ QString catalogueText(const char *key)
     if (TextCatalogue *catalogue = TextCatalogue::instance())
         return catalogue->catalogue().s(QString::fromLatin1(key));
     return {};
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 QDateTime now()

@@ -24,17 +24,6 @@ const AppLocalizations &texts()
     return none;
 }
 
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Runs a step started from the screen; a failure goes to the error hook (an exception
 // must not leave through the event loop) and ends the step.
 template<typename F> void guarded(const char *what, F step)
@@ -43,7 +32,7 @@ template<typename F> void guarded(const char *what, F step)
         step();
     } catch (...) {
         reportUnhandledError(QStringLiteral("[AccountingCategorySettings] %1: %2")
-                                 .arg(QLatin1String(what), describe(std::current_exception())));
+                                 .arg(QLatin1String(what), errorText(std::current_exception())));
     }
 }
 
@@ -126,7 +115,7 @@ void AccountingCategorySettingsModel::moveCategory(int from, int gap)
             load();
         } catch (...) {
         }
-        reportUnhandledError(QStringLiteral("[AccountingCategorySettings] save order: ") + describe(failure));
+        reportUnhandledError(QStringLiteral("[AccountingCategorySettings] save order: ") + errorText(failure));
     }
 }
 

@@ -10,6 +10,13 @@ AppPage {
 
     title: Tr.dataMigration
     routePath: "/settings/data-migration"
+    focus: true
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        page.close();
+    }
+    StackView.onActivated: deviceCard.forceActiveFocus()
 
     AppScrollView {
         anchors.fill: parent
@@ -25,6 +32,7 @@ AppPage {
             onClicked: SnackBar.show(Tr.dataMigrationCloudComingSoon)
         }
         MigrationOptionCard {
+            id: deviceCard
             width: parent.width
             icon: "devices"
             tint: "#009688"

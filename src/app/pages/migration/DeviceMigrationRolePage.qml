@@ -10,6 +10,19 @@ AppPage {
 
     title: Tr.dataMigrationDevice
     routePath: "/settings/data-migration/role"
+    focus: true
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        page.close();
+    }
+    StackView.onActivated: sendCard.forceActiveFocus()
+
+    function openScan() {
+        const stack = page.StackView.view;
+        if (stack)
+            stack.pushPage(Qt.resolvedUrl("MigrationQrScanPage.qml"), {});
+    }
 
     function openHost(mode, importMode) {
         const stack = page.StackView.view;
@@ -32,6 +45,7 @@ AppPage {
         topPadding: 16
 
         MigrationOptionCard {
+            id: sendCard
             width: parent.width
             large: true
             icon: "arrow_forward"
@@ -48,6 +62,16 @@ AppPage {
             title: Tr.migrationReceive
             description: Tr.migrationReceiveDesc
             onClicked: importModeDialog.open()
+        }
+        // The other device already shows its code: read it here instead.
+        MigrationOptionCard {
+            objectName: "migrationUseOtherCodeCard"
+            width: parent.width
+            icon: "qr_code_scanner"
+            tint: "#7E57C2"
+            title: Tr.migrationUseOtherCode
+            description: Tr.migrationUseOtherCodeDesc
+            onClicked: page.openScan()
         }
     }
 }

@@ -18,6 +18,17 @@ SoftCard {
     borderRadius: 20
     padding: large ? 22 : 16
     opacity: area.pressed ? 0.85 : 1
+    // Reached with Tab and the arrow keys, chosen with Enter or Space.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: description
+    Accessible.onPressAction: card.clicked()
+    Keys.onReturnPressed: card.clicked()
+    Keys.onEnterPressed: card.clicked()
+    Keys.onSpacePressed: card.clicked()
+    Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus()
+    Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus()
 
     RowLayout {
         width: parent.width
@@ -74,6 +85,19 @@ SoftCard {
                 color: card.tint
             }
         }
+    }
+
+    // The keyboard focus ring, around the whole card (children sit inside the padding).
+    Rectangle {
+        x: -card.leftPadding - 3
+        y: -card.topPadding - 3
+        width: card.width + 6
+        height: card.height + 6
+        radius: card.borderRadius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: Qt.alpha(Theme.primary, 0.6)
+        visible: card.activeFocus
     }
 
     MouseArea {

@@ -16,6 +16,13 @@ AppPage {
 
     title: receiving ? Tr.migrationQrTitleReceive : Tr.migrationQrTitleSend
     routePath: "/settings/data-migration/host"
+    focus: true
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        page.close();
+    }
+    StackView.onActivated: page.forceActiveFocus()
 
     MigrationHostPageModel {
         id: host
@@ -43,7 +50,7 @@ AppPage {
     AppErrorState {
         anchors.centerIn: parent
         visible: host.state === MigrationHostPageModel.Failed
-        text: (Tr.migrationFailed + ": " + host.failure).trim()
+        text: Tr.migrationFailed + "\n" + host.failureMessage
         onRetry: host.retry()
     }
 
@@ -56,32 +63,90 @@ AppPage {
             width: parent.width
             spacing: 20
 
-            AppText {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.receiving ? Tr.migrationQrSubtitleReceive : Tr.migrationQrSubtitleSend
-                size: 15
-                color: Qt.alpha(Theme.text, 0.8)
-                wrapMode: Text.Wrap
-            }
-
+            // The exchange is over: what went, instead of a used code.
             SoftCard {
+                objectName: "migrationHostFinished"
                 Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(page.width - 40, 420)
+                visible: host.finished
                 borderRadius: 24
-                padding: 16
-                Rectangle {
-                    implicitWidth: 240 + 32
-                    implicitHeight: 240 + 32
-                    radius: 16
-                    color: "white"
-                    QrCodeItem {
-                        objectName: "migrationQrCode"
-                        anchors.centerIn: parent
-                        width: 240
-                        height: 240
-                        text: host.qrData
+                padding: 24
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 10
+                    Icon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "check_circle"
+                        size: 56
+                        color: Theme.readableOn("#2E7D32")
+                    }
+                    AppText {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: Tr.migrationSuccess
+                        size: 18
+                        font.weight: Font.Bold
+                        wrapMode: Text.Wrap
+                    }
+                    AppText {
+                        objectName: "migrationHostFinishedText"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: host.finishedText
+                        size: 15
+                        wrapMode: Text.Wrap
+                    }
+                    AppText {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: Tr.migrationHostFinishedHint
+                        size: 13
+                        lineHeightFactor: 1.45
+                        color: Qt.alpha(Theme.text, 0.68)
+                        wrapMode: Text.Wrap
+                    }
+                    AppButton {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 6
+                        text: Tr.migrationDone
+                        onClicked: page.close()
                     }
                 }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: !host.finished
+                spacing: 20
+
+                AppText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: page.receiving ? Tr.migrationQrSubtitleReceive : Tr.migrationQrSubtitleSend
+                    size: 15
+                    color: Qt.alpha(Theme.text, 0.8)
+                    wrapMode: Text.Wrap
+                }
+
+                SoftCard {
+                    Layout.alignment: Qt.AlignHCenter
+                    borderRadius: 24
+                    padding: 16
+                    Rectangle {
+                        implicitWidth: 240 + 32
+                        implicitHeight: 240 + 32
+                        radius: 16
+                        color: "white"
+                        QrCodeItem {
+                            objectName: "migrationQrCode"
+                            anchors.centerIn: parent
+                            width: 240
+                            height: 240
+                            text: host.qrData
+                        }
+                    }
+                }
+
             }
 
             // The upload being written, behind the modal screen.
@@ -111,27 +176,61 @@ AppPage {
             }
 
             ErrorState {
-                visible: host.hasError
-                text: host.errorText
+                visible: host.hasError && !host.finished
+                text: host.errorMessage
             }
             AppText {
                 Layout.fillWidth: true
-                visible: !host.hasError && host.completed
-                horizontalAlignment: Text.AlignHCenter
-                text: Tr.migrationSuccess
-                size: 15
-                font.weight: Font.Bold
-                color: "#2E7D32"
-            }
-            AppText {
-                Layout.fillWidth: true
-                visible: !host.hasError && !host.completed
+                visible: !host.hasError && !host.finished
                 horizontalAlignment: Text.AlignHCenter
                 text: Tr.migrationSameWifiHint
                 size: 13
                 lineHeightFactor: 1.5
                 color: Qt.alpha(Theme.text, 0.55)
                 wrapMode: Text.Wrap
+            }
+
+            // For a device that can't read the code: what to type, or its text to copy.
+            ColumnLayout {
+                objectName: "migrationHostManual"
+                visible: !host.finished
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(page.width - 40, 420)
+                spacing: 6
+                AppText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Tr.migrationHostManualHint
+                    size: 13
+                    color: Qt.alpha(Theme.text, 0.68)
+                    wrapMode: Text.Wrap
+                }
+                AppText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Tr.migrationScanAddress + "  " + host.addresses.join("  ·  ")
+                    size: 14
+                    font.family: "monospace"
+                    wrapMode: Text.WrapAnywhere
+                }
+                AppText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Tr.migrationScanToken + "  " + host.token
+                    size: 14
+                    font.family: "monospace"
+                    wrapMode: Text.WrapAnywhere
+                }
+                AppButton {
+                    Layout.alignment: Qt.AlignHCenter
+                    kind: "text"
+                    icon: "content_copy"
+                    text: Tr.migrationCopyCode
+                    onClicked: {
+                        host.copyCode();
+                        SnackBar.show(Tr.migrationCodeCopied);
+                    }
+                }
             }
         }
     }

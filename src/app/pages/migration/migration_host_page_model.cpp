@@ -1,9 +1,13 @@
 #include "app/pages/migration/migration_host_page_model.h"
 
 #include "core/error_reporting.h"
+#include "ui/l10n/text_catalogue.h"
 
+#include <QClipboard>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <exception>
@@ -23,7 +27,10 @@ DeviceMigrationHostSession startWithService(MigrationHostPageModel *screen)
 {
     const QPointer<MigrationHostPageModel> weak(screen);
     if (screen->migrationMode() == DeviceMigrationMode::download)
-        return DeviceMigrationService::startDownloadSession();
+        return DeviceMigrationService::startDownloadSession([weak] {
+            if (weak)
+                weak->handleDownloadServed();
+        });
     // The callbacks find the screen gone once it has been left.
     return DeviceMigrationService::startUploadSession(
         screen->dataImportMode(),
@@ -41,11 +48,21 @@ DeviceMigrationHostSession startWithService(MigrationHostPageModel *screen)
         });
 }
 
+AppLocalizations texts()
+{
+    if (auto *catalogue = TextCatalogue::instance())
+        return catalogue->catalogue();
+    return {};
+}
+
 } // namespace
 
 MigrationHostPageModel::MigrationHostPageModel(QObject *parent)
     : QObject(parent)
-{}
+{
+    if (auto *catalogue = TextCatalogue::instance())
+        connect(catalogue, &TextCatalogue::changed, this, &MigrationHostPageModel::textsChanged);
+}
 
 MigrationHostPageModel::~MigrationHostPageModel()
 {
@@ -101,6 +118,7 @@ void MigrationHostPageModel::retry()
     m_failure.clear();
     m_state = Starting;
     emit stateChanged();
+    emit textsChanged();
     QTimer::singleShot(0, this, &MigrationHostPageModel::runStart);
 }
 
@@ -124,6 +142,7 @@ void MigrationHostPageModel::runStart()
         m_failure = failure;
         m_state = Failed;
         emit stateChanged();
+        emit textsChanged();
         return;
     }
     attachSession(self, session);
@@ -140,6 +159,7 @@ void MigrationHostPageModel::attachSession(const QPointer<MigrationHostPageModel
     if (!session.isValid()) {
         screen->m_state = Failed;
         emit screen->stateChanged();
+        emit screen->textsChanged();
         return;
     }
     screen->m_session = session;
@@ -162,7 +182,64 @@ void MigrationHostPageModel::handleUploadCompleted()
         m_completed = true;
         emit completedChanged();
     }
+    m_rowsTransferred = m_session.rowsTransferred();
+    m_finished = true;
+    emit finishedChanged();
+    emit textsChanged();
     emit uploadSucceeded();
+}
+
+void MigrationHostPageModel::handleDownloadServed()
+{
+    if (m_finished)
+        return;
+    m_rowsTransferred = m_session.rowsTransferred();
+    m_finished = true;
+    emit finishedChanged();
+    emit textsChanged();
+}
+
+QString MigrationHostPageModel::finishedText() const
+{
+    if (!m_finished)
+        return {};
+    const QString key = m_mode == DeviceMigrationMode::upload ? QStringLiteral("migrationReceivedRows")
+                                                              : QStringLiteral("migrationSentRows");
+    return AppLocalizations::fillPlaceholders(texts().s(key),
+                                              {{QStringLiteral("{count}"), QString::number(m_rowsTransferred)}});
+}
+
+QStringList MigrationHostPageModel::addresses() const
+{
+    if (!m_session.isValid())
+        return {};
+    QStringList list;
+    for (const auto &url : m_session.payload().urls()) {
+        const QUrl parsed(url);
+        list.append(QStringLiteral("%1:%2").arg(parsed.host()).arg(parsed.port()));
+    }
+    return list;
+}
+
+QString MigrationHostPageModel::token() const
+{
+    return m_session.isValid() ? m_session.payload().token : QString();
+}
+
+QString MigrationHostPageModel::errorMessage() const
+{
+    return m_hasError ? texts().s(QStringLiteral("migrationHostImportFailed")) : QString();
+}
+
+QString MigrationHostPageModel::failureMessage() const
+{
+    return m_state == Failed ? texts().s(QStringLiteral("migrationHostStartFailed")) : QString();
+}
+
+void MigrationHostPageModel::copyCode() const
+{
+    if (m_session.isValid())
+        QGuiApplication::clipboard()->setText(m_session.qrData());
 }
 
 void MigrationHostPageModel::handleUploadError(const QString &text)
@@ -172,6 +249,7 @@ void MigrationHostPageModel::handleUploadError(const QString &text)
     m_hasError = true;
     m_errorText = text;
     emit errorChanged();
+    emit textsChanged();
 }
 
 } // namespace tarnu

@@ -30,6 +30,19 @@ class MigrationHostPageModel : public QObject
     // An upload being written: the share of its rows written so far, 0 to 1.
     Q_PROPERTY(bool importing READ importing NOTIFY importProgressChanged)
     Q_PROPERTY(double importProgress READ importProgress NOTIFY importProgressChanged)
+    // The one exchange is over: sent (download) or received and imported (upload); the
+    // code is used up.
+    Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
+    Q_PROPERTY(qint64 rowsTransferred READ rowsTransferred NOTIFY finishedChanged)
+    Q_PROPERTY(QString finishedText READ finishedText NOTIFY textsChanged)
+    // What a user types on the other device when it can't read the code: the addresses
+    // ("192.168.1.5:40123") and the token.
+    Q_PROPERTY(QStringList addresses READ addresses NOTIFY stateChanged)
+    Q_PROPERTY(QString token READ token NOTIFY stateChanged)
+    // The catalogue's texts of a failed upload and of a failed start; the raw reasons
+    // (errorText, failure) only go to the log.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY textsChanged)
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY textsChanged)
 
 public:
     enum State { Starting, Failed, Running };
@@ -58,6 +71,16 @@ public:
     bool importing() const { return m_importing; }
     double importProgress() const { return m_importProgress; }
     const DeviceMigrationHostSession &session() const { return m_session; }
+    bool finished() const { return m_finished; }
+    qint64 rowsTransferred() const { return m_rowsTransferred; }
+    QString finishedText() const;
+    QStringList addresses() const;
+    QString token() const;
+    QString errorMessage() const;
+    QString failureMessage() const;
+
+    // Puts the code's text on the clipboard, for a device that reads it from there.
+    Q_INVOKABLE void copyCode() const;
 
     // Starts the session once, from the event loop (the screen shows its progress
     // first). Later calls do nothing.
@@ -77,6 +100,8 @@ public:
     void handleUploadCompleted();
     void handleUploadError(const QString &text);
     void handleUploadProgress(qint64 done, qint64 total);
+    // The download session's answer has gone out.
+    void handleDownloadServed();
 
 signals:
     void modeChanged();
@@ -87,6 +112,8 @@ signals:
     void importProgressChanged();
     // An upload was imported: the snack bar's moment.
     void uploadSucceeded();
+    void finishedChanged();
+    void textsChanged();
 
 private:
     void runStart();
@@ -102,6 +129,8 @@ private:
     QString m_errorText;
     bool m_importing = false;
     double m_importProgress = 0;
+    bool m_finished = false;
+    qint64 m_rowsTransferred = 0;
 };
 
 } // namespace tarnu

@@ -4,6 +4,7 @@
 #include "ai/model/api_key_protector.h"
 #include "ai/model/model_config_dao.h"
 #include "ai/model/model_connection.h"
+#include "core/error_reporting.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "ui/l10n/text_catalogue.h"
 
@@ -12,15 +13,6 @@
 #include <QRegularExpression>
 
 namespace tarnu {
-
-namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
 
 AIModelSettingsModel::AIModelSettingsModel(QObject *parent)
     : QAbstractListModel(parent)

@@ -224,6 +224,19 @@ AppPage {
                             event.accepted = true;
                         }
                     }
+                    // The formatting shortcuts, undo and redo, and Tab / Shift+Tab in a
+                    // list; every other key the text area handles itself.
+                    Keys.onPressed: event => {
+                        const action = editorModel.handleKey(event.key, event.modifiers, editor.selectionStart,
+                                                             editor.selectionEnd);
+                        if (action === "link")
+                            toolbar.linkRequested();
+                        else if (action === "undo")
+                            editor.undo();
+                        else if (action === "redo")
+                            editor.redo();
+                        event.accepted = action.length > 0;
+                    }
                     Keys.onReturnPressed: event => {
                         if (event.modifiers === Qt.NoModifier)
                             handleEnter(event);

@@ -1,5 +1,6 @@
 #include "app/pages/notes/note_edit_page_model.h"
 
+#include "core/error_reporting.h"
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
 #include "ui/editor/note_markdown_codec.h"
@@ -40,17 +41,6 @@ private:
     QTimer m_timer;
     QMetaObject::Connection m_connection;
 };
-
-QString errorMessage(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -159,7 +149,7 @@ void NoteEditPageModel::load()
             emit titleChanged();
         }
     } catch (...) {
-        const QString reason = errorMessage(std::current_exception());
+        const QString reason = tarnu::errorText(std::current_exception());
         qDebug().noquote() << "[NoteEditPage.load] Failed:" << reason;
         m_errorText = text("loadFailed");
     }
@@ -358,7 +348,7 @@ bool NoteEditPageModel::writeSaved(const QString &markdown, const QString &title
             ok = true;
         }
     } catch (...) {
-        const QString reason = errorMessage(std::current_exception());
+        const QString reason = tarnu::errorText(std::current_exception());
         qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
         emit message(QStringLiteral("保存失败: ") + reason);
     }
@@ -387,7 +377,7 @@ bool NoteEditPageModel::save()
     try {
         markdown = currentMarkdown();
     } catch (...) {
-        const QString reason = errorMessage(std::current_exception());
+        const QString reason = tarnu::errorText(std::current_exception());
         qDebug().noquote() << "[NoteEditPage.save] Failed:" << reason;
         emit message(QStringLiteral("保存失败: ") + reason);
         m_saving = false;
@@ -759,6 +749,70 @@ bool NoteEditPageModel::leaveEmptyListItem(int position)
         }
     });
     return true;
+}
+
+bool NoteEditPageModel::nestListItems(int start, int end, bool deeper)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing)
+        return false;
+    const int last = std::max(0, document->characterCount() - 1);
+    const QTextBlock first = document->findBlock(std::clamp(std::min(start, end), 0, last));
+    if (!first.isValid() || NoteTextDocumentAdapter::lineAttributes(first.blockFormat()).list.isEmpty())
+        return false;
+    // The level of the list line above the range, -1 when there is none.
+    const QTextBlock above = first.previous();
+    const NoteAttributes aboveLine =
+        above.isValid() ? NoteTextDocumentAdapter::lineAttributes(above.blockFormat()) : NoteAttributes();
+    const int aboveLevel = aboveLine.list.isEmpty() || aboveLine.codeBlock ? -1 : aboveLine.indent;
+    changeLines(start, end, [deeper, aboveLevel](QList<NoteAttributes> &lines) {
+        int previous = aboveLevel;
+        for (NoteAttributes &line : lines) {
+            if (line.list.isEmpty()) {
+                previous = -1;
+                continue;
+            }
+            if (deeper)
+                line.indent = std::min(line.indent + 1, previous + 1);
+            else
+                line.indent = std::max(0, line.indent - 1);
+            previous = line.indent;
+        }
+    });
+    return true;
+}
+
+QString NoteEditPageModel::handleKey(int key, int modifiers, int start, int end)
+{
+    if (!m_editing)
+        return {};
+    const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Tab && mods == Qt::NoModifier)
+        return nestListItems(start, end, true) ? QStringLiteral("done") : QString();
+    if ((key == Qt::Key_Backtab || key == Qt::Key_Tab) && mods == Qt::ShiftModifier)
+        return nestListItems(start, end, false) ? QStringLiteral("done") : QString();
+    const bool control = mods == Qt::ControlModifier;
+    const bool controlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    QString mark;
+    if (control && key == Qt::Key_B)
+        mark = QStringLiteral("bold");
+    else if (control && key == Qt::Key_I)
+        mark = QStringLiteral("italic");
+    else if (control && key == Qt::Key_E)
+        mark = QStringLiteral("code");
+    else if (controlShift && (key == Qt::Key_X || key == Qt::Key_S))
+        mark = QStringLiteral("strike");
+    else if (control && key == Qt::Key_K)
+        return QStringLiteral("link");
+    // Undo and redo as the toolbar's buttons do them, whatever key scheme the desktop has.
+    else if (control && key == Qt::Key_Z)
+        return QStringLiteral("undo");
+    else if ((controlShift && key == Qt::Key_Z) || (control && key == Qt::Key_Y))
+        return QStringLiteral("redo");
+    if (mark.isEmpty())
+        return {};
+    toggleInline(mark, start, end);
+    return QStringLiteral("done");
 }
 
 int NoteEditPageModel::continueTaskList(int position)

@@ -129,6 +129,17 @@ public:
     // Enter on an empty list or task line: the line steps out of the list (one level, or
     // out of it at the top) instead of a new item. False when the line is no empty item.
     Q_INVOKABLE bool leaveEmptyListItem(int position);
+    // Tab (deeper = true) or Shift+Tab in a list item: the list lines of the range nest
+    // one level deeper (at most one below the line above, where markdown can still nest
+    // them) or come out one. Answers whether the range starts in a list line: then the
+    // key is taken, so a tab never lands in an item's text.
+    Q_INVOKABLE bool nestListItems(int start, int end, bool deeper);
+    // The editor's shortcuts, as the toolbar does them: Ctrl+B bold, Ctrl+I italic,
+    // Ctrl+Shift+X (or Ctrl+Shift+S) strike-through, Ctrl+E inline code, Tab and
+    // Shift+Tab in a list. Answers what became of the key: "done"; "link" (Ctrl+K),
+    // "undo" (Ctrl+Z) or "redo" (Ctrl+Shift+Z, Ctrl+Y) for the page to do as its toolbar
+    // does; or "" for a key the editor handles itself.
+    Q_INVOKABLE QString handleKey(int key, int modifiers, int start, int end);
     // Enter on a ticked task line: the new item starts unticked. Answers the cursor
     // position after the new line, or -1 when the line is no ticked task.
     Q_INVOKABLE int continueTaskList(int position);

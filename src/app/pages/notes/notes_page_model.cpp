@@ -2,6 +2,7 @@
 
 #include "app/shell/active_tab_notifier.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "database/dao/note_dao.h"
 #include "domain/note/note_service.h"
 #include "infrastructure/async/fire_and_forget.h"
@@ -23,17 +24,6 @@ namespace {
 constexpr int notesTab = 3;
 const QString groupKind = QStringLiteral("group");
 const QString noteKind = QStringLiteral("note");
-
-QString reasonOf(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -338,7 +328,7 @@ QCoro::Task<> NotesPageModel::runLoad(std::optional<qint64> groupId, bool showLo
             co_return;
         applyListing(std::move(listing));
     } catch (...) {
-        const QString reason = reasonOf(std::current_exception());
+        const QString reason = errorText(std::current_exception());
         qDebug().noquote() << "[NotesPage] load failed:" << reason;
         if (self && m_loads.isNewest(ticket))
             setLoadState(false, true);
@@ -408,7 +398,7 @@ bool NotesPageModel::write(const char *operation, const std::function<void()> &c
         change();
         return true;
     } catch (...) {
-        const QString reason = reasonOf(std::current_exception());
+        const QString reason = errorText(std::current_exception());
         qDebug().noquote() << "[NotesPage]" << operation << "failed:" << reason;
         emit message(text("actionFailed"));
         load(false);
@@ -624,7 +614,7 @@ QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
         m_searchFailed = false;
         emit searchChanged();
     } catch (...) {
-        const QString reason = reasonOf(std::current_exception());
+        const QString reason = errorText(std::current_exception());
         qDebug().noquote() << "[NotesPage] search failed:" << reason;
         if (self && *m_searchGeneration == ticket) {
             m_searchLoading = false;

@@ -2,6 +2,7 @@
 
 #include "app/permission_flows/notification_permission_flow.h"
 #include "app/permission_flows/screen_prompt_context.h"
+#include "core/error_reporting.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/plan_reminder/plan_reminder_scheduling.h"
@@ -16,21 +17,6 @@
 #include <exception>
 
 namespace tarnu {
-
-namespace {
-
-QString errorText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
 
 NotificationPageModel::NotificationPageModel(QObject *parent)
     : QObject(parent)

@@ -3,6 +3,7 @@
 #include "app/permission_flows/notification_permission_flow.h"
 #include "app/permission_flows/screen_prompt_context.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 #include "database/database_helper.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/async/read_thread.h"
@@ -37,17 +38,6 @@ QString kindText(const AppLocalizations &texts, PlanReminderTargetType type)
 QDate today()
 {
     return QDateTime::fromMSecsSinceEpoch(Clock::nowMs()).date();
-}
-
-QString errorText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace

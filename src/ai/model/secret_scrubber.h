@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/utils/ordered_json.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <utility>
+
+namespace tarnu {
+
+// Replaces a secret (an API key) with "***" wherever a text holds it: in any mix of
+// upper and lower case, and with zero-width characters (U+200B, U+200C, U+200D,
+// U+2060, U+FEFF) between its characters, as a model echoing the key might write it.
+// Error texts, answers and log lines all pass through this one scrubber.
+class SecretScrubber
+{
+public:
+    static inline const QString mask = QStringLiteral("***");
+
+    SecretScrubber() = default;
+    // The secret as it is used: surrounding white space is not part of it.
+    explicit SecretScrubber(const QString &secret);
+
+    bool isEmpty() const { return m_folded.isEmpty(); }
+    QString scrub(QStringView text) const;
+    // Every text (member names too) of a JSON value; `changed` tells whether any was.
+    OrderedJsonValue scrubJson(const OrderedJsonValue &value, bool *changed = nullptr) const;
+    OrderedJsonObject scrubJson(const OrderedJsonObject &object, bool *changed = nullptr) const;
+
+    // Scrubs a text that arrives in pieces (below).
+    class Stream;
+
+private:
+    enum class Match { None, Partial, Full };
+    // Goes on matching the secret in `text` from `at`, `keyUnits` of it already matched;
+    // on Full, `at` is the end of the match.
+    Match advance(QStringView text, qsizetype &at, qsizetype &keyUnits) const;
+
+    QString m_folded;
+};
+
+// Scrubs a text that arrives in pieces: what could still turn out to be the start of
+// the secret is held back until the next piece tells. The pieces handed out, joined,
+// are what scrub() makes of the whole text, wherever it was cut.
+class SecretScrubber::Stream
+{
+public:
+    explicit Stream(SecretScrubber scrubber)
+        : m_scrubber(std::move(scrubber))
+    {}
+    // What can be handed out now.
+    QString feed(QStringView piece);
+    // What was held back at the end (it never was the secret).
+    QString finish();
+
+private:
+    SecretScrubber m_scrubber;
+    QString m_held;
+    // How far the match that starts the held text got: key units and text units.
+    qsizetype m_matchedKey = 0;
+    qsizetype m_matchedText = 0;
+};
+
+} // namespace tarnu

@@ -1,0 +1,131 @@
+#pragma once
+
+// The checks of an import from text: every row against its table's columns, in a first
+// reading that keeps no rows, and the second reading that hands the checked rows on.
+
+#include "database/app_database.h"
+#include "infrastructure/migration/snapshot_text_reader.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace tarnu::snapshot {
+
+// How an incoming value must look for a column, from the column's declared type.
+struct ColumnRule
+{
+    enum class Kind { integer, real, text, any };
+    Kind kind = Kind::any;
+    bool notNull = false;
+};
+struct TableColumnRules
+{
+    QHash<QString, ColumnRule> columns;
+    // The columns a row must name, in the table's order: NOT NULL without a default (an
+    // integer primary key takes the next id).
+    QStringList required;
+};
+
+// The column rules of the snapshot tables, each read from the schema once.
+class ColumnRulesCache
+{
+public:
+    explicit ColumnRulesCache(AppDatabase &db)
+        : m_db(db)
+    {}
+    const TableColumnRules &of(const QString &table);
+
+private:
+    AppDatabase &m_db;
+    QHash<QString, TableColumnRules> m_rules;
+};
+
+// Reads a stored JSON column as the app does when it loads the row; throws
+// RecordTypeError for a text it cannot read.
+using JsonColumnReader = void (*)(const QString &text);
+
+// Checks incoming rows against their table's columns, normalising integral doubles in
+// integer columns (so ids 5 and 5.0 are one id), and reads their JSON columns with the
+// app's own readers: a row that would not load once stored is refused. Columns the
+// table doesn't have are left alone: the writes skip them.
+class RowCheck
+{
+public:
+    // `readJson` false skips the JSON columns (rows read again after a check);
+    // `requireColumns` false leaves rows that miss a required column to missingColumn()
+    // (a merge drops some rows before it would write them).
+    RowCheck(QString table, TableColumnRules rules, bool readJson = true, bool requireColumns = true);
+    RowCheck(const RowCheck &) = delete;
+    RowCheck &operator=(const RowCheck &) = delete;
+
+    // The fault names the first column whose value doesn't fit, else the first required
+    // column the row leaves out, in the user's language; `changed` tells whether any
+    // value was normalised.
+    std::optional<QString> check(const QStringList &columns, QVariantList &values, bool &changed);
+    // The fault of a row that leaves out a required column, if it does.
+    std::optional<QString> missingColumn(const QStringList &columns);
+
+private:
+    void takeColumns(const QStringList &columns);
+
+    QString m_table;
+    TableColumnRules m_rules;
+    bool m_requireColumns;
+    bool m_hasColumns = false;
+    QStringList m_columns;
+    QHash<QString, JsonColumnReader> m_readers;
+    QList<const ColumnRule *> m_byPlace;
+    QList<JsonColumnReader> m_readerByPlace;
+    std::optional<QString> m_missing; // a required column the current column list lacks
+};
+
+// One snapshot table as the check of an import from text left it: where its rows are in the
+// text, how many, which of them a later row of the same id replaces, and its first
+// fault of each kind (a fault of the document's form is reported before any value
+// that doesn't fit its column).
+struct CheckedTable
+{
+    std::optional<QString> error;
+    std::optional<QString> typeError;
+    QByteArrayView rowsText; // '[' to ']'
+    qsizetype count = 0;
+    QList<qsizetype> replaced;
+    QList<qint64> distinctIds; // the integer ids, each at its first appearance
+};
+
+// Of rows sharing one id (a row's index and id, in the rows' order), the indexes of all
+// but the last, ascending. Ids that only grow, as in every export, cost one pass.
+QList<qsizetype> replacedRows(QList<std::pair<qint64, qsizetype>> ids);
+
+// The first reading of an import from text: every check, rows counted but not kept, so
+// that any fault is found before anything is written.
+// `requireColumns` as for RowCheck.
+QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRulesCache &rules,
+                                               bool requireColumns = true);
+
+// Reads a checked table's rows again, each brought to its columns as the check did,
+// and hands each to onRow(SqlRow &).
+template<typename OnRow>
+void readCheckedRows(const CheckedTable &entry, const QString &table, const TableColumnRules &rules, OnRow &&onRow)
+{
+    RowCheck rowCheck(table, rules, false, false);
+    OrderedJsonReader reader(entry.rowsText);
+    reader.next(); // the array's opening
+    const auto error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
+        bool changed = false;
+        if (const auto typeError = rowCheck.check(columns, values, changed))
+            throw SnapshotFormatError(*typeError);
+        SqlRow row(columns, std::move(values));
+        onRow(row);
+    });
+    // The text passed the first reading; anything else would be a fault of ours.
+    if (error)
+        throw SnapshotFormatError(*error);
+}
+
+} // namespace tarnu::snapshot

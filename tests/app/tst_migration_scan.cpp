@@ -1,0 +1,668 @@
+#include "app/pages/migration/migration_host_page_model.h"
+#include "app/pages/migration/migration_scan_page_model.h"
+#include "app/pages/migration/qr_code_item.h"
+#include "app/pages/migration/qr_code_reader.h"
+#include "database/database_helper.h"
+#include "database/sqlite_app_database.h"
+#include "database/sqlite_connection.h"
+#include "domain/accounting/accounting_service.h"
+#include "domain/note/note_service.h"
+#include "infrastructure/migration/data_snapshot_service.h"
+#include "support/temp_database.h"
+#include "ui/l10n/language_controller.h"
+#include "ui/l10n/language_service.h"
+#include "ui/l10n/text_catalogue.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarnu;
+
+namespace {
+
+const QString sampleToken = QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9");
+
+QString sampleCode(const QString &mode = QStringLiteral("download"))
+{
+    return QStringLiteral("{\"type\":\"Tarnu_device_migration\",\"version\":1,\"mode\":\"%1\","
+                          "\"url\":\"http://192.168.1.23:40123/Tarnu-migration\",\"token\":\"%2\","
+                          "\"deviceName\":\"书房电脑\",\"expiresAt\":1893456000000,"
+                          "\"candidates\":[\"http://10.0.0.5:40123/Tarnu-migration\"]}")
+        .arg(mode, sampleToken);
+}
+
+// A port on loopback where nothing listens: a connection there is refused at once.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+qint64 snapshotRows(AppDatabase &db)
+{
+    qint64 rows = 0;
+    for (const auto &table : DataSnapshotService::tables())
+        rows += db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table))
+                    .first()
+                    .value(QStringLiteral("n"))
+                    .toLongLong();
+    return rows;
+}
+
+QStringList bookNames(AppDatabase &db)
+{
+    QStringList names;
+    for (const auto &row : db.rawQuery(QStringLiteral("SELECT name FROM account_books")))
+        names << row.value(QStringLiteral("name")).toString();
+    names.sort();
+    return names;
+}
+
+// The other copy of the app: its own database file, beside the shared one.
+class PeerDatabase
+{
+public:
+    PeerDatabase()
+        : m_connection(openAppDatabase(m_dir.path() + QStringLiteral("/compound_interest.db")))
+        , m_db(*m_connection, true)
+    {
+        DeviceMigrationPeer::Options options;
+        options.database = &m_db;
+        options.connectTimeoutMs = 3000;
+        MigrationScanPageModel::setPeerOptions(options);
+    }
+    ~PeerDatabase() { MigrationScanPageModel::setPeerOptions(std::nullopt); }
+
+    AppDatabase &db() { return m_db; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SqliteConnection> m_connection;
+    SqliteAppDatabase m_db;
+};
+
+std::unique_ptr<MigrationHostPageModel> openHost(const QString &mode, const QString &importMode)
+{
+    auto host = std::make_unique<MigrationHostPageModel>();
+    host->setMode(mode);
+    host->setImportMode(importMode);
+    host->start();
+    return host;
+}
+
+// The host's code as the peer reads it, its first address made one where nothing
+// listens: the peer must go on to the next, the real server on loopback.
+QString codeOverLoopback(const QString &qrData, const QString &token = {})
+{
+    QJsonObject payload = QJsonDocument::fromJson(qrData.toUtf8()).object();
+    QUrl url(payload.value(QStringLiteral("url")).toString());
+    const quint16 port = quint16(url.port());
+    url.setHost(QStringLiteral("127.0.0.1"));
+    payload.insert(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/Tarnu-migration").arg(closedPort()));
+    payload.insert(QStringLiteral("candidates"),
+                   QJsonArray{QStringLiteral("http://127.0.0.1:%1/Tarnu-migration").arg(port)});
+    if (!token.isEmpty())
+        payload.insert(QStringLiteral("token"), token);
+    return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+}
+
+// Whether the bytes hold a whole HTTP request: head and announced body.
+bool requestComplete(const QByteArray &bytes)
+{
+    const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    qint64 length = 0;
+    for (const QByteArray &line : bytes.left(headEnd).split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    return bytes.size() >= headEnd + 4 + length;
+}
+
+QImage screenshotWith(const QImage &code)
+{
+    // The code small inside a larger, busy picture, as a screenshot of a window holds it.
+    QImage shot(1280, 800, QImage::Format_ARGB32);
+    shot.fill(QColor(QStringLiteral("#F5F1E8")));
+    QPainter painter(&shot);
+    painter.fillRect(0, 0, 1280, 56, QColor(QStringLiteral("#2E7D32")));
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(40, 80, 600, 40), QStringLiteral("请用接收数据的设备扫描此二维码"));
+    painter.drawImage(QRect(520, 260, 200, 200), code);
+    return shot;
+}
+
+} // namespace
+
+class TestMigrationScan : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LanguageController> m_language;
+    std::unique_ptr<TextCatalogue> m_catalogue;
+
+    QString text(const QString &key) const { return m_catalogue->catalogue().s(key); }
+
+private slots:
+    void initTestCase()
+    {
+        m_language = std::make_unique<LanguageController>(
+            LanguageService({[] { return std::optional<QString>(); }, [](const QString &) {}}));
+        m_catalogue = std::make_unique<TextCatalogue>(m_language.get());
+        TextCatalogue::setInstance(m_catalogue.get());
+    }
+    void cleanupTestCase() { TextCatalogue::setInstance(nullptr); }
+    void init() { m_language->setLanguage(AppLanguage::simplifiedChinese); }
+
+    // Each way of taking the code ends at the same target.
+    void readsTheCode_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("pasted-text") << "text";
+        QTest::newRow("picture") << "image";
+        QTest::newRow("picture-in-a-screenshot") << "screenshot";
+        QTest::newRow("picture-file") << "file";
+        QTest::newRow("clipboard-picture") << "clipboard";
+    }
+    void readsTheCode()
+    {
+        QFETCH(QString, way);
+        const QString code = sampleCode();
+        // Drawn as the host screen draws it, then read back.
+        const QImage picture = QrCodeItem::render(code, 240, 16);
+        MigrationScanPageModel scan;
+        QSignalSpy states(&scan, &MigrationScanPageModel::stateChanged);
+        QTemporaryDir dir;
+        if (way == QLatin1String("text")) {
+            scan.readText(QStringLiteral("\n  ") + code + QStringLiteral("  \n"));
+        } else if (way == QLatin1String("image")) {
+            scan.readImage(picture);
+        } else if (way == QLatin1String("screenshot")) {
+            scan.readImage(screenshotWith(picture));
+        } else if (way == QLatin1String("file")) {
+            const QString path = dir.path() + QStringLiteral("/二维码.png");
+            QVERIFY(screenshotWith(picture).save(path));
+            scan.readImageFile(QUrl::fromLocalFile(path));
+        } else {
+            QGuiApplication::clipboard()->setImage(picture);
+            scan.readClipboardImage();
+        }
+        if (way != QLatin1String("text")) {
+            // The picture is read off the UI thread.
+            QCOMPARE(scan.state(), MigrationScanPageModel::Decoding);
+            QVERIFY(scan.busy());
+            QCOMPARE(scan.statusText(), text(QStringLiteral("migrationScanDecoding")));
+        }
+        QTRY_VERIFY(scan.hasTarget());
+        QCOMPARE(scan.state(), MigrationScanPageModel::Idle);
+        QVERIFY(scan.errorText().isEmpty());
+        QVERIFY(scan.receiving());
+        QCOMPARE(scan.targetDevice(), QStringLiteral("书房电脑"));
+        QCOMPARE(scan.targetAddress(), QStringLiteral("192.168.1.23:40123"));
+        const DeviceMigrationPayload target = *scan.target();
+        QCOMPARE(target.token, sampleToken);
+        QCOMPARE(target.mode, DeviceMigrationMode::download);
+        // The addresses in the order the peer tries them.
+        QCOMPARE(target.urls(), (QStringList{QStringLiteral("http://192.168.1.23:40123/Tarnu-migration"),
+                                             QStringLiteral("http://10.0.0.5:40123/Tarnu-migration")}));
+    }
+
+    void readsATypedAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("otherMode");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("address-and-port") << "192.168.1.5:40123" << sampleToken << "download"
+                                          << "http://192.168.1.5:40123/Tarnu-migration";
+        QTest::newRow("full-url-blanks") << "  http://192.168.1.5:40123/Tarnu-migration "
+                                         << " " + sampleToken + " "
+                                         << "upload"
+                                         << "http://192.168.1.5:40123/Tarnu-migration";
+        QTest::newRow("token-in-groups") << "10.0.0.2:8080/"
+                                         << "AbCdEfGh IjKlMnOp QrStUvWx Yz012-_9"
+                                         << "upload"
+                                         << "http://10.0.0.2:8080/Tarnu-migration";
+    }
+    void readsATypedAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, token);
+        QFETCH(QString, otherMode);
+        QFETCH(QString, url);
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(address, token, otherMode);
+        QVERIFY(scan.hasTarget());
+        QCOMPARE(scan.state(), MigrationScanPageModel::Idle);
+        QCOMPARE(scan.target()->url, url);
+        QCOMPARE(scan.target()->token, sampleToken);
+        QCOMPARE(scan.receiving(), otherMode == QLatin1String("download"));
+        QVERIFY(scan.target()->candidates.isEmpty());
+    }
+
+    // Anything that is no usable code gets the catalogue's own text, never a reader's
+    // or a server's English, and leaves no code behind.
+    void badInputGetsAClearError_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("key");
+        const QString notCode = QStringLiteral("migrationErrorNotCode");
+        QTest::newRow("empty-text") << "text"
+                                    << "   " << notCode;
+        QTest::newRow("plain-words") << "text"
+                                     << "你好 hello" << notCode;
+        QTest::newRow("cut-off-json") << "text" << sampleCode().left(60) << notCode;
+        QTest::newRow("json-array") << "text"
+                                    << "[1,2]" << notCode;
+        QTest::newRow("other-type") << "text" << QString(sampleCode()).replace("Tarnu_device_migration", "wifi")
+                                    << notCode;
+        QTest::newRow("unknown-mode") << "text" << sampleCode(QStringLiteral("sideways")) << notCode;
+        QTest::newRow("https-url") << "text" << QString(sampleCode()).replace("http://192", "https://192") << notCode;
+        QTest::newRow("other-path") << "text" << QString(sampleCode()).replace("23:40123/Tarnu-migration", "23:40123/x")
+                                    << notCode;
+        QTest::newRow("short-token") << "text" << QString(sampleCode()).replace(sampleToken, "abc") << notCode;
+        QTest::newRow("token-with-query")
+            << "text" << QString(sampleCode()).replace(sampleToken, "AbCdEfGhIjKlMnOpQrStUvWx&a=1234") << notCode;
+        QTest::newRow("newer-version") << "text" << QString(sampleCode()).replace("\"version\":1", "\"version\":2")
+                                       << "migrationErrorNewerVersion";
+        QTest::newRow("picture-without-code") << "blank-image"
+                                              << ""
+                                              << "migrationErrorNoCodeInImage";
+        QTest::newRow("picture-of-other-code") << "image"
+                                               << "https://example.com" << notCode;
+        QTest::newRow("file-not-a-picture") << "not-image-file"
+                                            << ""
+                                            << "migrationErrorImageUnreadable";
+        QTest::newRow("missing-file") << "missing-file"
+                                      << ""
+                                      << "migrationErrorImageUnreadable";
+        QTest::newRow("clipboard-without-picture") << "clipboard-text"
+                                                   << ""
+                                                   << "migrationErrorNoClipboardImage";
+        QTest::newRow("address-without-port") << "typed"
+                                              << "192.168.1.5"
+                                              << "migrationErrorAddress";
+        QTest::newRow("address-port-too-big") << "typed"
+                                              << "192.168.1.5:99999"
+                                              << "migrationErrorAddress";
+        QTest::newRow("address-other-scheme") << "typed"
+                                              << "ftp://192.168.1.5:21"
+                                              << "migrationErrorAddress";
+        QTest::newRow("address-with-query") << "typed"
+                                            << "192.168.1.5:80/Tarnu-migration?token=x"
+                                            << "migrationErrorAddress";
+        QTest::newRow("token-too-short") << "typed-token"
+                                         << "abc"
+                                         << "migrationErrorToken";
+        QTest::newRow("token-other-characters") << "typed-token" << QString(32, QChar(u'口')) << "migrationErrorToken";
+    }
+    void badInputGetsAClearError()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, input);
+        QFETCH(QString, key);
+        MigrationScanPageModel scan;
+        // A code read before is dropped by the bad one.
+        scan.readText(sampleCode());
+        QVERIFY(scan.hasTarget());
+        QTemporaryDir dir;
+        if (way == QLatin1String("text")) {
+            scan.readText(input);
+        } else if (way == QLatin1String("blank-image")) {
+            QImage blank(400, 300, QImage::Format_RGB32);
+            blank.fill(Qt::white);
+            scan.readImage(blank);
+        } else if (way == QLatin1String("image")) {
+            scan.readImage(QrCodeItem::render(input, 240, 16));
+        } else if (way == QLatin1String("not-image-file")) {
+            const QString path = dir.path() + QStringLiteral("/code.png");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"type\":\"Tarnu_device_migration\"} is no picture");
+            file.close();
+            scan.readImageFile(QUrl::fromLocalFile(path));
+        } else if (way == QLatin1String("missing-file")) {
+            scan.readImageFile(QUrl::fromLocalFile(dir.path() + QStringLiteral("/gone.png")));
+        } else if (way == QLatin1String("clipboard-text")) {
+            QGuiApplication::clipboard()->setText(sampleCode());
+            scan.readClipboardImage();
+        } else if (way == QLatin1String("typed")) {
+            scan.readTypedAddress(input, sampleToken, QStringLiteral("download"));
+        } else {
+            scan.readTypedAddress(QStringLiteral("192.168.1.5:40123"), input, QStringLiteral("download"));
+        }
+        QTRY_COMPARE(scan.state(), MigrationScanPageModel::Error);
+        QVERIFY(!scan.busy());
+        QCOMPARE(scan.errorText(), text(key));
+        QVERIFY(!scan.errorText().isEmpty());
+        if (way != QLatin1String("clipboard-text"))
+            QVERIFY(!scan.hasTarget());
+
+        // The same failure in another language: that language's text.
+        m_language->setLanguage(AppLanguage::english);
+        QCOMPARE(scan.errorText(), text(key));
+        QVERIFY(scan.errorText().contains(QLatin1Char(' ')));
+
+        // A good code afterwards clears the error.
+        scan.readText(sampleCode(QStringLiteral("upload")));
+        QCOMPARE(scan.state(), MigrationScanPageModel::Idle);
+        QVERIFY(scan.errorText().isEmpty());
+        QVERIFY(scan.hasTarget());
+        QVERIFY(!scan.receiving());
+    }
+
+    // Two copies on 127.0.0.1: the real host with the shared database and the peer
+    // screen with a second file. The peer fetches (GET) and imports, or sends (POST)
+    // for the host to import; both show that the exchange is over, with the rows.
+    void exchangesEndToEnd_data()
+    {
+        QTest::addColumn<QString>("hostMode");
+        QTest::addColumn<QString>("importMode");
+        QTest::newRow("peer-receives-merge") << "download"
+                                             << "merge";
+        QTest::newRow("peer-receives-overwrite") << "download"
+                                                 << "overwrite";
+        QTest::newRow("peer-sends-host-merges") << "upload"
+                                                << "merge";
+        QTest::newRow("peer-sends-host-overwrites") << "upload"
+                                                    << "overwrite";
+    }
+    void exchangesEndToEnd()
+    {
+        QFETCH(QString, hostMode);
+        QFETCH(QString, importMode);
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        const bool peerReceives = hostMode == QLatin1String("download");
+
+        // The sending side has a trip book with a bill and a note; the receiving side a
+        // book of its own.
+        AccountingService accounting;
+        if (peerReceives) {
+            const auto book = accounting.createAccountBook(QStringLiteral("旅行"));
+            accounting.createBillRecord(book.id, -1, QStringLiteral("餐饮"), QStringLiteral("🍚"), 88.5, true);
+            NoteService().createNote(QStringLiteral("行程"), std::nullopt);
+            peer.db().insert(QStringLiteral("account_books"), {{QStringLiteral("name"), QStringLiteral("日常")},
+                                                               {QStringLiteral("created_at"), qint64(1700000000000)},
+                                                               {QStringLiteral("updated_at"), qint64(1700000000000)}});
+        } else {
+            accounting.createAccountBook(QStringLiteral("日常"));
+            peer.db().insert(QStringLiteral("account_books"), {{QStringLiteral("name"), QStringLiteral("旅行")},
+                                                               {QStringLiteral("created_at"), qint64(1700000000000)},
+                                                               {QStringLiteral("updated_at"), qint64(1700000000000)}});
+            peer.db().insert(QStringLiteral("note_records"), {{QStringLiteral("title"), QStringLiteral("行程")},
+                                                              {QStringLiteral("content"), QStringLiteral("[]")},
+                                                              {QStringLiteral("created_at"), qint64(1700000000000)},
+                                                              {QStringLiteral("updated_at"), qint64(1700000000000)}});
+        }
+        AppDatabase &senderDb = peerReceives ? DatabaseHelper::database() : peer.db();
+        AppDatabase &receiverDb = peerReceives ? peer.db() : DatabaseHelper::database();
+        const qint64 sentRows = snapshotRows(senderDb);
+        QVERIFY(sentRows >= 2);
+
+        auto host = openHost(hostMode, importMode);
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        QVERIFY(!host->finished());
+        QVERIFY(!host->token().isEmpty());
+        QVERIFY(!host->addresses().isEmpty());
+
+        MigrationScanPageModel scan;
+        QSignalSpy finished(&scan, &MigrationScanPageModel::finished);
+        QList<MigrationScanPageModel::State> states;
+        connect(&scan, &MigrationScanPageModel::stateChanged, this, [&] { states.append(scan.state()); });
+        scan.readText(codeOverLoopback(host->qrData()));
+        QVERIFY(scan.hasTarget());
+        QCOMPARE(scan.receiving(), peerReceives);
+        scan.start(importMode);
+        if (peerReceives) {
+            QCOMPARE(scan.state(), MigrationScanPageModel::Connecting);
+            QVERIFY(scan.statusText().startsWith(QStringLiteral("正在连接 127.0.0.1:")));
+        } else {
+            // This device's snapshot is written first.
+            QCOMPARE(scan.state(), MigrationScanPageModel::Transferring);
+            QCOMPARE(scan.statusText(), QStringLiteral("正在准备本机数据…"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 30000);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(states.contains(MigrationScanPageModel::Connecting));
+        QVERIFY(states.contains(MigrationScanPageModel::Transferring));
+        QVERIFY(scan.errorText().isEmpty());
+
+        // Both screens say it is over, with the same count of rows.
+        QCOMPARE(scan.rows(), sentRows);
+        QTRY_VERIFY(host->finished());
+        QCOMPARE(host->rowsTransferred(), sentRows);
+        const QString count = QString::number(sentRows);
+        if (peerReceives) {
+            QCOMPARE(scan.resultText(), QStringLiteral("已接收并导入 %1 条记录").arg(count));
+            QCOMPARE(host->finishedText(), QStringLiteral("已发送 %1 条记录").arg(count));
+        } else {
+            QCOMPARE(scan.resultText(), QStringLiteral("已发送 %1 条记录").arg(count));
+            QCOMPARE(host->finishedText(), QStringLiteral("已接收并导入 %1 条记录").arg(count));
+        }
+        QVERIFY(host->session().isClosed());
+
+        // The rows arrived, merged beside the receiver's or in place of them.
+        if (importMode == QLatin1String("merge"))
+            QCOMPARE(bookNames(receiverDb), (QStringList{QStringLiteral("旅行"), QStringLiteral("日常")}));
+        else
+            QCOMPARE(bookNames(receiverDb), QStringList{QStringLiteral("旅行")});
+        QCOMPARE(receiverDb.rawQuery(QStringLiteral("SELECT title FROM note_records WHERE title = '行程'")).size(), 1);
+        if (peerReceives)
+            QCOMPARE(receiverDb.rawQuery(QStringLiteral("SELECT amount FROM bill_records")).size(), 1);
+        QVERIFY(receiverDb.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    }
+
+    // A wrong token is refused by the host: a clear error on the peer, nothing changed
+    // on either side, and the host still waits for the right one.
+    void wrongTokenChangesNothing_data()
+    {
+        QTest::addColumn<QString>("hostMode");
+        QTest::newRow("peer-would-receive") << "download";
+        QTest::newRow("peer-would-send") << "upload";
+    }
+    void wrongTokenChangesNothing()
+    {
+        QFETCH(QString, hostMode);
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        AccountingService().createAccountBook(QStringLiteral("主机账本"));
+        peer.db().insert(QStringLiteral("account_books"), {{QStringLiteral("name"), QStringLiteral("对方账本")},
+                                                           {QStringLiteral("created_at"), qint64(1700000000000)},
+                                                           {QStringLiteral("updated_at"), qint64(1700000000000)}});
+        const TableRows hostBefore = DatabaseHelper::database().exportTables(DataSnapshotService::tables());
+        const TableRows peerBefore = peer.db().exportTables(DataSnapshotService::tables());
+
+        auto host = openHost(hostMode, QStringLiteral("overwrite"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        QString wrong = host->token();
+        wrong[0] = wrong[0] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        MigrationScanPageModel scan;
+        scan.readText(codeOverLoopback(host->qrData(), wrong));
+        scan.start(QStringLiteral("overwrite"));
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
+        QCOMPARE(scan.failure(), MigrationPeerFailure::tokenRejected);
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorTokenRejected")));
+        QVERIFY(!scan.errorText().contains(QStringLiteral("Invalid")));
+        QVERIFY(scan.hasTarget());
+
+        QVERIFY(!host->finished());
+        QVERIFY(!host->hasError());
+        QVERIFY(!host->session().isClosed());
+        QCOMPARE(DatabaseHelper::database().exportTables(DataSnapshotService::tables()), hostBefore);
+        QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
+
+        // The code as shown still works afterwards.
+        scan.readText(codeOverLoopback(host->qrData()));
+        scan.start(QStringLiteral("overwrite"));
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 30000);
+        QTRY_VERIFY(host->finished());
+    }
+
+    // Answers the exchange defines besides success, each with its own text.
+    void hostAnswersGetTheirOwnTexts_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("key");
+        const auto json = [](int status, const char *reason, const QByteArray &body) {
+            return QByteArray("HTTP/1.1 ") + QByteArray::number(status) + ' ' + reason +
+                   "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        QTest::newRow("expired") << json(410, "Gone", R"({"error": "Migration session expired."})")
+                                 << int(MigrationPeerFailure::sessionExpired) << "migrationErrorExpired";
+        QTest::newRow("busy") << json(409, "Conflict", R"({"error": "Another migration import is in progress."})")
+                              << int(MigrationPeerFailure::busy) << "migrationErrorBusy";
+        QTest::newRow("import-failed") << json(400, "Bad Request", R"({"error": "Unsupported snapshot type"})")
+                                       << int(MigrationPeerFailure::importRejected) << "migrationErrorImportRejected";
+        QTest::newRow("too-large") << json(413, "Payload Too Large", R"({"error": "too large"})")
+                                   << int(MigrationPeerFailure::tooLarge) << "migrationErrorTooLarge";
+        QTest::newRow("server-error") << json(500, "Internal Server Error", "oops")
+                                      << int(MigrationPeerFailure::unexpectedAnswer) << "migrationErrorUnexpected";
+        QTest::newRow("ok-without-ok") << json(200, "OK", R"({"ok": false})")
+                                       << int(MigrationPeerFailure::unexpectedAnswer) << "migrationErrorUnexpected";
+        QTest::newRow("cut-short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{\"ok\":")
+                                   << int(MigrationPeerFailure::interrupted) << "migrationErrorInterrupted";
+    }
+    void hostAnswersGetTheirOwnTexts()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, failure);
+        QFETCH(QString, key);
+        PeerDatabase peer;
+        // A host that answers every request with the one fixed answer.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            auto received = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer, received] {
+                received->append(socket->readAll());
+                if (!requestComplete(*received))
+                    return;
+                socket->write(answer);
+                socket->disconnectFromHost();
+            });
+        });
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), sampleToken,
+                              QStringLiteral("upload"));
+        scan.start();
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
+        QCOMPARE(int(*scan.failure()), failure);
+        QCOMPARE(scan.errorText(), text(key));
+    }
+
+    // A download shows its share as it comes in.
+    void receivingShowsItsShare()
+    {
+        PeerDatabase peer;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                "Content-Length: 2000\r\n\r\n") +
+                              QByteArray(800, ' '));
+            });
+        });
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), sampleToken,
+                              QStringLiteral("download"));
+        scan.start(QStringLiteral("merge"));
+        QTRY_COMPARE(scan.state(), MigrationScanPageModel::Transferring);
+        QTRY_COMPARE(scan.progress(), 0.4);
+        QCOMPARE(scan.statusText(), text(QStringLiteral("migrationScanReceiving")));
+        scan.cancel();
+        QTRY_COMPARE(scan.state(), MigrationScanPageModel::Idle);
+    }
+
+    void nobodyListeningIsUnreachable()
+    {
+        PeerDatabase peer;
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(closedPort()), sampleToken,
+                              QStringLiteral("download"));
+        scan.start(QStringLiteral("merge"));
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
+        QCOMPARE(scan.failure(), MigrationPeerFailure::unreachable);
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorUnreachable")));
+    }
+
+    // A host that takes the connection and never answers: the user stops it, or leaves
+    // the screen, and nothing is left running.
+    void stoppingAStalledTransfer()
+    {
+        PeerDatabase peer;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket *> sockets;
+        bool requestSeen = false;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            sockets.append(socket);
+            connect(socket, &QTcpSocket::readyRead, socket, [&requestSeen, socket] {
+                socket->readAll();
+                requestSeen = true;
+            });
+        });
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+        {
+            MigrationScanPageModel scan;
+            scan.readTypedAddress(address, sampleToken, QStringLiteral("download"));
+            scan.start(QStringLiteral("merge"));
+            QTRY_VERIFY(requestSeen);
+            QVERIFY(scan.busy());
+            scan.cancel();
+            QTRY_COMPARE(scan.state(), MigrationScanPageModel::Idle);
+            QVERIFY(scan.hasTarget());
+            QVERIFY(scan.errorText().isEmpty());
+
+            requestSeen = false;
+            scan.start(QStringLiteral("merge"));
+            QTRY_VERIFY(requestSeen);
+        } // the screen is left while the transfer waits
+        QTRY_VERIFY(std::all_of(sockets.cbegin(), sockets.cend(),
+                                [](QTcpSocket *socket) { return socket->state() != QAbstractSocket::ConnectedState; }));
+    }
+
+    // The host's own texts: a failed upload and a failed start read as the catalogue's
+    // sentences, not as the importer's or the system's English.
+    void hostTextsAreTheCatalogues()
+    {
+        test::TempDatabase database;
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("merge"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        host->handleUploadError(QStringLiteral("Unsupported snapshot type"));
+        QCOMPARE(host->errorMessage(), text(QStringLiteral("migrationHostImportFailed")));
+        QVERIFY(!host->errorMessage().contains(QStringLiteral("Unsupported")));
+
+        MigrationHostPageModel::setStarter(
+            [](MigrationHostPageModel *) -> DeviceMigrationHostSession { throw std::runtime_error("bind refused"); });
+        auto failed = openHost(QStringLiteral("download"), QStringLiteral("overwrite"));
+        QTRY_COMPARE(failed->state(), MigrationHostPageModel::Failed);
+        MigrationHostPageModel::setStarter({});
+        QCOMPARE(failed->failureMessage(), text(QStringLiteral("migrationHostStartFailed")));
+    }
+};
+
+QTEST_MAIN(TestMigrationScan)
+#include "tst_migration_scan.moc"
