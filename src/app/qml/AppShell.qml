@@ -26,6 +26,10 @@ Rectangle {
         if (!stack || stack.busy)
             return false;
         const page = stack.currentItem;
+        if (page && typeof page.escapeHandler === "function") {
+            page.escapeHandler();
+            return true;
+        }
         if (!page || page.backOnEscape !== true || typeof page.goBack !== "function")
             return false;
         page.goBack();

@@ -29,6 +29,9 @@ Page {
     // Whether Escape does what the back control does (the shell asks); a back control
     // that does something else than going back (opening a drawer) turns it off.
     property bool backOnEscape: page.showBackButton
+    // What Escape does instead, when the screen has a step of its own to undo first (a
+    // running exchange stops before the screen goes).
+    property var escapeHandler: null
 
     // What the back control does: the screen's own handler, else close().
     function goBack() {
