@@ -3,6 +3,7 @@
 #include "app/startup/cross_client_app_state.h"
 #include "core/models/display_prefs.h"
 #include "core/models/investment_params.h"
+#include "domain/accounting/accounting_service.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/theme/app_theme_tokens.h"
@@ -16,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace tarnu;
@@ -87,6 +89,7 @@ class TestContrastWindow : public QObject
     QQuickWindow *m_window = nullptr;
 
     std::unique_ptr<test::ScreenPictures> m_pictures;
+    qint64 m_bookId = -1;
 
     // A tab's root (no screen) or a screen pushed on it.
     QQuickItem *pushOn(int branch, const QString &screen, const QVariantMap &properties = {})
@@ -170,6 +173,15 @@ private slots:
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
         QVERIFY(m_window);
         m_window->resize(1100, 800);
+        // Bills whose categories the statistics rank, among them long names in English.
+        AccountingService accounting;
+        m_bookId = accounting.createAccountBook(QStringLiteral("Home")).id;
+        const QList<std::pair<QString, double>> bills{{QStringLiteral("餐饮美食"), 420.5},
+                                                      {QStringLiteral("交通出行"), 86},
+                                                      {QStringLiteral("日用百货"), 129.9},
+                                                      {QStringLiteral("Children's after-school classes"), 300}};
+        for (const auto &[category, amount] : bills)
+            accounting.createBillRecord(m_bookId, -1, category, QStringLiteral("🍚"), amount, true, QString());
         m_composition->start();
         QTRY_VERIFY(m_composition->state()->ready());
         m_pictures = std::make_unique<test::ScreenPictures>(m_window, *m_composition, QStringLiteral("look"));
@@ -271,27 +283,47 @@ private slots:
     }
 
     // In English at the largest font in an 800 px window, the long texts of the plans
-    // hub and of the theme picker wrap and are shown whole (the compound plan's "See
-    // how regular investing and ..." and the almond yellow theme's description were cut).
+    // hub, the theme picker and the statistics' ranking wrap and are shown whole (the
+    // compound plan's "See how regular investing and ...", the almond yellow theme's
+    // description and "Food & dini..." were cut).
     void longTextsAreShownWhole_data()
     {
         QTest::addColumn<int>("branch");
         QTest::addColumn<QString>("screen");
-        QTest::newRow("plans hub") << 1 << QString();
-        QTest::newRow("theme picker") << 5 << QStringLiteral("ThemePickerPage");
-        QTest::newRow("fixed-risk calculator") << 0 << QStringLiteral("FixedRiskPage");
+        QTest::addColumn<int>("rankedCategories");
+        QTest::newRow("plans hub") << 1 << QString() << 0;
+        QTest::newRow("theme picker") << 5 << QStringLiteral("ThemePickerPage") << 0;
+        QTest::newRow("fixed-risk calculator") << 0 << QStringLiteral("FixedRiskPage") << 0;
+        QTest::newRow("statistics ranking") << 4 << QStringLiteral("AccountingStatsPage") << 4;
     }
 
     void longTextsAreShownWhole()
     {
         QFETCH(int, branch);
         QFETCH(QString, screen);
+        QFETCH(int, rankedCategories);
         m_window->resize(800, 600);
         m_composition->language()->setLanguageByName(QStringLiteral("english"));
         m_composition->displayPrefs()->setFontSize(FontSizeLevel::large);
-        auto *page = pushOn(branch, screen);
+        QVariantMap properties;
+        if (rankedCategories > 0)
+            properties = {{QStringLiteral("accountBookId"), m_bookId}, {QStringLiteral("accountBookName"), "Home"}};
+        auto *page = pushOn(branch, screen, properties);
         QVERIFY(page);
         QVERIFY(test::settled(m_window, *m_composition));
+        if (rankedCategories > 0) {
+            QList<QQuickItem *> names;
+            const auto ranked = [&] {
+                names.clear();
+                collectNamed(page, QStringLiteral("rankName"), names);
+                return names.size();
+            };
+            QTRY_COMPARE(ranked(), rankedCategories);
+            QVERIFY(test::settled(m_window, *m_composition));
+            QVERIFY(std::any_of(names.cbegin(), names.cend(), [](QQuickItem *name) {
+                return name->property("text").toString() == QStringLiteral("Food & dining");
+            }));
+        }
         QStringList cut;
         collectCutTexts(page, cut);
         const QString name = screen.isEmpty() ? QStringLiteral("PlanPage") : screen;

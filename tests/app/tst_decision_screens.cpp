@@ -762,8 +762,8 @@ private slots:
         QMetaObject::invokeMethod(page, "reset");
     }
 
-    // Escape: an open dialog closes first and the screen stays; then each press takes
-    // one screen back, also while a text field has the focus; the tab's root stays.
+    // Escape: an open dialog or sheet closes first and the screen stays; then each press
+    // takes one screen back, also while a text field has the focus; the tab's root stays.
     void escapeClosesTheDialogThenStepsBack()
     {
         // The shortcut answers in the window that has the keyboard.
@@ -790,6 +790,24 @@ private slots:
         QPointer<QObject> openDialog(dialog);
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!openDialog || !openDialog->property("visible").toBool());
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        QCOMPARE(m_stack->property("depth").toInt(), 3);
+        QCOMPARE(currentPage(), history);
+
+        // A bottom sheet closes the same way.
+        test::evaluate(history, QStringLiteral("Dialogs.pickTime(page, {hour: 8, minute: 30})"));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY([&] {
+            for (QObject *child : history->findChildren<QObject *>()) {
+                if (QByteArray(child->metaObject()->className()).startsWith("TimeWheelSheet") &&
+                    child->property("opened").toBool())
+                    sheet = child;
+            }
+            return sheet != nullptr;
+        }());
+        QPointer<QObject> openSheet(sheet);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!openSheet || !openSheet->property("visible").toBool());
         QTRY_COMPARE(m_stack->property("busy").toBool(), false);
         QCOMPARE(m_stack->property("depth").toInt(), 3);
         QCOMPARE(currentPage(), history);
