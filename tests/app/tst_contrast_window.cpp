@@ -265,6 +265,8 @@ private slots:
         QCOMPARE(pairs(page).size(), sidebar + descriptions);
         for (const QString &mode : m_composition->theme()->modeNames()) {
             m_composition->theme()->setThemeByName(mode);
+            // The theme's colours ease in: look once they are the new theme's.
+            QVERIFY(test::settled(m_window, *m_composition));
             const auto unreadable = [&] {
                 QStringList low;
                 for (const Pair &pair : pairs(page)) {
