@@ -326,6 +326,14 @@ private slots:
                 return name->property("text").toString() == QStringLiteral("Food & dining");
             }));
         }
+        // The theme cards keep one height for every description, so the strips and
+        // names of a row line up when one description takes a line more.
+        QList<QQuickItem *> descriptions;
+        collectNamed(page, QStringLiteral("themeDescription"), descriptions);
+        QStringList heights;
+        for (QQuickItem *description : descriptions)
+            heights << QString::number(description->height());
+        heights.removeDuplicates();
         QStringList cut;
         collectCutTexts(page, cut);
         const QString name = screen.isEmpty() ? QStringLiteral("PlanPage") : screen;
@@ -334,6 +342,7 @@ private slots:
         m_composition->language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
         m_window->resize(1100, 800);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QVERIFY2(heights.size() <= 1, qPrintable(heights.join(QStringLiteral(", "))));
     }
 };
 

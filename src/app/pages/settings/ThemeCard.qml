@@ -17,6 +17,11 @@ Item {
     property real frameGap: current ? 1.2 : 0
     // The height the card's content needs at its width (the picker gives at least that).
     readonly property real neededHeight: content.implicitHeight + 20 + 2 * 2.8 + 4
+    // The lines its description takes at its width, and the lines every card of the
+    // picker keeps for it (the most any card needs, at least two): with the same
+    // height in every card the strips and names of a row line up.
+    readonly property int descriptionLineCount: description.lineCount
+    property int descriptionLines: 2
     signal chosen
 
     Behavior on frameWidth { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
@@ -137,9 +142,7 @@ Item {
                 id: description
                 objectName: "themeDescription"
                 width: parent.width
-                // At least two lines for every description, so the strips and names of
-                // a row line up whether a description wraps or not; more when it needs.
-                height: Math.max(2 * description.lineHeight, description.implicitHeight)
+                height: Math.max(2, card.descriptionLines, description.lineCount) * description.lineHeight
                 verticalAlignment: Text.AlignTop
                 text: Tr.op.themeDescription(card.mode)
                 size: 10.5

@@ -36,6 +36,16 @@ AppPage {
                 }
                 return Math.ceil(needed);
             }
+            // The most lines a description takes: every card keeps that many.
+            readonly property int descriptionLines: {
+                let lines = 2;
+                for (let i = 0; i < cards.count; ++i) {
+                    const card = cards.itemAt(i);
+                    if (card)
+                        lines = Math.max(lines, card.descriptionLineCount);
+                }
+                return lines;
+            }
             width: scroll.availableWidth
             columns: layout.columnsFor(scroll.availableWidth)
             columnSpacing: gap
@@ -48,6 +58,7 @@ AppPage {
                     required property string modelData
                     width: grid.cellWidth
                     height: grid.cellHeight
+                    descriptionLines: grid.descriptionLines
                     mode: modelData
                     onChosen: Theme.setThemeByName(modelData)
                 }
