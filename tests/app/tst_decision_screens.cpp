@@ -685,6 +685,7 @@ private slots:
         QTest::newRow("kelly, Return") << "KellyCalculatorPage" << QStringList{"60", "40", "1"} << int(Qt::Key_Return);
         QTest::newRow("sharpe, keypad Enter")
             << "SharpeRatioPage" << QStringList{"10", "3", "5", ""} << int(Qt::Key_Enter);
+        QTest::newRow("calmar, Return") << "CalmarRatioPage" << QStringList{"30", "", "", "10"} << int(Qt::Key_Return);
         QTest::newRow("mean-variance, Return")
             << "MeanVariancePage" << QStringList{"8", "15", "4", "5", "0.2"} << int(Qt::Key_Return);
         QTest::newRow("risk parity, keypad Enter")
