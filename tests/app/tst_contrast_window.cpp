@@ -4,6 +4,7 @@
 #include "core/models/display_prefs.h"
 #include "core/models/investment_params.h"
 #include "domain/accounting/accounting_service.h"
+#include "domain/savings/savings_plan_service.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/theme/app_theme_tokens.h"
@@ -78,7 +79,8 @@ struct Pair
 // What the window draws as text on its own fills reads at 4.5:1 at least in every
 // theme: the sidebar's entries (inactive, hovered and selected), the labels of the
 // fixed-risk calculator's pros and cons boxes (white on orange was 2.2:1) and the
-// figures of the compound plan's preview (the light teal of the interest on white).
+// figures of the compound plan's preview (the light teal of the interest on white), the
+// shares of the statistics' ranking and the recycle bin's deletion lines.
 class TestContrastWindow : public QObject
 {
     Q_OBJECT
@@ -148,6 +150,20 @@ class TestContrastWindow : public QObject
             found.append({QStringLiteral("description ") + description->property("text").toString().left(12),
                           composite(description->property("color").value<QColor>(), fill), fill});
         }
+        // The statistics' shares on the cell's surface, the recycle bin's deletion
+        // lines on their cards.
+        QList<QQuickItem *> shares;
+        collectNamed(screen, QStringLiteral("rankShare"), shares);
+        for (QQuickItem *share : shares)
+            found.append({QStringLiteral("ranking share ") + share->property("text").toString(),
+                          composite(share->property("color").value<QColor>(), surface), surface});
+        QList<QQuickItem *> lines;
+        collectNamed(screen, QStringLiteral("deletionLine"), lines);
+        for (QQuickItem *line : lines) {
+            const QColor fill = ancestorWith(line, "fillColor")->property("fillColor").value<QColor>();
+            found.append({QStringLiteral("deletion line ") + line->property("text").toString(),
+                          composite(line->property("color").value<QColor>(), fill), fill});
+        }
         QList<QQuickItem *> figures;
         collectNamed(addPlan, QStringLiteral("previewValue"), figures);
         collectNamed(addPlan, QStringLiteral("previewPeriods"), figures);
@@ -182,6 +198,9 @@ private slots:
                                                       {QStringLiteral("Children's after-school classes"), 300}};
         for (const auto &[category, amount] : bills)
             accounting.createBillRecord(m_bookId, -1, category, QStringLiteral("🍚"), amount, true, QString());
+        // A plan in the recycle bin.
+        SavingsPlanService savings;
+        savings.deletePlan(savings.createPlan(QStringLiteral("Travel fund"), 20000).id);
         m_composition->start();
         QTRY_VERIFY(m_composition->state()->ready());
         m_pictures = std::make_unique<test::ScreenPictures>(m_window, *m_composition, QStringLiteral("look"));
@@ -214,11 +233,18 @@ private slots:
              QStringLiteral("AddPlanPage"),
              {{QStringLiteral("initialParams"), QVariant::fromValue(params)}},
              6 + 4}, // the entries, three figures and the periods
+            {4,
+             QStringLiteral("AccountingStatsPage"),
+             {{QStringLiteral("accountBookId"), m_bookId}, {QStringLiteral("accountBookName"), QStringLiteral("Home")}},
+             6 + 4},                                          // the entries and the shares of four categories
+            {5, QStringLiteral("RecycleBinPage"), {}, 6 + 1}, // the entries and the plan's deletion line
         };
         for (const auto &[branch, name, properties, count] : screens) {
             auto *screen = pushOn(branch, name, properties);
             QVERIFY2(screen, qPrintable(name));
             QVERIFY(test::settled(m_window, *m_composition));
+            // The screens that load show their rows first.
+            QTRY_COMPARE(pairs(screen).size(), count);
             // The sidebar's colours ease to a new selection: wait until every pair
             // reads, then say which does not.
             const auto unreadable = [&, screen = screen] {
@@ -234,7 +260,6 @@ private slots:
             };
             if (!QTest::qWaitFor([&] { return unreadable().isEmpty(); }))
                 QFAIL(qPrintable(unreadable().join(QStringLiteral("; "))));
-            QCOMPARE(pairs(screen).size(), count);
         }
         m_composition->theme()->setThemeByName(QStringLiteral("lightWhite"));
     }
@@ -338,6 +363,14 @@ private slots:
         collectCutTexts(page, cut);
         const QString name = screen.isEmpty() ? QStringLiteral("PlanPage") : screen;
         m_pictures->take(name + QStringLiteral("_800_english"));
+        if (rankedCategories > 0) {
+            // The ranking lies below the fold: a second picture shows it.
+            auto *content = page->property("content").value<QQuickItem *>();
+            QVERIFY(content);
+            content->setProperty("contentY",
+                                 std::max(0.0, content->property("contentHeight").toReal() - content->height()));
+            m_pictures->take(name + QStringLiteral("_800_english_ranking"));
+        }
         m_composition->displayPrefs()->setFontSize(FontSizeLevel::standard);
         m_composition->language()->setLanguageByName(QStringLiteral("simplifiedChinese"));
         m_window->resize(1100, 800);

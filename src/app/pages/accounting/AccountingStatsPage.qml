@@ -182,15 +182,15 @@ AppPage {
                         }
                     }
                     Item { Layout.fillWidth: true }
+                    // The model names the kinds only: a model built from the texts would
+                    // be rebuilt on a change of language, and chips a layout drops while
+                    // its tab is hidden crash it when the tab shows again (Qt 6.4).
                     Repeater {
-                        model: [
-                            {kind: "expense", text: Tr.accountingExpense},
-                            {kind: "income", text: Tr.accountingIncome}
-                        ]
+                        model: ["expense", "income"]
                         delegate: Rectangle {
                             id: kindChip
-                            required property var modelData
-                            readonly property bool selected: stats.kind === modelData.kind
+                            required property string modelData
+                            readonly property bool selected: stats.kind === modelData
                             implicitWidth: kindText.implicitWidth + 28
                             implicitHeight: 32
                             radius: 16
@@ -198,14 +198,14 @@ AppPage {
                             AppText {
                                 id: kindText
                                 anchors.centerIn: parent
-                                text: kindChip.modelData.text
+                                text: kindChip.modelData === "expense" ? Tr.accountingExpense : Tr.accountingIncome
                                 size: 14
                                 color: kindChip.selected ? Theme.data.onPrimary : Qt.alpha(Theme.text, 0.45)
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: stats.kind = kindChip.modelData.kind
+                                onClicked: stats.kind = kindChip.modelData
                             }
                         }
                     }

@@ -67,9 +67,11 @@ Item {
                             wrapMode: Text.Wrap
                         }
                         AppText {
+                            objectName: "rankShare"
                             text: row.model.shareText
                             size: 11.5
-                            color: Qt.alpha(Theme.text, 0.5)
+                            // Quieter than the name, still readable on the cell's surface.
+                            color: Theme.fadedText(0.5, Theme.surface)
                         }
                         AppText {
                             Layout.preferredWidth: Math.min(implicitWidth, column.width * 0.4)
