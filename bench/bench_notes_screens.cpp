@@ -193,7 +193,8 @@ int main(int argc, char **argv)
         options->iterations, [&] { sink = sink + double(NoteService().searchNotes(QStringLiteral("plan")).size()); });
     QList<NoteSearchResult> answer = NoteService().searchNotes(QStringLiteral("plan"));
     NoteSearchListModel model;
-    const Timing apply = measure(options->iterations, [&] { model.setResults(answer, 0, false); });
+    const AppLocalizations texts = AppLocalizations::load(AppLanguage::simplifiedChinese);
+    const Timing apply = measure(options->iterations, [&] { model.setResults(answer, 0, texts); });
 
     // The editor's autosave of a 200 KB note: export and markdown, then the write.
     const NoteRecord note = NoteDao::createNote(QStringLiteral("大笔记"), std::nullopt);

@@ -491,11 +491,9 @@ private slots:
         QFETCH(QString, monday);
         QFETCH(QString, sunday);
         const AppLocalizations texts = AppLocalizations::load(AppLanguage(language));
-        QCOMPARE(AccountingStatsModel::lastWeekLabel(texts.accountingCompareWeek()), lastWeek);
+        QCOMPARE(texts.accountingLastWeek(), lastWeek);
         QCOMPARE(AccountingStatsModel::weekdayAxisLabel(texts.weekdayShort(1)), monday);
         QCOMPARE(AccountingStatsModel::weekdayAxisLabel(texts.weekdayShort(7)), sunday);
-        QCOMPARE(AccountingStatsModel::lastWeekLabel(QStringLiteral("vs the week before")),
-                 QStringLiteral("the week before"));
     }
 
     void darkness()

@@ -146,9 +146,9 @@ private slots:
         const QVariantMap check =
             model.checkCustom(identifier, QStringLiteral("Name"), baseUrl, QStringLiteral("gpt-4o"));
         QCOMPARE(check.value(QStringLiteral("identifier")).toString(),
-                 identifierRefused ? AIModelSettingsModel::identifierError : QString());
+                 identifierRefused ? AIModelSettingsModel::identifierError() : QString());
         QCOMPARE(check.value(QStringLiteral("baseUrl")).toString(),
-                 urlRefused ? AIModelSettingsModel::baseUrlError : QString());
+                 urlRefused ? AIModelSettingsModel::baseUrlError() : QString());
         QCOMPARE(check.value(QStringLiteral("ok")).toBool(), ok);
         QCOMPARE(model.addCustom(identifier, QStringLiteral("Name"), baseUrl, QStringLiteral("gpt-4o"), QString()), ok);
         QCOMPARE(model.rowCount(), ok ? 1 : 0);
@@ -231,8 +231,8 @@ private slots:
                                  QStringLiteral("m"), QStringLiteral("sk-secret")));
         model.saveKey(QStringLiteral("preset_kimi_k3"), QStringLiteral("sk-secret"));
         QTRY_COMPARE(failed.count(), 2);
-        QCOMPARE(failed.at(0).at(0).toString(), AIModelSettingsModel::addFailed);
-        QCOMPARE(failed.at(1).at(0).toString(), AIModelSettingsModel::keySaveFailed);
+        QCOMPARE(failed.at(0).at(0).toString(), AIModelSettingsModel::addFailed());
+        QCOMPARE(failed.at(1).at(0).toString(), AIModelSettingsModel::keySaveFailed());
         QCOMPARE(model.rowCount(), 8); // the list keeps what it showed
     }
 };

@@ -19,6 +19,7 @@
 #include "window_support/window_test_support.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -672,6 +673,162 @@ private slots:
         QVERIFY(!clearButton->isVisible());
         QCOMPARE(m_database->db().rawQuery(QStringLiteral("SELECT * FROM history_records")).size(), 0);
         QMetaObject::invokeMethod(m_stack, "popToRoot");
+    }
+
+    // Enter (or the keypad's) in a field moves to the next field; in the last one the
+    // calculator calculates, as its button would.
+    void enterInTheLastFieldCalculates_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("key");
+
+        QTest::newRow("kelly, Return") << "KellyCalculatorPage" << QStringList{"60", "40", "1"} << int(Qt::Key_Return);
+        QTest::newRow("sharpe, keypad Enter")
+            << "SharpeRatioPage" << QStringList{"10", "3", "5", ""} << int(Qt::Key_Enter);
+        QTest::newRow("calmar, Return") << "CalmarRatioPage" << QStringList{"30", "", "", "10"} << int(Qt::Key_Return);
+        QTest::newRow("mean-variance, Return")
+            << "MeanVariancePage" << QStringList{"8", "15", "4", "5", "0.2"} << int(Qt::Key_Return);
+        QTest::newRow("risk parity, keypad Enter")
+            << "RiskParityPage" << QStringList{"10", "20", "-0.3"} << int(Qt::Key_Enter);
+        QTest::newRow("atr stop, Return") << "AtrStopPage" << QStringList{"2.5", "2", "100"} << int(Qt::Key_Return);
+        QTest::newRow("fixed risk, keypad Enter")
+            << "FixedRiskPage" << QStringList{"10000", "13", "10", "2"} << int(Qt::Key_Enter);
+        QTest::newRow("monte carlo, Return")
+            << "MonteCarloPage" << QStringList{"100000", "8", "15", "10", "1000"} << int(Qt::Key_Return);
+    }
+
+    void enterInTheLastFieldCalculates()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, fields);
+        QFETCH(int, key);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+
+        auto *page = openFromHub(screen);
+        QVERIFY(isScreen(page, screen));
+        auto *model = qobject_cast<CalculatorModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        for (int i = 0; i < fields.size(); ++i)
+            model->setField(i, fields.at(i));
+        const QVariantList inputs = test::evaluate(page, QStringLiteral("inputFields()")).toList();
+        QVERIFY(inputs.size() >= 2);
+        inputs.first().value<QQuickItem *>()->forceActiveFocus();
+        for (int i = 1; i < inputs.size(); ++i) {
+            QTest::keyClick(m_window, Qt::Key(key), modifiers);
+            QTRY_COMPARE(m_window->activeFocusItem(), inputs.at(i).value<QQuickItem *>());
+            QVERIFY(!model->hasResult());
+        }
+        QTest::keyClick(m_window, Qt::Key(key), modifiers);
+        QTRY_VERIFY(model->hasResult());
+        QTRY_VERIFY(findNamed(page, QStringLiteral("resultColumn"))->isVisible());
+        QCOMPARE(m_window->activeFocusItem(), inputs.last().value<QQuickItem *>());
+        model->reset();
+    }
+
+    void enterInTheCompoundCalculatorsLastFieldCalculates()
+    {
+        auto *page = openFromHub(QStringLiteral("CalculatorPage"));
+        QVERIFY(isScreen(page, QStringLiteral("CalculatorPage")));
+        auto *calc = page->property("calculator").value<QObject *>();
+        QVERIFY(calc);
+        auto *form = page->property("form").value<QQuickItem *>();
+        QVERIFY(form);
+        auto *formModel = form->property("model").value<QObject *>();
+        QVERIFY(formModel);
+        // The target in yuan, whatever an earlier case left.
+        QVERIFY(QMetaObject::invokeMethod(formModel, "setSwitch", Q_ARG(int, 2), Q_ARG(bool, false)));
+        const QStringList texts{"10000", "1000", "5", "50000"};
+        QList<QQuickItem *> inputs;
+        for (int i = 0; i < texts.size(); ++i) {
+            auto *input = findNamed(page, QStringLiteral("paramField%1").arg(i));
+            QVERIFY(input);
+            inputs << input;
+        }
+        // Typed as a user would: each field takes its number, then Enter (or the
+        // keypad's) moves on; in the last field it calculates.
+        inputs.first()->forceActiveFocus();
+        for (int i = 0; i < inputs.size(); ++i) {
+            QTRY_COMPARE(m_window->activeFocusItem(), inputs.at(i));
+            QTest::keySequence(m_window, QKeySequence::SelectAll);
+            for (const QChar digit : texts.at(i))
+                QTest::keyClick(m_window, digit.toLatin1());
+            QCOMPARE(inputs.at(i)->property("text").toString(), texts.at(i));
+            QVERIFY(!calc->property("hasResult").toBool());
+            QTest::keyClick(m_window, i % 2 ? Qt::Key_Return : Qt::Key_Enter,
+                            i % 2 ? Qt::NoModifier : Qt::KeypadModifier);
+        }
+        QTRY_VERIFY(calc->property("hasResult").toBool());
+        QVERIFY(calc->property("periodsNeeded").toLongLong() > 0);
+        QCOMPARE(m_window->activeFocusItem(), inputs.last());
+        QMetaObject::invokeMethod(page, "reset");
+    }
+
+    // Escape: an open dialog or sheet closes first and the screen stays; then each press
+    // takes one screen back, also while a text field has the focus; the tab's root stays.
+    void escapeClosesTheDialogThenStepsBack()
+    {
+        // The shortcut answers in the window that has the keyboard.
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        auto *calculator = openFromHub(QStringLiteral("CalculatorPage"));
+        QVERIFY(isScreen(calculator, QStringLiteral("CalculatorPage")));
+        QMetaObject::invokeMethod(calculator, "openHistory");
+        QTRY_COMPARE(m_stack->property("depth").toInt(), 3);
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        auto *history = currentPage();
+        QVERIFY(isScreen(history, QStringLiteral("HistoryPage")));
+
+        test::evaluate(history, QStringLiteral("Dialogs.confirm(page, {title: 'T', message: 'M'})"));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY([&] {
+            for (QObject *child : history->findChildren<QObject *>()) {
+                if (QByteArray(child->metaObject()->className()).startsWith("ConfirmDialog") &&
+                    child->property("opened").toBool())
+                    dialog = child;
+            }
+            return dialog != nullptr;
+        }());
+        QPointer<QObject> openDialog(dialog);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!openDialog || !openDialog->property("visible").toBool());
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        QCOMPARE(m_stack->property("depth").toInt(), 3);
+        QCOMPARE(currentPage(), history);
+
+        // A bottom sheet closes the same way.
+        test::evaluate(history, QStringLiteral("Dialogs.pickTime(page, {hour: 8, minute: 30})"));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY([&] {
+            for (QObject *child : history->findChildren<QObject *>()) {
+                if (QByteArray(child->metaObject()->className()).startsWith("TimeWheelSheet") &&
+                    child->property("opened").toBool())
+                    sheet = child;
+            }
+            return sheet != nullptr;
+        }());
+        QPointer<QObject> openSheet(sheet);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!openSheet || !openSheet->property("visible").toBool());
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        QCOMPARE(m_stack->property("depth").toInt(), 3);
+        QCOMPARE(currentPage(), history);
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_stack->property("depth").toInt(), 2);
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        QCOMPARE(currentPage(), calculator);
+
+        findNamed(calculator, QStringLiteral("paramField0"))->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_stack->property("depth").toInt(), 1);
+        QTRY_COMPARE(m_stack->property("busy").toBool(), false);
+        auto *hub = currentPage();
+        QVERIFY(isScreen(hub, QStringLiteral("DecisionPage")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(test::settled(m_window, *m_composition));
+        QCOMPARE(m_stack->property("depth").toInt(), 1);
+        QCOMPARE(currentPage(), hub);
     }
 
     void kellyFieldsFollowTheKeyboard()

@@ -157,8 +157,10 @@ private slots:
         QFETCH(qint64, elapsed);
         QFETCH(QString, chinese);
         QFETCH(QString, english);
-        QCOMPARE(NotesPageModel::relativeTime(base - elapsed, base, false), chinese);
-        QCOMPARE(NotesPageModel::relativeTime(base - elapsed, base, true), english);
+        const auto in = [](AppLanguage language) { return AppLocalizations::load(language); };
+        QCOMPARE(NotesPageModel::relativeTime(base - elapsed, base, in(AppLanguage::simplifiedChinese)), chinese);
+        QCOMPARE(NotesPageModel::relativeTime(base - elapsed, base, in(AppLanguage::traditionalChinese)), chinese);
+        QCOMPARE(NotesPageModel::relativeTime(base - elapsed, base, in(AppLanguage::english)), english);
     }
 
     void browsesTheTreeOneLevelAtATime()

@@ -75,14 +75,17 @@ private slots:
         QFETCH(qint64, age);
         QFETCH(qint64, days);
         QCOMPARE(RecycleBinPageModel::retentionDays(base - age, base), days);
-        QCOMPARE(RecycleBinPageModel::retentionText(base - age, base), QStringLiteral("剩余 %1 天").arg(days));
+        const AppLocalizations chinese = AppLocalizations::load(AppLanguage::simplifiedChinese);
+        QCOMPARE(RecycleBinPageModel::retentionText(base - age, base, chinese), QStringLiteral("剩余 %1 天").arg(days));
     }
 
     void deletionLine()
     {
         ScopedClock clock(base + day);
         QCOMPARE(RecycleBinPageModel::formatDateTime(std::nullopt), QStringLiteral("--"));
-        QCOMPARE(RecycleBinPageModel::retentionText(std::nullopt, base), QStringLiteral("30 天后自动清理"));
+        QCOMPARE(RecycleBinPageModel::retentionText(std::nullopt, base,
+                                                    AppLocalizations::load(AppLanguage::simplifiedChinese)),
+                 QStringLiteral("30 天后自动清理"));
         QCOMPARE(RecycleBinPageModel::formatDateTime(base + 5 * 60000), QStringLiteral("2026-03-01 12:05"));
         test::TempDatabase database;
         auto screen = openScreen();

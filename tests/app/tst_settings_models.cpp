@@ -91,9 +91,12 @@ private slots:
                                         [](const SettingsEntry &e) { return e.id == QLatin1String("about"); });
         QCOMPARE(about->trailingText, QStringLiteral("v1.0.0"));
         QCOMPARE(about->tintOpacity, 0.18);
-        // The assistant models entry reads the same in every language.
-        QCOMPARE(entries.at(1).fixedTitle, QStringLiteral("AI 模型"));
-        QVERIFY(entries.at(1).titleKey.isEmpty());
+        // The assistant models entry is a catalogue text that reads the same in every
+        // language.
+        QCOMPARE(entries.at(1).titleKey, QStringLiteral("settingsAiModels"));
+        for (const AppLanguage language :
+             {AppLanguage::simplifiedChinese, AppLanguage::traditionalChinese, AppLanguage::english})
+            QCOMPARE(AppLocalizations::load(language).s(entries.at(1).titleKey), QStringLiteral("AI 模型"));
         QCOMPARE(entries.at(3).titleFallbackKey, QStringLiteral("notifications"));
 
         SettingsPageModel model(nullptr, nullptr);

@@ -150,6 +150,13 @@ const char *const addedKeyText = R"(
 retry loadFailed actionFailed periodCapHintTpl
 noteNoLongerExists noteSearchFailed historySaveFailed aiDeleteConversationConfirm
 historyUnreadableRows notifyServiceUnavailable notifyRefusedNotSaved
+recycleBinDeletionLine recycleBinDaysLeft recycleBinOneDayLeft recycleBinAutoPurge accountingComparison
+accountingLastWeek accountingRangeOverYear atr_stopSummary
+noteJustNow noteMinutesAgo noteHoursAgo noteDaysAgo noteMonthsAgo noteYearsAgo settingsAiModels
+aiModelKeyHint aiModelKeyTitle aiModelDeleteTitle aiModelDeleteConfirm aiModelDelete aiModelAddCustom aiModelKeySet
+aiModelKeyNeeded aiModelInUse aiModelSwitchTo aiModelIdentifier aiModelDisplayName aiModelModelId aiModelExample
+aiModelAdd aiModelIdentifierError aiModelBaseUrlError aiModelKeySaveFailed aiModelSwitchFailed aiModelAddFailed
+aiModelDeleteFailed
 snapshotInvalidRowTpl snapshotBrokenReferenceTpl snapshotImportFailed
 migrationUseOtherCode migrationUseOtherCodeDesc migrationScanSubtitle migrationScanPasteTitle
 migrationScanPasteHint migrationScanReadText migrationScanImageTitle migrationScanImageDesc
@@ -232,7 +239,8 @@ private slots:
     void legalFilesHaveTitledSections();
     void legalFilesHaveTheSameSectionsInEveryLanguage();
     void simplifiedChineseMatchesTheCodeFallbacks();
-    void comparisonLabelsStartWithTheWordTheStatisticsStrip();
+    void lastWeekCaptionNamesTheComparedWeek_data() { addLanguageRows(); }
+    void lastWeekCaptionNamesTheComparedWeek();
 };
 
 void TestTextCatalogueFiles::expectedListHasDistinctKeys()
@@ -382,14 +390,17 @@ void TestTextCatalogueFiles::simplifiedChineseMatchesTheCodeFallbacks()
     QCOMPARE(texts[QStringLiteral("recycleBin")].toString(), QStringLiteral("回收箱"));
 }
 
-void TestTextCatalogueFiles::comparisonLabelsStartWithTheWordTheStatisticsStrip()
+void TestTextCatalogueFiles::lastWeekCaptionNamesTheComparedWeek()
 {
-    // The statistics chart turns "vs last week" into "last week" by removing the first
-    // "较", "較" or "vs ".
-    QVERIFY(textFile(QStringLiteral("zh_CN"))[QStringLiteral("accountingCompareWeek")].toString().startsWith(u'较'));
-    QVERIFY(textFile(QStringLiteral("zh_TW"))[QStringLiteral("accountingCompareWeek")].toString().startsWith(u'較'));
-    QVERIFY(textFile(QStringLiteral("en_US"))[QStringLiteral("accountingCompareWeek")].toString().startsWith(
-        QStringLiteral("vs ")));
+    QFETCH(QString, code);
+    // The week chart's legend ("accountingLastWeek") names the week that the summary's
+    // comparison ("accountingCompareWeek": "较上周", "vs last week") compares with.
+    const QJsonObject texts = textFile(code);
+    const QString caption = texts[QStringLiteral("accountingLastWeek")].toString();
+    const QString comparison = texts[QStringLiteral("accountingCompareWeek")].toString();
+    QVERIFY(!caption.isEmpty());
+    QVERIFY2(comparison.endsWith(caption), qPrintable(comparison + QStringLiteral(" / ") + caption));
+    QVERIFY(comparison.size() > caption.size());
 }
 
 QTEST_GUILESS_MAIN(TestTextCatalogueFiles)

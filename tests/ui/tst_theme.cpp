@@ -383,7 +383,9 @@ void TestTheme::textOnTintsReadsInEveryMode_data()
 // What the screens draw as text on the theme's own tints, evaluated as the screens do:
 // the accent column of the period tables and the stat values (Theme.accentText), the
 // header of the period tables, a tonal button's label (the model in use), the badge of
-// a configured model and a message on the accent-coloured success snack bar.
+// a configured model, a message on the accent-coloured success snack bar, the primary
+// as text (preview figures), faded secondary labels (descriptions, sidebar entries) and
+// labels on fixed-colour boxes (the fixed-risk calculator's pros and cons).
 void TestTheme::textOnTintsReadsInEveryMode()
 {
     QFETCH(QString, mode);
@@ -405,6 +407,13 @@ void TestTheme::textOnTintsReadsInEveryMode()
                           "  property color tonalText: tonal.foregroundColor\n"
                           "  property color outlinedText: outlined.foregroundColor\n"
                           "  property color snackText: Theme.readableOn('#FFFFFF', Theme.accent)\n"
+                          "  property color primaryText: Theme.primaryText\n"
+                          "  property color fadedText: Theme.fadedText(0.55)\n"
+                          "  property color sidebarFill: Qt.tint(Theme.surface, Qt.alpha(Theme.text, 0.06))\n"
+                          "  property color fadedOnSidebar: Theme.fadedText(0.66, sidebarFill)\n"
+                          "  property color onOrange: Theme.textOn('#FF9800')\n"
+                          "  property color onGreen: Theme.textOn('#69F0AE')\n"
+                          "  property color onDeepBlue: Theme.textOn('#1565C0')\n"
                           "  AppButton { id: tonal; kind: 'tonal'; text: 'x' }\n"
                           "  AppButton { id: outlined; kind: 'outlined'; text: 'x' }\n"
                           "}",
@@ -420,7 +429,16 @@ void TestTheme::textOnTintsReadsInEveryMode()
             {"tonal button", colour("tonalText"), colour("tonalFill")},
             {"outlined button", colour("outlinedText"), tokens.surface},
             {"success snack bar", colour("snackText"), tokens.accent},
+            {"primary text on the surface", colour("primaryText"), tokens.surface},
+            {"faded text on the surface", colour("fadedText"), tokens.surface},
+            {"faded text on a hovered sidebar entry", colour("fadedOnSidebar"), colour("sidebarFill")},
+            {"label on an orange box", colour("onOrange"), QColor(0xFF, 0x98, 0x00)},
+            {"label on a green box", colour("onGreen"), QColor(0x69, 0xF0, 0xAE)},
+            {"label on a deep blue box", colour("onDeepBlue"), QColor(0x15, 0x65, 0xC0)},
         };
+        // A faded label stays quieter than the main text; white stays on a dark fill.
+        QVERIFY(contrastRatio(colour("fadedText"), tokens.surface) < contrastRatio(tokens.text, tokens.surface));
+        QCOMPARE(colour("onDeepBlue"), QColor(Qt::white));
         for (const auto &[what, text, fill] : pairs)
             QVERIFY2(contrastRatio(text, fill) >= 4.5,
                      qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")

@@ -3,6 +3,7 @@
 #include "app/app_composition.h"
 #include "app/startup/cross_client_app_state.h"
 #include "core/models/display_prefs.h"
+#include "ui/l10n/language_controller.h"
 #include "ui/theme/theme_controller.h"
 
 #include <QDebug>
@@ -169,17 +170,28 @@ void ScreenPictures::take(const QString &name)
     const QList<std::pair<FontSizeLevel, QString>> fonts{{FontSizeLevel::standard, QStringLiteral("standard")},
                                                          {FontSizeLevel::large, QStringLiteral("largest")}};
     const QStringList themes{QStringLiteral("lightWhite"), QStringLiteral("darkBlack")};
-    for (const auto &[level, font] : fonts) {
-        m_composition.displayPrefs()->setFontSize(level);
-        for (const QString &theme : themes) {
-            m_composition.theme()->setThemeByName(theme);
-            QVERIFY(settled(m_window, m_composition));
-            letAnimationsEnd(m_window);
-            const QString file =
-                QDir(m_dir).filePath(QStringLiteral("%1_%2_%3_%4.png").arg(m_prefix, name, theme, font));
-            QVERIFY2(m_window->grabWindow().save(file), qPrintable(file));
+    // With SCREENSHOT_ENGLISH set, each picture is taken in English as well: the texts
+    // the screens build must not stay Chinese there.
+    LanguageController *language = m_composition.language();
+    const QString shownLanguage = language->languageName();
+    QList<std::pair<QString, QString>> languages{{shownLanguage, QString()}};
+    if (qEnvironmentVariableIsSet("SCREENSHOT_ENGLISH") && shownLanguage != QStringLiteral("english"))
+        languages.append({QStringLiteral("english"), QStringLiteral("_en")});
+    for (const auto &[languageName, suffix] : languages) {
+        language->setLanguageByName(languageName);
+        for (const auto &[level, font] : fonts) {
+            m_composition.displayPrefs()->setFontSize(level);
+            for (const QString &theme : themes) {
+                m_composition.theme()->setThemeByName(theme);
+                QVERIFY(settled(m_window, m_composition));
+                letAnimationsEnd(m_window);
+                const QString file =
+                    QDir(m_dir).filePath(QStringLiteral("%1_%2_%3_%4%5.png").arg(m_prefix, name, theme, font, suffix));
+                QVERIFY2(m_window->grabWindow().save(file), qPrintable(file));
+            }
         }
     }
+    language->setLanguageByName(shownLanguage);
     m_composition.displayPrefs()->setFontSize(FontSizeLevel::standard);
     m_composition.theme()->setThemeByName(themes.first());
     QVERIFY(settled(m_window, m_composition));

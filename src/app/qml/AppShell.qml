@@ -16,6 +16,32 @@ Rectangle {
     readonly property var rootTitles: [Tr.navTools, Tr.navPlan, Tr.navAI, Tr.navNotes, Tr.navAccounting,
                                        Tr.navSettings]
 
+    // Escape takes one step back on the shown tab, as the top screen's back control
+    // would (its close guard still asks). An open dialog, sheet or list takes Escape
+    // first: Qt Quick blocks window shortcuts while a modal popup or one that closes on
+    // Escape is open, and the popup closes itself.
+    function goBack() {
+        const loader = tabPages.itemAt(tabs.currentIndex);
+        const stack = loader ? loader.item : null;
+        if (!stack || stack.busy)
+            return false;
+        const page = stack.currentItem;
+        if (page && typeof page.escapeHandler === "function") {
+            page.escapeHandler();
+            return true;
+        }
+        if (!page || page.backOnEscape !== true || typeof page.goBack !== "function")
+            return false;
+        page.goBack();
+        return true;
+    }
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        context: Qt.WindowShortcut
+        onActivated: shell.goBack()
+    }
+
     // The tab roots whose screens are not offered yet.
     Component {
         id: placeholderRoot
@@ -45,6 +71,7 @@ Rectangle {
             onCurrentIndexChanged: SnackBar.clear()
 
             Repeater {
+                id: tabPages
                 model: 6
                 delegate: Loader {
                     id: tabLoader

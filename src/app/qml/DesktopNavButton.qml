@@ -9,6 +9,13 @@ Item {
     property string label
     property bool selected: false
     readonly property bool hovered: mouse.containsMouse
+    // The entry's background as it shows over the sidebar, and what reads on it: the
+    // faded label of an inactive entry still reaches 4.5:1, and so does the primary of
+    // the selected one on its tint.
+    readonly property color fill: root.selected ? Qt.tint(Theme.surface, Qt.alpha(Theme.primary, 0.13))
+                                  : root.hovered ? Qt.tint(Theme.surface, Qt.alpha(Theme.text, 0.06)) : Theme.surface
+    readonly property color foreground: root.selected ? Theme.readableOn(Theme.primary, root.fill)
+                                        : Theme.fadedText(root.hovered ? 0.8 : 0.66, root.fill)
     signal tapped
 
     implicitHeight: 46 + 6
@@ -19,8 +26,7 @@ Item {
         anchors.topMargin: 3
         anchors.bottomMargin: 3
         radius: 12
-        color: root.selected ? Qt.alpha(Theme.primary, 0.13)
-                             : root.hovered ? Qt.alpha(Theme.text, 0.06) : "transparent"
+        color: root.fill
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
         Row {
@@ -34,10 +40,11 @@ Item {
                 text: root.icon
                 font.family: "Material Icons"
                 font.pixelSize: root.selected ? 23 : 22
-                color: root.selected ? Theme.primary : Qt.alpha(Theme.text, root.hovered ? 0.72 : 0.52)
+                color: root.foreground
                 Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
             }
             Text {
+                objectName: "navLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 12 - 23
                 text: root.label
@@ -46,7 +53,7 @@ Item {
                 maximumLineCount: 1
                 font.pixelSize: 14 * AppContext.textScale
                 font.weight: root.selected ? Font.Bold : Font.Medium
-                color: root.selected ? Theme.primary : Qt.alpha(Theme.text, root.hovered ? 0.72 : 0.52)
+                color: root.foreground
                 Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
             }
         }

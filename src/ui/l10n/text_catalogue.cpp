@@ -60,6 +60,21 @@ void TextCatalogue::setInstance(TextCatalogue *catalogue)
     processInstance() = catalogue;
 }
 
+AppLocalizations TextCatalogue::current()
+{
+    if (auto *catalogue = instance())
+        return catalogue->catalogue();
+    static const AppLocalizations fallback = [] {
+        try {
+            return AppLocalizations::load(AppLanguage::simplifiedChinese);
+        } catch (const TextCatalogueError &error) {
+            qDebug().noquote() << "[TextCatalogue.current] Failed:" << error.message();
+            return AppLocalizations();
+        }
+    }();
+    return fallback;
+}
+
 TextCatalogue *TextCatalogue::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
 {
     TextCatalogue *catalogue = instance();

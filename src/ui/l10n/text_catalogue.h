@@ -103,6 +103,9 @@ public:
     // The process-wide catalogue that QML's `Tr` answers; set by the start-up code.
     static TextCatalogue *instance();
     static void setInstance(TextCatalogue *catalogue);
+    // The texts of the process-wide catalogue; without one (a view model tested on its
+    // own) the default language's built-in texts, or none when those cannot be read.
+    static AppLocalizations current();
     static TextCatalogue *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
 signals:

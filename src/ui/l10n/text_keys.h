@@ -709,7 +709,43 @@
     X(scheduledAccountingPendingTitle, "scheduledAccountingPendingTitle") \
     X(scheduledAccountingConfirmAll, "scheduledAccountingConfirmAll") \
     X(scheduledAccountingPendingEmpty, "scheduledAccountingPendingEmpty") \
-    X(scheduledAccountingSavedWithoutNotices, "scheduledAccountingSavedWithoutNotices")
+    X(scheduledAccountingSavedWithoutNotices, "scheduledAccountingSavedWithoutNotices") \
+    X(recycleBinDeletionLine, "recycleBinDeletionLine") \
+    X(recycleBinDaysLeft, "recycleBinDaysLeft") \
+    X(recycleBinOneDayLeft, "recycleBinOneDayLeft") \
+    X(recycleBinAutoPurge, "recycleBinAutoPurge") \
+    X(accountingComparison, "accountingComparison") \
+    X(accountingLastWeek, "accountingLastWeek") \
+    X(accountingRangeOverYear, "accountingRangeOverYear") \
+    X(atrStopSummary, "atr_stopSummary") \
+    X(noteJustNow, "noteJustNow") \
+    X(noteMinutesAgo, "noteMinutesAgo") \
+    X(noteHoursAgo, "noteHoursAgo") \
+    X(noteDaysAgo, "noteDaysAgo") \
+    X(noteMonthsAgo, "noteMonthsAgo") \
+    X(noteYearsAgo, "noteYearsAgo") \
+    X(settingsAiModels, "settingsAiModels") \
+    X(aiModelKeyHint, "aiModelKeyHint") \
+    X(aiModelKeyTitle, "aiModelKeyTitle") \
+    X(aiModelDeleteTitle, "aiModelDeleteTitle") \
+    X(aiModelDeleteConfirm, "aiModelDeleteConfirm") \
+    X(aiModelDelete, "aiModelDelete") \
+    X(aiModelAddCustom, "aiModelAddCustom") \
+    X(aiModelKeySet, "aiModelKeySet") \
+    X(aiModelKeyNeeded, "aiModelKeyNeeded") \
+    X(aiModelInUse, "aiModelInUse") \
+    X(aiModelSwitchTo, "aiModelSwitchTo") \
+    X(aiModelIdentifier, "aiModelIdentifier") \
+    X(aiModelDisplayName, "aiModelDisplayName") \
+    X(aiModelModelId, "aiModelModelId") \
+    X(aiModelExample, "aiModelExample") \
+    X(aiModelAdd, "aiModelAdd") \
+    X(aiModelIdentifierError, "aiModelIdentifierError") \
+    X(aiModelBaseUrlError, "aiModelBaseUrlError") \
+    X(aiModelKeySaveFailed, "aiModelKeySaveFailed") \
+    X(aiModelSwitchFailed, "aiModelSwitchFailed") \
+    X(aiModelAddFailed, "aiModelAddFailed") \
+    X(aiModelDeleteFailed, "aiModelDeleteFailed")
 
 // X(accessor, "key", fallback): keys read with a fixed fallback wherever they are read.
 #define TARNU_FALLBACK_TEXT_KEYS(X) \

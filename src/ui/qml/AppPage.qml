@@ -26,6 +26,20 @@ Page {
     // Whether the back arrow shows, and what it does instead of close() when set.
     property bool showBackButton: page.canGoBack
     property var backHandler: null
+    // Whether Escape does what the back control does (the shell asks); a back control
+    // that does something else than going back (opening a drawer) turns it off.
+    property bool backOnEscape: page.showBackButton
+    // What Escape does instead, when the screen has a step of its own to undo first (a
+    // running exchange stops before the screen goes).
+    property var escapeHandler: null
+
+    // What the back control does: the screen's own handler, else close().
+    function goBack() {
+        if (page.backHandler)
+            page.backHandler();
+        else
+            page.close();
+    }
 
     // Pops this screen when it is the top of its stack (after its close guard agrees).
     function close(value) {
@@ -54,11 +68,6 @@ Page {
         title: page.title
         color: page.appBarColor
         showBack: page.showBackButton
-        onBackClicked: {
-            if (page.backHandler)
-                page.backHandler();
-            else
-                page.close();
-        }
+        onBackClicked: page.goBack()
     }
 }

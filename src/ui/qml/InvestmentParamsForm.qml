@@ -14,6 +14,9 @@ SoftCard {
     property var initialParams
     readonly property alias model: formState
     signal changed(var params)
+    // Enter (or the keypad's) in the last field: the screen calculates, if it has a
+    // Calculate button. In the other fields Enter moves to the next one.
+    signal submitted
 
     function getParams() { return formState.getParams(); }
     function validate() { return formState.validate(); }
@@ -65,6 +68,16 @@ SoftCard {
         }
     ]
 
+    function fieldReturned(index) {
+        if (index + 1 < form.fields.length) {
+            const next = fieldRepeater.itemAt(index + 1);
+            if (next)
+                next.input.forceActiveFocus(Qt.TabFocusReason);
+        } else {
+            form.submitted();
+        }
+    }
+
     Column {
         id: column
         width: parent.width
@@ -79,10 +92,12 @@ SoftCard {
         }
 
         Repeater {
+            id: fieldRepeater
             model: form.fields.length
             delegate: Column {
                 id: entry
                 required property int index
+                readonly property alias input: input
                 readonly property var info: form.fields[index]
                 readonly property bool hasSwitch: info.switchKind >= 0
                 // Filling the field at creation is no edit: nothing is reported.
@@ -127,6 +142,8 @@ SoftCard {
                             selectedTextColor: Theme.text
                             selectByMouse: true
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
+                            Keys.onReturnPressed: form.fieldReturned(entry.index)
+                            Keys.onEnterPressed: form.fieldReturned(entry.index)
                             Component.onCompleted: {
                                 text = formState.text(entry.info.field);
                                 entry.filling = false;

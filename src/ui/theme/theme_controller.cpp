@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarnu {
 
 namespace {
@@ -127,6 +130,27 @@ ThemeController *ThemeController::create(QQmlEngine *qmlEngine, QJSEngine *)
 QColor ThemeController::readableOn(const QColor &color, const QColor &background) const
 {
     return tarnu::readableOn(color, background.isValid() ? background : m_shown.surface);
+}
+
+QColor ThemeController::fadedText(qreal alpha, const QColor &background) const
+{
+    const QColor under = (background.isValid() ? background : m_shown.surface).toRgb();
+    const QColor text = m_shown.text.toRgb();
+    const double a = std::clamp(std::isfinite(alpha) ? double(alpha) : 1.0, 0.0, 1.0);
+    const auto mix = [a](float over, float below) { return over * a + below * (1 - a); };
+    const QColor shown = QColor::fromRgbF(mix(text.redF(), under.redF()), mix(text.greenF(), under.greenF()),
+                                          mix(text.blueF(), under.blueF()));
+    return tarnu::readableOn(shown, under);
+}
+
+QColor ThemeController::textOn(const QColor &fill) const
+{
+    const QColor white(Qt::white);
+    const QColor nearBlack(0x1A, 0x1A, 0x1A);
+    const double onWhite = contrastRatio(white, fill);
+    if (onWhite >= 4.5)
+        return white;
+    return contrastRatio(nearBlack, fill) > onWhite ? nearBlack : white;
 }
 
 } // namespace tarnu

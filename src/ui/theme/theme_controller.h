@@ -42,6 +42,9 @@ class ThemeController : public QObject
     // The accent as text on the surface: the pale accents are darkened (or, on dark
     // themes, lightened) until they read at 4.5:1.
     Q_PROPERTY(QColor accentText READ accentText NOTIFY colorsChanged)
+    // The primary as text on the surface, made readable the same way (the pale blue
+    // and purple primaries read at 2.4:1 on white).
+    Q_PROPERTY(QColor primaryText READ primaryText NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadowDark READ shadowDark NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadowLight READ shadowLight NOTIFY colorsChanged)
     Q_PROPERTY(QColor insetOverlay READ insetOverlay NOTIFY colorsChanged)
@@ -78,6 +81,15 @@ public:
     // A tint as text or a small icon on `background` (the surface unless given): made
     // darker on light themes (lighter on dark ones) until it reads at 4.5:1.
     Q_INVOKABLE QColor readableOn(const QColor &color, const QColor &background = QColor()) const;
+    // The text colour faded to `alpha` over `background` (the surface unless given), as
+    // it shows there, then made readable at 4.5:1 like readableOn: secondary labels
+    // stay quieter than the main text without dropping below what reads. A binding
+    // follows a change of theme only through the properties it reads: pass the
+    // background (a theme colour or a card's fill) rather than leaving it out.
+    Q_INVOKABLE QColor fadedText(qreal alpha, const QColor &background = QColor()) const;
+    // The label colour for a box filled with `fill`: white where white reads at 4.5:1,
+    // else whichever of white and near-black reads better.
+    Q_INVOKABLE QColor textOn(const QColor &fill) const;
 
     QColor background() const { return m_shown.background; }
     QColor surface() const { return m_shown.surface; }
@@ -87,6 +99,7 @@ public:
     QColor text() const { return m_shown.text; }
     QColor accent() const { return m_shown.accent; }
     QColor accentText() const { return tarnu::readableOn(m_shown.accent, m_shown.surface); }
+    QColor primaryText() const { return tarnu::readableOn(m_shown.primary, m_shown.surface); }
     QColor shadowDark() const { return m_shown.shadowDark; }
     QColor shadowLight() const { return m_shown.shadowLight; }
     QColor insetOverlay() const { return m_shown.insetOverlay; }

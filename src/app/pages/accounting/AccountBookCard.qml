@@ -83,6 +83,8 @@ SoftCard {
                     x: more.width - width
                     padding: 6
                     modal: false
+                    // With the focus, Escape reaches it and closes it.
+                    focus: true
                     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                     background: Item {
                         DropShadow {

@@ -102,7 +102,9 @@ AppPage {
                                     text: chip.modelData.text
                                     size: 16
                                     font.weight: chip.selected ? Font.Bold : Font.Normal
-                                    color: chip.selected ? Theme.text : Qt.alpha(Theme.text, 0.45)
+                                    objectName: "statsHeaderLabel"
+                                    // The others quieter, still readable on the header.
+                                    color: chip.selected ? Theme.text : Theme.fadedText(0.45, Theme.surface)
                                 }
                                 Rectangle {
                                     visible: chip.selected
@@ -182,15 +184,15 @@ AppPage {
                         }
                     }
                     Item { Layout.fillWidth: true }
+                    // The model names the kinds only: a model built from the texts would
+                    // be rebuilt on a change of language, and chips a layout drops while
+                    // its tab is hidden crash it when the tab shows again (Qt 6.4).
                     Repeater {
-                        model: [
-                            {kind: "expense", text: Tr.accountingExpense},
-                            {kind: "income", text: Tr.accountingIncome}
-                        ]
+                        model: ["expense", "income"]
                         delegate: Rectangle {
                             id: kindChip
-                            required property var modelData
-                            readonly property bool selected: stats.kind === modelData.kind
+                            required property string modelData
+                            readonly property bool selected: stats.kind === modelData
                             implicitWidth: kindText.implicitWidth + 28
                             implicitHeight: 32
                             radius: 16
@@ -198,14 +200,16 @@ AppPage {
                             AppText {
                                 id: kindText
                                 anchors.centerIn: parent
-                                text: kindChip.modelData.text
+                                text: kindChip.modelData === "expense" ? Tr.accountingExpense : Tr.accountingIncome
                                 size: 14
-                                color: kindChip.selected ? Theme.data.onPrimary : Qt.alpha(Theme.text, 0.45)
+                                objectName: "statsHeaderLabel"
+                                color: kindChip.selected ? Theme.textOn(Theme.primary)
+                                                         : Theme.fadedText(0.45, Theme.surface)
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: stats.kind = kindChip.modelData.kind
+                                onClicked: stats.kind = kindChip.modelData
                             }
                         }
                     }

@@ -175,9 +175,9 @@ AppDialog {
                 AppText {
                     // Keeps its line while the range is valid, so nothing moves.
                     Layout.alignment: Qt.AlignHCenter
-                    text: picker.validRange ? " " : "时间跨度不能超过一年"
+                    text: picker.validRange ? " " : Tr.accountingRangeOverYear
                     size: 12
-                    color: "#FF9800"
+                    color: Theme.readableOn("#FF9800", dialog.color)
                 }
             }
 

@@ -28,7 +28,7 @@ Item {
             spacing: 14
             Repeater {
                 model: [
-                    {color: weekReport.lastColor, text: card.stats.lastWeekLabel(Tr.accountingCompareWeek)},
+                    {color: weekReport.lastColor, text: Tr.accountingLastWeek},
                     {color: Theme.primary, text: Tr.accountingThisWeek}
                 ]
                 delegate: Row {

@@ -56,17 +56,22 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 6
+                        // A long name (English, the largest font) wraps rather than
+                        // being cut.
                         AppText {
+                            objectName: "rankName"
                             Layout.fillWidth: true
                             text: Tr.op.categoryName(row.model.name)
+                            textFormat: Text.PlainText
                             size: 13
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            wrapMode: Text.Wrap
                         }
                         AppText {
+                            objectName: "rankShare"
                             text: row.model.shareText
                             size: 11.5
-                            color: Qt.alpha(Theme.text, 0.5)
+                            // Quieter than the name, still readable on the cell's surface.
+                            color: Theme.fadedText(0.5, Theme.surface)
                         }
                         AppText {
                             Layout.preferredWidth: Math.min(implicitWidth, column.width * 0.4)

@@ -67,8 +67,12 @@ Item {
                 AppText {
                     id: comparison
                     anchors.centerIn: parent
-                    text: Tr.op.text(card.stats.compareHintKey) + " " + card.stats.comparisonArrow
-                          + NeumorphicStyles.formatNumberFull(card.stats.comparisonAmount) + "元"
+                    objectName: "comparisonText"
+                    text: Tr.op.fill(Tr.accountingComparison, {
+                        compare: Tr.op.text(card.stats.compareHintKey),
+                        arrow: card.stats.comparisonArrow,
+                        amount: NeumorphicStyles.formatNumberFull(card.stats.comparisonAmount)
+                    })
                     size: 12.5
                     color: card.toneColor
                 }

@@ -6,6 +6,7 @@
 #include "core/utils/category_icons.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/async/fire_and_forget.h"
+#include "ui/l10n/text_catalogue.h"
 #include "ui/styles/neumorphic_styles.h"
 
 #include <QDebug>
@@ -96,6 +97,26 @@ AccountingStatsModel::AccountingStatsModel(QObject *parent)
     , m_anchor(periods().today())
 {
     m_loadedAnchor = m_anchor;
+    // The month names of the year axis follow the language.
+    if (auto *catalogue = TextCatalogue::instance())
+        connect(catalogue, &TextCatalogue::changed, this, &AccountingStatsModel::figuresChanged);
+}
+
+QStringList AccountingStatsModel::labels() const
+{
+    if (m_seriesRange != StatsRangeType::year)
+        return m_series.labels;
+    const AppLanguage language = TextCatalogue::current().language();
+    QStringList labels;
+    labels.reserve(m_series.dates.size());
+    for (const QDate &date : m_series.dates)
+        labels.append(monthAxisLabel(date.month(), language));
+    return labels;
+}
+
+QString AccountingStatsModel::monthAxisLabel(int month, AppLanguage language)
+{
+    return AppLanguageX::locale(language).standaloneMonthName(month, QLocale::ShortFormat);
 }
 
 StatsPeriods AccountingStatsModel::periods() const
@@ -336,17 +357,6 @@ double AccountingStatsModel::barHeight(double value, double max, double limit)
     return std::max(4.0, limit * std::clamp(value / max, 0.0, 1.0));
 }
 
-QString AccountingStatsModel::lastWeekLabel(const QString &compareWeekText)
-{
-    QString label = compareWeekText;
-    for (const QString &prefix : {QStringLiteral("较"), QStringLiteral("較"), QStringLiteral("vs ")}) {
-        const qsizetype at = label.indexOf(prefix);
-        if (at >= 0)
-            label.remove(at, prefix.size());
-    }
-    return label;
-}
-
 QString AccountingStatsModel::weekdayAxisLabel(const QString &shortName)
 {
     return shortName.size() == 1 ? QStringLiteral("周") + shortName : shortName;
@@ -458,6 +468,7 @@ QCoro::Task<> AccountingStatsModel::runLoad()
         m_compareTotal = snapshot.compareTotal;
         m_loadedRange = request.range;
         m_loadedAnchor = request.anchor;
+        m_seriesRange = request.range;
         m_series = StatsPeriods::align(request.range, request.anchor, snapshot.current, snapshot.compare);
         // Largest first; equal sums keep the service's order.
         std::stable_sort(

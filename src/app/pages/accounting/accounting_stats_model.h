@@ -4,6 +4,8 @@
 #include "infrastructure/async/read_thread.h"
 #include "stats_periods.h"
 
+#include "ui/l10n/app_language.h"
+
 #include <QAbstractListModel>
 #include <QColor>
 #include <QDate>
@@ -140,7 +142,10 @@ public:
     QString comparisonTone() const;
     double comparisonAmount() const;
     double average() const;
-    QStringList labels() const { return m_series.labels; }
+    // The chart's x axis; a year's months are named in the catalogue's language.
+    QStringList labels() const;
+    // The short name of a month (1 to 12) in a language: "1月", "Jan".
+    static QString monthAxisLabel(int month, AppLanguage language);
     QList<double> values() const { return m_series.values; }
     QList<double> compareValues() const { return m_series.compareValues; }
     QVariantList calendarCells() const;
@@ -172,8 +177,6 @@ public:
                                                     const QColor &surface, const QColor &text);
     // A week bar's height: limit x value / max (at least 4 px) when max is above 0, else 0.
     Q_INVOKABLE static double barHeight(double value, double max, double limit);
-    // The compare-week caption without its leading "较", "較" or "vs ".
-    Q_INVOKABLE static QString lastWeekLabel(const QString &compareWeekText);
     // A one-character short weekday name gets "周" before it.
     Q_INVOKABLE static QString weekdayAxisLabel(const QString &shortName);
     // Blanks before day 1 of a Sunday-first calendar.
@@ -228,6 +231,7 @@ private:
     StatsRangeType m_loadedRange = StatsRangeType::month;
     QDate m_loadedAnchor;
     StatsAlignedSeries m_series;
+    StatsRangeType m_seriesRange = StatsRangeType::month; // the range the series was built for
 };
 
 } // namespace tarnu

@@ -14,6 +14,8 @@ AppPage {
     routePath: "/ai-chat"
     showBackButton: true
     backHandler: function () { AIChat.openDrawer(); }
+    // The arrow opens the drawer: no step back to take.
+    backOnEscape: false
     // Drives the pulsing stop button and the typing dots while an answer runs.
     property real pulse: 0
     readonly property alias drawer: drawer

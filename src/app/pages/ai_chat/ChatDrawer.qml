@@ -21,6 +21,8 @@ Popup {
     padding: 0
     modal: true
     dim: false
+    // With the focus, Escape reaches it and closes it.
+    focus: true
     background: Rectangle { color: Theme.surface }
     // A short slide with a fade: drawn above the window, a full slide would pass over
     // the sidebar.
@@ -151,7 +153,7 @@ Popup {
         }
         DrawerItem {
             icon: "psychology"
-            label: "AI 模型"
+            label: Tr.settingsAiModels
             onClicked: drawer.modelSettingsClicked()
         }
         AppText {

@@ -166,9 +166,11 @@ CalculatorFrame {
                     y: 12
                     width: parent.width - 24
                     horizontalAlignment: Text.AlignHCenter
-                    text: (atr.isLong ? Tr.atrLong : Tr.atrShort) + Tr.atrStopLoss + "："
-                          + CalcFormat.fixed(page.shownEntry, 2) + Tr.frUnitYuan + " → "
-                          + CalcFormat.fixed(page.results.stopPrice, 2) + Tr.frUnitYuan
+                    text: Tr.op.fill(Tr.atrStopSummary, {
+                        side: atr.isLong ? Tr.atrLong : Tr.atrShort,
+                        entry: CalcFormat.fixed(page.shownEntry, 2),
+                        stop: CalcFormat.fixed(page.results.stopPrice, 2)
+                    })
                     size: 14.5
                     wrapMode: Text.Wrap
                 }

@@ -66,6 +66,8 @@ Column {
             selectByMouse: true
             font.pixelSize: Math.round(16 * DisplayPrefsScope.textScale)
             inputMethodHints: Qt.ImhFormattedNumbersOnly
+            // The calculator page finds its fields by this mark (Enter moves along them).
+            readonly property bool calculatorInput: true
             onTextEdited: field.edited(text)
             onActiveFocusChanged: if (activeFocus) field.focused()
         }

@@ -25,6 +25,42 @@ AppPage {
 
     appBarColor: Theme.background
 
+    // The fields of the input card that take typing, top to bottom.
+    function inputFields() {
+        const found = [];
+        const walk = item => {
+            // A list property, not a JavaScript array: no for-of over it in Qt 6.4.
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i];
+                if (child.calculatorInput === true) {
+                    if (child.visible && child.enabled)
+                        found.push(child);
+                } else {
+                    walk(child);
+                }
+            }
+        };
+        walk(inputColumn);
+        return found;
+    }
+
+    // Enter (or the keypad's) in a field: the next field takes the focus; in the last
+    // one the calculator calculates, as the Calculate button would.
+    function fieldReturned(event) {
+        const fields = frame.inputFields();
+        const at = fields.indexOf(frame.Window.activeFocusItem);
+        if (at < 0) {
+            event.accepted = false;
+            return;
+        }
+        if (at + 1 < fields.length)
+            fields[at + 1].forceActiveFocus(Qt.TabFocusReason);
+        else if (buttons.calculateEnabled && frame.model)
+            frame.model.calculate();
+    }
+    Keys.onReturnPressed: event => frame.fieldReturned(event)
+    Keys.onEnterPressed: event => frame.fieldReturned(event)
+
     Connections {
         target: frame.model
         function onRefused(key, text) {

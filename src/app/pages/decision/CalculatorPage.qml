@@ -67,6 +67,7 @@ AppPage {
             objectName: "paramsForm"
             width: parent.width
             title: Tr.formTitleInvestment
+            onSubmitted: page.calculate()
         }
 
         Row {

@@ -8,7 +8,8 @@ import Tarnu.Ui
 //   tinted     body text in a neutral box (formulas, examples)
 //   accent     a box tinted with `color`, the text in `textColor`; `headingKey` adds a
 //              heading above it, with a dot when `dot` is set
-//   pair       two boxes of equal width, `left` and `right`, each {key, fill, textColor}
+//   pair       two boxes of equal width, `left` and `right`, each {key, fill} with an optional
+//              `textColor` (else what reads on the fill)
 SoftCard {
     id: card
 
@@ -149,15 +150,20 @@ SoftCard {
                                 width: (block.width - 12) / 2
                                 height: Math.max(leftHeight.implicitHeight, rightHeight.implicitHeight) + 24
                                 radius: 12
+                                objectName: "pairBox"
                                 color: box.modelData.fill
                                 AppText {
+                                    objectName: "pairText"
                                     x: 12
                                     y: 12
                                     width: parent.width - 24
                                     text: Tr.op.text(box.modelData.key)
                                     size: 13.5
                                     lineHeightFactor: 1.5
-                                    color: box.modelData.textColor
+                                    // White on a light fill (orange) reads at 2.2:1: without a
+                                    // colour of its own the label takes what reads on the fill.
+                                    color: box.modelData.textColor ? box.modelData.textColor
+                                                                   : Theme.textOn(box.modelData.fill)
                                     wrapMode: Text.Wrap
                                 }
                             }

@@ -20,8 +20,7 @@ CalculatorFrame {
         {kind: "tinted", key: "fr_formula2"},
         {kind: "tinted", key: "fr_formula3"},
         {kind: "tinted", key: "fr_example"},
-        {kind: "pair", left: {key: "fr_pros", fill: "#69F0AE", textColor: "#1A1A1A"},
-         right: {key: "fr_cons", fill: "#FF9800", textColor: "#FFFFFF"}}
+        {kind: "pair", left: {key: "fr_pros", fill: "#69F0AE"}, right: {key: "fr_cons", fill: "#FF9800"}}
     ]
 
     RegularExpressionValidator {

@@ -12,10 +12,6 @@ AppPage {
     routePath: "/settings/data-migration"
     focus: true
 
-    Keys.onEscapePressed: event => {
-        event.accepted = true;
-        page.close();
-    }
     StackView.onActivated: deviceCard.forceActiveFocus()
 
     AppScrollView {

@@ -12,10 +12,6 @@ AppPage {
     routePath: "/settings/data-migration/role"
     focus: true
 
-    Keys.onEscapePressed: event => {
-        event.accepted = true;
-        page.close();
-    }
     StackView.onActivated: sendCard.forceActiveFocus()
 
     function openScan() {

@@ -18,10 +18,6 @@ AppPage {
     routePath: "/settings/data-migration/host"
     focus: true
 
-    Keys.onEscapePressed: event => {
-        event.accepted = true;
-        page.close();
-    }
     StackView.onActivated: page.forceActiveFocus()
 
     MigrationHostPageModel {

@@ -19,8 +19,7 @@ AppPage {
     focus: true
 
     // Esc stops a running transfer first, then goes back.
-    Keys.onEscapePressed: event => {
-        event.accepted = true;
+    escapeHandler: function () {
         if (scan.busy)
             scan.cancel();
         else

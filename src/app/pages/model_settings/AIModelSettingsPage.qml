@@ -9,7 +9,7 @@ import Tarnu.App
 AppPage {
     id: page
 
-    title: "AI 模型"
+    title: Tr.settingsAiModels
     routePath: "/settings/ai-models"
 
     property alias settingsModel: models
@@ -58,8 +58,9 @@ AppPage {
         });
     }
     function deleteModel(configId, name) {
-        Dialogs.confirm(page, {title: "删除 " + name, message: "确定要删除此模型配置吗？", confirmText: "删除",
-                               cancelText: "取消", destructive: true}).then(ok => {
+        Dialogs.confirm(page, {title: Tr.op.fill(Tr.aiModelDeleteTitle, {name: name}),
+                               message: Tr.aiModelDeleteConfirm, confirmText: Tr.aiModelDelete,
+                               cancelText: Tr.cancel, destructive: true}).then(ok => {
             if (ok)
                 models.deleteCustom(configId);
         });
@@ -130,9 +131,9 @@ AppPage {
                         }
                         AppText {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "添加自定义模型"
+                            text: Tr.aiModelAddCustom
                             size: 14.5
-                            color: Qt.alpha(Theme.text, 0.55)
+                            color: Theme.fadedText(0.55, addCard.fillColor)
                         }
                     }
                     MouseArea {

@@ -34,7 +34,7 @@ AppDialog {
         spacing: 0
         AppText {
             Layout.fillWidth: true
-            text: "添加自定义模型"
+            text: Tr.aiModelAddCustom
             size: 18
             font.weight: Font.Bold
         }
@@ -52,12 +52,12 @@ AppDialog {
                 width: scroller.width
                 spacing: 4
 
-                AppText { text: "唯一标识"; size: 12.5; color: Qt.alpha(Theme.text, 0.65) }
+                AppText { text: Tr.aiModelIdentifier; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: idField
                     Layout.fillWidth: true
                     implicitHeight: 40
-                    placeholderText: "例如: my_custom_model"
+                    placeholderText: Tr.op.fill(Tr.aiModelExample, {example: "my_custom_model"})
                     hasError: dialog.errors.identifier.length > 0
                     onTextEdited: dialog.errors = {identifier: "", baseUrl: dialog.errors.baseUrl}
                 }
@@ -69,20 +69,21 @@ AppDialog {
                     color: idField.errorColor
                     wrapMode: Text.Wrap
                 }
-                AppText { Layout.topMargin: 6; text: "显示名称"; size: 12.5; color: Qt.alpha(Theme.text, 0.65) }
+                AppText { Layout.topMargin: 6; text: Tr.aiModelDisplayName; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: nameField
                     Layout.fillWidth: true
                     implicitHeight: 40
-                    placeholderText: "例如: My Model"
+                    placeholderText: Tr.op.fill(Tr.aiModelExample, {example: "My Model"})
                 }
-                AppText { Layout.topMargin: 6; text: "API Base URL"; size: 12.5; color: Qt.alpha(Theme.text, 0.65) }
+                AppText { Layout.topMargin: 6; text: "API Base URL"; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: urlField
                     Layout.fillWidth: true
                     implicitHeight: 40
                     text: dialog.settingsModel ? dialog.settingsModel.defaultBaseUrl : ""
-                    placeholderText: "例如: " + (dialog.settingsModel ? dialog.settingsModel.defaultBaseUrl : "")
+                    placeholderText: Tr.op.fill(Tr.aiModelExample,
+                                                {example: dialog.settingsModel ? dialog.settingsModel.defaultBaseUrl : ""})
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
                     hasError: dialog.errors.baseUrl.length > 0
                     onTextEdited: dialog.errors = {identifier: dialog.errors.identifier, baseUrl: ""}
@@ -95,14 +96,14 @@ AppDialog {
                     color: urlField.errorColor
                     wrapMode: Text.Wrap
                 }
-                AppText { Layout.topMargin: 6; text: "模型 ID"; size: 12.5; color: Qt.alpha(Theme.text, 0.65) }
+                AppText { Layout.topMargin: 6; text: Tr.aiModelModelId; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: modelField
                     Layout.fillWidth: true
                     implicitHeight: 40
-                    placeholderText: "例如: gpt-4o"
+                    placeholderText: Tr.op.fill(Tr.aiModelExample, {example: "gpt-4o"})
                 }
-                AppText { Layout.topMargin: 6; text: "API Key"; size: 12.5; color: Qt.alpha(Theme.text, 0.65) }
+                AppText { Layout.topMargin: 6; text: "API Key"; size: 12.5; color: Theme.fadedText(0.65, dialog.color) }
                 AppTextField {
                     id: keyField
                     Layout.fillWidth: true
@@ -119,12 +120,12 @@ AppDialog {
             spacing: 8
             AppButton {
                 kind: "text"
-                text: "取消"
+                text: Tr.cancel
                 onClicked: dialog.close()
             }
             AppButton {
                 kind: "filled"
-                text: "添加"
+                text: Tr.aiModelAdd
                 onClicked: dialog.add()
             }
         }

@@ -61,7 +61,7 @@ SoftCard {
                 AppText {
                     id: badge
                     anchors.centerIn: parent
-                    text: card.keySet ? "已配置" : "需配置 Key"
+                    text: card.keySet ? Tr.aiModelKeySet : Tr.aiModelKeyNeeded
                     size: 12
                     color: Theme.readableOn(parent.badgeColor, Qt.tint(Theme.surface, parent.color))
                 }
@@ -76,7 +76,7 @@ SoftCard {
                 // The model in use reads as a state, not as a greyed-out button.
                 kind: card.current ? "tonal" : "outlined"
                 implicitHeight: 36
-                text: card.current ? "当前使用" : "切换至此模型"
+                text: card.current ? Tr.aiModelInUse : Tr.aiModelSwitchTo
                 enabled: !card.current
                 opacity: 1
                 onClicked: card.switchClicked()
@@ -93,7 +93,7 @@ SoftCard {
                 name: "delete_outline"
                 color: "#E5484D"
                 diameter: 36
-                toolTip: "删除"
+                toolTip: Tr.aiModelDelete
                 onClicked: card.deleteClicked()
             }
         }

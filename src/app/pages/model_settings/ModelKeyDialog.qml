@@ -36,7 +36,7 @@ AppDialog {
             objectName: "keyField"
             Layout.fillWidth: true
             Layout.topMargin: 18
-            placeholderText: "请输入 API Key"
+            placeholderText: Tr.aiModelKeyHint
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             onAccepted: dialog.answer(field.text.trim())
@@ -47,12 +47,12 @@ AppDialog {
             spacing: 8
             AppButton {
                 kind: "text"
-                text: "取消"
+                text: Tr.cancel
                 onClicked: dialog.answer(null)
             }
             AppButton {
                 kind: "filled"
-                text: "确定"
+                text: Tr.confirm
                 onClicked: dialog.answer(field.text.trim())
             }
         }

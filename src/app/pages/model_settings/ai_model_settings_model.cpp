@@ -7,6 +7,7 @@
 #include "core/error_reporting.h"
 #include "core/logging.h"
 #include "infrastructure/async/fire_and_forget.h"
+#include "ui/l10n/text_catalogue.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -113,8 +114,39 @@ void AIModelSettingsModel::report(const QString &message)
 QString AIModelSettingsModel::keyDialogTitle(const QString &id) const
 {
     const int row = rowOf(id);
-    return QStringLiteral("配置 ") + (row >= 0 ? m_configs.at(row).displayName : QString()) +
-           QStringLiteral(" API Key");
+    return AppLocalizations::fillPlaceholders(
+        TextCatalogue::current().aiModelKeyTitle(),
+        {{QStringLiteral("{name}"), row >= 0 ? m_configs.at(row).displayName : QString()}});
+}
+
+QString AIModelSettingsModel::identifierError()
+{
+    return TextCatalogue::current().aiModelIdentifierError();
+}
+
+QString AIModelSettingsModel::baseUrlError()
+{
+    return TextCatalogue::current().aiModelBaseUrlError();
+}
+
+QString AIModelSettingsModel::keySaveFailed()
+{
+    return TextCatalogue::current().aiModelKeySaveFailed();
+}
+
+QString AIModelSettingsModel::switchFailed()
+{
+    return TextCatalogue::current().aiModelSwitchFailed();
+}
+
+QString AIModelSettingsModel::addFailed()
+{
+    return TextCatalogue::current().aiModelAddFailed();
+}
+
+QString AIModelSettingsModel::deleteFailed()
+{
+    return TextCatalogue::current().aiModelDeleteFailed();
 }
 
 bool AIModelSettingsModel::needsKey(const QString &id) const
@@ -152,7 +184,7 @@ bool AIModelSettingsModel::storeKey(const QString &id, const QString &apiKey, bo
         if (!failure.isEmpty()) {
             // The key itself is never logged.
             qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 保存 API Key 失败: ") + failure;
-            model->report(keySaveFailed);
+            model->report(keySaveFailed());
             co_return;
         }
         model->load();
@@ -181,7 +213,7 @@ void AIModelSettingsModel::switchTo(const QString &id)
             co_return;
         if (!failure.isEmpty()) {
             qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 切换模型失败: ") + failure;
-            model->report(switchFailed);
+            model->report(switchFailed());
         }
         model->load();
     };
@@ -198,7 +230,7 @@ void AIModelSettingsModel::deleteCustom(const QString &id)
         AISetup::instance()->reloadConfigs();
     } catch (const std::exception &error) {
         qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 删除模型失败: ") + errorText(error);
-        report(deleteFailed);
+        report(deleteFailed());
         return;
     }
     load();
@@ -217,8 +249,9 @@ QVariantMap AIModelSettingsModel::checkCustom(const QString &identifier, const Q
     const QString url = baseUrl.trimmed();
     const bool complete = !id.isEmpty() && !name.trimmed().isEmpty() && !url.isEmpty() && !modelId.trimmed().isEmpty();
     // A blank field is not called out: the dialog just stays open.
-    const QString idProblem = !id.isEmpty() && !isValidIdentifier(id) ? identifierError : QString();
-    const QString urlProblem = !url.isEmpty() && !checkModelBaseUrl(url, nullptr).isEmpty() ? baseUrlError : QString();
+    const QString idProblem = !id.isEmpty() && !isValidIdentifier(id) ? identifierError() : QString();
+    const QString urlProblem =
+        !url.isEmpty() && !checkModelBaseUrl(url, nullptr).isEmpty() ? baseUrlError() : QString();
     return {
         {QStringLiteral("identifier"), idProblem},
         {QStringLiteral("baseUrl"), urlProblem},
@@ -260,7 +293,7 @@ bool AIModelSettingsModel::addCustom(const QString &identifier, const QString &n
         setup->reloadConfigs();
     } catch (const std::exception &error) {
         qCWarning(lcApp).noquote() << QStringLiteral("[AIModelSettings] 添加模型失败: ") + errorText(error);
-        report(addFailed);
+        report(addFailed());
         return false;
     }
     load();

@@ -35,12 +35,13 @@ public:
     Q_ENUM(Role)
 
     static inline const QString defaultEndpoint = QStringLiteral("https://api.openai.com/v1");
-    static inline const QString identifierError = QStringLiteral("标识只能由字母、数字、_ . - 组成，最多 64 个字符");
-    static inline const QString baseUrlError = QStringLiteral("地址须以 https:// 开头（本机地址可用 http://）");
-    static inline const QString keySaveFailed = QStringLiteral("API Key 保存失败，请稍后重试");
-    static inline const QString switchFailed = QStringLiteral("切换模型失败，请稍后重试");
-    static inline const QString addFailed = QStringLiteral("添加模型失败，请稍后重试");
-    static inline const QString deleteFailed = QStringLiteral("删除模型失败，请稍后重试");
+    // The refusals and failures the screen shows, in the catalogue's language.
+    static QString identifierError();
+    static QString baseUrlError();
+    static QString keySaveFailed();
+    static QString switchFailed();
+    static QString addFailed();
+    static QString deleteFailed();
 
     // Loads at once.
     explicit AIModelSettingsModel(QObject *parent = nullptr);

@@ -97,7 +97,7 @@ QVariant NoteSearchListModel::data(const QModelIndex &index, int role) const
     case MatchedTitleRole:
         return result.matchedTitle;
     case TimeTextRole:
-        return NotesPageModel::relativeTime(result.note.updatedAt, m_now, m_english);
+        return NotesPageModel::relativeTime(result.note.updatedAt, m_now, m_texts);
     default:
         return {};
     }
@@ -112,13 +112,13 @@ QHash<int, QByteArray> NoteSearchListModel::roleNames() const
             {TimeTextRole, "timeText"}};
 }
 
-void NoteSearchListModel::setResults(QList<NoteSearchResult> results, qint64 now, bool english)
+void NoteSearchListModel::setResults(QList<NoteSearchResult> results, qint64 now, AppLocalizations texts)
 {
     const bool countChanges = results.size() != m_results.size();
     beginResetModel();
     QList<NoteSearchResult> previous = std::exchange(m_results, std::move(results));
     m_now = now;
-    m_english = english;
+    m_texts = std::move(texts);
     endResetModel();
     if (countChanges)
         emit countChanged();
@@ -231,10 +231,9 @@ QString NotesPageModel::text(const char *key) const
     return name;
 }
 
-bool NotesPageModel::english() const
+AppLocalizations NotesPageModel::texts()
 {
-    auto *catalogue = TextCatalogue::instance();
-    return catalogue && catalogue->catalogue().language() == AppLanguage::english;
+    return TextCatalogue::current();
 }
 
 QVariant NotesPageModel::currentGroupIdValue() const
@@ -255,29 +254,32 @@ void NotesPageModel::setSearchFunction(SearchFunction search)
     m_search = std::move(search);
 }
 
-QString NotesPageModel::relativeTime(qint64 time, qint64 now, bool english)
+QString NotesPageModel::relativeTime(qint64 time, qint64 now, const AppLocalizations &texts)
 {
     // Integer division cuts toward zero: a time in the future is "just now".
     const qint64 elapsed = now - time;
     const qint64 minutes = elapsed / 60000;
     const qint64 hours = elapsed / 3600000;
     const qint64 days = elapsed / 86400000;
+    const auto ago = [&texts](const QString &key, qint64 count) {
+        return AppLocalizations::fillPlaceholders(texts.s(key), {{QStringLiteral("{count}"), QString::number(count)}});
+    };
     if (minutes < 1)
-        return english ? QStringLiteral("just now") : QStringLiteral("刚刚");
+        return texts.noteJustNow();
     if (minutes < 60)
-        return QString::number(minutes) + (english ? QStringLiteral(" min ago") : QStringLiteral(" 分钟前"));
+        return ago(QStringLiteral("noteMinutesAgo"), minutes);
     if (hours < 24)
-        return QString::number(hours) + (english ? QStringLiteral(" h ago") : QStringLiteral(" 小时前"));
+        return ago(QStringLiteral("noteHoursAgo"), hours);
     if (days < 30)
-        return QString::number(days) + (english ? QStringLiteral(" d ago") : QStringLiteral(" 天前"));
+        return ago(QStringLiteral("noteDaysAgo"), days);
     if (days >= 365)
-        return QString::number(days / 365) + (english ? QStringLiteral(" y ago") : QStringLiteral(" 年前"));
-    return QString::number(days / 30) + (english ? QStringLiteral(" mo ago") : QStringLiteral(" 个月前"));
+        return ago(QStringLiteral("noteYearsAgo"), days / 365);
+    return ago(QStringLiteral("noteMonthsAgo"), days / 30);
 }
 
 QString NotesPageModel::relativeTimeText(qint64 time) const
 {
-    return relativeTime(time, Clock::nowMs(), english());
+    return relativeTime(time, Clock::nowMs(), texts());
 }
 
 NotesPageModel::Listing NotesPageModel::readListing(std::optional<qint64> groupId)
@@ -341,13 +343,13 @@ void NotesPageModel::applyListing(Listing listing)
     m_groups = std::move(listing.groups);
     m_notes = std::move(listing.notes);
     const qint64 now = Clock::nowMs();
-    const bool inEnglish = english();
+    const AppLocalizations shownTexts = texts();
     const AppLocalizations *catalogue = TextCatalogue::instance() ? &TextCatalogue::instance()->catalogue() : nullptr;
     QList<NoteBrowserListModel::Row> rows;
     rows.reserve(m_groups.size() + m_notes.size());
     for (const NoteGroup &group : m_groups) {
         const qint64 count = listing.counts.value(group.id, 0);
-        const QString time = relativeTime(group.updatedAt, now, inEnglish);
+        const QString time = relativeTime(group.updatedAt, now, shownTexts);
         const QString subtitle =
             catalogue ? catalogue->noteGroupCount(count) + QStringLiteral(" · ") + catalogue->noteGroupUpdated(time)
                       : QString::number(count) + QStringLiteral(" · ") + time;
@@ -563,7 +565,7 @@ void NotesPageModel::searchChangedByUser(const QString &text)
     m_searchFailed = false;
     if (trimmed.isEmpty()) {
         m_searchLoading = false;
-        m_searchResults->setResults({}, Clock::nowMs(), english());
+        m_searchResults->setResults({}, Clock::nowMs(), texts());
         emit searchChanged();
         return;
     }
@@ -578,7 +580,7 @@ void NotesPageModel::clearSearch()
     m_searchQuery.clear();
     m_searchLoading = false;
     m_searchFailed = false;
-    m_searchResults->setResults({}, Clock::nowMs(), english());
+    m_searchResults->setResults({}, Clock::nowMs(), texts());
     emit searchChanged();
 }
 
@@ -607,7 +609,7 @@ QCoro::Task<> NotesPageModel::runSearch(QString query, bool showLoading)
         QList<NoteSearchResult> results = co_await std::move(task);
         if (!self || *m_searchGeneration != ticket)
             co_return;
-        m_searchResults->setResults(std::move(results), Clock::nowMs(), english());
+        m_searchResults->setResults(std::move(results), Clock::nowMs(), texts());
         m_searchLoading = false;
         m_searchFailed = false;
         emit searchChanged();

@@ -3,6 +3,7 @@
 #include "core/models/note_record.h"
 #include "domain/note/note_types.h"
 #include "infrastructure/async/read_thread.h"
+#include "ui/l10n/app_localizations.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -81,7 +82,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Takes the answer as it is; the relative times are made when a row is shown.
-    void setResults(QList<NoteSearchResult> results, qint64 now, bool english);
+    void setResults(QList<NoteSearchResult> results, qint64 now, AppLocalizations texts);
     const QList<NoteSearchResult> &results() const { return m_results; }
 
 signals:
@@ -90,7 +91,7 @@ signals:
 private:
     QList<NoteSearchResult> m_results;
     qint64 m_now = 0;
-    bool m_english = false;
+    AppLocalizations m_texts;
 };
 
 // The entries of the move picker: the root, then the group tree depth first.
@@ -193,8 +194,8 @@ public:
     Q_INVOKABLE void searchChangedByUser(const QString &text);
     Q_INVOKABLE void clearSearch();
 
-    // Relative time from `time` to `now` (ms), in English or in Chinese.
-    static QString relativeTime(qint64 time, qint64 now, bool english);
+    // Relative time from `time` to `now` (ms), in the catalogue's language.
+    static QString relativeTime(qint64 time, qint64 now, const AppLocalizations &texts);
     Q_INVOKABLE QString relativeTimeText(qint64 time) const;
 
     // The rows of the group's place in the tree (names by id), for the menus.
@@ -227,7 +228,8 @@ private:
     void setLoadState(bool loading, bool failed);
     bool write(const char *operation, const std::function<void()> &change);
     QString text(const char *key) const;
-    bool english() const;
+    // The catalogue in force (the default language's without one).
+    static AppLocalizations texts();
 
     std::optional<qint64> m_groupId;
     QList<NoteGroup> m_breadcrumb;

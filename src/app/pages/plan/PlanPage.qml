@@ -74,6 +74,17 @@ AppPage {
             readonly property real innerWidth: Math.max(0, list.width - 48)
             readonly property int columns: hub.columnsFor(innerWidth)
             readonly property real cell: hub.cellWidthFor(innerWidth)
+            // Square cards, taller where a card's texts need it; all alike, so a row
+            // stays even.
+            readonly property real cardHeight: {
+                let needed = area.cell;
+                for (let i = 0; i < cardRepeater.count; ++i) {
+                    const card = cardRepeater.itemAt(i);
+                    if (card)
+                        needed = Math.max(needed, card.neededHeight);
+                }
+                return Math.ceil(needed);
+            }
             width: list.width
             height: grid.height + 48
 
@@ -85,11 +96,12 @@ AppPage {
                 columns: area.columns
                 spacing: 18
                 Repeater {
+                    id: cardRepeater
                     model: page.cards
                     delegate: PlanTypeCard {
                         required property var modelData
                         width: area.cell
-                        height: area.cell
+                        height: area.cardHeight
                         title: modelData.title
                         description: modelData.description
                         countText: modelData.countText

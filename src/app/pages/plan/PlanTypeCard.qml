@@ -1,8 +1,10 @@
 import QtQuick
 import Tarnu.Ui
 
-// A kind of plan on the hub: its icon on a tinted tile, title, description (two lines
-// at most) and the count with a forward arrow; a tap anywhere opens its list.
+// A kind of plan on the hub: its icon on a tinted tile, title, description and the
+// count with a forward arrow; a tap anywhere opens its list. Title and description
+// wrap in full: `neededHeight` is what the card needs at its width, and the hub gives
+// the cards at least that (English at the largest font takes more than a square).
 SoftCard {
     id: card
 
@@ -12,6 +14,8 @@ SoftCard {
     property string icon
     property color tint: Theme.primary
     signal clicked
+
+    readonly property real neededHeight: topPadding + bottomPadding + 52 + 12 + texts.implicitHeight + 10 + 24
 
     borderRadius: 18
     padding: 18
@@ -33,13 +37,12 @@ SoftCard {
         }
 
         Column {
+            id: texts
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: bottomRow.top
             anchors.bottomMargin: 10
             spacing: 6
-            // A long title (large fonts, English) takes a second line from the
-            // description rather than being cut.
             AppText {
                 id: titleText
                 objectName: "planTypeTitle"
@@ -48,17 +51,15 @@ SoftCard {
                 size: 17
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
             }
             AppText {
+                objectName: "planTypeDescription"
                 width: parent.width
                 text: card.description
                 size: 12.5
-                color: Qt.alpha(Theme.text, 0.54)
+                // The card's fill is passed so the colour follows a change of theme.
+                color: Theme.fadedText(0.6, card.fillColor)
                 wrapMode: Text.Wrap
-                maximumLineCount: titleText.lineCount > 1 ? 1 : 2
-                elide: Text.ElideRight
             }
         }
 

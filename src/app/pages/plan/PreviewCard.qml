@@ -45,7 +45,7 @@ SoftCard {
                 text: String(card.model.periodsNeeded)
                 size: 40
                 font.weight: Font.Bold
-                color: Theme.primary
+                color: Theme.primaryText
             }
             Column {
                 // The unit stands on the number's baseline; the subtitle hangs below it.
@@ -82,7 +82,8 @@ SoftCard {
                 Layout.preferredWidth: 1
                 label: Tr.statCumulativeInterest
                 value: card.model.totalInterestText
-                valueColor: Theme.accent
+                // The pale accents (light teal on white) read only as darkened text.
+                valueColor: Theme.accentText
             }
             Rectangle { implicitWidth: 1; implicitHeight: 44; color: Qt.alpha(Theme.shadowDark, 0.3) }
             PreviewStat {
@@ -90,7 +91,7 @@ SoftCard {
                 Layout.preferredWidth: 1
                 label: Tr.statFinalAmount
                 value: card.model.finalAmountText
-                valueColor: Theme.primary
+                valueColor: Theme.primaryText
             }
         }
     }
@@ -109,6 +110,7 @@ SoftCard {
             elide: Text.ElideRight
         }
         AppText {
+            objectName: "previewValue"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: parent.value

@@ -75,11 +75,14 @@ SoftCard {
                     Item { Layout.fillWidth: true }
                 }
                 AppText {
+                    objectName: "deletionLine"
                     Layout.fillWidth: true
                     text: card.deletionLine
                     size: 12
-                    color: Qt.alpha(Theme.text, 0.5)
-                    elide: Text.ElideRight
+                    // Quieter than the title, still readable on the card (the card's
+                    // fill is passed so the colour follows a change of theme).
+                    color: Theme.fadedText(0.5, card.fillColor)
+                    wrapMode: Text.Wrap
                 }
                 AppText {
                     Layout.fillWidth: true

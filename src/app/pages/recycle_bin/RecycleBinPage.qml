@@ -176,7 +176,7 @@ AppPage {
                                 width: list.width - 32
                                 item: modelData
                                 busy: bin.busy
-                                deletionLine: { page.now; return bin.deletionLine(modelData.deletedAt); }
+                                deletionLine: { page.now; Tr.language; return bin.deletionLine(modelData.deletedAt); }
                                 onRestoreClicked: bin.restore(modelData.kind, modelData.id)
                                 onDeleteClicked: page.deleteItem(modelData)
                             }

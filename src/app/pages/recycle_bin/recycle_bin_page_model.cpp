@@ -101,11 +101,15 @@ qint64 RecycleBinPageModel::retentionDays(qint64 deletedAt, qint64 now)
     return std::clamp<qint64>(days, 0, 30);
 }
 
-QString RecycleBinPageModel::retentionText(std::optional<qint64> deletedAt, qint64 now)
+QString RecycleBinPageModel::retentionText(std::optional<qint64> deletedAt, qint64 now, const AppLocalizations &texts)
 {
     if (!deletedAt)
-        return QStringLiteral("30 天后自动清理");
-    return QStringLiteral("剩余 %1 天").arg(retentionDays(*deletedAt, now));
+        return texts.recycleBinAutoPurge();
+    const qint64 days = retentionDays(*deletedAt, now);
+    if (days == 1)
+        return texts.recycleBinOneDayLeft();
+    return AppLocalizations::fillPlaceholders(texts.recycleBinDaysLeft(),
+                                              {{QStringLiteral("{days}"), QString::number(days)}});
 }
 
 QString RecycleBinPageModel::deletionLine(const QVariant &deletedAt) const
@@ -113,8 +117,10 @@ QString RecycleBinPageModel::deletionLine(const QVariant &deletedAt) const
     std::optional<qint64> time;
     if (deletedAt.isValid() && !deletedAt.isNull())
         time = deletedAt.toLongLong();
-    return QStringLiteral("删除于 ") + formatDateTime(time) + QStringLiteral(" · ") +
-           retentionText(time, Clock::nowMs());
+    const AppLocalizations texts = TextCatalogue::current();
+    return AppLocalizations::fillPlaceholders(
+        texts.recycleBinDeletionLine(), {{QStringLiteral("{time}"), formatDateTime(time)},
+                                         {QStringLiteral("{retention}"), retentionText(time, Clock::nowMs(), texts)}});
 }
 
 QVariantMap RecycleBinPageModel::planItem(const PlanRecord &plan) const

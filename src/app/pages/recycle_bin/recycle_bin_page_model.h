@@ -4,6 +4,7 @@
 #include "domain/note/note_service.h"
 #include "domain/plan/plan_service.h"
 #include "domain/savings/savings_plan_service.h"
+#include "ui/l10n/app_localizations.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -56,7 +57,7 @@ public:
     static QString formatDateTime(std::optional<qint64> deletedAt);
     // Whole days left before the purge, between 0 and 30.
     static qint64 retentionDays(qint64 deletedAt, qint64 now);
-    static QString retentionText(std::optional<qint64> deletedAt, qint64 now);
+    static QString retentionText(std::optional<qint64> deletedAt, qint64 now, const AppLocalizations &texts);
 
     // Purges, then reads the four lists; with the indicator, `loading` is up meanwhile.
     // A failed first load ends in `loadFailed`; a failed reload keeps the lists shown.

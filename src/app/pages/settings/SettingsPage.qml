@@ -19,8 +19,6 @@ AppPage {
     }
 
     function titleOf(entry) {
-        if (entry.fixedTitle.length > 0)
-            return entry.fixedTitle;
         return Tr.op.text(entry.titleKey, entry.titleFallbackKey.length > 0 ? Tr.op.text(entry.titleFallbackKey) : "");
     }
     function tintOf(entry) {

@@ -15,6 +15,13 @@ Item {
     // The frame and its gap, animated over 220 ms.
     property real frameWidth: current ? 1.6 : 0
     property real frameGap: current ? 1.2 : 0
+    // The height the card's content needs at its width (the picker gives at least that).
+    readonly property real neededHeight: content.implicitHeight + 20 + 2 * 2.8 + 4
+    // The lines its description takes at its width, and the lines every card of the
+    // picker keeps for it (the most any card needs, at least two): with the same
+    // height in every card the strips and names of a row line up.
+    readonly property int descriptionLineCount: description.lineCount
+    property int descriptionLines: 2
     signal chosen
 
     Behavior on frameWidth { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
@@ -42,6 +49,7 @@ Item {
         padding: 10
 
         Column {
+            id: content
             // Centred in the cell, whose shape the grid fixes.
             y: Math.max(0, (body.height - 20 - implicitHeight) / 2)
             width: body.width - 20
@@ -132,18 +140,16 @@ Item {
             Item { width: 1; height: 4 }
             AppText {
                 id: description
+                objectName: "themeDescription"
                 width: parent.width
-                // Two lines are kept for every description, so the strips and names of a
-                // row line up whether a description wraps or not.
-                height: 2 * description.lineHeight
+                height: Math.max(2, card.descriptionLines, description.lineCount) * description.lineHeight
                 verticalAlignment: Text.AlignTop
                 text: Tr.op.themeDescription(card.mode)
                 size: 10.5
                 lineHeightFactor: 1.35
-                color: Qt.alpha(Theme.text, 0.55)
+                // The card's fill is passed so the colour follows a change of theme.
+                color: Theme.fadedText(0.62, body.fillColor)
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
             }
         }
     }

@@ -22,7 +22,6 @@ QVariantMap SettingsEntry::toVariant() const
         {QStringLiteral("card"), card},
         {QStringLiteral("titleKey"), titleKey},
         {QStringLiteral("titleFallbackKey"), titleFallbackKey},
-        {QStringLiteral("fixedTitle"), fixedTitle},
         {QStringLiteral("icon"), icon},
         {QStringLiteral("tint"), tint},
         {QStringLiteral("tintOpacity"), tintOpacity},
@@ -63,10 +62,8 @@ QList<SettingsEntry> SettingsPageModel::entries()
     QList<SettingsEntry> list;
     list << entry(QStringLiteral("display"), 0, QStringLiteral("displaySettings"), QStringLiteral("tv"),
                   QStringLiteral("primary"), push, QStringLiteral("DisplaySettingsPage"));
-    SettingsEntry models = entry(QStringLiteral("aiModels"), 0, QString(), QStringLiteral("psychology"),
-                                 QStringLiteral("primary"), push, QStringLiteral("AIModelSettingsPage"));
-    models.fixedTitle = QStringLiteral("AI 模型");
-    list << models;
+    list << entry(QStringLiteral("aiModels"), 0, QStringLiteral("settingsAiModels"), QStringLiteral("psychology"),
+                  QStringLiteral("primary"), push, QStringLiteral("AIModelSettingsPage"));
     SettingsEntry startup = entry(QStringLiteral("startup"), 0, QStringLiteral("desktopStartup"),
                                   QStringLiteral("rocket_launch"), QStringLiteral("#3F51B5"), QStringLiteral("switch"));
     startup.chevron = false;

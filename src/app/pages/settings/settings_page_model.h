@@ -15,11 +15,9 @@ struct SettingsEntry
 {
     QString id;
     int card = 0; // 0, 1 or 2
-    // The title: a catalogue key (with a second key when the first has no text), or
-    // a fixed text that reads the same in every language.
+    // The title: a catalogue key (with a second key when the first has no text).
     QString titleKey;
     QString titleFallbackKey;
-    QString fixedTitle;
     QString icon;
     // A theme token name ("primary", "accent") or a fixed colour ("#3F51B5").
     QString tint;
