@@ -157,6 +157,15 @@ class TestContrastWindow : public QObject
         for (QQuickItem *share : shares)
             found.append({QStringLiteral("ranking share ") + share->property("text").toString(),
                           composite(share->property("color").value<QColor>(), surface), surface});
+        // The statistics' range and kind labels on the header or on their chip.
+        QList<QQuickItem *> headerLabels;
+        collectNamed(screen, QStringLiteral("statsHeaderLabel"), headerLabels);
+        for (QQuickItem *label : headerLabels) {
+            const QColor chip = label->parentItem()->property("color").value<QColor>();
+            const QColor under = chip.isValid() ? composite(chip, surface) : surface;
+            found.append({QStringLiteral("statistics header ") + label->property("text").toString(),
+                          composite(label->property("color").value<QColor>(), under), under});
+        }
         QList<QQuickItem *> lines;
         collectNamed(screen, QStringLiteral("deletionLine"), lines);
         for (QQuickItem *line : lines) {
@@ -236,7 +245,7 @@ private slots:
             {4,
              QStringLiteral("AccountingStatsPage"),
              {{QStringLiteral("accountBookId"), m_bookId}, {QStringLiteral("accountBookName"), QStringLiteral("Home")}},
-             6 + 4},                                          // the entries and the shares of four categories
+             6 + 4 + 5}, // the entries, the shares of four categories and the header's labels
             {5, QStringLiteral("RecycleBinPage"), {}, 6 + 1}, // the entries and the plan's deletion line
         };
         for (const auto &[branch, name, properties, count] : screens) {

@@ -102,7 +102,9 @@ AppPage {
                                     text: chip.modelData.text
                                     size: 16
                                     font.weight: chip.selected ? Font.Bold : Font.Normal
-                                    color: chip.selected ? Theme.text : Qt.alpha(Theme.text, 0.45)
+                                    objectName: "statsHeaderLabel"
+                                    // The others quieter, still readable on the header.
+                                    color: chip.selected ? Theme.text : Theme.fadedText(0.45, Theme.surface)
                                 }
                                 Rectangle {
                                     visible: chip.selected
@@ -200,7 +202,9 @@ AppPage {
                                 anchors.centerIn: parent
                                 text: kindChip.modelData === "expense" ? Tr.accountingExpense : Tr.accountingIncome
                                 size: 14
-                                color: kindChip.selected ? Theme.data.onPrimary : Qt.alpha(Theme.text, 0.45)
+                                objectName: "statsHeaderLabel"
+                                color: kindChip.selected ? Theme.textOn(Theme.primary)
+                                                         : Theme.fadedText(0.45, Theme.surface)
                             }
                             MouseArea {
                                 anchors.fill: parent
