@@ -294,6 +294,13 @@ private slots:
             QTRY_VERIFY(!confirm || !confirm->property("visible").toBool());
             QCOMPARE(chat->currentConversationId(), active);
             QCOMPARE(chat->conversations()->rowCount(), 1);
+            // The next Escape closes the drawer; the chat stays.
+            QPointer<QObject> drawer = page->property("drawer").value<QObject *>();
+            QVERIFY(drawer);
+            QTRY_VERIFY(drawer->property("opened").toBool());
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!drawer->property("visible").toBool());
+            QCOMPARE(stack->property("currentItem").value<QQuickItem *>(), page);
 
             evaluate(page, QStringLiteral("openModelSettings()"));
             QTRY_COMPARE(stack->property("depth").toInt(), 2);
