@@ -60,6 +60,14 @@ void TextCatalogue::setInstance(TextCatalogue *catalogue)
     processInstance() = catalogue;
 }
 
+const AppLocalizations &TextCatalogue::currentOrNone()
+{
+    static const AppLocalizations none;
+    if (auto *catalogue = instance())
+        return catalogue->catalogue();
+    return none;
+}
+
 AppLocalizations TextCatalogue::current()
 {
     if (auto *catalogue = instance())

@@ -18,10 +18,7 @@ namespace {
 
 const AppLocalizations &texts()
 {
-    static const AppLocalizations none;
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return none;
+    return TextCatalogue::currentOrNone();
 }
 
 // Runs a step started from the screen; a failure goes to the error hook (an exception

@@ -29,10 +29,7 @@ constexpr int allWeekdays = 127;
 
 const AppLocalizations &texts()
 {
-    static const AppLocalizations none;
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return none;
+    return TextCatalogue::currentOrNone();
 }
 
 QString twoDigits(int value)

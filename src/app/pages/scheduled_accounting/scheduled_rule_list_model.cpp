@@ -11,10 +11,7 @@ namespace {
 
 const AppLocalizations &texts()
 {
-    static const AppLocalizations none;
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return none;
+    return TextCatalogue::currentOrNone();
 }
 
 } // namespace
