@@ -120,6 +120,11 @@ private slots:
         QTest::newRow("chinese") << QStringLiteral("恢复") << QByteArray("\"\xE6\x81\xA2\xE5\xA4\x8D\"");
         QTest::newRow("emoji") << QStringLiteral("😀") << QByteArray("\"\xF0\x9F\x98\x80\"");
         QTest::newRow("lone-surrogate") << QString(QChar(0xD800)) + u'x' << QByteArray("\"\\ud800x\"");
+        // U+FEFF is a character inside a string, at its start and after an escape too.
+        QTest::newRow("byte-order-mark") << QString(QChar(0xFEFF)) + u'a' + u'\n' + QChar(0xFEFF) + u'b'
+                                         << QByteArray("\"\xEF\xBB\xBF"
+                                                       "a\\n\xEF\xBB\xBF"
+                                                       "b\"");
     }
 
     void stringsAreEscaped()
@@ -188,6 +193,7 @@ private slots:
         QTest::newRow("comment") << QByteArray("[1] // x");
         QTest::newRow("raw-newline-in-string") << QByteArray("\"a\nb\"");
         QTest::newRow("invalid-utf8") << QByteArray("\"\xC3\x28\"");
+        QTest::newRow("utf8-cut-by-an-escape") << QByteArray("\"\xC3\\n\"");
         QTest::newRow("unterminated") << QByteArray("\"abc");
         QTest::newRow("bad-escape") << QByteArray("\"\\x\"");
         QTest::newRow("short-unicode-escape") << QByteArray("\"\\u12\"");

@@ -4,10 +4,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tarnu {
 
@@ -97,8 +99,18 @@ OrderedJsonReader::Token OrderedJsonReader::next()
 
 void OrderedJsonReader::skipValue()
 {
-    int depth = 0;
-    do {
+    const Token token = next();
+    if (token == Token::End || token == Token::EndObject || token == Token::EndArray)
+        fail("no value to skip");
+    skipRestOf(token);
+}
+
+void OrderedJsonReader::skipRestOf(Token current)
+{
+    if (current != Token::BeginObject && current != Token::BeginArray)
+        return;
+    int depth = 1;
+    while (depth > 0) {
         switch (next()) {
         case Token::BeginObject:
         case Token::BeginArray:
@@ -106,15 +118,14 @@ void OrderedJsonReader::skipValue()
             break;
         case Token::EndObject:
         case Token::EndArray:
-            if (--depth < 0)
-                fail("no value to skip");
+            --depth;
             break;
         case Token::End:
             fail("no value to skip");
         default:
             break;
         }
-    } while (depth > 0);
+    }
 }
 
 QString OrderedJsonReader::text()
@@ -124,6 +135,15 @@ QString OrderedJsonReader::text()
         m_decoded = true;
     }
     return m_string;
+}
+
+QString OrderedJsonReader::takeText()
+{
+    if (!m_decoded)
+        return QString::fromLatin1(m_raw);
+    m_decoded = false;
+    m_raw = {};
+    return std::exchange(m_string, QString());
 }
 
 bool OrderedJsonReader::keyIs(QLatin1StringView name) const
@@ -215,16 +235,34 @@ void OrderedJsonReader::readString()
         return;
     }
 
-    QString out;
+    // Decoded in one pass into a buffer sized once: no escape and no UTF-8 sequence
+    // gives more UTF-16 code units than it has bytes, so the bytes up to the closing
+    // quote bound the text (growing the text as it was read copied a large one over and
+    // over). Only the end is looked for here; the checks come in the decoding, in order.
+    qsizetype end = m_pos;
+    while (end < m_text.size() && m_text.at(end) != '"')
+        end += m_text.at(end) == '\\' ? 2 : 1;
+    QString out(std::min(end, m_text.size()) - start, Qt::Uninitialized);
+    QChar *const first = out.data();
+    QChar *const limit = first + out.size();
+    QChar *written = first;
+    // A byte order mark inside a string is a character (U+FEFF) like any other.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     qsizetype runStart = start;
     auto flushRun = [&](qsizetype to) {
         if (to == runStart)
             return;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString part = decoder(m_text.sliced(runStart, to - runStart));
+        if (to - runStart > limit - written)
+            fail("unterminated string");
+        written = decoder.appendToBuffer(written, m_text.sliced(runStart, to - runStart));
         if (decoder.hasError())
             fail("invalid UTF-8 in a string");
-        out += part;
+    };
+    auto put = [&](QChar c) {
+        if (written == limit)
+            fail("unterminated string");
+        *written++ = c;
     };
     auto hexDigit = [this](char c) {
         if (c >= '0' && c <= '9')
@@ -257,28 +295,28 @@ void OrderedJsonReader::readString()
         const char e = m_text.at(m_pos++);
         switch (e) {
         case '"':
-            out += u'"';
+            put(u'"');
             break;
         case '\\':
-            out += u'\\';
+            put(u'\\');
             break;
         case '/':
-            out += u'/';
+            put(u'/');
             break;
         case 'b':
-            out += u'\b';
+            put(u'\b');
             break;
         case 'f':
-            out += u'\f';
+            put(u'\f');
             break;
         case 'n':
-            out += u'\n';
+            put(u'\n');
             break;
         case 'r':
-            out += u'\r';
+            put(u'\r');
             break;
         case 't':
-            out += u'\t';
+            put(u'\t');
             break;
         case 'u': {
             if (m_pos + 4 > m_text.size())
@@ -289,7 +327,7 @@ void OrderedJsonReader::readString()
             m_pos += 4;
             // A lone surrogate is kept as it is: the writer emits one for a QString
             // that holds one, and the text must come back unchanged.
-            out += QChar(unit);
+            put(QChar(unit));
             break;
         }
         default:
@@ -297,7 +335,11 @@ void OrderedJsonReader::readString()
         }
         runStart = m_pos;
     }
-    m_string = out;
+    out.truncate(written - first);
+    // What the bound left over is handed back (a large text's buffer shrinks in place).
+    if (out.capacity() - out.size() > 64)
+        out.squeeze();
+    m_string = std::move(out);
     m_decoded = true;
 }
 
@@ -377,7 +419,7 @@ OrderedJsonValue buildValue(OrderedJsonReader &reader, OrderedJsonReader::Token 
     case Token::Double:
         return reader.number();
     case Token::String:
-        return reader.text();
+        return reader.takeText();
     default:
         reader.fail("unexpected token");
     }

@@ -162,9 +162,15 @@ public:
     Token next();
     // Skips the value that comes next (after a Key, or an element), containers whole.
     void skipValue();
+    // After the token just read: when it opened a container, skips to its closing
+    // token; any other token is a whole value already.
+    void skipRestOf(Token current);
 
     // The current Key or String.
     QString text();
+    // The same, once: the reader lets go of its copy, so that a large text is freed as
+    // soon as its taker is done with it. Nothing else may read it afterwards.
+    QString takeText();
     // Whether the current Key or String is exactly this ASCII text (no allocation).
     bool keyIs(QLatin1StringView name) const;
     // The same for any text (no allocation either).

@@ -21,9 +21,6 @@ using Token = OrderedJsonReader::Token;
 // No unpaired surrogate: such a text cannot be stored as UTF-8 without being altered.
 bool isWellFormed(const QString &text);
 
-// After a container's opening token: skips to its closing one.
-void skipRestOf(OrderedJsonReader &reader, Token opened);
-
 // After a row's opening token: its members, a repeated one keeping its first place and
 // its last value. A value that cannot be stored gives the fault, naming its column; the
 // rest of the row is skipped. Rows of one table nearly always list the same members in
@@ -41,12 +38,12 @@ template<typename OnRow> std::optional<QString> readRows(OrderedJsonReader &read
     QStringList previous;
     for (Token element = reader.next(); element != Token::EndArray; element = reader.next()) {
         if (error) {
-            skipRestOf(reader, element);
+            reader.skipRestOf(element);
             continue;
         }
         if (element != Token::BeginObject) {
             error = QStringLiteral("Invalid row in table ") + table;
-            skipRestOf(reader, element);
+            reader.skipRestOf(element);
             continue;
         }
         QStringList columns;
@@ -101,7 +98,7 @@ QHash<QString, Entry> walkSnapshot(const QByteArray &text, ReadTable &&readTable
                     readTable(reader, table, entry);
                 } else if (rows != Token::Null) {
                     entry.error = QStringLiteral("Invalid rows for table ") + table;
-                    skipRestOf(reader, rows);
+                    reader.skipRestOf(rows);
                 }
             });
     } catch (const OrderedJsonError &error) {
