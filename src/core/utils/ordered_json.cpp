@@ -88,7 +88,7 @@ OrderedJsonReader::Token OrderedJsonReader::next()
         return readValue();
     if (peek() != '"')
         fail("expected a member name");
-    readString();
+    readString(true);
     skipWhitespace();
     if (peek() != ':')
         fail("expected ':'");
@@ -130,6 +130,8 @@ void OrderedJsonReader::skipRestOf(Token current)
 
 QString OrderedJsonReader::text()
 {
+    if (m_pending)
+        decodePending();
     if (!m_decoded) {
         m_string = QString::fromLatin1(m_raw);
         m_decoded = true;
@@ -139,6 +141,8 @@ QString OrderedJsonReader::text()
 
 QString OrderedJsonReader::takeText()
 {
+    if (m_pending)
+        decodePending();
     if (!m_decoded)
         return QString::fromLatin1(m_raw);
     m_decoded = false;
@@ -148,6 +152,8 @@ QString OrderedJsonReader::takeText()
 
 bool OrderedJsonReader::keyIs(QLatin1StringView name) const
 {
+    if (m_pending)
+        decodePending();
     if (m_decoded)
         return m_string == name;
     return m_raw == QByteArrayView(name.data(), name.size());
@@ -155,6 +161,8 @@ bool OrderedJsonReader::keyIs(QLatin1StringView name) const
 
 bool OrderedJsonReader::keyIs(QStringView name) const
 {
+    if (m_pending)
+        decodePending();
     if (m_decoded)
         return m_string == name;
     // Undecoded means plain ASCII, where Latin-1 and UTF-16 agree.
@@ -183,7 +191,7 @@ OrderedJsonReader::Token OrderedJsonReader::readValue()
         ++m_pos;
         return m_token = m_stack.last().isObject ? Token::BeginObject : Token::BeginArray;
     case '"':
-        readString();
+        readString(false);
         token = Token::String;
         break;
     case 't':
@@ -211,11 +219,13 @@ OrderedJsonReader::Token OrderedJsonReader::readValue()
     return m_token = token;
 }
 
-void OrderedJsonReader::readString()
+void OrderedJsonReader::readString(bool isKey)
 {
     ++m_pos; // opening quote
     const qsizetype start = m_pos;
     bool ascii = true;
+    m_pending = false;
+    m_wellFormed = true;
     // Plain ASCII without escapes, the common case, needs no decoding yet.
     for (;;) {
         if (atEnd())
@@ -235,34 +245,18 @@ void OrderedJsonReader::readString()
         return;
     }
 
-    // Decoded in one pass into a buffer sized once: no escape and no UTF-8 sequence
-    // gives more UTF-16 code units than it has bytes, so the bytes up to the closing
-    // quote bound the text (growing the text as it was read copied a large one over and
-    // over). Only the end is looked for here; the checks come in the decoding, in order.
-    qsizetype end = m_pos;
-    while (end < m_text.size() && m_text.at(end) != '"')
-        end += m_text.at(end) == '\\' ? 2 : 1;
-    QString out(std::min(end, m_text.size()) - start, Qt::Uninitialized);
-    QChar *const first = out.data();
-    QChar *const limit = first + out.size();
-    QChar *written = first;
-    // A byte order mark inside a string is a character (U+FEFF) like any other.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // Checked here, in order, without being decoded: a reading that only checks a long
+    // text (or skips it) does not build it. A run of bytes between escapes is checked
+    // when the escape or the closing quote ends it.
+    bool highBefore = false; // a \u high surrogate waiting for its low half
     qsizetype runStart = start;
-    auto flushRun = [&](qsizetype to) {
+    auto checkRun = [&](qsizetype to) {
         if (to == runStart)
             return;
-        if (to - runStart > limit - written)
-            fail("unterminated string");
-        written = decoder.appendToBuffer(written, m_text.sliced(runStart, to - runStart));
-        if (decoder.hasError())
+        if (!m_text.sliced(runStart, to - runStart).isValidUtf8())
             fail("invalid UTF-8 in a string");
-    };
-    auto put = [&](QChar c) {
-        if (written == limit)
-            fail("unterminated string");
-        *written++ = c;
+        m_wellFormed = m_wellFormed && !highBefore;
+        highBefore = false;
     };
     auto hexDigit = [this](char c) {
         if (c >= '0' && c <= '9')
@@ -278,7 +272,7 @@ void OrderedJsonReader::readString()
             fail("unterminated string");
         const auto c = static_cast<unsigned char>(m_text.at(m_pos));
         if (c == '"') {
-            flushRun(m_pos);
+            checkRun(m_pos);
             ++m_pos;
             break;
         }
@@ -288,59 +282,118 @@ void OrderedJsonReader::readString()
             ++m_pos;
             continue;
         }
-        flushRun(m_pos);
+        checkRun(m_pos);
         ++m_pos;
         if (atEnd())
             fail("unterminated escape");
         const char e = m_text.at(m_pos++);
+        char16_t unit = 0;
         switch (e) {
         case '"':
-            put(u'"');
-            break;
         case '\\':
-            put(u'\\');
-            break;
         case '/':
-            put(u'/');
-            break;
         case 'b':
-            put(u'\b');
-            break;
         case 'f':
-            put(u'\f');
-            break;
         case 'n':
-            put(u'\n');
-            break;
         case 'r':
-            put(u'\r');
-            break;
         case 't':
-            put(u'\t');
             break;
-        case 'u': {
+        case 'u':
             if (m_pos + 4 > m_text.size())
                 fail("bad \\u escape");
-            char16_t unit = 0;
             for (int i = 0; i < 4; ++i)
                 unit = char16_t(unit * 16 + hexDigit(m_text.at(m_pos + i)));
             m_pos += 4;
-            // A lone surrogate is kept as it is: the writer emits one for a QString
-            // that holds one, and the text must come back unchanged.
-            put(QChar(unit));
             break;
-        }
         default:
             fail("unknown escape");
         }
+        // A lone surrogate is kept as it is (the writer emits one for a QString that
+        // holds one, and the text must come back unchanged); it is only noted here.
+        const bool low = e == 'u' && QChar::isLowSurrogate(unit);
+        m_wellFormed = m_wellFormed && (low ? highBefore : !highBefore);
+        highBefore = e == 'u' && QChar::isHighSurrogate(unit);
         runStart = m_pos;
     }
+    m_wellFormed = m_wellFormed && !highBefore;
+    m_raw = m_text.sliced(start, m_pos - 1 - start);
+    m_decoded = false;
+    m_pending = true;
+    if (isKey)
+        decodePending();
+}
+
+void OrderedJsonReader::decodePending() const
+{
+    // Decoded in one pass into a buffer sized once: no escape and no UTF-8 sequence
+    // gives more UTF-16 code units than it has bytes (growing the text as it was read
+    // copied a large one over and over). The text was checked when it was read.
+    const QByteArrayView raw = m_raw;
+    QString out(raw.size(), Qt::Uninitialized);
+    QChar *const first = out.data();
+    QChar *written = first;
+    // A byte order mark inside a string is a character (U+FEFF) like any other.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    qsizetype runStart = 0;
+    auto flushRun = [&](qsizetype to) {
+        if (to > runStart)
+            written = decoder.appendToBuffer(written, raw.sliced(runStart, to - runStart));
+    };
+    auto hexDigit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return (c | 0x20) - 'a' + 10;
+    };
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype escape = raw.sliced(pos).indexOf('\\');
+        if (escape < 0)
+            break;
+        pos += escape;
+        flushRun(pos);
+        const char e = raw.at(pos + 1);
+        pos += 2;
+        switch (e) {
+        case 'b':
+            *written++ = u'\b';
+            break;
+        case 'f':
+            *written++ = u'\f';
+            break;
+        case 'n':
+            *written++ = u'\n';
+            break;
+        case 'r':
+            *written++ = u'\r';
+            break;
+        case 't':
+            *written++ = u'\t';
+            break;
+        case 'u': {
+            char16_t unit = 0;
+            for (int i = 0; i < 4; ++i)
+                unit = char16_t(unit * 16 + hexDigit(raw.at(pos + i)));
+            pos += 4;
+            *written++ = QChar(unit);
+            break;
+        }
+        default: // " \ /
+            *written++ = QChar(char16_t(e));
+            break;
+        }
+        runStart = pos;
+    }
+    flushRun(raw.size());
     out.truncate(written - first);
     // What the bound left over is handed back (a large text's buffer shrinks in place).
     if (out.capacity() - out.size() > 64)
         out.squeeze();
     m_string = std::move(out);
     m_decoded = true;
+    m_pending = false;
 }
 
 OrderedJsonReader::Token OrderedJsonReader::readNumber()

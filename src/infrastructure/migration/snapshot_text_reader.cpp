@@ -19,8 +19,10 @@ bool isWellFormed(const QString &text)
 }
 
 std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
-                               QStringList &columns, QVariantList &values)
+                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts)
 {
+    // Not null: it stands for a text, and a text column takes it.
+    static const QString unbuilt = QStringLiteral("");
     std::optional<QString> error;
     qsizetype position = 0;
     bool asBefore = true;
@@ -56,11 +58,14 @@ std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, 
             stored = reader.number();
             break;
         case Token::String: {
-            QString text = reader.takeText();
-            if (isWellFormed(text))
-                stored = std::move(text);
-            else
+            if (!reader.textIsWellFormed()) {
                 error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+                break;
+            }
+            if (keptTexts && !keptTexts->contains(column))
+                stored = unbuilt;
+            else
+                stored = reader.takeText();
             break;
         }
         default:

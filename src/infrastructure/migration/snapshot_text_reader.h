@@ -7,6 +7,7 @@
 #include "infrastructure/migration/data_snapshot_service.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -25,14 +26,19 @@ bool isWellFormed(const QString &text);
 // its last value. A value that cannot be stored gives the fault, naming its column; the
 // rest of the row is skipped. Rows of one table nearly always list the same members in
 // the same order: while they follow `previous`, its names are taken instead of new ones,
-// and a row that lists exactly them shares its list.
+// and a row that lists exactly them shares its list. With `keptTexts`, only the texts
+// of those columns are built; any other text is checked as it is read and stands as an
+// empty text, so a reading that only checks rows does not decode a long note.
 std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
-                               QStringList &columns, QVariantList &values);
+                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts = nullptr);
 
 // The rows of one table's array, its opening token read, each handed to
 // onRow(columns, values) as it is read. The first fault is returned and the rest of the
-// array skipped, so the reading goes on to the end of the text.
-template<typename OnRow> std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table, OnRow &&onRow)
+// array skipped, so the reading goes on to the end of the text. `keptTexts` as for
+// readRow.
+template<typename OnRow>
+std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table, OnRow &&onRow,
+                                const QSet<QString> *keptTexts = nullptr)
 {
     std::optional<QString> error;
     QStringList previous;
@@ -49,7 +55,7 @@ template<typename OnRow> std::optional<QString> readRows(OrderedJsonReader &read
         QStringList columns;
         QVariantList values;
         values.reserve(previous.size());
-        error = readRow(reader, table, previous, columns, values);
+        error = readRow(reader, table, previous, columns, values, keptTexts);
         if (error)
             continue;
         onRow(columns, values);
