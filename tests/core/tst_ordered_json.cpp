@@ -316,6 +316,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(OrderedJsonError, trailing.next());
     }
 
+    // A string is checked when read and decoded only when its text is asked for: the
+    // answer on unpaired surrogates, given without decoding, agrees with the text, and
+    // the text is the same whether asked for once or twice.
+    void readerTellsWellFormedTextsWithoutDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("ascii") << QByteArray("\"abc\"") << QStringLiteral("abc") << true;
+        QTest::newRow("utf-8 and escapes")
+            << QByteArray("\"金\\n\\\"额\\\\/\\/\\t\"") << QStringLiteral("金\n\"额\\//\t") << true;
+        QTest::newRow("pair") << QByteArray("\"a\\ud83d\\ude00b\"") << QStringLiteral("a\U0001F600b") << true;
+        QTest::newRow("high alone at end")
+            << QByteArray("\"a\\ud83d\"") << QStringLiteral("a") + QChar(0xD83D) << false;
+        QTest::newRow("high before text") << QByteArray("\"\\ud83dx\"") << QChar(0xD83D) + QStringLiteral("x") << false;
+        QTest::newRow("high before escape")
+            << QByteArray("\"\\ud83d\\n\"") << QChar(0xD83D) + QStringLiteral("\n") << false;
+        QTest::newRow("two highs") << QByteArray("\"\\ud83d\\ud83d\\ude00\"")
+                                   << QString(QChar(0xD83D)) + QChar(0xD83D) + QChar(0xDE00) << false;
+        QTest::newRow("low alone") << QByteArray("\"x\\ude00\"") << QStringLiteral("x") + QChar(0xDE00) << false;
+        QTest::newRow("low after text") << QByteArray("\"\\ud83dx\\ude00\"")
+                                        << QChar(0xD83D) + QStringLiteral("x") + QChar(0xDE00) << false;
+    }
+
+    void readerTellsWellFormedTextsWithoutDecoding()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QFETCH(bool, wellFormed);
+        const QByteArray document = "[" + json + "," + json + "]";
+        OrderedJsonReader reader(document);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::BeginArray);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::String);
+        QCOMPARE(reader.textIsWellFormed(), wellFormed);
+        QCOMPARE(reader.text(), expected);
+        QCOMPARE(reader.takeText(), expected);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::String);
+        QCOMPARE(reader.textIsWellFormed(), wellFormed);
+        QCOMPARE(reader.takeText(), expected);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::EndArray);
+    }
+
     // Imported documents can be large: members are found through an index, and a
     // repeated key still keeps its first place.
     void largeObjects()
