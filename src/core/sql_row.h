@@ -38,6 +38,8 @@ public:
 
     const QStringList &columns() const { return m_columns; }
     const QVariantList &values() const { return m_values; }
+    // The values, handed over: the row keeps its columns and no values.
+    QVariantList takeValues() { return std::exchange(m_values, QVariantList()); }
     qsizetype size() const { return m_columns.size(); }
     bool isEmpty() const { return m_columns.isEmpty(); }
 

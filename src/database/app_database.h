@@ -38,8 +38,9 @@ class AppStatement
 {
 public:
     virtual ~AppStatement() = default;
-    // Binds the values, as many as the statement takes, and runs it to its end.
-    virtual void run(const QVariantList &args) = 0;
+    // Binds the values, as many as the statement takes, and runs it to its end. The
+    // values are let go of once bound (move them in to free a large text early).
+    virtual void run(QVariantList args) = 0;
 };
 
 // The one interface through which the app touches SQLite. Every call is

@@ -3,6 +3,10 @@
 #include "core/text/note_plain_text.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
+
+#include <cstring>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -18,24 +22,50 @@ void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
-    const QByteArray plain = NotePlainText::fromMarkdown(QString::fromUtf8(text, bytes)).toUtf8();
-    sqlite3_result_text(context, plain.constData(), int(plain.size()), SQLITE_TRANSIENT);
+    const QString plain = NotePlainText::fromMarkdown(QString::fromUtf8(text, bytes));
+    // Written straight into a buffer SQLite takes over, so a long note is not copied
+    // once more. Text read from UTF-8 holds no lone surrogate, so these are the bytes
+    // toUtf8() would give.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype room = encoder.requiredSpace(plain.size()) + 1;
+    auto *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(room)));
+    if (!utf8) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    const qsizetype size = encoder.appendToBuffer(utf8, plain) - utf8;
+    utf8[size] = '\0';
+    // What the bound left over goes back (a large buffer shrinks in place).
+    if (room - size > 4096) {
+        if (auto *smaller = static_cast<char *>(sqlite3_realloc64(utf8, sqlite3_uint64(size + 1))))
+            utf8 = smaller;
+    }
+    // With its terminating zero known, the index reads the text without copying it to
+    // add one; a text holding a zero of its own is given by its length.
+    if (size < std::numeric_limits<int>::max() && std::memchr(utf8, 0, size_t(size)) == nullptr)
+        sqlite3_result_text(context, utf8, -1, sqlite3_free);
+    else
+        sqlite3_result_text64(context, utf8, sqlite3_uint64(size), sqlite3_free, SQLITE_UTF8);
 }
 
 // One code unit in UTF-8's byte patterns, surrogates included (a token is bytes, not
-// text); U+0000 takes two bytes so that no token holds a zero byte.
-void appendUnit(QByteArray &token, char16_t u)
+// text); U+0000 takes two bytes so that no token holds a zero byte. Answers the bytes
+// written, at most three.
+int encodeUnit(char *out, char16_t u)
 {
     if (u != 0 && u < 0x80) {
-        token.append(char(u));
-    } else if (u < 0x800) {
-        token.append(char(0xC0 | (u >> 6)));
-        token.append(char(0x80 | (u & 0x3F)));
-    } else {
-        token.append(char(0xE0 | (u >> 12)));
-        token.append(char(0x80 | ((u >> 6) & 0x3F)));
-        token.append(char(0x80 | (u & 0x3F)));
+        out[0] = char(u);
+        return 1;
     }
+    if (u < 0x800) {
+        out[0] = char(0xC0 | (u >> 6));
+        out[1] = char(0x80 | (u & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (u >> 12));
+    out[1] = char(0x80 | ((u >> 6) & 0x3F));
+    out[2] = char(0x80 | (u & 0x3F));
+    return 3;
 }
 
 // FTS5 wants an object per tokenizer instance; the tokenizer has no state.
@@ -49,43 +79,132 @@ int createTokenizer(void *, const char **, int, Fts5Tokenizer **out)
 
 void deleteTokenizer(Fts5Tokenizer *) {}
 
-int tokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int bytes,
-             int (*xToken)(void *, int, const char *, int, int, int))
+using TokenCallback = int (*)(void *, int, const char *, int, int, int);
+
+// Sends the tokens of a lower-cased text handed over a piece at a time: each unit with
+// the one after it, then the unit alone at the same position; the last unit alone.
+class DocumentTokens
+{
+public:
+    DocumentTokens(void *context, TokenCallback xToken, int bytes)
+        : m_context(context)
+        , m_xToken(xToken)
+        , m_bytes(bytes)
+    {}
+
+    int add(QStringView lowered)
+    {
+        for (const QChar c : lowered) {
+            const char16_t unit = c.unicode();
+            if (m_hasPrevious) {
+                char token[6];
+                const int first = encodeUnit(token, m_previous);
+                const int both = first + encodeUnit(token + first, unit);
+                // Offsets are only read by highlighting functions, which search does
+                // not use: every token spans the whole text.
+                if (const int rc = m_xToken(m_context, 0, token, both, 0, m_bytes); rc != SQLITE_OK)
+                    return rc;
+                if (const int rc = m_xToken(m_context, FTS5_TOKEN_COLOCATED, token, first, 0, m_bytes); rc != SQLITE_OK)
+                    return rc;
+            }
+            m_previous = unit;
+            m_hasPrevious = true;
+        }
+        return SQLITE_OK;
+    }
+
+    int finish()
+    {
+        if (!m_hasPrevious)
+            return SQLITE_OK;
+        char token[3];
+        return m_xToken(m_context, 0, token, encodeUnit(token, m_previous), 0, m_bytes);
+    }
+
+private:
+    void *m_context;
+    TokenCallback m_xToken;
+    int m_bytes;
+    char16_t m_previous = 0;
+    bool m_hasPrevious = false;
+};
+
+// The end of the first character at or after `from` that the text may be cut after
+// (NotePlainText::isCaseBreak), read from well-formed UTF-8; the end of the text when
+// there is none.
+int pieceEnd(const unsigned char *s, int bytes, int from)
+{
+    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    int i = from;
+    while (i < bytes && (s[i] & 0xC0) == 0x80)
+        ++i;
+    while (i < bytes) {
+        const unsigned char lead = s[i];
+        int length = 1;
+        char32_t codePoint = lead;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            codePoint = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            codePoint = lead & 0x07;
+        } else if (lead >= 0x80) {
+            ++i;
+            continue;
+        }
+        bool wellFormed = length <= bytes - i;
+        for (int k = 1; wellFormed && k < length; ++k) {
+            wellFormed = (s[i + k] & 0xC0) == 0x80;
+            codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
+        }
+        wellFormed = wellFormed && codePoint >= least[length] && codePoint <= 0x10FFFF &&
+                     (codePoint < 0xD800 || codePoint > 0xDFFF);
+        if (!wellFormed) {
+            ++i;
+            continue;
+        }
+        i += length;
+        if (NotePlainText::isCaseBreak(codePoint))
+            return i;
+    }
+    return bytes;
+}
+
+int tokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int bytes, TokenCallback xToken)
 {
     if (bytes <= 0)
         return SQLITE_OK;
-    const QString lowered = NotePlainText::toLower(QString::fromUtf8(text, bytes));
-    const auto *units = reinterpret_cast<const char16_t *>(lowered.constData());
-    const qsizetype length = lowered.size();
-    QByteArray token;
-    // Offsets are only read by highlighting functions, which search does not use: every
-    // token spans the whole text.
-    auto send = [&](qsizetype from, qsizetype count, int tokenFlags) {
-        token.clear();
-        for (qsizetype i = from; i < from + count; ++i)
-            appendUnit(token, units[i]);
-        return xToken(context, tokenFlags, token.constData(), int(token.size()), 0, bytes);
-    };
     if ((flags & FTS5_TOKENIZE_QUERY) != 0) {
+        const QString lowered = NotePlainText::toLower(QString::fromUtf8(text, bytes));
+        const auto *units = reinterpret_cast<const char16_t *>(lowered.constData());
+        const qsizetype length = lowered.size();
+        char token[6];
         if (length == 1)
-            return send(0, 1, 0);
+            return xToken(context, 0, token, encodeUnit(token, units[0]), 0, bytes);
         for (qsizetype i = 0; i + 1 < length; ++i) {
-            if (const int rc = send(i, 2, 0); rc != SQLITE_OK)
+            const int first = encodeUnit(token, units[i]);
+            if (const int rc = xToken(context, 0, token, first + encodeUnit(token + first, units[i + 1]), 0, bytes);
+                rc != SQLITE_OK)
                 return rc;
         }
         return SQLITE_OK;
     }
-    for (qsizetype i = 0; i < length; ++i) {
-        if (i + 1 < length) {
-            if (const int rc = send(i, 2, 0); rc != SQLITE_OK)
-                return rc;
-            if (const int rc = send(i, 1, FTS5_TOKEN_COLOCATED); rc != SQLITE_OK)
-                return rc;
-        } else if (const int rc = send(i, 1, 0); rc != SQLITE_OK) {
+    // A note's text is decoded and lower-cased a piece at a time, cut where that
+    // changes nothing: a long note is not held twice more in UTF-16 beside its UTF-8.
+    constexpr int pieceBytes = 64 * 1024;
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    DocumentTokens tokens(context, xToken, bytes);
+    for (int from = 0; from < bytes;) {
+        const int to = from + pieceBytes >= bytes ? bytes : pieceEnd(s, bytes, from + pieceBytes);
+        const QString lowered = NotePlainText::toLower(QString::fromUtf8(text + from, to - from));
+        if (const int rc = tokens.add(lowered); rc != SQLITE_OK)
             return rc;
-        }
+        from = to;
     }
-    return SQLITE_OK;
+    return tokens.finish();
 }
 
 // The columns of note_fts.

@@ -20,7 +20,7 @@ public:
     explicit SqliteAppStatement(std::unique_ptr<SqliteStatement> statement)
         : m_statement(std::move(statement))
     {}
-    void run(const QVariantList &args) override { m_statement->run(args); }
+    void run(QVariantList args) override { m_statement->run(std::move(args)); }
 
 private:
     std::unique_ptr<SqliteStatement> m_statement;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 
 namespace tarnu {
@@ -17,7 +18,9 @@ struct StatementDeleter
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+// Texts and blobs are bound without a copy: their bytes stay in `kept`, which must
+// outlive every step of the statement (a large note would otherwise be held twice).
+int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QList<QByteArray> &kept)
 {
     if (!value.isValid() || value.isNull())
         return sqlite3_bind_null(stmt, index);
@@ -41,13 +44,18 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     case QMetaType::Float:
         return sqlite3_bind_double(stmt, index, value.toDouble());
     case QMetaType::QByteArray: {
-        const auto bytes = value.toByteArray();
-        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        const QByteArray &bytes = kept.emplace_back(value.toByteArray());
+        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC);
     }
     default: {
         // Text; constData() of an empty array is never null, so "" stays text, not NULL.
-        const auto utf8 = value.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+        const QByteArray &utf8 = kept.emplace_back(value.toString().toUtf8());
+        // Bound with its terminating zero where no other zero comes first: SQLite then
+        // knows the text ends in one and need not copy it to add one whenever a function
+        // reads it (the note index reads every note it is given).
+        if (utf8.size() < std::numeric_limits<int>::max() && !utf8.contains('\0'))
+            return sqlite3_bind_text(stmt, index, utf8.constData(), -1, SQLITE_STATIC);
+        return sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                                    SQLITE_UTF8);
     }
     }
@@ -94,7 +102,7 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(m_stmt);
 }
 
-void SqliteStatement::run(const QVariantList &args)
+void SqliteStatement::run(QVariantList args)
 {
     sqlite3 *db = sqlite3_db_handle(m_stmt);
     const int parameterCount = sqlite3_bind_parameter_count(m_stmt);
@@ -103,6 +111,8 @@ void SqliteStatement::run(const QVariantList &args)
                                               .arg(parameterCount)
                                               .arg(args.size())
                                               .arg(m_sql));
+    // Declared before the reset below, so that nothing bound outlives its bytes.
+    QList<QByteArray> kept;
     // Reset on every way out, so a failed run neither keeps the statement busy (which
     // would hold up the transaction's end) nor leaves old values bound.
     struct Reset
@@ -115,9 +125,11 @@ void SqliteStatement::run(const QVariantList &args)
         }
     } reset{m_stmt};
     for (int i = 0; i < parameterCount; ++i) {
-        if (bindValue(m_stmt, i + 1, args.at(i)) != SQLITE_OK)
+        if (bindValue(m_stmt, i + 1, args.at(i), kept) != SQLITE_OK)
             throwSqliteError(db, m_sql);
     }
+    // The values are bound: a text the caller let go of is freed before the run.
+    args = QVariantList();
     for (;;) {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_DONE)
@@ -190,6 +202,8 @@ SqlRows SqliteConnection::run(const QString &sql, const QVariantList &args)
     if (!m_db)
         throw DatabaseError(QStringLiteral("database is closed"));
 
+    // Declared before the statement, so that nothing bound outlives its bytes.
+    QList<QByteArray> kept;
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK)
@@ -205,7 +219,7 @@ SqlRows SqliteConnection::run(const QString &sql, const QVariantList &args)
                                               .arg(args.size())
                                               .arg(sql));
     for (int i = 0; i < parameterCount; ++i) {
-        if (bindValue(stmt.get(), i + 1, args.at(i)) != SQLITE_OK)
+        if (bindValue(stmt.get(), i + 1, args.at(i), kept) != SQLITE_OK)
             throwError(sql);
     }
 

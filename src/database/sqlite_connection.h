@@ -26,7 +26,9 @@ public:
 
     // Binds the values (as many as the statement takes), runs the statement to its end
     // and resets it for the next run. Rows it yields are dropped. Throws DatabaseError.
-    void run(const QVariantList &args);
+    // The values are let go of once bound: a caller that moves them in frees a large
+    // text before the statement runs.
+    void run(QVariantList args);
 
 private:
     friend class SqliteConnection;

@@ -120,6 +120,11 @@ private slots:
         QTest::newRow("chinese") << QStringLiteral("恢复") << QByteArray("\"\xE6\x81\xA2\xE5\xA4\x8D\"");
         QTest::newRow("emoji") << QStringLiteral("😀") << QByteArray("\"\xF0\x9F\x98\x80\"");
         QTest::newRow("lone-surrogate") << QString(QChar(0xD800)) + u'x' << QByteArray("\"\\ud800x\"");
+        // U+FEFF is a character inside a string, at its start and after an escape too.
+        QTest::newRow("byte-order-mark") << QString(QChar(0xFEFF)) + u'a' + u'\n' + QChar(0xFEFF) + u'b'
+                                         << QByteArray("\"\xEF\xBB\xBF"
+                                                       "a\\n\xEF\xBB\xBF"
+                                                       "b\"");
     }
 
     void stringsAreEscaped()
@@ -188,6 +193,7 @@ private slots:
         QTest::newRow("comment") << QByteArray("[1] // x");
         QTest::newRow("raw-newline-in-string") << QByteArray("\"a\nb\"");
         QTest::newRow("invalid-utf8") << QByteArray("\"\xC3\x28\"");
+        QTest::newRow("utf8-cut-by-an-escape") << QByteArray("\"\xC3\\n\"");
         QTest::newRow("unterminated") << QByteArray("\"abc");
         QTest::newRow("bad-escape") << QByteArray("\"\\x\"");
         QTest::newRow("short-unicode-escape") << QByteArray("\"\\u12\"");
@@ -308,6 +314,48 @@ private slots:
         trailing.next();
         trailing.next();
         QVERIFY_THROWS_EXCEPTION(OrderedJsonError, trailing.next());
+    }
+
+    // A string is checked when read and decoded only when its text is asked for: the
+    // answer on unpaired surrogates, given without decoding, agrees with the text, and
+    // the text is the same whether asked for once or twice.
+    void readerTellsWellFormedTextsWithoutDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("ascii") << QByteArray("\"abc\"") << QStringLiteral("abc") << true;
+        QTest::newRow("utf-8 and escapes")
+            << QByteArray("\"金\\n\\\"额\\\\/\\/\\t\"") << QStringLiteral("金\n\"额\\//\t") << true;
+        QTest::newRow("pair") << QByteArray("\"a\\ud83d\\ude00b\"") << QStringLiteral("a\U0001F600b") << true;
+        QTest::newRow("high alone at end")
+            << QByteArray("\"a\\ud83d\"") << QStringLiteral("a") + QChar(0xD83D) << false;
+        QTest::newRow("high before text") << QByteArray("\"\\ud83dx\"") << QChar(0xD83D) + QStringLiteral("x") << false;
+        QTest::newRow("high before escape")
+            << QByteArray("\"\\ud83d\\n\"") << QChar(0xD83D) + QStringLiteral("\n") << false;
+        QTest::newRow("two highs") << QByteArray("\"\\ud83d\\ud83d\\ude00\"")
+                                   << QString(QChar(0xD83D)) + QChar(0xD83D) + QChar(0xDE00) << false;
+        QTest::newRow("low alone") << QByteArray("\"x\\ude00\"") << QStringLiteral("x") + QChar(0xDE00) << false;
+        QTest::newRow("low after text") << QByteArray("\"\\ud83dx\\ude00\"")
+                                        << QChar(0xD83D) + QStringLiteral("x") + QChar(0xDE00) << false;
+    }
+
+    void readerTellsWellFormedTextsWithoutDecoding()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QFETCH(bool, wellFormed);
+        const QByteArray document = "[" + json + "," + json + "]";
+        OrderedJsonReader reader(document);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::BeginArray);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::String);
+        QCOMPARE(reader.textIsWellFormed(), wellFormed);
+        QCOMPARE(reader.text(), expected);
+        QCOMPARE(reader.takeText(), expected);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::String);
+        QCOMPARE(reader.textIsWellFormed(), wellFormed);
+        QCOMPARE(reader.takeText(), expected);
+        QCOMPARE(reader.next(), OrderedJsonReader::Token::EndArray);
     }
 
     // Imported documents can be large: members are found through an index, and a

@@ -226,13 +226,18 @@ private slots:
         QTest::newRow("nested-list-in-a-quotation")
             << QStringLiteral("> 1. first\n>    - [ ] nested\n> > - deeper") << QStringLiteral("first nested deeper");
         QTest::newRow("tab-typed-in-a-list-item") << QStringLiteral("- &#9;nested end") << QStringLiteral("nested end");
+        QTest::newRow("blank-lines-before-marks")
+            << QStringLiteral("\n\n \n\t\n# a\n\n\n\n- b\n   \n\u3000\n> c\n\n\n1. d") << QStringLiteral("a b c d");
     }
 
     void plainText()
     {
         QFETCH(QString, markdown);
         QFETCH(QString, plain);
+        const QString kept(markdown.constData(), markdown.size()); // not shared with markdown
         QCOMPARE(NotePlainText::fromMarkdown(markdown), plain);
+        // The reduction works in its own copy: the caller's text stays as it was.
+        QCOMPARE(markdown, kept);
     }
 
     // What a search shows of a hit reads as text, through the index as the screen gets it.

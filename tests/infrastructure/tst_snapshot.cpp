@@ -393,6 +393,8 @@ private slots:
         QTest::newRow("huge real") << QVariant(1.5e300) << QVariant(qint64(1)) << QVariant();
         QTest::newRow("negative tiny") << QVariant(-2.5e-7) << QVariant(qint64(2))
                                        << QVariant(QStringLiteral("</script>"));
+        QTest::newRow("zero-width no-break spaces")
+            << QVariant(2.5) << QVariant(qint64(3)) << QVariant(QStringLiteral("首行\n\uFEFF次行\t\uFEFF尾"));
     }
 
     // Export from one file, overwrite another with it: every value comes back with its

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarnu {
 
@@ -164,12 +165,15 @@ qsizetype taskMarkEnd(const char16_t *s, qsizetype length, qsizetype i)
     return end;
 }
 
-// The end of a line-start mark beginning at i, or -1.
-qsizetype lineMarkEnd(const char16_t *s, qsizetype length, qsizetype i, LineMark mark)
+// The end of a line-start mark beginning at i, or -1. *blankEnd is set to the end of
+// the white space the mark may start with: every line start inside that white space
+// leads to the same place, so it gives the same answer.
+qsizetype lineMarkEnd(const char16_t *s, qsizetype length, qsizetype i, LineMark mark, qsizetype *blankEnd)
 {
     qsizetype p = i;
     while (p < length && whitespace(s[p]))
         ++p;
+    *blankEnd = p;
     auto spacesFrom = [&](qsizetype q) {
         while (q < length && whitespace(s[q]))
             ++q;
@@ -219,21 +223,32 @@ qsizetype nextLineStart(const char16_t *s, qsizetype length, qsizetype from, boo
     return -1;
 }
 
-// Removes every match of the mark at a line start. onlyLineFeeds: the text ends its
-// lines with \n alone, so line starts can be found with a fast search.
-QString removeLineMarks(const QString &text, LineMark mark, bool onlyLineFeeds)
+// Removes every match of the mark at a line start, in place; answers whether any went.
+// onlyLineFeeds: the text ends its lines with \n alone, so line starts can be found
+// with a fast search. What is kept moves down in the same buffer: it is only ever
+// written below where the reading has got to, so nothing is read after it was moved.
+bool removeLineMarks(QString &text, LineMark mark, bool onlyLineFeeds)
 {
     const qsizetype length = text.size();
-    const auto *s = reinterpret_cast<const char16_t *>(text.constData());
-    QString result;
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t *out = nullptr; // the buffer written, from the first match on
+    qsizetype written = 0;
     qsizetype copiedUpTo = 0;
     qsizetype i = 0; // always a line start
+    auto keepUpTo = [&](qsizetype to) {
+        if (written != copiedUpTo)
+            std::memmove(out + written, s + copiedUpTo, size_t(to - copiedUpTo) * sizeof(char16_t));
+        written += to - copiedUpTo;
+    };
     while (i < length) {
-        const qsizetype end = lineMarkEnd(s, length, i, mark);
+        qsizetype blankEnd = i;
+        const qsizetype end = lineMarkEnd(s, length, i, mark, &blankEnd);
         if (end >= 0) {
-            if (result.isNull())
-                result.reserve(length);
-            result.append(QStringView(s + copiedUpTo, i - copiedUpTo));
+            if (!out) {
+                out = reinterpret_cast<char16_t *>(text.data()); // a shared text is copied here
+                s = out;
+            }
+            keepUpTo(i);
             copiedUpTo = end;
             // The match ends at a line start only when it took the line's terminator.
             if (isLineTerminator(s[end - 1])) {
@@ -241,15 +256,22 @@ QString removeLineMarks(const QString &text, LineMark mark, bool onlyLineFeeds)
                 continue;
             }
             i = end;
+        } else {
+            // The line starts inside the same white space fail alike: looking at each
+            // of them again made a text of blank lines cost their number squared.
+            i = blankEnd;
         }
+        if (i >= length)
+            break;
         i = nextLineStart(s, length, i, onlyLineFeeds);
         if (i < 0)
             break;
     }
-    if (copiedUpTo == 0)
-        return text;
-    result.append(QStringView(s + copiedUpTo, length - copiedUpTo));
-    return result;
+    if (!out)
+        return false;
+    keepUpTo(length);
+    text.truncate(written);
+    return true;
 }
 
 // A table's delimiter row: cells of hyphens with optional colons at their ends,
@@ -524,6 +546,11 @@ QString NotePlainText::trimmed(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+bool NotePlainText::isCaseBreak(char32_t codePoint)
+{
+    return !isCased(codePoint) && !isCaseIgnorable(codePoint);
+}
+
 QString NotePlainText::toLower(const QString &text)
 {
     constexpr char16_t capitalSigma = 0x03A3;
@@ -544,7 +571,7 @@ QString NotePlainText::toLower(const QString &text)
     return lowered;
 }
 
-QString NotePlainText::fromMarkdown(const QString &content)
+QString NotePlainText::fromMarkdown(QString content)
 {
     // Each pass needs a character its pattern cannot match without; most notes lack
     // several of them, and skipping a pass that cannot match changes nothing. One scan
@@ -595,29 +622,33 @@ QString NotePlainText::fromMarkdown(const QString &content)
         }
     }
 
-    QString plain = pipe ? dropTableMarkup(content) : content;
+    // Each pass leaves a new text only when it removed something; the text before it
+    // is let go of at once, so that a long note is held at most twice.
+    QString plain = std::move(content);
+    if (pipe)
+        plain = dropTableMarkup(plain);
     if (linkJoin && imageStart)
         plain = replaceBracketed(plain, true);
     if (linkJoin)
         plain = replaceBracketed(plain, false);
     if (hash)
-        plain = removeLineMarks(plain, LineMark::heading, onlyLineFeeds);
+        removeLineMarks(plain, LineMark::heading, onlyLineFeeds);
     if (bullet)
-        plain = removeLineMarks(plain, LineMark::bullet, onlyLineFeeds);
+        removeLineMarks(plain, LineMark::bullet, onlyLineFeeds);
     if (dot)
-        plain = removeLineMarks(plain, LineMark::numbered, onlyLineFeeds);
+        removeLineMarks(plain, LineMark::numbered, onlyLineFeeds);
     if (quote) {
-        plain = removeLineMarks(plain, LineMark::quote, onlyLineFeeds);
+        removeLineMarks(plain, LineMark::quote, onlyLineFeeds);
         // A list inside a quotation, or a quotation inside one: the marks left at a line
         // start after the first round go the same way, up to a nesting no note reaches.
         for (int round = 0; round < maxNesting; ++round) {
-            const QString before = plain;
+            bool changed = false;
             if (bullet)
-                plain = removeLineMarks(plain, LineMark::bullet, onlyLineFeeds);
+                changed = removeLineMarks(plain, LineMark::bullet, onlyLineFeeds) || changed;
             if (dot)
-                plain = removeLineMarks(plain, LineMark::numbered, onlyLineFeeds);
-            plain = removeLineMarks(plain, LineMark::quote, onlyLineFeeds);
-            if (plain.constData() == before.constData())
+                changed = removeLineMarks(plain, LineMark::numbered, onlyLineFeeds) || changed;
+            changed = removeLineMarks(plain, LineMark::quote, onlyLineFeeds) || changed;
+            if (!changed)
                 break;
         }
     }
@@ -625,10 +656,12 @@ QString NotePlainText::fromMarkdown(const QString &content)
     // Mark characters become spaces and white space runs one space, in one pass; a
     // character with a backslash before it, or written as a character reference, is the
     // character itself.
+    // The result is written over the text itself: no step writes more characters than it
+    // has read, so writing stays at or below the reading, and a character just below
+    // the reading (all that is read behind it) is either unwritten or written as it was.
     const qsizetype plainLength = plain.size();
-    const auto *in = reinterpret_cast<const char16_t *>(plain.constData());
-    QString collapsed(plainLength, Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(collapsed.data());
+    auto *out = reinterpret_cast<char16_t *>(plain.data());
+    const char16_t *in = out;
     qsizetype written = 0;
     bool pendingSpace = false;
     for (qsizetype i = 0; i < plainLength; ++i) {
@@ -681,8 +714,8 @@ QString NotePlainText::fromMarkdown(const QString &content)
         pendingSpace = false;
         out[written++] = c;
     }
-    collapsed.truncate(written);
-    return collapsed;
+    plain.truncate(written);
+    return plain;
 }
 
 QStringList NotePlainText::spellingsOf(char16_t c)

@@ -21,6 +21,10 @@ public:
     // Unicode default lower-casing: full mappings (İ becomes two code units) and a
     // capital sigma at the end of a word becoming the final sigma.
     static QString toLower(const QString &text);
+    // Whether a text may be cut after this character and lower-cased a piece at a time
+    // with the same result: it is neither cased nor case-ignorable, so no capital
+    // sigma's form depends on what lies across it.
+    static bool isCaseBreak(char32_t codePoint);
 
     // The searchable text of a note's markdown: images dropped, links reduced to their
     // text, heading, bullet, numbered-list and quote marks removed at line starts (list
@@ -31,7 +35,9 @@ public:
     // space, and the ends trimmed; a character with a backslash before it, and the
     // references to white space, &amp; &lt; &gt; &quot; &apos; and &nbsp;, read as
     // the characters they stand for. So snippets read as text, not as markdown.
-    static QString fromMarkdown(const QString &content);
+    // Taken by value: a caller that moves the content in lets a long note be held at
+    // most twice while it is reduced.
+    static QString fromMarkdown(QString content);
     // How deep list and quote marks are taken off one line start.
     static constexpr int maxNesting = 16;
 

@@ -4,10 +4,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tarnu {
 
@@ -86,7 +88,7 @@ OrderedJsonReader::Token OrderedJsonReader::next()
         return readValue();
     if (peek() != '"')
         fail("expected a member name");
-    readString();
+    readString(true);
     skipWhitespace();
     if (peek() != ':')
         fail("expected ':'");
@@ -97,8 +99,18 @@ OrderedJsonReader::Token OrderedJsonReader::next()
 
 void OrderedJsonReader::skipValue()
 {
-    int depth = 0;
-    do {
+    const Token token = next();
+    if (token == Token::End || token == Token::EndObject || token == Token::EndArray)
+        fail("no value to skip");
+    skipRestOf(token);
+}
+
+void OrderedJsonReader::skipRestOf(Token current)
+{
+    if (current != Token::BeginObject && current != Token::BeginArray)
+        return;
+    int depth = 1;
+    while (depth > 0) {
         switch (next()) {
         case Token::BeginObject:
         case Token::BeginArray:
@@ -106,19 +118,20 @@ void OrderedJsonReader::skipValue()
             break;
         case Token::EndObject:
         case Token::EndArray:
-            if (--depth < 0)
-                fail("no value to skip");
+            --depth;
             break;
         case Token::End:
             fail("no value to skip");
         default:
             break;
         }
-    } while (depth > 0);
+    }
 }
 
 QString OrderedJsonReader::text()
 {
+    if (m_pending)
+        decodePending();
     if (!m_decoded) {
         m_string = QString::fromLatin1(m_raw);
         m_decoded = true;
@@ -126,8 +139,21 @@ QString OrderedJsonReader::text()
     return m_string;
 }
 
+QString OrderedJsonReader::takeText()
+{
+    if (m_pending)
+        decodePending();
+    if (!m_decoded)
+        return QString::fromLatin1(m_raw);
+    m_decoded = false;
+    m_raw = {};
+    return std::exchange(m_string, QString());
+}
+
 bool OrderedJsonReader::keyIs(QLatin1StringView name) const
 {
+    if (m_pending)
+        decodePending();
     if (m_decoded)
         return m_string == name;
     return m_raw == QByteArrayView(name.data(), name.size());
@@ -135,6 +161,8 @@ bool OrderedJsonReader::keyIs(QLatin1StringView name) const
 
 bool OrderedJsonReader::keyIs(QStringView name) const
 {
+    if (m_pending)
+        decodePending();
     if (m_decoded)
         return m_string == name;
     // Undecoded means plain ASCII, where Latin-1 and UTF-16 agree.
@@ -163,7 +191,7 @@ OrderedJsonReader::Token OrderedJsonReader::readValue()
         ++m_pos;
         return m_token = m_stack.last().isObject ? Token::BeginObject : Token::BeginArray;
     case '"':
-        readString();
+        readString(false);
         token = Token::String;
         break;
     case 't':
@@ -191,11 +219,13 @@ OrderedJsonReader::Token OrderedJsonReader::readValue()
     return m_token = token;
 }
 
-void OrderedJsonReader::readString()
+void OrderedJsonReader::readString(bool isKey)
 {
     ++m_pos; // opening quote
     const qsizetype start = m_pos;
     bool ascii = true;
+    m_pending = false;
+    m_wellFormed = true;
     // Plain ASCII without escapes, the common case, needs no decoding yet.
     for (;;) {
         if (atEnd())
@@ -215,16 +245,18 @@ void OrderedJsonReader::readString()
         return;
     }
 
-    QString out;
+    // Checked here, in order, without being decoded: a reading that only checks a long
+    // text (or skips it) does not build it. A run of bytes between escapes is checked
+    // when the escape or the closing quote ends it.
+    bool highBefore = false; // a \u high surrogate waiting for its low half
     qsizetype runStart = start;
-    auto flushRun = [&](qsizetype to) {
+    auto checkRun = [&](qsizetype to) {
         if (to == runStart)
             return;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString part = decoder(m_text.sliced(runStart, to - runStart));
-        if (decoder.hasError())
+        if (!m_text.sliced(runStart, to - runStart).isValidUtf8())
             fail("invalid UTF-8 in a string");
-        out += part;
+        m_wellFormed = m_wellFormed && !highBefore;
+        highBefore = false;
     };
     auto hexDigit = [this](char c) {
         if (c >= '0' && c <= '9')
@@ -240,7 +272,7 @@ void OrderedJsonReader::readString()
             fail("unterminated string");
         const auto c = static_cast<unsigned char>(m_text.at(m_pos));
         if (c == '"') {
-            flushRun(m_pos);
+            checkRun(m_pos);
             ++m_pos;
             break;
         }
@@ -250,55 +282,118 @@ void OrderedJsonReader::readString()
             ++m_pos;
             continue;
         }
-        flushRun(m_pos);
+        checkRun(m_pos);
         ++m_pos;
         if (atEnd())
             fail("unterminated escape");
         const char e = m_text.at(m_pos++);
+        char16_t unit = 0;
         switch (e) {
         case '"':
-            out += u'"';
-            break;
         case '\\':
-            out += u'\\';
-            break;
         case '/':
-            out += u'/';
-            break;
         case 'b':
-            out += u'\b';
-            break;
         case 'f':
-            out += u'\f';
-            break;
         case 'n':
-            out += u'\n';
-            break;
         case 'r':
-            out += u'\r';
-            break;
         case 't':
-            out += u'\t';
             break;
-        case 'u': {
+        case 'u':
             if (m_pos + 4 > m_text.size())
                 fail("bad \\u escape");
-            char16_t unit = 0;
             for (int i = 0; i < 4; ++i)
                 unit = char16_t(unit * 16 + hexDigit(m_text.at(m_pos + i)));
             m_pos += 4;
-            // A lone surrogate is kept as it is: the writer emits one for a QString
-            // that holds one, and the text must come back unchanged.
-            out += QChar(unit);
             break;
-        }
         default:
             fail("unknown escape");
         }
+        // A lone surrogate is kept as it is (the writer emits one for a QString that
+        // holds one, and the text must come back unchanged); it is only noted here.
+        const bool low = e == 'u' && QChar::isLowSurrogate(unit);
+        m_wellFormed = m_wellFormed && (low ? highBefore : !highBefore);
+        highBefore = e == 'u' && QChar::isHighSurrogate(unit);
         runStart = m_pos;
     }
-    m_string = out;
+    m_wellFormed = m_wellFormed && !highBefore;
+    m_raw = m_text.sliced(start, m_pos - 1 - start);
+    m_decoded = false;
+    m_pending = true;
+    if (isKey)
+        decodePending();
+}
+
+void OrderedJsonReader::decodePending() const
+{
+    // Decoded in one pass into a buffer sized once: no escape and no UTF-8 sequence
+    // gives more UTF-16 code units than it has bytes (growing the text as it was read
+    // copied a large one over and over). The text was checked when it was read.
+    const QByteArrayView raw = m_raw;
+    QString out(raw.size(), Qt::Uninitialized);
+    QChar *const first = out.data();
+    QChar *written = first;
+    // A byte order mark inside a string is a character (U+FEFF) like any other.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    qsizetype runStart = 0;
+    auto flushRun = [&](qsizetype to) {
+        if (to > runStart)
+            written = decoder.appendToBuffer(written, raw.sliced(runStart, to - runStart));
+    };
+    auto hexDigit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return (c | 0x20) - 'a' + 10;
+    };
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype escape = raw.sliced(pos).indexOf('\\');
+        if (escape < 0)
+            break;
+        pos += escape;
+        flushRun(pos);
+        const char e = raw.at(pos + 1);
+        pos += 2;
+        switch (e) {
+        case 'b':
+            *written++ = u'\b';
+            break;
+        case 'f':
+            *written++ = u'\f';
+            break;
+        case 'n':
+            *written++ = u'\n';
+            break;
+        case 'r':
+            *written++ = u'\r';
+            break;
+        case 't':
+            *written++ = u'\t';
+            break;
+        case 'u': {
+            char16_t unit = 0;
+            for (int i = 0; i < 4; ++i)
+                unit = char16_t(unit * 16 + hexDigit(raw.at(pos + i)));
+            pos += 4;
+            *written++ = QChar(unit);
+            break;
+        }
+        default: // " \ /
+            *written++ = QChar(char16_t(e));
+            break;
+        }
+        runStart = pos;
+    }
+    flushRun(raw.size());
+    out.truncate(written - first);
+    // What the bound left over is handed back (a large text's buffer shrinks in place).
+    if (out.capacity() - out.size() > 64)
+        out.squeeze();
+    m_string = std::move(out);
     m_decoded = true;
+    m_pending = false;
 }
 
 OrderedJsonReader::Token OrderedJsonReader::readNumber()
@@ -377,7 +472,7 @@ OrderedJsonValue buildValue(OrderedJsonReader &reader, OrderedJsonReader::Token 
     case Token::Double:
         return reader.number();
     case Token::String:
-        return reader.text();
+        return reader.takeText();
     default:
         reader.fail("unexpected token");
     }

@@ -162,13 +162,23 @@ public:
     Token next();
     // Skips the value that comes next (after a Key, or an element), containers whole.
     void skipValue();
+    // After the token just read: when it opened a container, skips to its closing
+    // token; any other token is a whole value already.
+    void skipRestOf(Token current);
 
     // The current Key or String.
     QString text();
+    // The same, once: the reader lets go of its copy, so that a large text is freed as
+    // soon as its taker is done with it. Nothing else may read it afterwards.
+    QString takeText();
     // Whether the current Key or String is exactly this ASCII text (no allocation).
     bool keyIs(QLatin1StringView name) const;
     // The same for any text (no allocation either).
     bool keyIs(QStringView name) const;
+    // Whether the current String has no unpaired surrogate (from a \\u escape; UTF-8
+    // cannot hold one), answered without decoding it: a reading that only checks a
+    // long text need not build it.
+    bool textIsWellFormed() const { return m_wellFormed; }
     bool boolean() const { return m_bool; }
     qint64 integer() const { return m_integer; }
     // The current Integer or Double as a double.
@@ -190,7 +200,8 @@ private:
     char peek() const { return atEnd() ? '\0' : m_text.at(m_pos); }
     void skipWhitespace();
     Token readValue();
-    void readString();
+    void readString(bool isKey);
+    void decodePending() const;
     Token readNumber();
     void expectLiteral(QByteArrayView literal);
 
@@ -199,10 +210,14 @@ private:
     QList<Frame> m_stack;
     bool m_done = false;
     Token m_token = Token::End;
-    // The current string: raw ASCII bytes until text() is asked for, or decoded.
+    // The current string: raw ASCII bytes until text() is asked for, or decoded. A
+    // value with escapes or other UTF-8 is checked when read and only decoded when its
+    // text is asked for (m_pending, the bytes between its quotes).
     QByteArrayView m_raw;
-    bool m_decoded = false;
-    QString m_string;
+    mutable bool m_decoded = false;
+    mutable bool m_pending = false;
+    bool m_wellFormed = true;
+    mutable QString m_string;
     bool m_bool = false;
     qint64 m_integer = 0;
     double m_double = 0;

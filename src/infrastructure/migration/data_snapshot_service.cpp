@@ -229,13 +229,13 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
             RowWriter writer(tx, table, &written);
             qsizetype index = 0;
             auto replaced = entry->replaced.cbegin();
-            readCheckedRows(*entry, table, rules.of(table), [&](const SqlRow &row) {
+            readCheckedRows(*entry, table, rules.of(table), [&](SqlRow &row) {
                 const qsizetype at = index++;
                 if (replaced != entry->replaced.cend() && *replaced == at) {
                     ++replaced;
                     return;
                 }
-                writer.add(row.columns(), row.values());
+                writer.add(row.columns(), row.takeValues());
             });
             writer.flush();
         }

@@ -176,7 +176,7 @@ private:
             }
             if (const auto missing = required.missingColumn(row.columns()))
                 throw SnapshotFormatError(*missing);
-            writer.add(row.columns(), row.values());
+            writer.add(row.columns(), row.takeValues());
         });
         writer.flush();
         if (passed > 0)

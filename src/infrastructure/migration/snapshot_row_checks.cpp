@@ -143,7 +143,10 @@ RowCheck::RowCheck(QString table, TableColumnRules rules, bool readJson, bool re
     , m_rules(std::move(rules))
     , m_requireColumns(requireColumns)
     , m_readers(readJson ? jsonColumnReaders(m_table) : QHash<QString, JsonColumnReader>())
-{}
+{
+    for (auto it = m_readers.cbegin(); it != m_readers.cend(); ++it)
+        m_textsRead.insert(it.key());
+}
 
 void RowCheck::takeColumns(const QStringList &columns)
 {
@@ -226,18 +229,21 @@ QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRul
             const qsizetype begin = reader.offset() - 1;
             RowCheck rowCheck(table, rules.of(table), true, requireColumns);
             QList<std::pair<qint64, qsizetype>> ids;
-            entry.error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
-                const qsizetype index = entry.count++;
-                if (entry.typeError)
-                    return;
-                bool changed = false;
-                entry.typeError = rowCheck.check(columns, values, changed);
-                if (entry.typeError)
-                    return;
-                const qsizetype at = columns.indexOf(idColumn);
-                if (at >= 0 && values.at(at).typeId() == QMetaType::LongLong)
-                    ids.append({values.at(at).toLongLong(), index});
-            });
+            entry.error = readRows(
+                reader, table,
+                [&](const QStringList &columns, QVariantList &values) {
+                    const qsizetype index = entry.count++;
+                    if (entry.typeError)
+                        return;
+                    bool changed = false;
+                    entry.typeError = rowCheck.check(columns, values, changed);
+                    if (entry.typeError)
+                        return;
+                    const qsizetype at = columns.indexOf(idColumn);
+                    if (at >= 0 && values.at(at).typeId() == QMetaType::LongLong)
+                        ids.append({values.at(at).toLongLong(), index});
+                },
+                &rowCheck.textsRead());
             entry.rowsText = QByteArrayView(text).sliced(begin, reader.offset() - begin);
             entry.distinctIds = distinctIds(ids);
             entry.replaced = replacedRows(std::move(ids));

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -69,6 +70,8 @@ public:
     std::optional<QString> check(const QStringList &columns, QVariantList &values, bool &changed);
     // The fault of a row that leaves out a required column, if it does.
     std::optional<QString> missingColumn(const QStringList &columns);
+    // The columns whose texts check() reads (the others it only needs to be texts).
+    const QSet<QString> &textsRead() const { return m_textsRead; }
 
 private:
     void takeColumns(const QStringList &columns);
@@ -79,6 +82,7 @@ private:
     bool m_hasColumns = false;
     QStringList m_columns;
     QHash<QString, JsonColumnReader> m_readers;
+    QSet<QString> m_textsRead;
     QList<const ColumnRule *> m_byPlace;
     QList<JsonColumnReader> m_readerByPlace;
     std::optional<QString> m_missing; // a required column the current column list lacks

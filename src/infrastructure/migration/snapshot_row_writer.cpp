@@ -15,7 +15,7 @@ RowWriter::RowWriter(AppDatabase &tx, const QString &table, WriteProgress *progr
         m_known.append(info.value(QStringLiteral("name")).toString());
 }
 
-void RowWriter::add(const QStringList &columns, const QVariantList &values)
+void RowWriter::add(const QStringList &columns, QVariantList values)
 {
     // Which of a row's columns are written is worked out again only when its column
     // list differs from the previous row's, which the rows of a table nearly always share.
@@ -45,7 +45,8 @@ void RowWriter::add(const QStringList &columns, const QVariantList &values)
         return;
     }
     for (const qsizetype index : std::as_const(m_kept))
-        m_pending.append(values.at(index));
+        m_pending.append(std::move(values[index]));
+    values = QVariantList();
     if (++m_pendingRows == m_rowsPerStatement)
         flush();
 }
@@ -54,8 +55,9 @@ void RowWriter::flush()
 {
     if (m_pendingRows == 0)
         return;
-    statementFor(m_pendingRows).run(m_pending);
-    m_pending.clear();
+    // Handed over whole: the statement lets go of the values once bound, before it runs.
+    statementFor(m_pendingRows).run(std::exchange(m_pending, QVariantList()));
+    m_pending.reserve(m_rowsPerStatement * m_names.size());
     if (m_progress)
         m_progress->add(m_pendingRows);
     m_pendingRows = 0;

@@ -40,7 +40,8 @@ class RowWriter
 public:
     RowWriter(AppDatabase &tx, const QString &table, WriteProgress *progress);
 
-    void add(const QStringList &columns, const QVariantList &values);
+    // Takes the values over, so that the row's texts are let go of once written.
+    void add(const QStringList &columns, QVariantList values);
     void flush();
 
 private:

@@ -18,36 +18,17 @@ bool isWellFormed(const QString &text)
     return true;
 }
 
-void skipRestOf(OrderedJsonReader &reader, Token opened)
-{
-    if (opened != Token::BeginObject && opened != Token::BeginArray)
-        return;
-    int depth = 1;
-    while (depth > 0) {
-        switch (reader.next()) {
-        case Token::BeginObject:
-        case Token::BeginArray:
-            ++depth;
-            break;
-        case Token::EndObject:
-        case Token::EndArray:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
-                               QStringList &columns, QVariantList &values)
+                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts)
 {
+    // Not null: it stands for a text, and a text column takes it.
+    static const QString unbuilt = QStringLiteral("");
     std::optional<QString> error;
     qsizetype position = 0;
     bool asBefore = true;
     while (reader.next() == Token::Key) {
         if (error) {
-            skipRestOf(reader, reader.next());
+            reader.skipRestOf(reader.next());
             continue;
         }
         const bool same = asBefore && position < previous.size() && reader.keyIs(QStringView(previous.at(position)));
@@ -77,16 +58,19 @@ std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, 
             stored = reader.number();
             break;
         case Token::String: {
-            QString text = reader.text();
-            if (isWellFormed(text))
-                stored = std::move(text);
-            else
+            if (!reader.textIsWellFormed()) {
                 error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+                break;
+            }
+            if (keptTexts && !keptTexts->contains(column))
+                stored = unbuilt;
+            else
+                stored = reader.takeText();
             break;
         }
         default:
             error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
-            skipRestOf(reader, value);
+            reader.skipRestOf(value);
             break;
         }
         if (error)
@@ -113,7 +97,7 @@ DocumentChecks readDocument(OrderedJsonReader &reader, const std::function<void(
     DocumentChecks checks;
     const Token first = reader.next();
     if (first != Token::BeginObject) {
-        skipRestOf(reader, first);
+        reader.skipRestOf(first);
         if (reader.next() != Token::End)
             reader.fail("trailing text");
         throw SnapshotFormatError(QStringLiteral("Invalid snapshot payload"));
@@ -123,18 +107,18 @@ DocumentChecks readDocument(OrderedJsonReader &reader, const std::function<void(
         if (reader.keyIs(QLatin1StringView("type"))) {
             const Token value = reader.next();
             checks.typeOk = value == Token::String && reader.text() == DataSnapshotService::snapshotType;
-            skipRestOf(reader, value);
+            reader.skipRestOf(value);
         } else if (reader.keyIs(QLatin1StringView("version"))) {
             const Token value = reader.next();
             checks.versionOk = (value == Token::Integer || value == Token::Double) &&
                                reader.number() == DataSnapshotService::snapshotVersion;
-            skipRestOf(reader, value);
+            reader.skipRestOf(value);
         } else if (reader.keyIs(QLatin1StringView("tables"))) {
             const Token value = reader.next();
             onTablesMember();
             checks.tablesOk = value == Token::BeginObject;
             if (!checks.tablesOk) {
-                skipRestOf(reader, value);
+                reader.skipRestOf(value);
                 continue;
             }
             while (reader.next() == Token::Key) {

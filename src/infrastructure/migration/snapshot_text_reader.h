@@ -7,6 +7,7 @@
 #include "infrastructure/migration/data_snapshot_service.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -21,38 +22,40 @@ using Token = OrderedJsonReader::Token;
 // No unpaired surrogate: such a text cannot be stored as UTF-8 without being altered.
 bool isWellFormed(const QString &text);
 
-// After a container's opening token: skips to its closing one.
-void skipRestOf(OrderedJsonReader &reader, Token opened);
-
 // After a row's opening token: its members, a repeated one keeping its first place and
 // its last value. A value that cannot be stored gives the fault, naming its column; the
 // rest of the row is skipped. Rows of one table nearly always list the same members in
 // the same order: while they follow `previous`, its names are taken instead of new ones,
-// and a row that lists exactly them shares its list.
+// and a row that lists exactly them shares its list. With `keptTexts`, only the texts
+// of those columns are built; any other text is checked as it is read and stands as an
+// empty text, so a reading that only checks rows does not decode a long note.
 std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
-                               QStringList &columns, QVariantList &values);
+                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts = nullptr);
 
 // The rows of one table's array, its opening token read, each handed to
 // onRow(columns, values) as it is read. The first fault is returned and the rest of the
-// array skipped, so the reading goes on to the end of the text.
-template<typename OnRow> std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table, OnRow &&onRow)
+// array skipped, so the reading goes on to the end of the text. `keptTexts` as for
+// readRow.
+template<typename OnRow>
+std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table, OnRow &&onRow,
+                                const QSet<QString> *keptTexts = nullptr)
 {
     std::optional<QString> error;
     QStringList previous;
     for (Token element = reader.next(); element != Token::EndArray; element = reader.next()) {
         if (error) {
-            skipRestOf(reader, element);
+            reader.skipRestOf(element);
             continue;
         }
         if (element != Token::BeginObject) {
             error = QStringLiteral("Invalid row in table ") + table;
-            skipRestOf(reader, element);
+            reader.skipRestOf(element);
             continue;
         }
         QStringList columns;
         QVariantList values;
         values.reserve(previous.size());
-        error = readRow(reader, table, previous, columns, values);
+        error = readRow(reader, table, previous, columns, values, keptTexts);
         if (error)
             continue;
         onRow(columns, values);
@@ -101,7 +104,7 @@ QHash<QString, Entry> walkSnapshot(const QByteArray &text, ReadTable &&readTable
                     readTable(reader, table, entry);
                 } else if (rows != Token::Null) {
                     entry.error = QStringLiteral("Invalid rows for table ") + table;
-                    skipRestOf(reader, rows);
+                    reader.skipRestOf(rows);
                 }
             });
     } catch (const OrderedJsonError &error) {
