@@ -76,7 +76,7 @@ AppLocalizations TextCatalogue::current()
         try {
             return AppLocalizations::load(AppLanguage::simplifiedChinese);
         } catch (const TextCatalogueError &error) {
-            qDebug().noquote() << "[TextCatalogue.current] Failed:" << error.message();
+            qCWarning(lcUi).noquote() << "[TextCatalogue.current] Failed:" << error.message();
             return AppLocalizations();
         }
     }();
