@@ -82,7 +82,9 @@ void deleteTokenizer(Fts5Tokenizer *) {}
 using TokenCallback = int (*)(void *, int, const char *, int, int, int);
 
 // Sends the tokens of a lower-cased text handed over a piece at a time: each unit with
-// the one after it, then the unit alone at the same position; the last unit alone.
+// the one after it, and the last unit alone. A unit alone beside every pair would
+// answer one-unit queries directly, but doubles the index and what a long note costs
+// to write; a prefix query over the pairs finds the same places.
 class DocumentTokens
 {
 public:
@@ -103,8 +105,6 @@ public:
                 // Offsets are only read by highlighting functions, which search does
                 // not use: every token spans the whole text.
                 if (const int rc = m_xToken(m_context, 0, token, both, 0, m_bytes); rc != SQLITE_OK)
-                    return rc;
-                if (const int rc = m_xToken(m_context, FTS5_TOKEN_COLOCATED, token, first, 0, m_bytes); rc != SQLITE_OK)
                     return rc;
             }
             m_previous = unit;
@@ -289,7 +289,9 @@ QString NoteSearchIndex::matchExpression(const QString &loweredQuery)
 {
     QString quoted = loweredQuery;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    // One unit is its own token only at a text's end; elsewhere it opens a pair.
+    const QLatin1StringView prefix = loweredQuery.size() == 1 ? QLatin1StringView("*") : QLatin1StringView();
+    return QLatin1Char('"') + quoted + QLatin1Char('"') + prefix;
 }
 
 } // namespace tarnu
