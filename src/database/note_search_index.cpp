@@ -1,8 +1,10 @@
 #include "database/note_search_index.h"
 
 #include "core/text/note_plain_text.h"
+#include "core/utils/large_buffers.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -14,6 +16,18 @@ namespace tarnu {
 
 namespace {
 
+// The note's text as QString::fromUtf8 reads it, in a buffer made for its size.
+QString markdownOf(const char *text, int bytes)
+{
+    if (bytes < LargeBuffers::minimumBytes)
+        return QString::fromUtf8(text, bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString markdown = LargeBuffers::uninitializedText(bytes);
+    QChar *const first = markdown.data();
+    markdown.truncate(decoder.appendToBuffer(first, QByteArrayView(text, bytes)) - first);
+    return markdown;
+}
+
 void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -22,7 +36,7 @@ void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
-    const QString plain = NotePlainText::fromMarkdown(QString::fromUtf8(text, bytes));
+    const QString plain = NotePlainText::fromMarkdown(markdownOf(text, bytes));
     // Written straight into a buffer SQLite takes over, so a long note is not copied
     // once more. Text read from UTF-8 holds no lone surrogate, so these are the bytes
     // toUtf8() would give.
@@ -33,6 +47,7 @@ void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
         sqlite3_result_error_nomem(context);
         return;
     }
+    LargeBuffers::adviseHugePages(utf8, room);
     const qsizetype size = encoder.appendToBuffer(utf8, plain) - utf8;
     utf8[size] = '\0';
     // What the bound left over goes back (a large buffer shrinks in place).

@@ -1,5 +1,6 @@
 #include "database/sqlite_connection.h"
 
+#include "core/utils/large_buffers.h"
 #include "database/database_error.h"
 #include "database/note_search_index.h"
 
@@ -49,7 +50,7 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QList<QByteA
     }
     default: {
         // Text; constData() of an empty array is never null, so "" stays text, not NULL.
-        const QByteArray &utf8 = kept.emplace_back(value.toString().toUtf8());
+        const QByteArray &utf8 = kept.emplace_back(LargeBuffers::utf8(value.toString()));
         // Bound with its terminating zero where no other zero comes first: SQLite then
         // knows the text ends in one and need not copy it to add one whenever a function
         // reads it (the note index reads every note it is given).
