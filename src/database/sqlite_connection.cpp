@@ -3,6 +3,7 @@
 #include "core/utils/large_buffers.h"
 #include "database/database_error.h"
 #include "database/note_search_index.h"
+#include "database/sqlite3_loader.h"
 
 #include <sqlite3.h>
 
@@ -147,6 +148,7 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::open(const QString &path, Access access)
 {
+    prepareSqliteMemory();
     close();
     sqlite3 *db = nullptr;
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
