@@ -47,7 +47,6 @@ void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
         sqlite3_result_error_nomem(context);
         return;
     }
-    LargeBuffers::adviseHugePages(utf8, room);
     const qsizetype size = encoder.appendToBuffer(utf8, plain) - utf8;
     utf8[size] = '\0';
     // What the bound left over goes back (a large buffer shrinks in place).
