@@ -290,7 +290,8 @@ void DatabaseSchema::migrateNoteFtsToPlainTextBigrams(AppDatabase &db)
     // The index of version 2 tokenised the markdown into words, which answers neither
     // one- and two-character Chinese queries nor text joined by markup; the one of
     // version 4 read the plain text through a view, reducing a note's markdown again
-    // for every snippet.
+    // for every snippet; the one of version 6 held every character alone beside its
+    // pair, twice the entries.
     db.transaction([](AppDatabase &tx) {
         for (const char *trigger : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
             tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
@@ -475,8 +476,8 @@ void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
     if (oldVersion < 3)
         migrateScheduledBillRulesRemoveRedundantColumns(db);
     // A file from before version 2 got the present index in the first step; the plain
-    // text the index keeps follows the rules of version 6.
-    if (oldVersion >= 2 && oldVersion < 6)
+    // text the index keeps follows the rules of version 6, its tokens those of version 7.
+    if (oldVersion >= 2 && oldVersion < 7)
         migrateNoteFtsToPlainTextBigrams(db);
     if (oldVersion < 4) {
         migratePlanListFigures(db);

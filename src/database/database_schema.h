@@ -10,7 +10,7 @@ class AppDatabase;
 class DatabaseSchema
 {
 public:
-    static constexpr int version = 6;
+    static constexpr int version = 7;
 
     static void onCreate(AppDatabase &db);
     static void onUpgrade(AppDatabase &db, int oldVersion);

@@ -1,8 +1,10 @@
 #include "database/note_search_index.h"
 
 #include "core/text/note_plain_text.h"
+#include "core/utils/large_buffers.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -14,6 +16,18 @@ namespace tarnu {
 
 namespace {
 
+// The note's text as QString::fromUtf8 reads it, in a buffer made for its size.
+QString markdownOf(const char *text, int bytes)
+{
+    if (bytes < LargeBuffers::minimumBytes)
+        return QString::fromUtf8(text, bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString markdown = LargeBuffers::uninitializedText(bytes);
+    QChar *const first = markdown.data();
+    markdown.truncate(decoder.appendToBuffer(first, QByteArrayView(text, bytes)) - first);
+    return markdown;
+}
+
 void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -22,7 +36,7 @@ void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
-    const QString plain = NotePlainText::fromMarkdown(QString::fromUtf8(text, bytes));
+    const QString plain = NotePlainText::fromMarkdown(markdownOf(text, bytes));
     // Written straight into a buffer SQLite takes over, so a long note is not copied
     // once more. Text read from UTF-8 holds no lone surrogate, so these are the bytes
     // toUtf8() would give.
@@ -82,7 +96,9 @@ void deleteTokenizer(Fts5Tokenizer *) {}
 using TokenCallback = int (*)(void *, int, const char *, int, int, int);
 
 // Sends the tokens of a lower-cased text handed over a piece at a time: each unit with
-// the one after it, then the unit alone at the same position; the last unit alone.
+// the one after it, and the last unit alone. A unit alone beside every pair would
+// answer one-unit queries directly, but doubles the index and what a long note costs
+// to write; a prefix query over the pairs finds the same places.
 class DocumentTokens
 {
 public:
@@ -103,8 +119,6 @@ public:
                 // Offsets are only read by highlighting functions, which search does
                 // not use: every token spans the whole text.
                 if (const int rc = m_xToken(m_context, 0, token, both, 0, m_bytes); rc != SQLITE_OK)
-                    return rc;
-                if (const int rc = m_xToken(m_context, FTS5_TOKEN_COLOCATED, token, first, 0, m_bytes); rc != SQLITE_OK)
                     return rc;
             }
             m_previous = unit;
@@ -289,7 +303,9 @@ QString NoteSearchIndex::matchExpression(const QString &loweredQuery)
 {
     QString quoted = loweredQuery;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    // One unit is its own token only at a text's end; elsewhere it opens a pair.
+    const QLatin1StringView prefix = loweredQuery.size() == 1 ? QLatin1StringView("*") : QLatin1StringView();
+    return QLatin1Char('"') + quoted + QLatin1Char('"') + prefix;
 }
 
 } // namespace tarnu

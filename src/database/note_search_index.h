@@ -12,10 +12,11 @@ namespace tarnu {
 // - the SQL function note_plain_text(markdown): the searchable plain text of a note,
 //   NotePlainText::fromMarkdown;
 // - the FTS5 tokenizer "note_bigram": the text lower-cased as search lower-cases it,
-//   then every UTF-16 code unit with the one after it as a token, and the unit alone
-//   as a token at the same position. A query of one unit is its single token, a longer
-//   one the phrase of its overlapping pairs; so a phrase query matches exactly the rows
-//   whose lower-cased text contains the query, one or two Chinese characters included.
+//   then every UTF-16 code unit with the one after it as a token, and the last unit
+//   alone. A query of one unit is that unit as a prefix (the pairs it opens, and the
+//   text's last unit), a longer one the phrase of its overlapping pairs; so the match
+//   expression finds exactly the rows whose lower-cased text contains the query, one
+//   or two Chinese characters included.
 // - the FTS5 functions note_title_hit(note_fts) and note_snippet(note_fts, length),
 //   for the rows of a query: whether the title holds the query, and the snippet of
 //   NotePlainText::snippetAroundMatch around the query's first place in the plain text
@@ -35,7 +36,7 @@ public:
     static void registerOn(sqlite3 *db);
 
     // The MATCH expression that finds the rows whose title or plain text contains the
-    // lower-cased query: one quoted phrase.
+    // lower-cased query: one quoted phrase, a prefix when it is one unit.
     static QString matchExpression(const QString &loweredQuery);
 
     NoteSearchIndex() = delete;

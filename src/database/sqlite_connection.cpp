@@ -1,7 +1,9 @@
 #include "database/sqlite_connection.h"
 
+#include "core/utils/large_buffers.h"
 #include "database/database_error.h"
 #include "database/note_search_index.h"
+#include "database/sqlite3_loader.h"
 
 #include <sqlite3.h>
 
@@ -49,7 +51,7 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QList<QByteA
     }
     default: {
         // Text; constData() of an empty array is never null, so "" stays text, not NULL.
-        const QByteArray &utf8 = kept.emplace_back(value.toString().toUtf8());
+        const QByteArray &utf8 = kept.emplace_back(LargeBuffers::utf8(value.toString()));
         // Bound with its terminating zero where no other zero comes first: SQLite then
         // knows the text ends in one and need not copy it to add one whenever a function
         // reads it (the note index reads every note it is given).
@@ -146,6 +148,7 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::open(const QString &path, Access access)
 {
+    prepareSqliteMemory();
     close();
     sqlite3 *db = nullptr;
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;

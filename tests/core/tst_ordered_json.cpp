@@ -137,6 +137,29 @@ private slots:
         QCOMPARE(OrderedJsonValue::fromJson(json).toString(), text);
     }
 
+    // Every character of every length in UTF-8, escapes among them, behind ASCII runs
+    // of each length: the reader decodes eight plain bytes at a time where it can.
+    void everyCharacterComesBack()
+    {
+        QString all;
+        for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 0x3FF) {
+            if (QChar::isSurrogate(c))
+                continue;
+            all += QString::fromUcs4(&c, 1);
+            if (c % 7 == 0)
+                all += QStringLiteral("\\\n\"");
+            if (c % 11 == 0)
+                all += QString(int(c % 13), QLatin1Char('x'));
+        }
+        all += QChar(0xD800); // lone, as the writer writes it
+        for (int lead = 0; lead < 9; ++lead) {
+            const QString text = QString(lead, QLatin1Char('a')) + all;
+            OrderedJsonWriter w;
+            w.value(text);
+            QCOMPARE(OrderedJsonValue::fromJson(w.toJson()).toString(), text);
+        }
+    }
+
     void integersKeepTheirKind()
     {
         const auto doc = OrderedJsonValue::fromJson(

@@ -2,6 +2,7 @@
 #include "database/database_error.h"
 #include "database/database_helper.h"
 #include "database/database_schema.h"
+#include "database/note_search_index.h"
 #include "database/recycle_bin.h"
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
@@ -103,7 +104,7 @@ private slots:
     void freshFileHasFullSchema()
     {
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")), 1);
 
         QSet<QString> tables;
@@ -210,7 +211,7 @@ private slots:
             useLegacyScheduledRules(db);
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
         // The new index covers notes that were there before it.
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'legacy'")), 1);
         // Editing and deleting an old note keeps working.
@@ -227,19 +228,19 @@ private slots:
                                   "(1, 'Budget', '今天去[爬](u)山，**很**开心', 1, 1), "
                                   "(2, '爬', 'see ![山](p.png) x', 1, 1)"));
         const QString match = QStringLiteral("SELECT group_concat(rowid) FROM note_fts WHERE note_fts MATCH ?");
-        auto ids = [&](const QString &expression) {
-            return db.rawQuery(match, {expression}).first().values().first().toString();
+        auto ids = [&](const QString &query) {
+            return db.rawQuery(match, {NoteSearchIndex::matchExpression(query)}).first().values().first().toString();
         };
         // Link text joins its neighbours and marks are gone; image descriptions are not text.
-        QCOMPARE(ids(QStringLiteral("\"去爬山\"")), QStringLiteral("1"));
-        QCOMPARE(ids(QStringLiteral("\"很 开\"")), QStringLiteral("1"));
-        QCOMPARE(ids(QStringLiteral("\"山\"")), QStringLiteral("1"));
-        QCOMPARE(ids(QStringLiteral("\"爬\"")), QStringLiteral("1,2"));
+        QCOMPARE(ids(QStringLiteral("去爬山")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("很 开")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("山")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("爬")), QStringLiteral("1,2"));
         // Lower-cased, title included; a query is a substring, not a word.
-        QCOMPARE(ids(QStringLiteral("\"udg\"")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("udg")), QStringLiteral("1"));
         // A mark next to punctuation goes without a trace.
-        QCOMPARE(ids(QStringLiteral("\"今天去爬山，很 开\"")), QStringLiteral("1"));
-        QCOMPARE(ids(QStringLiteral("\"山去\"")), QString());
+        QCOMPARE(ids(QStringLiteral("今天去爬山，很 开")), QStringLiteral("1"));
+        QCOMPARE(ids(QStringLiteral("山去")), QString());
         db.execute(QStringLiteral("UPDATE note_records SET is_pinned = 1 WHERE id = 1"));
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
     }
@@ -267,10 +268,10 @@ END)"));
                                       "VALUES (1, 'old', '今天**爬山**', 1, 1)"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
         const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
         // The old note is in the new index: one- and two-character queries find it.
-        QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 1);
+        QCOMPARE(scalar(db, match, {NoteSearchIndex::matchExpression(QStringLiteral("爬"))}), 1);
         QCOMPARE(scalar(db, match, {QStringLiteral("\"天 爬山\"")}), 1);
         QVERIFY(db.rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'note_fts'"))
                     .first()
@@ -280,17 +281,26 @@ END)"));
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
         // Editing and deleting the old note keep the index in step.
         db.execute(QStringLiteral("UPDATE note_records SET content = 'other' WHERE id = 1"));
-        QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 0);
+        QCOMPARE(scalar(db, match, {NoteSearchIndex::matchExpression(QStringLiteral("爬"))}), 0);
         db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 1"));
         QCOMPARE(scalar(db, match, {QStringLiteral("\"other\"")}), 0);
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
     }
 
     // The plain text of version 5 kept escapes and character references, which snippets
-    // then showed; opening the file builds the index again.
-    void versionFiveIndexReadsTheNewPlainText()
+    // then showed, and the index of version 6 every character alone beside its pair:
+    // opening the file builds the index again.
+    void olderIndexIsBuiltAgain_data()
     {
-        writeLegacyFile(m_temp->path(), 5, [](AppDatabase &db) {
+        QTest::addColumn<int>("version");
+        QTest::newRow("version 5: escapes kept") << 5;
+        QTest::newRow("version 6: characters alone") << 6;
+    }
+
+    void olderIndexIsBuiltAgain()
+    {
+        QFETCH(int, version);
+        writeLegacyFile(m_temp->path(), version, [](AppDatabase &db) {
             db.execute(QStringLiteral("INSERT INTO note_records (id, title, content, created_at, updated_at) VALUES "
                                       "(1, 'old', '- &#9;5\\*3 &amp; \\[x\\]', 1, 1)"));
             db.execute(QStringLiteral("DELETE FROM note_fts WHERE rowid = 1"));
@@ -298,7 +308,7 @@ END)"));
                 "INSERT INTO note_fts (rowid, title, content) VALUES (1, 'old', '& 9;5\\ 3 & \\[x\\]')"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
         QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
                  QVariant(QStringLiteral("5*3 & [x]")));
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
@@ -332,7 +342,7 @@ END)"));
                                       "(1, 'old', '# 今天**爬山**', 1, 1), (2, 'other', 'x', 2, 2)"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
         QVERIFY(db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'note_fts_source'")).isEmpty());
         // The index holds the notes' plain text itself, markup gone.
         QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
@@ -342,7 +352,7 @@ END)"));
         QCOMPARE(scalar(db, match, {QStringLiteral("\"爬山\"")}), 1);
         // Editing and deleting the old notes keep the index in step.
         db.execute(QStringLiteral("UPDATE note_records SET content = 'other' WHERE id = 1"));
-        QCOMPARE(scalar(db, match, {QStringLiteral("\"爬\"")}), 0);
+        QCOMPARE(scalar(db, match, {NoteSearchIndex::matchExpression(QStringLiteral("爬"))}), 0);
         QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
                  QVariant(QStringLiteral("other")));
         db.execute(QStringLiteral("DELETE FROM note_records WHERE id = 2"));
@@ -419,7 +429,7 @@ END)"));
             }
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
         const auto indexes = [&](const QString &name) {
             return scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
                           {name});
@@ -455,7 +465,7 @@ END)"));
 
     void newerFileIsLeftExactlyAsItWas()
     {
-        writeLegacyFile(m_temp->path(), 7, [](AppDatabase &db) {
+        writeLegacyFile(m_temp->path(), DatabaseSchema::version + 1, [](AppDatabase &db) {
             db.execute(QStringLiteral("DROP TABLE training_plans"));
             db.execute(
                 QStringLiteral("INSERT INTO account_books (name, created_at, updated_at, is_deleted, deleted_at) "
@@ -466,7 +476,7 @@ END)"));
             DatabaseHelper::database();
             QFAIL("a newer file was opened");
         } catch (const DatabaseError &error) {
-            QVERIFY(error.message().contains(QStringLiteral("schema version 7")));
+            QVERIFY(error.message().contains(QStringLiteral("schema version %1").arg(DatabaseSchema::version + 1)));
         }
         QCOMPARE(fileHash(m_temp->path()), before);
     }
@@ -509,7 +519,7 @@ END)"));
         QVERIFY(!DatabaseHelper::isOpen());
         QVERIFY(QFile::remove(m_temp->path()));
         auto &db = DatabaseHelper::database();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 6);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
         QCOMPARE(DatabaseHelper::openingCount(), before + 2);
     }
 

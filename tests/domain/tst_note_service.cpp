@@ -467,6 +467,20 @@ private slots:
         QCOMPARE(NotePlainText::toLower(text), lower);
     }
 
+    // Every character of the basic plane between an ASCII capital and a Chinese one
+    // (so that both ways of lowering meet each), lowered as Qt lowers it; the capital
+    // sigma has its own rows above.
+    void lowerCasingAgreesWithQtCharacterByCharacter()
+    {
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (c == 0x03A3 || QChar::isSurrogate(c))
+                continue;
+            const QString text = QStringLiteral("A") + QChar(char16_t(c)) + QStringLiteral("中");
+            if (NotePlainText::toLower(text) != text.toLower())
+                QFAIL(qPrintable(QStringLiteral("U+%1 lowered differently").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+        }
+    }
+
     void trimming()
     {
         QCOMPARE(NotePlainText::trimmed(QStringLiteral("\u3000\u00A0\uFEFF\t a b \n\u2029")), QStringLiteral("a b"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace tarnu {
 
@@ -103,17 +104,24 @@ private:
 // "[text](target)" (withText true: by its text, which must not be empty). Brackets with
 // a backslash before them are text; a target in angle brackets may hold ")", as the
 // writer puts one that has parentheses or spaces.
-QString replaceBracketed(const QString &text, bool image)
+// Written over the text itself: every replacement is shorter than what it replaces, so
+// writing stays below the reading, and what is read behind it (the backslashes before
+// a bracket) never reaches past the ")" that ended the last replacement.
+void replaceBracketed(QString &text, bool image)
 {
     const qsizetype length = text.size();
     const auto *s = reinterpret_cast<const char16_t *>(text.constData());
     NextOccurrence closeBracket(text, u']');
     NextOccurrence closeParen(text, u')');
     NextOccurrence closeAngle(text, u'>');
-    QString result;
-    result.reserve(length);
+    char16_t *out = nullptr; // where the text goes on, once something was replaced
     qsizetype copiedUpTo = 0;
     qsizetype i = 0;
+    auto keep = [&](qsizetype from, qsizetype count) {
+        if (out != s + from)
+            std::memmove(out, s + from, size_t(count) * sizeof(char16_t));
+        out += count;
+    };
     while (i < length) {
         const bool starts =
             (image ? (s[i] == u'!' && i + 1 < length && s[i + 1] == u'[') : s[i] == u'[') && !isEscaped(s, i);
@@ -131,11 +139,17 @@ QString replaceBracketed(const QString &text, bool image)
                 if (paren < 0)
                     paren = closeParen.from(bracket + 2);
                 if (paren > bracket + 2) {
-                    result.append(QStringView(s + copiedUpTo, i - copiedUpTo));
+                    if (!out) {
+                        // The first replacement: the text becomes this pass's own.
+                        out = reinterpret_cast<char16_t *>(text.data());
+                        s = out;
+                        out += copiedUpTo;
+                    }
+                    keep(copiedUpTo, i - copiedUpTo);
                     if (image)
-                        result.append(QLatin1Char(' '));
+                        *out++ = u' ';
                     else
-                        result.append(QStringView(s + textStart, bracket - textStart));
+                        keep(textStart, bracket - textStart);
                     i = paren + 1;
                     copiedUpTo = i;
                     continue;
@@ -144,10 +158,10 @@ QString replaceBracketed(const QString &text, bool image)
         }
         ++i;
     }
-    if (copiedUpTo == 0)
-        return text;
-    result.append(QStringView(s + copiedUpTo, length - copiedUpTo));
-    return result;
+    if (!out)
+        return;
+    keep(copiedUpTo, length - copiedUpTo);
+    text.truncate(out - s);
 }
 
 enum class LineMark { heading, bullet, numbered, quote };
@@ -526,6 +540,43 @@ bool isFinalSigma(const QString &text, qsizetype index)
     return true;
 }
 
+// No case at all, in the blocks most notes are written in beside ASCII: general
+// punctuation, the CJK blocks with kana and Hangul, full-width punctuation and digits.
+bool isCommonCaseless(char16_t u)
+{
+    return (u >= 0x2000 && u <= 0x206F) || (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+           (u >= 0xFF01 && u <= 0xFF20) || (u >= 0xFF3B && u <= 0xFF40) || (u >= 0xFF5B && u <= 0xFF65);
+}
+
+// A text of ASCII and such characters lowered without Qt's look-up of every character,
+// which cost more than the rest of tokenising a long note; nothing for any other text.
+std::optional<QString> lowerCommonText(const QString &text)
+{
+    const auto *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    auto isUpperAscii = [](char16_t u) { return char16_t(u - u'A') < 26; };
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const char16_t u = s[i];
+        if (u < 0x80 ? isUpperAscii(u) : !isCommonCaseless(u))
+            break;
+    }
+    if (i == size)
+        return text;
+    if (s[i] >= 0x80)
+        return std::nullopt;
+    QString lowered(size, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(lowered.data());
+    std::memcpy(out, s, size_t(i) * sizeof(char16_t));
+    for (; i < size; ++i) {
+        const char16_t u = s[i];
+        if (u >= 0x80 && !isCommonCaseless(u))
+            return std::nullopt;
+        out[i] = isUpperAscii(u) ? char16_t(u | 0x20) : u;
+    }
+    return lowered;
+}
+
 } // namespace
 
 bool NotePlainText::isWhitespace(char16_t c)
@@ -553,6 +604,8 @@ bool NotePlainText::isCaseBreak(char32_t codePoint)
 
 QString NotePlainText::toLower(const QString &text)
 {
+    if (std::optional<QString> common = lowerCommonText(text))
+        return *std::move(common);
     constexpr char16_t capitalSigma = 0x03A3;
     if (!text.contains(QChar(capitalSigma)))
         return text.toLower();
@@ -622,15 +675,15 @@ QString NotePlainText::fromMarkdown(QString content)
         }
     }
 
-    // Each pass leaves a new text only when it removed something; the text before it
-    // is let go of at once, so that a long note is held at most twice.
+    // Each pass works on the text itself, or leaves a new one only when it removed
+    // something and lets the one before it go at once: a long note is held at most twice.
     QString plain = std::move(content);
     if (pipe)
         plain = dropTableMarkup(plain);
     if (linkJoin && imageStart)
-        plain = replaceBracketed(plain, true);
+        replaceBracketed(plain, true);
     if (linkJoin)
-        plain = replaceBracketed(plain, false);
+        replaceBracketed(plain, false);
     if (hash)
         removeLineMarks(plain, LineMark::heading, onlyLineFeeds);
     if (bullet)

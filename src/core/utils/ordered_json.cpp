@@ -1,6 +1,7 @@
 #include "core/utils/ordered_json.h"
 
-#include <QStringDecoder>
+#include "core/utils/large_buffers.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -323,70 +325,102 @@ void OrderedJsonReader::readString(bool isKey)
         decodePending();
 }
 
+namespace {
+
+// Whether any of the eight bytes is the byte b.
+bool holdsByte(quint64 eight, unsigned char b)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 x = eight ^ (ones * b);
+    return ((x - ones) & ~x & (ones * 0x80)) != 0;
+}
+
+} // namespace
+
 void OrderedJsonReader::decodePending() const
 {
     // Decoded in one pass into a buffer sized once: no escape and no UTF-8 sequence
     // gives more UTF-16 code units than it has bytes (growing the text as it was read
-    // copied a large one over and over). The text was checked when it was read.
+    // copied a large one over and over). The text was checked when it was read, so it
+    // is decoded here without checking again; a byte order mark inside a string is a
+    // character (U+FEFF) like any other.
     const QByteArrayView raw = m_raw;
-    QString out(raw.size(), Qt::Uninitialized);
-    QChar *const first = out.data();
-    QChar *written = first;
-    // A byte order mark inside a string is a character (U+FEFF) like any other.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    qsizetype runStart = 0;
-    auto flushRun = [&](qsizetype to) {
-        if (to > runStart)
-            written = decoder.appendToBuffer(written, raw.sliced(runStart, to - runStart));
-    };
-    auto hexDigit = [](char c) {
+    QString out = LargeBuffers::uninitializedText(raw.size());
+    auto *const first = reinterpret_cast<char16_t *>(out.data());
+    char16_t *written = first;
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
+    const auto *const end = p + raw.size();
+    auto hexDigit = [](unsigned char c) {
         if (c >= '0' && c <= '9')
             return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
         return (c | 0x20) - 'a' + 10;
     };
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype escape = raw.sliced(pos).indexOf('\\');
-        if (escape < 0)
-            break;
-        pos += escape;
-        flushRun(pos);
-        const char e = raw.at(pos + 1);
-        pos += 2;
-        switch (e) {
-        case 'b':
-            *written++ = u'\b';
-            break;
-        case 'f':
-            *written++ = u'\f';
-            break;
-        case 'n':
-            *written++ = u'\n';
-            break;
-        case 'r':
-            *written++ = u'\r';
-            break;
-        case 't':
-            *written++ = u'\t';
-            break;
-        case 'u': {
-            char16_t unit = 0;
-            for (int i = 0; i < 4; ++i)
-                unit = char16_t(unit * 16 + hexDigit(raw.at(pos + i)));
-            pos += 4;
-            *written++ = QChar(unit);
-            break;
+    while (p < end) {
+        // ASCII without a backslash, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, p, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) != 0 || holdsByte(eight, '\\'))
+                break;
+            for (int i = 0; i < 8; ++i)
+                written[i] = p[i];
+            written += 8;
+            p += 8;
         }
-        default: // " \ /
-            *written++ = QChar(char16_t(e));
+        if (p == end)
             break;
+        const unsigned char c = *p;
+        if (c == '\\' && end - p >= 2) {
+            const unsigned char e = p[1];
+            p += 2;
+            switch (e) {
+            case 'b':
+                *written++ = u'\b';
+                break;
+            case 'f':
+                *written++ = u'\f';
+                break;
+            case 'n':
+                *written++ = u'\n';
+                break;
+            case 'r':
+                *written++ = u'\r';
+                break;
+            case 't':
+                *written++ = u'\t';
+                break;
+            case 'u': {
+                char16_t unit = 0;
+                for (int i = 0; i < 4 && p < end; ++i)
+                    unit = char16_t(unit * 16 + hexDigit(*p++));
+                *written++ = unit;
+                break;
+            }
+            default: // " \ /
+                *written++ = e;
+                break;
+            }
+        } else if (c < 0x80) {
+            *written++ = c;
+            ++p;
+        } else if ((c & 0xE0) == 0xC0 && end - p >= 2) {
+            *written++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if ((c & 0xF0) == 0xE0 && end - p >= 3) {
+            *written++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else if ((c & 0xF8) == 0xF0 && end - p >= 4) {
+            const char32_t codePoint =
+                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *written++ = QChar::highSurrogate(codePoint);
+            *written++ = QChar::lowSurrogate(codePoint);
+            p += 4;
+        } else {
+            // Not reached for a checked text; kept safe all the same.
+            *written++ = QChar::ReplacementCharacter;
+            ++p;
         }
-        runStart = pos;
     }
-    flushRun(raw.size());
     out.truncate(written - first);
     // What the bound left over is handed back (a large text's buffer shrinks in place).
     if (out.capacity() - out.size() > 64)

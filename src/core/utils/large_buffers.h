@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarnu {
+
+// Buffers for texts of many megabytes (a very large note on its way through an import
+// and into the search index). Each is filled once right after it is made; made here,
+// the kernel is asked to back it with huge pages, so filling it costs one page fault
+// per 2 MiB instead of one per 4 KiB, which for such a text took longer than the
+// copying itself. Below a few megabytes, or where the system has no such pages, they
+// are ordinary buffers.
+class LargeBuffers
+{
+public:
+    // Asks for huge pages under the whole 2 MiB pages of [data, data + bytes), memory
+    // not yet written. Nothing for less than minimumBytes. Never fails.
+    static void adviseHugePages(void *data, qsizetype bytes);
+
+    // `size` code units, not written yet.
+    static QString uninitializedText(qsizetype size);
+    // `size` bytes, not written yet.
+    static QByteArray uninitializedBytes(qsizetype size);
+    // The text in UTF-8, as toUtf8() gives it.
+    static QByteArray utf8(const QString &text);
+
+    static constexpr qsizetype minimumBytes = 8 * 1024 * 1024;
+
+    LargeBuffers() = delete;
+};
+
+} // namespace tarnu
