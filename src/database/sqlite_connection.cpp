@@ -5,8 +5,11 @@
 #include "database/note_search_index.h"
 #include "database/sqlite3_loader.h"
 
+#include <QStringDecoder>
+
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -72,7 +75,15 @@ QVariant columnValue(sqlite3_stmt *stmt, int index)
         return QVariant(sqlite3_column_double(stmt, index));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, index)));
+        const int bytes = sqlite3_column_bytes(stmt, index);
+        // QString::fromUtf8 takes a leading U+FEFF for a byte order mark and drops it;
+        // here it is the text's first character.
+        if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            return QVariant(QString(decoder.decode(QByteArrayView(text, bytes))));
+        }
+        return QVariant(QString::fromUtf8(text, bytes));
     }
     case SQLITE_BLOB: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, index));

@@ -68,6 +68,28 @@ private slots:
         QCOMPARE(count(QStringLiteral("t WHERE c = ''")), 1);
     }
 
+    // Every character a text was written with is read back, those a decoder treats
+    // specially at a text's start included.
+    void textsComeBackExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leading byte order mark") << QString(QChar(0xFEFF)) + QStringLiteral("笔记");
+        QTest::newRow("byte order mark alone") << QString(QChar(0xFEFF));
+        QTest::newRow("two byte order marks") << QString(2, QChar(0xFEFF)) + u'a';
+        QTest::newRow("byte order mark inside") << QStringLiteral("a") + QChar(0xFEFF);
+        QTest::newRow("zero inside") << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("emoji") << QStringLiteral("😀");
+    }
+
+    void textsComeBackExactly()
+    {
+        QFETCH(QString, text);
+        db().execute(QStringLiteral("CREATE TABLE t (c TEXT)"));
+        db().insert(QStringLiteral("t"), {{QStringLiteral("c"), text}});
+        QCOMPARE(db().query(QStringLiteral("t")).first().value("c").toString(), text);
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT c FROM t")).first().value("c").toString(), text);
+    }
+
     void queryClauses()
     {
         for (int i = 0; i < 5; ++i)
