@@ -90,6 +90,20 @@ private slots:
         QCOMPARE(db().rawQuery(QStringLiteral("SELECT c FROM t")).first().value("c").toString(), text);
     }
 
+    // Texts of several megabytes are written through a buffer of their own: they come
+    // back as a short text would, a lone surrogate written as toUtf8() writes it.
+    void largeTextsComeBackExactly()
+    {
+        db().execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, c TEXT)"));
+        const QString large = QStringLiteral("笔记 notes 😀 ").repeated(400'000);
+        const QString lone = large + QChar(0xD800) + QStringLiteral("end");
+        db().insert(QStringLiteral("t"), {{QStringLiteral("id"), 1}, {QStringLiteral("c"), large}});
+        db().insert(QStringLiteral("t"), {{QStringLiteral("id"), 2}, {QStringLiteral("c"), lone}});
+        const auto rows = db().rawQuery(QStringLiteral("SELECT c FROM t ORDER BY id"));
+        QCOMPARE(rows.at(0).value("c").toString(), large);
+        QCOMPARE(rows.at(1).value("c").toString(), QString::fromUtf8(lone.toUtf8()));
+    }
+
     void queryClauses()
     {
         for (int i = 0; i < 5; ++i)

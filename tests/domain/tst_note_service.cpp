@@ -615,6 +615,28 @@ private slots:
         QCOMPARE(service.searchNotes(QStringLiteral("\u3000日记\u3000")).size(), 1);
     }
 
+    // A note of several megabytes goes through buffers of its own on the way into the
+    // index; what search answers is the same as for a short one, one character and a
+    // single character at the text's very end included.
+    void searchAnswersTheSameForAVeryLargeNote()
+    {
+        QString content = QStringLiteral("开头 [链接](https://example.com) ");
+        const QString line = QStringLiteral("今天和朋友去爬山，Some English words.\n");
+        while (content.size() * 2 < 20 * 1024 * 1024)
+            content += line;
+        content += QStringLiteral("Ending 终点Ω");
+        const auto note = noteWith(QStringLiteral("大"), content);
+        NoteService service;
+        const auto end = service.searchNotes(QStringLiteral("终点"));
+        QCOMPARE(end.size(), 1);
+        QCOMPARE(end.first().note.id, note.id);
+        QVERIFY(end.first().snippet.endsWith(QStringLiteral("Ending 终点Ω")));
+        QCOMPARE(service.searchNotes(QStringLiteral("ω")).size(), 1);
+        QCOMPARE(service.searchNotes(QStringLiteral("链接")).first().snippet.left(5), QStringLiteral("开头 链接"));
+        QVERIFY(service.searchNotes(QStringLiteral("example")).isEmpty());
+        QCOMPARE(NoteDao::getNoteById(note.id)->content, content);
+    }
+
     void snippetHasNoTaskBoxesOrTablePipes_data()
     {
         QTest::addColumn<QString>("content");
