@@ -4,7 +4,6 @@
 #include "core/utils/large_buffers.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -16,18 +15,6 @@ namespace tarnu {
 
 namespace {
 
-// The note's text as QString::fromUtf8 reads it, in a buffer made for its size.
-QString markdownOf(const char *text, int bytes)
-{
-    if (bytes < LargeBuffers::minimumBytes)
-        return QString::fromUtf8(text, bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString markdown = LargeBuffers::uninitializedText(bytes);
-    QChar *const first = markdown.data();
-    markdown.truncate(decoder.appendToBuffer(first, QByteArrayView(text, bytes)) - first);
-    return markdown;
-}
-
 void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -36,7 +23,7 @@ void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
-    const QString plain = NotePlainText::fromMarkdown(markdownOf(text, bytes));
+    const QString plain = NotePlainText::fromMarkdown(LargeBuffers::fromUtf8(QByteArrayView(text, bytes)));
     // Written straight into a buffer SQLite takes over, so a long note is not copied
     // once more. Text read from UTF-8 holds no lone surrogate, so these are the bytes
     // toUtf8() would give.

@@ -1,5 +1,6 @@
 #include "core/utils/large_buffers.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cstdint>
@@ -56,6 +57,18 @@ QByteArray LargeBuffers::utf8(const QString &text)
     if (bytes.capacity() - size > 4096)
         bytes.squeeze();
     return bytes;
+}
+
+QString LargeBuffers::fromUtf8(QByteArrayView utf8)
+{
+    if (utf8.size() < minimumBytes)
+        return QString::fromUtf8(utf8);
+    // Without ConvertInitialBom, as fromUtf8 does.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = uninitializedText(utf8.size());
+    QChar *const first = text.data();
+    text.truncate(decoder.appendToBuffer(first, utf8) - first);
+    return text;
 }
 
 } // namespace tarnu

@@ -24,6 +24,8 @@ public:
     static QByteArray uninitializedBytes(qsizetype size);
     // The text in UTF-8, as toUtf8() gives it.
     static QByteArray utf8(const QString &text);
+    // The text of UTF-8 bytes, as QString::fromUtf8 gives it.
+    static QString fromUtf8(QByteArrayView utf8);
 
     static constexpr qsizetype minimumBytes = 8 * 1024 * 1024;
 
