@@ -200,7 +200,7 @@ int tokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int by
     DocumentTokens tokens(context, xToken, bytes);
     for (int from = 0; from < bytes;) {
         const int to = from + pieceBytes >= bytes ? bytes : pieceEnd(s, bytes, from + pieceBytes);
-        const QString lowered = NotePlainText::toLower(QString::fromUtf8(text + from, to - from));
+        const QString lowered = NotePlainText::toLower(LargeBuffers::fromUtf8(QByteArrayView(text + from, to - from)));
         if (const int rc = tokens.add(lowered); rc != SQLITE_OK)
             return rc;
         from = to;
@@ -255,8 +255,8 @@ void snippet(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *con
     }
     // UTF-16 code units as they are: a cut may split a surrogate pair, which text in
     // UTF-8 could not carry.
-    const QString cut =
-        NotePlainText::snippetAroundMatch(QString::fromUtf8(text, bytes), position, sqlite3_value_int64(argv[0]));
+    const QString cut = NotePlainText::snippetAroundMatch(LargeBuffers::fromUtf8(QByteArrayView(text, bytes)), position,
+                                                          sqlite3_value_int64(argv[0]));
     sqlite3_result_blob64(context, cut.utf16(), sqlite3_uint64(cut.size()) * sizeof(char16_t), SQLITE_TRANSIENT);
 }
 

@@ -61,10 +61,13 @@ QByteArray LargeBuffers::utf8(const QString &text)
 
 QString LargeBuffers::fromUtf8(QByteArrayView utf8)
 {
-    if (utf8.size() < minimumBytes)
+    const bool byteOrderMark = utf8.startsWith("\xEF\xBB\xBF");
+    if (utf8.size() < minimumBytes && !byteOrderMark)
         return QString::fromUtf8(utf8);
-    // Without ConvertInitialBom, as fromUtf8 does.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (utf8.size() < minimumBytes)
+        return decoder.decode(utf8);
     QString text = uninitializedText(utf8.size());
     QChar *const first = text.data();
     text.truncate(decoder.appendToBuffer(first, utf8) - first);
