@@ -4,7 +4,6 @@
 #include "core/utils/large_buffers.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -16,18 +15,6 @@ namespace tarnu {
 
 namespace {
 
-// The note's text as QString::fromUtf8 reads it, in a buffer made for its size.
-QString markdownOf(const char *text, int bytes)
-{
-    if (bytes < LargeBuffers::minimumBytes)
-        return QString::fromUtf8(text, bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString markdown = LargeBuffers::uninitializedText(bytes);
-    QChar *const first = markdown.data();
-    markdown.truncate(decoder.appendToBuffer(first, QByteArrayView(text, bytes)) - first);
-    return markdown;
-}
-
 void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -36,7 +23,7 @@ void notePlainText(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
-    const QString plain = NotePlainText::fromMarkdown(markdownOf(text, bytes));
+    const QString plain = NotePlainText::fromMarkdown(LargeBuffers::fromUtf8(QByteArrayView(text, bytes)));
     // Written straight into a buffer SQLite takes over, so a long note is not copied
     // once more. Text read from UTF-8 holds no lone surrogate, so these are the bytes
     // toUtf8() would give.
@@ -213,7 +200,7 @@ int tokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int by
     DocumentTokens tokens(context, xToken, bytes);
     for (int from = 0; from < bytes;) {
         const int to = from + pieceBytes >= bytes ? bytes : pieceEnd(s, bytes, from + pieceBytes);
-        const QString lowered = NotePlainText::toLower(QString::fromUtf8(text + from, to - from));
+        const QString lowered = NotePlainText::toLower(LargeBuffers::fromUtf8(QByteArrayView(text + from, to - from)));
         if (const int rc = tokens.add(lowered); rc != SQLITE_OK)
             return rc;
         from = to;
@@ -268,8 +255,8 @@ void snippet(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *con
     }
     // UTF-16 code units as they are: a cut may split a surrogate pair, which text in
     // UTF-8 could not carry.
-    const QString cut =
-        NotePlainText::snippetAroundMatch(QString::fromUtf8(text, bytes), position, sqlite3_value_int64(argv[0]));
+    const QString cut = NotePlainText::snippetAroundMatch(LargeBuffers::fromUtf8(QByteArrayView(text, bytes)), position,
+                                                          sqlite3_value_int64(argv[0]));
     sqlite3_result_blob64(context, cut.utf16(), sqlite3_uint64(cut.size()) * sizeof(char16_t), SQLITE_TRANSIENT);
 }
 

@@ -25,8 +25,10 @@ void *allocate(int bytes)
 
 void *reallocate(void *block, int bytes)
 {
+    // Only what grows is not written yet.
+    const int before = block ? defaultMemory.xSize(block) : 0;
     void *moved = defaultMemory.xRealloc(block, bytes);
-    if (moved)
+    if (moved && bytes > before)
         LargeBuffers::adviseHugePages(moved, bytes);
     return moved;
 }

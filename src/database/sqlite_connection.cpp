@@ -5,11 +5,8 @@
 #include "database/note_search_index.h"
 #include "database/sqlite3_loader.h"
 
-#include <QStringDecoder>
-
 #include <sqlite3.h>
 
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -75,15 +72,7 @@ QVariant columnValue(sqlite3_stmt *stmt, int index)
         return QVariant(sqlite3_column_double(stmt, index));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
-        const int bytes = sqlite3_column_bytes(stmt, index);
-        // QString::fromUtf8 takes a leading U+FEFF for a byte order mark and drops it;
-        // here it is the text's first character.
-        if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-            QStringDecoder decoder(QStringDecoder::Utf8,
-                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            return QVariant(QString(decoder.decode(QByteArrayView(text, bytes))));
-        }
-        return QVariant(QString::fromUtf8(text, bytes));
+        return QVariant(LargeBuffers::fromUtf8(QByteArrayView(text, sqlite3_column_bytes(stmt, index))));
     }
     case SQLITE_BLOB: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, index));

@@ -12,7 +12,6 @@
 #include "window_support/window_test_support.h"
 
 #include <QColor>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -25,18 +24,10 @@ using namespace tarnu;
 
 namespace {
 
+using test::collectCutTexts;
+using test::collectShown;
 using test::findNamed;
 using test::findStack;
-
-void collectCutTexts(QQuickItem *item, QStringList &found)
-{
-    if (!item || !item->isVisible())
-        return;
-    if (item->inherits("QQuickText") && item->property("truncated").toBool())
-        found.append(QStringLiteral("%1 (%2 px)").arg(item->property("text").toString()).arg(item->width()));
-    for (auto *child : item->childItems())
-        collectCutTexts(child, found);
-}
 
 // `over` drawn on `under` (opaque), as the eye sees it.
 QColor composite(const QColor &over, const QColor &under)
@@ -45,16 +36,6 @@ QColor composite(const QColor &over, const QColor &under)
     const auto mix = [a](double top, double bottom) { return top * a + bottom * (1 - a); };
     return QColor::fromRgbF(float(mix(over.redF(), under.redF())), float(mix(over.greenF(), under.greenF())),
                             float(mix(over.blueF(), under.blueF())));
-}
-
-void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (!item || !item->isVisible())
-        return;
-    if (item->objectName() == name)
-        found.append(item);
-    for (auto *child : item->childItems())
-        collectNamed(child, name, found);
 }
 
 // The first ancestor of `item` with a property `name`: the card a text sits on.
@@ -86,8 +67,8 @@ class TestContrastWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<test::TempDatabase> m_database;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    std::unique_ptr<AppComposition> m_composition;
+    std::unique_ptr<test::AppWindow> m_app;
+    AppComposition *m_composition = nullptr;
     QQuickWindow *m_window = nullptr;
 
     std::unique_ptr<test::ScreenPictures> m_pictures;
@@ -124,7 +105,7 @@ class TestContrastWindow : public QObject
         QList<Pair> found;
         const QColor surface = m_composition->theme()->surface();
         QList<QQuickItem *> labels;
-        collectNamed(m_window->contentItem(), QStringLiteral("navLabel"), labels);
+        collectShown(m_window->contentItem(), QStringLiteral("navLabel"), labels);
         for (QQuickItem *label : labels) {
             // The entry's background rectangle under the label, over the sidebar.
             QQuickItem *fill = label->parentItem() ? label->parentItem()->parentItem() : nullptr;
@@ -133,7 +114,7 @@ class TestContrastWindow : public QObject
                           composite(label->property("color").value<QColor>(), under), under});
         }
         QList<QQuickItem *> boxes;
-        collectNamed(fixedRisk, QStringLiteral("pairBox"), boxes);
+        collectShown(fixedRisk, QStringLiteral("pairBox"), boxes);
         for (QQuickItem *box : boxes) {
             auto *text = findNamed(box, QStringLiteral("pairText"));
             const QColor fill = box->property("color").value<QColor>();
@@ -142,8 +123,8 @@ class TestContrastWindow : public QObject
         }
         // Faded descriptions on their cards (plans hub, theme picker).
         QList<QQuickItem *> descriptions;
-        collectNamed(screen, QStringLiteral("planTypeDescription"), descriptions);
-        collectNamed(screen, QStringLiteral("themeDescription"), descriptions);
+        collectShown(screen, QStringLiteral("planTypeDescription"), descriptions);
+        collectShown(screen, QStringLiteral("themeDescription"), descriptions);
         for (QQuickItem *description : descriptions) {
             QQuickItem *card = ancestorWith(description, "fillColor");
             const QColor fill = card->property("fillColor").value<QColor>();
@@ -153,13 +134,13 @@ class TestContrastWindow : public QObject
         // The statistics' shares on the cell's surface, the recycle bin's deletion
         // lines on their cards.
         QList<QQuickItem *> shares;
-        collectNamed(screen, QStringLiteral("rankShare"), shares);
+        collectShown(screen, QStringLiteral("rankShare"), shares);
         for (QQuickItem *share : shares)
             found.append({QStringLiteral("ranking share ") + share->property("text").toString(),
                           composite(share->property("color").value<QColor>(), surface), surface});
         // The statistics' range and kind labels on the header or on their chip.
         QList<QQuickItem *> headerLabels;
-        collectNamed(screen, QStringLiteral("statsHeaderLabel"), headerLabels);
+        collectShown(screen, QStringLiteral("statsHeaderLabel"), headerLabels);
         for (QQuickItem *label : headerLabels) {
             const QColor chip = label->parentItem()->property("color").value<QColor>();
             const QColor under = chip.isValid() ? composite(chip, surface) : surface;
@@ -167,15 +148,15 @@ class TestContrastWindow : public QObject
                           composite(label->property("color").value<QColor>(), under), under});
         }
         QList<QQuickItem *> lines;
-        collectNamed(screen, QStringLiteral("deletionLine"), lines);
+        collectShown(screen, QStringLiteral("deletionLine"), lines);
         for (QQuickItem *line : lines) {
             const QColor fill = ancestorWith(line, "fillColor")->property("fillColor").value<QColor>();
             found.append({QStringLiteral("deletion line ") + line->property("text").toString(),
                           composite(line->property("color").value<QColor>(), fill), fill});
         }
         QList<QQuickItem *> figures;
-        collectNamed(addPlan, QStringLiteral("previewValue"), figures);
-        collectNamed(addPlan, QStringLiteral("previewPeriods"), figures);
+        collectShown(addPlan, QStringLiteral("previewValue"), figures);
+        collectShown(addPlan, QStringLiteral("previewPeriods"), figures);
         for (QQuickItem *figure : figures) {
             QQuickItem *card = ancestorWith(figure, "fillColor");
             const QColor fill = card->property("fillColor").value<QColor>();
@@ -190,14 +171,6 @@ private slots:
     {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         m_database = std::make_unique<test::TempDatabase>();
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_composition = std::make_unique<AppComposition>(std::make_shared<test::IdleWork>());
-        m_composition->load(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        m_window->resize(1100, 800);
         // Bills whose categories the statistics rank, among them long names in English.
         AccountingService accounting;
         m_bookId = accounting.createAccountBook(QStringLiteral("Home")).id;
@@ -210,16 +183,17 @@ private slots:
         // A plan in the recycle bin.
         SavingsPlanService savings;
         savings.deletePlan(savings.createPlan(QStringLiteral("Travel fund"), 20000).id);
-        m_composition->start();
-        QTRY_VERIFY(m_composition->state()->ready());
+        m_app = std::make_unique<test::AppWindow>();
+        QVERIFY(m_app->open({.size = QSize(1100, 800), .show = false}));
+        m_window = m_app->window();
+        m_composition = &m_app->composition();
         m_pictures = std::make_unique<test::ScreenPictures>(m_window, *m_composition, QStringLiteral("look"));
     }
 
     void cleanupTestCase()
     {
         m_pictures.reset();
-        m_engine.reset();
-        m_composition.reset();
+        m_app.reset();
         m_database.reset();
     }
 
@@ -351,7 +325,7 @@ private slots:
             QList<QQuickItem *> names;
             const auto ranked = [&] {
                 names.clear();
-                collectNamed(page, QStringLiteral("rankName"), names);
+                collectShown(page, QStringLiteral("rankName"), names);
                 return names.size();
             };
             QTRY_COMPARE(ranked(), rankedCategories);
@@ -363,7 +337,7 @@ private slots:
         // The theme cards keep one height for every description, so the strips and
         // names of a row line up when one description takes a line more.
         QList<QQuickItem *> descriptions;
-        collectNamed(page, QStringLiteral("themeDescription"), descriptions);
+        collectShown(page, QStringLiteral("themeDescription"), descriptions);
         QStringList heights;
         for (QQuickItem *description : descriptions)
             heights << QString::number(description->height());

@@ -33,6 +33,7 @@ using namespace tarnu;
 
 namespace {
 
+using test::collectShown;
 using test::findNamed;
 using test::findStack;
 using test::IdleWork;
@@ -71,22 +72,12 @@ bool findText(QQuickItem *item, const QString &text)
     return false;
 }
 
-void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (!item || !item->isVisible())
-        return;
-    if (item->objectName() == name)
-        found.append(item);
-    for (auto *child : item->childItems())
-        collectNamed(child, name, found);
-}
-
 // The texts of the shown result values, top to bottom.
 QStringList resultTexts(QQuickItem *page)
 {
     QList<QQuickItem *> items;
-    collectNamed(page, QStringLiteral("resultValue"), items);
-    collectNamed(page, QStringLiteral("positionValue"), items);
+    collectShown(page, QStringLiteral("resultValue"), items);
+    collectShown(page, QStringLiteral("positionValue"), items);
     QStringList texts;
     for (auto *item : items)
         texts << item->property("text").toString();
@@ -885,7 +876,7 @@ private slots:
         QTRY_VERIFY(findNamed(page, QStringLiteral("negativeWarning"))->isVisible());
         QCOMPARE(resultTexts(page), (QStringList{"-20.00%", "1.00 : 1", "0.00%", "0.00%", "0.00%"}));
         QList<QQuickItem *> bars;
-        collectNamed(page, QStringLiteral("positionBar"), bars);
+        collectShown(page, QStringLiteral("positionBar"), bars);
         QCOMPARE(bars.size(), 3);
         for (auto *bar : bars)
             QCOMPARE(bar->width(), 0.0);
@@ -894,7 +885,7 @@ private slots:
         model->calculate();
         QTRY_VERIFY(!findNamed(page, QStringLiteral("negativeWarning"))->isVisible());
         bars.clear();
-        collectNamed(page, QStringLiteral("positionBar"), bars);
+        collectShown(page, QStringLiteral("positionBar"), bars);
         QCOMPARE(bars.at(0)->width(), bars.at(0)->parentItem()->width());
         QCOMPARE(bars.at(1)->width(), bars.at(0)->parentItem()->width() / 2);
     }

@@ -32,6 +32,7 @@ using namespace tarnu;
 
 namespace {
 
+using test::collectCutTexts;
 using test::findNamed;
 using test::findStack;
 
@@ -103,17 +104,6 @@ QList<qint64> firstPeriods(qint64 count)
     for (qint64 p = 1; p <= count; ++p)
         list.append(p);
     return list;
-}
-
-// Every visible text below `item` that is cut with an ellipsis, as "text (width)".
-void collectCutTexts(QQuickItem *item, QStringList &found)
-{
-    if (!item || !item->isVisible())
-        return;
-    if (item->inherits("QQuickText") && item->property("truncated").toBool())
-        found.append(QStringLiteral("%1 (%2 px)").arg(item->property("text").toString()).arg(item->width()));
-    for (auto *child : item->childItems())
-        collectCutTexts(child, found);
 }
 
 // The plans of the pictures: one pinned in progress, one completed, one just begun.

@@ -637,6 +637,20 @@ private slots:
         QCOMPARE(NoteDao::getNoteById(note.id)->content, content);
     }
 
+    // The index reads a long text a piece at a time; a piece may begin with U+FEFF
+    // (after a character that may be cut after, here 中 just past the first piece),
+    // which is a character there like anywhere else. The plain text of a note's
+    // content holds none (it is white space there), a title is indexed as written.
+    void aPieceOfTheIndexMayStartWithU_FEFF()
+    {
+        const QString title = QString(70'000, QLatin1Char('x')) + QStringLiteral("中") + QChar(0xFEFF) +
+                              QStringLiteral("甲乙") + QString(40, QLatin1Char('y'));
+        noteWith(title, QStringLiteral("正文"));
+        const QString query = QStringLiteral("中") + QChar(0xFEFF) + QStringLiteral("甲");
+        QCOMPARE(NoteService().searchNotes(query).size(), 1);
+        QCOMPARE(NoteService().searchNotes(query), referenceSearch(query));
+    }
+
     void snippetHasNoTaskBoxesOrTablePipes_data()
     {
         QTest::addColumn<QString>("content");

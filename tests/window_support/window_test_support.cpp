@@ -84,6 +84,26 @@ QQuickItem *findNamed(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+void collectShown(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    for (auto *child : item->childItems())
+        collectShown(child, name, found);
+}
+
+void collectCutTexts(QQuickItem *item, QStringList &found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickText") && item->property("truncated").toBool())
+        found.append(QStringLiteral("%1 (%2 px)").arg(item->property("text").toString()).arg(item->width()));
+    for (auto *child : item->childItems())
+        collectCutTexts(child, found);
+}
+
 bool busyShown(QQuickItem *item)
 {
     if (!item || !item->isVisible())

@@ -5,10 +5,12 @@
 
 #include "app/shell/i_shell_background_work.h"
 
+#include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -37,6 +39,10 @@ public:
 QQuickItem *findStack(QQuickItem *item, int branch);
 // The first item named `name` below `item` (depth first), `item` included, or null.
 QQuickItem *findNamed(QQuickItem *item, const QString &name);
+// Every visible item named `name` below `item`, `item` included, depth first.
+void collectShown(QQuickItem *item, const QString &name, QList<QQuickItem *> &found);
+// Every visible text below `item` cut with an ellipsis, as "text (width px)".
+void collectCutTexts(QQuickItem *item, QStringList &found);
 // Whether a progress indicator turns on screen below `item` (a screen still loading).
 bool busyShown(QQuickItem *item);
 // A JavaScript expression in the QML context of `scope`; a failing one warns.

@@ -1,5 +1,6 @@
 #include "core/utils/large_buffers.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cstdint>
@@ -56,6 +57,21 @@ QByteArray LargeBuffers::utf8(const QString &text)
     if (bytes.capacity() - size > 4096)
         bytes.squeeze();
     return bytes;
+}
+
+QString LargeBuffers::fromUtf8(QByteArrayView utf8)
+{
+    const bool byteOrderMark = utf8.startsWith("\xEF\xBB\xBF");
+    if (utf8.size() < minimumBytes && !byteOrderMark)
+        return QString::fromUtf8(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (utf8.size() < minimumBytes)
+        return decoder.decode(utf8);
+    QString text = uninitializedText(utf8.size());
+    QChar *const first = text.data();
+    text.truncate(decoder.appendToBuffer(first, utf8) - first);
+    return text;
 }
 
 } // namespace tarnu

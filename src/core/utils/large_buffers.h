@@ -24,6 +24,10 @@ public:
     static QByteArray uninitializedBytes(qsizetype size);
     // The text in UTF-8, as toUtf8() gives it.
     static QByteArray utf8(const QString &text);
+    // The text of UTF-8 bytes, every character kept: QString::fromUtf8 takes a leading
+    // U+FEFF for a byte order mark and drops it, but in a stored text (or a piece of
+    // one) it is the text's first character.
+    static QString fromUtf8(QByteArrayView utf8);
 
     static constexpr qsizetype minimumBytes = 8 * 1024 * 1024;
 

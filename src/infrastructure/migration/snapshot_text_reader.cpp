@@ -2,22 +2,6 @@
 
 namespace tarnu::snapshot {
 
-bool isWellFormed(const QString &text)
-{
-    const QChar *chars = text.constData();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (chars[i].isHighSurrogate()) {
-            if (i + 1 >= size || !chars[i + 1].isLowSurrogate())
-                return false;
-            ++i;
-        } else if (chars[i].isLowSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
                                QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts)
 {

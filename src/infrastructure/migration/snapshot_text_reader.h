@@ -19,9 +19,6 @@ namespace tarnu::snapshot {
 
 using Token = OrderedJsonReader::Token;
 
-// No unpaired surrogate: such a text cannot be stored as UTF-8 without being altered.
-bool isWellFormed(const QString &text);
-
 // After a row's opening token: its members, a repeated one keeping its first place and
 // its last value. A value that cannot be stored gives the fault, naming its column; the
 // rest of the row is skipped. Rows of one table nearly always list the same members in

@@ -558,7 +558,7 @@ QCoro::Task<> NotificationService::showScheduledAccountingNotice(ScheduledAccoun
         }
     } catch (const std::exception &error) {
         // The runs stay recorded either way; the in-app list still offers them.
-        log(QStringLiteral("[Notify] showScheduledAccountingNotice FAILED rule=%1 error=%2")
+        warn(QStringLiteral("[Notify] showScheduledAccountingNotice FAILED rule=%1 error=%2")
                 .arg(notice.ruleId)
                 .arg(errorText(error)));
     }

@@ -16,6 +16,12 @@ ChangeCounter &ScheduledAccountingEvents::ruleChanges()
     return counter;
 }
 
+ChangeCounter &ScheduledAccountingEvents::waitingRunChanges()
+{
+    static ChangeCounter counter;
+    return counter;
+}
+
 ChangeCounter &PlanReminderEvents::ruleChanges()
 {
     static ChangeCounter counter;

@@ -13,12 +13,15 @@ public:
     AccountingEvents() = delete;
 };
 
-// Recurring-bill rules changed.
+// Recurring-bill rules, or the runs waiting for confirmation, changed.
 class ScheduledAccountingEvents
 {
 public:
     static ChangeCounter &ruleChanges();
     static void notifyRulesChanged() { ruleChanges().increment(); }
+    // Passes that recorded new waiting runs, so that a list of them shown meanwhile
+    // follows (bookings are announced by AccountingEvents).
+    static ChangeCounter &waitingRunChanges();
     ScheduledAccountingEvents() = delete;
 };
 

@@ -384,7 +384,7 @@ QCoro::Task<int> runPass(PassContext context)
     }
     writes.flush();
     if (!renewed.empty()) {
-        ScheduledAccountingService::waitingRunChanges().increment();
+        ScheduledAccountingEvents::waitingRunChanges().increment();
     }
     co_return co_await announceWaitingRuns(context, renewed);
 }
@@ -615,12 +615,6 @@ QCoro::Task<> ScheduledAccountingService::announceRule(qint64 ruleId, ScheduledA
         .texts = completedTexts(std::move(texts)),
     };
     co_await announceRuleWith(context, ruleId, false);
-}
-
-ChangeCounter &ScheduledAccountingService::waitingRunChanges()
-{
-    static ChangeCounter counter;
-    return counter;
 }
 
 void ScheduledAccountingService::setNoticeTextSource(std::function<ScheduledAccountingNoticeTexts()> source)

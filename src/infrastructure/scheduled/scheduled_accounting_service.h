@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/change_counter.h"
 #include "domain/accounting/i_accounting_service.h"
 #include "infrastructure/scheduled/i_scheduled_accounting_service.h"
 
@@ -69,10 +68,6 @@ public:
     // The texts of notices shown without builders of their own (after a confirmation from a
     // notice, say): the application hands in its catalogue's; without it, the engine's own.
     static void setNoticeTextSource(std::function<ScheduledAccountingNoticeTexts()> source);
-
-    // Counts passes that recorded new waiting runs, so that a list of them shown meanwhile
-    // follows (bookings are announced by AccountingEvents).
-    static ChangeCounter &waitingRunChanges();
 
     // The rule's book and category, or none when the book is gone or the category is no
     // longer among the categories of the rule's kind.

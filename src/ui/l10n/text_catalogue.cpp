@@ -68,7 +68,7 @@ const AppLocalizations &TextCatalogue::currentOrNone()
     return none;
 }
 
-AppLocalizations TextCatalogue::current()
+const AppLocalizations &TextCatalogue::current()
 {
     if (auto *catalogue = instance())
         return catalogue->catalogue();

@@ -105,7 +105,7 @@ public:
     static void setInstance(TextCatalogue *catalogue);
     // The texts of the process-wide catalogue; without one (a view model tested on its
     // own) the default language's built-in texts, or none when those cannot be read.
-    static AppLocalizations current();
+    static const AppLocalizations &current();
     // The texts of the process-wide catalogue, or none (every text empty) without one.
     static const AppLocalizations &currentOrNone();
     static TextCatalogue *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

@@ -104,7 +104,7 @@ AccountingStatsModel::AccountingStatsModel(QObject *parent)
 
 QStringList AccountingStatsModel::labels() const
 {
-    if (m_seriesRange != StatsRangeType::year)
+    if (m_loadedRange != StatsRangeType::year)
         return m_series.labels;
     const AppLanguage language = TextCatalogue::current().language();
     QStringList labels;
@@ -468,7 +468,6 @@ QCoro::Task<> AccountingStatsModel::runLoad()
         m_compareTotal = snapshot.compareTotal;
         m_loadedRange = request.range;
         m_loadedAnchor = request.anchor;
-        m_seriesRange = request.range;
         m_series = StatsPeriods::align(request.range, request.anchor, snapshot.current, snapshot.compare);
         // Largest first; equal sums keep the service's order.
         std::stable_sort(

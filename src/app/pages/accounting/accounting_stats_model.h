@@ -231,7 +231,6 @@ private:
     StatsRangeType m_loadedRange = StatsRangeType::month;
     QDate m_loadedAnchor;
     StatsAlignedSeries m_series;
-    StatsRangeType m_seriesRange = StatsRangeType::month; // the range the series was built for
 };
 
 } // namespace tarnu

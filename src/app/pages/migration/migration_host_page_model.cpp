@@ -51,9 +51,7 @@ DeviceMigrationHostSession startWithService(MigrationHostPageModel *screen)
 
 AppLocalizations texts()
 {
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return {};
+    return TextCatalogue::currentOrNone();
 }
 
 } // namespace
@@ -195,7 +193,7 @@ void MigrationHostPageModel::handleDownloadServed(bool delivered)
         return;
     if (!delivered) {
         // The session is closed and its code used: retrying starts a new one.
-        qWarning().noquote() << "[Migration] The snapshot did not reach the other device whole";
+        qCWarning(lcApp).noquote() << "[Migration] The snapshot did not reach the other device whole";
         m_failure = QStringLiteral("connection lost while sending");
         m_failureKey = QStringLiteral("migrationSendInterrupted");
         m_state = Failed;

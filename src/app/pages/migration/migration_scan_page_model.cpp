@@ -134,9 +134,7 @@ void MigrationScanPageModel::setMode(const QString &mode)
 
 AppLocalizations MigrationScanPageModel::texts() const
 {
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return {};
+    return TextCatalogue::currentOrNone();
 }
 
 QString MigrationScanPageModel::targetAddress() const

@@ -9,16 +9,7 @@ namespace tarnu::planTexts {
 
 const AppLocalizations &catalogue()
 {
-    if (auto *texts = TextCatalogue::instance())
-        return texts->catalogue();
-    static const AppLocalizations fallback = [] {
-        try {
-            return AppLocalizations::load(AppLanguage::simplifiedChinese);
-        } catch (const TextCatalogueError &) {
-            return AppLocalizations();
-        }
-    }();
-    return fallback;
+    return TextCatalogue::current();
 }
 
 QString target(double targetAmount, bool targetIsWan, const AppLocalizations &texts)

@@ -35,9 +35,7 @@ NotificationPageModel::~NotificationPageModel() = default;
 
 AppLocalizations NotificationPageModel::texts()
 {
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return AppLocalizations();
+    return TextCatalogue::currentOrNone();
 }
 
 void NotificationPageModel::setLoading(bool loading)

@@ -66,12 +66,8 @@ QVariant PlanReminderTargetListModel::data(const QModelIndex &index, int role) c
     const PlanReminderTarget &target = m_targets.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case LabelRole: {
-        AppLocalizations texts;
-        if (auto *catalogue = TextCatalogue::instance())
-            texts = catalogue->catalogue();
-        return target.name + QStringLiteral(" · ") + kindText(texts, target.type);
-    }
+    case LabelRole:
+        return target.name + QStringLiteral(" · ") + kindText(TextCatalogue::currentOrNone(), target.type);
     case NameRole:
         return target.name;
     case KindRole:
@@ -112,9 +108,7 @@ PlanReminderEditPageModel::~PlanReminderEditPageModel() = default;
 
 AppLocalizations PlanReminderEditPageModel::texts()
 {
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return AppLocalizations();
+    return TextCatalogue::currentOrNone();
 }
 
 QVariant PlanReminderEditPageModel::rule() const

@@ -20,9 +20,7 @@ PlanReminderListModel::PlanReminderListModel(QObject *parent)
 
 AppLocalizations PlanReminderListModel::texts() const
 {
-    if (auto *catalogue = TextCatalogue::instance())
-        return catalogue->catalogue();
-    return AppLocalizations();
+    return TextCatalogue::currentOrNone();
 }
 
 int PlanReminderListModel::rowCount(const QModelIndex &parent) const

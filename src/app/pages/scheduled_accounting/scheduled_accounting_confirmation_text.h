@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infrastructure/scheduled/scheduled_accounting_service.h"
+#include "infrastructure/scheduled/i_scheduled_accounting_service.h"
 #include "ui/l10n/app_localizations.h"
 
 #include <optional>

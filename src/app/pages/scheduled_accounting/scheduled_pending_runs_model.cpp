@@ -87,7 +87,7 @@ ScheduledAccountingPendingPageModel::ScheduledAccountingPendingPageModel(QObject
     // Confirmations from the notice, bookkeeping elsewhere and rule edits all show here.
     AccountingEvents::changes().addListener(this, [this] { reload(); });
     ScheduledAccountingEvents::ruleChanges().addListener(this, [this] { reload(); });
-    ScheduledAccountingService::waitingRunChanges().addListener(this, [this] { reload(); });
+    ScheduledAccountingEvents::waitingRunChanges().addListener(this, [this] { reload(); });
     if (auto *catalogue = TextCatalogue::instance())
         connect(catalogue, &TextCatalogue::changed, this, &ScheduledAccountingPendingPageModel::reload);
 }
