@@ -214,6 +214,16 @@ SqliteAppDatabase &mainDatabase(SharedDatabase &state)
         if (!OwnerOnly::ensureDirectory(appData, &problem, &narrowed))
             qCWarning(lcDatabase).noquote()
                 << QStringLiteral("[DatabaseHelper] Could not make the data folder owner-only: ") + problem;
+        // It sits in a folder named for the organisation, which is ours as well (an
+        // earlier start may have left it open); the data home above it is not.
+        const QString organisation = QCoreApplication::organizationName();
+        const QString outer = QFileInfo(appData).absolutePath();
+        const QString ownOuter =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(organisation);
+        if (!organisation.isEmpty() && QDir::cleanPath(outer) == QDir::cleanPath(ownOuter) &&
+            !OwnerOnly::restrictToOwner(outer, &problem, &narrowed))
+            qCWarning(lcDatabase).noquote()
+                << QStringLiteral("[DatabaseHelper] Could not make the data folder owner-only: ") + problem;
         for (const QString &entry : std::as_const(narrowed))
             qCDebug(lcDatabase).noquote() << QStringLiteral("[DatabaseHelper] Made owner-only: ") + entry;
     }

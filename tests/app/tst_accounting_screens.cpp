@@ -332,6 +332,31 @@ private slots:
         QCOMPARE(AccountingService().getDeletedAccountingItems().size(), 2);
     }
 
+    // A book and its recurring rules go in one commit: when the rules cannot be
+    // deleted, the book stays, and the failure is reported.
+    void aFailedRuleDeleteKeepsTheBook()
+    {
+        test::TempDatabase temp;
+        StartupLog::clear();
+        AccountingPageModel page;
+        QVERIFY(page.createBook(QStringLiteral("家庭")));
+        QTRY_COMPARE(page.books()->count(), 1);
+        const qint64 book = page.books()->rows().at(0).book.id;
+        ScheduledBillRule rule;
+        rule.accountBookId = book;
+        rule.categoryId = -1;
+        rule.amount = 10;
+        ScheduledBillRuleDao::insert(rule);
+        temp.db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON scheduled_bill_rules "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QSignalSpy accountingChanges(&AccountingEvents::changes(), &ChangeCounter::valueChanged);
+        QVERIFY(!page.deleteBook(book));
+        QVERIFY(StartupLog::text().contains(QStringLiteral("refused")));
+        QCOMPARE(accountingChanges.count(), 0);
+        QVERIFY(AccountingService().getAccountBook(book).has_value());
+        QCOMPARE(ScheduledBillRuleDao::getAll().size(), 1);
+    }
+
     void reloadsOnTheTabAndOnTheCounter()
     {
         test::TempDatabase temp;

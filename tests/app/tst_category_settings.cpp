@@ -312,6 +312,32 @@ private slots:
         QCOMPARE(screen->changed(), deleted);
     }
 
+    // The bills and their category go in one step: a category that cannot be deleted
+    // keeps its bills, and the failure is reported.
+    void aFailedDeleteWithBillsKeepsTheBills()
+    {
+        const auto coffee = AccountingService().createCategory(true, QStringLiteral("咖啡"));
+        const QList<qint64> bills{bill(m_home, coffee, 12, now - 1000), bill(m_travel, coffee, 30, now - 2000)};
+        m_temp->db().execute(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE UPDATE ON bill_categories "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        auto screen = openSettings();
+        QSignalSpy asked(screen.get(), &AccountingCategorySettingsModel::confirmationRequested);
+        QSignalSpy warned(screen.get(), &AccountingCategorySettingsModel::warningRequested);
+        QSignalSpy events(&AccountingEvents::changes(), &ChangeCounter::valueChanged);
+        screen->deleteCategory(coffee.id);
+        QTRY_COMPARE(warned.count(), 1);
+        screen->answerWarning(QStringLiteral("delete"));
+        QTRY_COMPARE(asked.count(), 1);
+        screen->answerConfirmation(true);
+        QTRY_VERIFY(!StartupLog::isEmpty());
+        QVERIFY(StartupLog::text().contains(QStringLiteral("refused")));
+        QVERIFY(!categoryDeleted(coffee.id));
+        for (const qint64 id : bills)
+            QVERIFY(!billById(id)->isDeleted);
+        QCOMPARE(events.count(), 0);
+        QVERIFY(!screen->changed());
+    }
+
     void movingTheBillsFirst()
     {
         const auto coffee = AccountingService().createCategory(true, QStringLiteral("咖啡"));
@@ -487,7 +513,9 @@ private slots:
         QVERIFY(categoryDeleted(coffee.id));
     }
 
-    void aFailedCategoryDeleteLeavesTheMoveDone()
+    // Moving, deleting the rest and deleting the category are one step: when the
+    // category cannot be deleted, no bill has moved or gone.
+    void aFailedCategoryDeleteUndoesTheMove()
     {
         AccountingService accounting;
         const auto coffee = accounting.createCategory(true, QStringLiteral("咖啡"));
@@ -507,8 +535,10 @@ private slots:
         QVERIFY(failed.first().first().toString().startsWith(QStringLiteral("迁移失败：")));
         QVERIFY(failed.first().first().toString().contains(QStringLiteral("refused")));
         QVERIFY(!model.migrating());
-        QCOMPARE(billById(kept)->categoryId, -1);
-        QVERIFY(billById(dropped)->isDeleted);
+        QCOMPARE(billById(kept)->categoryId, coffee.id);
+        QVERIFY(!billById(kept)->isDeleted);
+        QCOMPARE(billById(dropped)->categoryId, coffee.id);
+        QVERIFY(!billById(dropped)->isDeleted);
         QVERIFY(!categoryDeleted(coffee.id));
 
         // Running it again once the store takes it completes it.
@@ -516,6 +546,8 @@ private slots:
         QVERIFY(model.beginMigration(0));
         model.runMigration();
         QCOMPARE(migrated.count(), 1);
+        QCOMPARE(billById(kept)->categoryId, -1);
+        QVERIFY(billById(dropped)->isDeleted);
         QVERIFY(categoryDeleted(coffee.id));
     }
 };

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace tarnu;
 
 namespace {
@@ -62,6 +64,17 @@ private:
 const QString runningLine = QStringLiteral("[SingleInstance] running copy for ");
 const QString handedOverLine = QStringLiteral("handed this start over to it");
 const QString broughtForwardLine = QStringLiteral("brought the window forward");
+
+// The permission bits, or -1 when there is nothing at the path.
+int modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
 
 QString dataFolder(const QTemporaryDir &home, const QString &profile)
 {
@@ -171,6 +184,24 @@ private slots:
         const auto got = received.first().first().value<SingleInstance::Request>();
         QCOMPARE(got.arguments, request.arguments);
         QCOMPARE(got.activationToken, request.activationToken);
+    }
+
+    // The folders a first start makes for its data are its owner's only, whatever the
+    // umask; the folder they are made in is not the app's and keeps its mode.
+    void claimMakesTheDataFoldersOwnerOnly()
+    {
+        const QString share = m_home.filePath(QStringLiteral("modes"));
+        QVERIFY(QDir().mkpath(share));
+        QCOMPARE(::chmod(QFile::encodeName(share).constData(), 0755), 0);
+        const QString folder = share + QStringLiteral("/Tarnu/Tarnu/databases");
+        SingleInstance instance(folder);
+        const mode_t previous = ::umask(022);
+        const auto outcome = instance.claim({});
+        ::umask(previous);
+        QCOMPARE(outcome, SingleInstance::Outcome::Running);
+        QCOMPARE(modeOf(share), 0755);
+        for (const QString &made : {share + QStringLiteral("/Tarnu"), share + QStringLiteral("/Tarnu/Tarnu"), folder})
+            QVERIFY2(modeOf(made) == 0700, qPrintable(QStringLiteral("%1 %2").arg(made).arg(modeOf(made), 4, 8)));
     }
 
     void silentHolderIsRefusedAfterPatience()

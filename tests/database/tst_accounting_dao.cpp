@@ -628,6 +628,45 @@ private slots:
         QCOMPARE(dao.getBillRecordAny(bill), std::nullopt);
     }
 
+    // A bill write and its book's stamp are one commit: when the stamp cannot be
+    // written, the bill is as it was and the caller hears of it.
+    void billWriteFailsWholeWhenTheBookStampFails_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("create") << "createBillRecord";
+        QTest::newRow("delete") << "deleteBillRecord";
+        QTest::newRow("restore") << "restoreBillRecord";
+    }
+
+    void billWriteFailsWholeWhenTheBookStampFails()
+    {
+        QFETCH(QString, operation);
+        const qint64 book = bookAt(QStringLiteral("日常"), 1);
+        const qint64 active = billAt(book, 10);
+        const qint64 gone = billAt(book, 20);
+        {
+            ScopedClock clock(30);
+            dao.deleteBillRecord(gone, book);
+        }
+        const SqlRows before = db().query(QStringLiteral("bill_records"), {.orderBy = QStringLiteral("id")});
+        db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON account_books "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[AccountingDao\\.%1\\] Failed: ").arg(operation)));
+        ScopedClock clock(500);
+        const auto run = [&] {
+            if (operation == QLatin1String("createBillRecord"))
+                dao.createBillRecord(book, -1, QStringLiteral("餐饮美食"), QStringLiteral("🍜"), 3, true, std::nullopt);
+            else if (operation == QLatin1String("deleteBillRecord"))
+                dao.deleteBillRecord(active, book);
+            else
+                dao.restoreBillRecord(gone, book, -2, QStringLiteral("服饰装扮"), QStringLiteral("👔"));
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, run());
+        QCOMPARE(db().query(QStringLiteral("bill_records"), {.orderBy = QStringLiteral("id")}), before);
+        QCOMPARE(dao.getAccountBook(book)->updatedAt, 30);
+    }
+
     // Totals
 
     void balanceIsIncomeMinusExpense()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +135,42 @@ private slots:
         DatabaseHelper::close();
         if (defaultLocation)
             QDir(parent).removeRecursively();
+    }
+
+    // The app keeps its data in <data home>/<organisation>/<application>: the
+    // organisation's folder is the app's own too, whether this start makes it or an
+    // earlier one left it open. The data home itself is not the app's.
+    void organisationFolderIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("leftOpen");
+        QTest::newRow("made-now") << false;
+        QTest::newRow("left-open-earlier") << true;
+    }
+    void organisationFolderIsOwnerOnly()
+    {
+        QFETCH(bool, leftOpen);
+        const QString share = m_home.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(share));
+        QCOMPARE(::chmod(QFile::encodeName(share).constData(), 0755), 0);
+        const QString organisation = QDir(share).filePath(QStringLiteral("Tarnu"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Tarnu"));
+        const auto restore = qScopeGuard([&] {
+            DatabaseHelper::close();
+            QCoreApplication::setOrganizationName(QString());
+            QDir(organisation).removeRecursively();
+        });
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCOMPARE(QFileInfo(appData).absolutePath(), organisation);
+        if (leftOpen) {
+            QVERIFY(QDir().mkpath(appData));
+            for (const QString &folder : {organisation, appData})
+                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        }
+
+        DatabaseHelper::database().rawQuery(QStringLiteral("SELECT COUNT(*) FROM ai_messages"));
+        QCOMPARE(modeOf(share), 0755);
+        QCOMPARE(modeOf(organisation), 0700);
+        QCOMPARE(modeOf(appData), 0700);
     }
 };
 

@@ -1,7 +1,9 @@
 #include "core/clock.h"
+#include "database/database_error.h"
 #include "domain/accounting/accounting_service.h"
 #include "support/temp_database.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <optional>
@@ -327,6 +329,24 @@ private slots:
             service
                 .getBillRecordsByDateRange(travel.id, QDateTime::fromMSecsSinceEpoch(0), QDateTime::currentDateTime())
                 .isEmpty());
+    }
+
+    // The book made for the bill and the bill's return are one step.
+    void aFailedRestoreLeavesNoBookBehind()
+    {
+        TempDatabase temp;
+        AccountingService service;
+        const AccountBook travel = service.createAccountBook(QStringLiteral("旅行"));
+        const BillRecord bill = book(service, travel.id, -1, QStringLiteral("餐饮美食"), QStringLiteral("🍽️"));
+        service.deleteAccountBook(travel.id);
+        temp.db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON bill_records "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[AccountingDao\\.restoreBillRecord\\] Failed: ")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, service.restoreBillRecord(bill.id));
+        QVERIFY(service.getAccountBooks().isEmpty());
+        QCOMPARE(rowCount(temp.db(), QStringLiteral("account_books")), 1);
+        QVERIFY(billAny(bill.id).isDeleted);
     }
 
     void restoreBillIntoTheOldestActiveBook()

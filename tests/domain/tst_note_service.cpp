@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/text/note_plain_text.h"
 #include "database/dao/note_dao.h"
+#include "database/database_error.h"
 #include "database/database_helper.h"
 #include "domain/note/note_service.h"
 #include "support/temp_database.h"
@@ -922,6 +923,42 @@ private slots:
         QCOMPARE(NoteDao::getGroupsByIds({group.id}).first().name, QStringLiteral("Keep"));
         QCOMPARE(NoteDao::getGroupsByIds({sub.id}).first().name, QStringLiteral("sub"));
         QVERIFY(!NoteDao::getGroupsByIds({sub.id}).first().isDeleted);
+    }
+
+    // A restore is one commit: when its last write fails, nothing of it stays.
+    void aFailedNoteRestoreLeavesTheNoteDeleted()
+    {
+        const auto group = NoteDao::createGroup(QStringLiteral("g"), std::nullopt);
+        const auto note = NoteDao::createNote(QStringLiteral("Plan"), group.id);
+        NoteDao::deleteNote(note.id);
+        const auto before = *NoteDao::getNoteById(note.id);
+        m_db->db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON note_groups "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        setNow(t0 + 1000);
+        NoteService service;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, service.restoreNote(note.id));
+        QVERIFY(NoteDao::getNoteById(note.id)->isDeleted);
+        QCOMPARE(*NoteDao::getNoteById(note.id), before);
+    }
+
+    void aFailedGroupRestoreLeavesTheGroupsDeleted()
+    {
+        const auto group = NoteDao::createGroup(QStringLiteral("g"), std::nullopt);
+        const auto sub = NoteDao::createGroup(QStringLiteral("sub"), group.id);
+        const auto note = NoteDao::createNote(QStringLiteral("n"), sub.id);
+        NoteDao::deleteGroup(group.id);
+        m_db->db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON note_records "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        setNow(t0 + 1000);
+        NoteService service;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[NoteDao\\.updateNotesWhere\\] Failed: ")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, service.restoreGroup(group.id));
+        for (const auto &stored : NoteDao::getGroupsByIds({group.id, sub.id})) {
+            QVERIFY(stored.isDeleted);
+            QCOMPARE(stored.updatedAt, t0);
+        }
+        QVERIFY(NoteDao::getNoteById(note.id)->isDeleted);
     }
 
     // --- Recycle bin ----------------------------------------------------------

@@ -586,6 +586,69 @@ private slots:
         QVERIFY(!session.isClosed());
     }
 
+    // Requests whose target or framing can be read two ways are refused before any of
+    // the body is read; the valid token and snapshot must not get them through.
+    void ambiguousRequestsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("lengthHeaders");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+
+        const QByteArray path = DeviceMigrationService::path.toLatin1();
+        const QByteArray invalidTarget = errorJson(QStringLiteral("Malformed request target."));
+        const QByteArray conflicting = errorJson(QStringLiteral("Conflicting Content-Length headers."));
+        QTest::newRow("NUL in the path") << path + "%00.txt?token=%1" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("path cut at NUL") << path + "%00?token=%1" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("NUL in the token") << path + "?token=%1%00" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("two lengths") << path + "?token=%1" << QByteArray("Content-Length: 5\r\nContent-Length: %2\r\n")
+                                     << 400 << conflicting;
+        QTest::newRow("two lengths, real one first")
+            << path + "?token=%1" << QByteArray("Content-Length: %2\r\nContent-length: 5\r\n") << 400 << conflicting;
+        QTest::newRow("the same length twice")
+            << path + "?token=%1" << QByteArray("Content-Length: %2\r\nContent-Length: %2\r\n") << 200
+            << QByteArray(R"({"ok":true})");
+    }
+
+    void ambiguousRequestsAreRefused()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, lengthHeaders);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        const QByteArray body = bookSnapshot(QStringLiteral("来自手机"));
+        const QByteArray length = QByteArray::number(body.size());
+        if (lengthHeaders.isEmpty())
+            lengthHeaders = "Content-Length: %2\r\n";
+        RawConnection connection(portOf(session));
+        connection.write("POST " + QByteArray(target).replace("%1", session.payload().token.toLatin1()) +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                         QByteArray(lengthHeaders).replace("%2", length) + "\r\n" + body);
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.body(), answer);
+        QVERIFY(result.response.contains("Content-Type: application/json; charset=utf-8\r\n"));
+        if (status == 200) {
+            QCOMPARE(bookNames(db()), (QStringList{"日常", "来自手机"}));
+            QTRY_VERIFY(session.isClosed());
+        } else {
+            QCOMPARE(bookNames(db()), QStringList{"日常"});
+            QVERIFY(waitForQueuedEvents(3));
+            QCOMPARE(callbacks.completed, 0);
+            QVERIFY(!session.isClosed());
+            // The session still takes a well-formed upload.
+            Client client;
+            QCOMPARE(client.send("POST", loopbackUrl(session, session.payload().token), body).status, 200);
+            QTRY_VERIFY(session.isClosed());
+        }
+        session.close();
+    }
+
     void oversizedHeaders()
     {
         DeviceMigrationService::setServerLimits({.headerBytes = 8 * 1024});

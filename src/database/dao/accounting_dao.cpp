@@ -639,17 +639,20 @@ BillRecord AccountingDao::createBillRecord(qint64 accountBookId, qint64 category
         bill.isExpense = isExpense;
         bill.note = note;
         bill.createdAt = Clock::nowMs();
-        bill.id = db.insert(billsTable, {{QStringLiteral("account_book_id"), accountBookId},
-                                         {QStringLiteral("category_id"), categoryId},
-                                         {QStringLiteral("category_name"), categoryName},
-                                         {QStringLiteral("category_icon"), categoryIcon},
-                                         {QStringLiteral("amount"), amount},
-                                         {QStringLiteral("is_expense"), flag(isExpense)},
-                                         {QStringLiteral("note"), RecordFields::toVariant(note)},
-                                         {QStringLiteral("created_at"), bill.createdAt},
-                                         {QStringLiteral("is_deleted"), active},
-                                         {QStringLiteral("deleted_at"), QVariant()}});
-        stampActiveBook(db, accountBookId, bill.createdAt);
+        // The bill and its book's stamp stand or fall together.
+        db.transaction([&](AppDatabase &tx) {
+            bill.id = tx.insert(billsTable, {{QStringLiteral("account_book_id"), accountBookId},
+                                             {QStringLiteral("category_id"), categoryId},
+                                             {QStringLiteral("category_name"), categoryName},
+                                             {QStringLiteral("category_icon"), categoryIcon},
+                                             {QStringLiteral("amount"), amount},
+                                             {QStringLiteral("is_expense"), flag(isExpense)},
+                                             {QStringLiteral("note"), RecordFields::toVariant(note)},
+                                             {QStringLiteral("created_at"), bill.createdAt},
+                                             {QStringLiteral("is_deleted"), active},
+                                             {QStringLiteral("deleted_at"), QVariant()}});
+            stampActiveBook(tx, accountBookId, bill.createdAt);
+        });
         return bill;
     });
 }
@@ -659,9 +662,11 @@ void AccountingDao::deleteBillRecord(qint64 id, qint64 accountBookId) const
     daoGuard("AccountingDao.deleteBillRecord", [&] {
         auto &db = DatabaseHelper::database();
         const qint64 now = Clock::nowMs();
-        db.update(billsTable, {{QStringLiteral("is_deleted"), deleted}, {QStringLiteral("deleted_at"), now}},
-                  QStringLiteral("id = ?"), {id});
-        stampActiveBook(db, accountBookId, now);
+        db.transaction([&](AppDatabase &tx) {
+            tx.update(billsTable, {{QStringLiteral("is_deleted"), deleted}, {QStringLiteral("deleted_at"), now}},
+                      QStringLiteral("id = ?"), {id});
+            stampActiveBook(tx, accountBookId, now);
+        });
     });
 }
 
@@ -699,16 +704,18 @@ void AccountingDao::restoreBillRecord(qint64 id, qint64 accountBookId, qint64 ca
 {
     daoGuard("AccountingDao.restoreBillRecord", [&] {
         auto &db = DatabaseHelper::database();
-        db.update(billsTable,
-                  {{QStringLiteral("account_book_id"), accountBookId},
-                   {QStringLiteral("category_id"), categoryId},
-                   {QStringLiteral("category_name"), categoryName},
-                   {QStringLiteral("category_icon"), categoryIcon},
-                   {QStringLiteral("is_deleted"), active},
-                   {QStringLiteral("deleted_at"), QVariant()}},
-                  QStringLiteral("id = ?"), {id});
-        db.update(booksTable, {{QStringLiteral("updated_at"), Clock::nowMs()}}, QStringLiteral("id = ?"),
-                  {accountBookId});
+        const qint64 now = Clock::nowMs();
+        db.transaction([&](AppDatabase &tx) {
+            tx.update(billsTable,
+                      {{QStringLiteral("account_book_id"), accountBookId},
+                       {QStringLiteral("category_id"), categoryId},
+                       {QStringLiteral("category_name"), categoryName},
+                       {QStringLiteral("category_icon"), categoryIcon},
+                       {QStringLiteral("is_deleted"), active},
+                       {QStringLiteral("deleted_at"), QVariant()}},
+                      QStringLiteral("id = ?"), {id});
+            tx.update(booksTable, {{QStringLiteral("updated_at"), now}}, QStringLiteral("id = ?"), {accountBookId});
+        });
     });
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/logging.h"
 #include "core/utils/ordered_json.h"
+#include "database/app_database.h"
 #include "database/dao/preferences_dao.h"
+#include "database/database_helper.h"
 #include "domain/accounting/built_in_categories.h"
 #include "domain/restore_naming.h"
 
@@ -151,6 +153,25 @@ BillCategory AccountingService::createCategory(bool isExpense, const QString &na
 void AccountingService::deleteCategory(qint64 id)
 {
     m_dao.deleteCategory(id);
+}
+
+void AccountingService::deleteCategoryWithBills(qint64 categoryId, const QList<qint64> &billIds)
+{
+    DatabaseHelper::database().transaction([&](AppDatabase &) {
+        m_dao.deleteBillRecordsByIds(billIds);
+        m_dao.deleteCategory(categoryId);
+    });
+}
+
+void AccountingService::moveBillsAndDeleteCategory(qint64 from, const QList<qint64> &moved, const BillCategory &target)
+{
+    DatabaseHelper::database().transaction([&](AppDatabase &) {
+        m_dao.updateBillRecordsCategory(moved, target.name, target.id);
+        // Whatever is left in the category now (read inside the commit) goes with it.
+        const QList<qint64> rest = m_dao.getBillRecordIdsByCategory(from);
+        m_dao.deleteBillRecordsByIds(rest);
+        m_dao.deleteCategory(from);
+    });
 }
 
 // Account books
@@ -351,17 +372,19 @@ void AccountingService::restoreBillRecord(qint64 id)
     if (!bill || !bill->isDeleted)
         return;
 
-    const qint64 bookId =
-        m_dao.activeAccountBookExists(bill->accountBookId) ? bill->accountBookId : m_dao.ensureRestoreAccountBook();
-
-    const bool categoryPresent = bill->categoryId < 0 ? BuiltInCategories::byId(bill->categoryId).has_value()
-                                                      : m_dao.activeCategoryExists(bill->categoryId);
-    if (categoryPresent) {
-        m_dao.restoreBillRecord(id, bookId, bill->categoryId, bill->categoryName, bill->categoryIcon);
-        return;
-    }
-    const BillCategory fallback = BuiltInCategories::fallbackFor(bill->isExpense);
-    m_dao.restoreBillRecord(id, bookId, fallback.id, fallback.name, fallback.icon);
+    // A book made to take the bill must not outlive a failed restore.
+    DatabaseHelper::database().transaction([&](AppDatabase &) {
+        const qint64 bookId =
+            m_dao.activeAccountBookExists(bill->accountBookId) ? bill->accountBookId : m_dao.ensureRestoreAccountBook();
+        const bool categoryPresent = bill->categoryId < 0 ? BuiltInCategories::byId(bill->categoryId).has_value()
+                                                          : m_dao.activeCategoryExists(bill->categoryId);
+        if (categoryPresent) {
+            m_dao.restoreBillRecord(id, bookId, bill->categoryId, bill->categoryName, bill->categoryIcon);
+            return;
+        }
+        const BillCategory fallback = BuiltInCategories::fallbackFor(bill->isExpense);
+        m_dao.restoreBillRecord(id, bookId, fallback.id, fallback.name, fallback.icon);
+    });
 }
 
 void AccountingService::permanentlyDeleteAccountBook(qint64 id)

@@ -23,6 +23,8 @@ public:
     void saveCategoryOrder(bool isExpense, const QList<BillCategory> &categories) override;
     BillCategory createCategory(bool isExpense, const QString &name) override;
     void deleteCategory(qint64 id) override;
+    void deleteCategoryWithBills(qint64 categoryId, const QList<qint64> &billIds) override;
+    void moveBillsAndDeleteCategory(qint64 from, const QList<qint64> &moved, const BillCategory &target) override;
 
     QList<AccountBook> getAccountBooks() override;
     std::optional<AccountBook> getAccountBook(qint64 id) override;

@@ -34,6 +34,12 @@ public:
     virtual BillCategory createCategory(bool isExpense, const QString &name) = 0;
     // Soft delete; built-in (negative) ids are ignored.
     virtual void deleteCategory(qint64 id) = 0;
+    // Soft-deletes the listed bills and the user category in one commit: either all
+    // of it is done or nothing is.
+    virtual void deleteCategoryWithBills(qint64 categoryId, const QList<qint64> &billIds) = 0;
+    // Moves the listed active bills of the user category `from` to `target`,
+    // soft-deletes its other active bills and the category itself, in one commit.
+    virtual void moveBillsAndDeleteCategory(qint64 from, const QList<qint64> &moved, const BillCategory &target) = 0;
 
     // Account books
 

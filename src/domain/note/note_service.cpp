@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/text/note_plain_text.h"
+#include "database/app_database.h"
 #include "database/dao/note_dao.h"
 #include "database/database_helper.h"
 #include "domain/restore_naming.h"
@@ -150,13 +151,16 @@ void NoteService::restoreNote(qint64 noteId)
     const QString title = RestoreNaming::resolve(
         note->title, [&](const QString &candidate) { return NoteDao::hasSameTitle(target, candidate); });
 
-    NoteDao::updateNoteFields(noteId, {{QStringLiteral("group_id"), RecordFields::toVariant(target)},
-                                       {QStringLiteral("title"), title},
-                                       {QStringLiteral("updated_at"), now},
-                                       {QStringLiteral("is_deleted"), qint64(0)},
-                                       {QStringLiteral("deleted_at"), QVariant()}});
-    if (target)
-        NoteDao::updateGroupTime(db, *target, now);
+    // The note and its group's stamp stand or fall together.
+    db.transaction([&](AppDatabase &tx) {
+        NoteDao::updateNoteFields(noteId, {{QStringLiteral("group_id"), RecordFields::toVariant(target)},
+                                           {QStringLiteral("title"), title},
+                                           {QStringLiteral("updated_at"), now},
+                                           {QStringLiteral("is_deleted"), qint64(0)},
+                                           {QStringLiteral("deleted_at"), QVariant()}});
+        if (target)
+            NoteDao::updateGroupTime(tx, *target, now);
+    });
 }
 
 void NoteService::restoreGroup(qint64 groupId)
@@ -171,47 +175,51 @@ void NoteService::restoreGroup(qint64 groupId)
     const QSet<qint64> restoring(ids.cbegin(), ids.cend());
     const qint64 now = Clock::nowMs();
 
-    for (const qint64 id : std::as_const(ids)) {
-        const auto found = groups.constFind(id);
-        if (found == groups.cend())
-            continue;
-        const NoteGroup &group = *found;
-        std::optional<qint64> parent = group.parentGroupId;
-        if (parent && !restoring.contains(*parent) && !NoteDao::activeGroupExists(db, parent))
-            parent.reset();
-        // A group that is already active holds its name itself; checking it against
-        // the names in use would rename it after itself.
-        const QString name =
-            group.isDeleted ? RestoreNaming::resolve(group.name,
-                                                     [&](const QString &candidate) {
-                                                         return NoteDao::activeGroupNameExists(db, candidate, parent);
-                                                     })
-                            : group.name;
-        NoteDao::updateGroupFields(id, {{QStringLiteral("name"), name},
-                                        {QStringLiteral("parent_group_id"), RecordFields::toVariant(parent)},
-                                        {QStringLiteral("updated_at"), now},
-                                        {QStringLiteral("is_deleted"), qint64(0)},
-                                        {QStringLiteral("deleted_at"), QVariant()}});
-    }
-
-    // One statement for the notes of the whole subtree; a very large subtree goes in
-    // slices, since SQLite caps the number of bound values.
-    constexpr qsizetype idsPerStatement = 500;
-    for (qsizetype from = 0; from < ids.size(); from += idsPerStatement) {
-        const qsizetype count = std::min(idsPerStatement, ids.size() - from);
-        QStringList placeholders;
-        QVariantList args;
-        for (qsizetype i = from; i < from + count; ++i) {
-            placeholders.append(QStringLiteral("?"));
-            args.append(ids.at(i));
+    // The whole subtree comes back in one commit, or none of it does.
+    db.transaction([&](AppDatabase &) {
+        for (const qint64 id : std::as_const(ids)) {
+            const auto found = groups.constFind(id);
+            if (found == groups.cend())
+                continue;
+            const NoteGroup &group = *found;
+            std::optional<qint64> parent = group.parentGroupId;
+            if (parent && !restoring.contains(*parent) && !NoteDao::activeGroupExists(db, parent))
+                parent.reset();
+            // A group that is already active holds its name itself; checking it against
+            // the names in use would rename it after itself.
+            const QString name =
+                group.isDeleted
+                    ? RestoreNaming::resolve(group.name,
+                                             [&](const QString &candidate) {
+                                                 return NoteDao::activeGroupNameExists(db, candidate, parent);
+                                             })
+                    : group.name;
+            NoteDao::updateGroupFields(id, {{QStringLiteral("name"), name},
+                                            {QStringLiteral("parent_group_id"), RecordFields::toVariant(parent)},
+                                            {QStringLiteral("updated_at"), now},
+                                            {QStringLiteral("is_deleted"), qint64(0)},
+                                            {QStringLiteral("deleted_at"), QVariant()}});
         }
-        args.append(qint64(1));
-        NoteDao::updateNotesWhere({{QStringLiteral("updated_at"), now},
-                                   {QStringLiteral("is_deleted"), qint64(0)},
-                                   {QStringLiteral("deleted_at"), QVariant()}},
-                                  QStringLiteral("group_id IN (%1) AND is_deleted = ?").arg(placeholders.join(u',')),
-                                  args);
-    }
+
+        // One statement for the notes of the whole subtree; a very large subtree goes in
+        // slices, since SQLite caps the number of bound values.
+        constexpr qsizetype idsPerStatement = 500;
+        for (qsizetype from = 0; from < ids.size(); from += idsPerStatement) {
+            const qsizetype count = std::min(idsPerStatement, ids.size() - from);
+            QStringList placeholders;
+            QVariantList args;
+            for (qsizetype i = from; i < from + count; ++i) {
+                placeholders.append(QStringLiteral("?"));
+                args.append(ids.at(i));
+            }
+            args.append(qint64(1));
+            NoteDao::updateNotesWhere(
+                {{QStringLiteral("updated_at"), now},
+                 {QStringLiteral("is_deleted"), qint64(0)},
+                 {QStringLiteral("deleted_at"), QVariant()}},
+                QStringLiteral("group_id IN (%1) AND is_deleted = ?").arg(placeholders.join(u',')), args);
+        }
+    });
 }
 
 DeletedNotesAndGroups NoteService::getDeletedNotesAndGroups()

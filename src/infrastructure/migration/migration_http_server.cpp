@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -70,12 +71,32 @@ struct MigrationHttpServerCallbacks
         return MHD_YES;
     }
 
+    static MHD_Result collectContentLengths(void *cls, MHD_ValueKind /*kind*/, const char *key, const char *value)
+    {
+        // Header names as sent: any case.
+        if (key && qstricmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
+            static_cast<QList<QByteArray> *>(cls)->append(QByteArray(value).trimmed());
+        return MHD_YES;
+    }
+
+    // The daemon's own unescaping, noting a "%00": the daemon hands the path on as a C
+    // string, cut at the first NUL, so "/a%00b" would read as "/a".
+    static size_t unescape(void *self, MHD_Connection *connection, char *text)
+    {
+        const size_t length = MHD_http_unescape(text);
+        if (std::strlen(text) != length)
+            static_cast<MigrationHttpServer *>(self)->nulInTarget(connection);
+        return length;
+    }
+
     static void freeBody(void *body) { delete static_cast<QByteArray *>(body); }
 };
 
 namespace {
 
 const QString kTooLarge = QStringLiteral("Request body too large.");
+const QString kMalformedTarget = QStringLiteral("Malformed request target.");
+const QString kConflictingLengths = QStringLiteral("Conflicting Content-Length headers.");
 
 // Writes a whole response to the connection's socket, bypassing the daemon, and shuts
 // the socket for writing; the caller then drops the connection. Small enough for the
@@ -100,6 +121,16 @@ std::optional<quint64> parseContentLength(const char *text)
     bool ok = false;
     const quint64 length = QByteArray(text).trimmed().toULongLong(&ok);
     return ok ? std::optional<quint64>(length) : std::nullopt;
+}
+
+// Two Content-Length headers that disagree leave the body's end open to two readings.
+bool hasConflictingContentLengths(MHD_Connection *connection)
+{
+    QList<QByteArray> lengths;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &MigrationHttpServerCallbacks::collectContentLengths,
+                              &lengths);
+    return std::any_of(lengths.cbegin(), lengths.cend(),
+                       [&](const QByteArray &length) { return length != lengths.first(); });
 }
 
 } // namespace
@@ -152,7 +183,8 @@ void MigrationHttpServer::listen(const QHostAddress &address, quint16 port)
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(m_limits.maxConnectionsPerAddress), MHD_OPTION_NOTIFY_CONNECTION,
         &MigrationHttpServerCallbacks::notifyConnection, this, MHD_OPTION_CONNECTION_TIMEOUT,
         unsigned(m_limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(m_limits.headerBytes),
-        MHD_OPTION_NOTIFY_COMPLETED, &MigrationHttpServerCallbacks::completed, this, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_COMPLETED, &MigrationHttpServerCallbacks::completed, this, MHD_OPTION_UNESCAPE_CALLBACK,
+        &MigrationHttpServerCallbacks::unescape, this, MHD_OPTION_END);
     if (!m_daemon) {
         const int error = errno;
         throw std::runtime_error(
@@ -262,6 +294,13 @@ void MigrationHttpServer::connectionClosed(MHD_Connection *connection)
     m_peers.remove(connection);
 }
 
+void MigrationHttpServer::nulInTarget(MHD_Connection *connection)
+{
+    const auto peer = m_peers.find(connection);
+    if (peer != m_peers.end())
+        peer->nulInTarget = true;
+}
+
 namespace {
 
 // The daemon has no call to drop a connection from outside its callbacks; a socket
@@ -357,6 +396,14 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         m_requests.insert(request->id, request);
         *requestState = request;
         requestProgress(*request);
+
+        // A target or a body length with two readings is answered before any handler
+        // sees it (and before the body is read).
+        const auto peer = m_peers.constFind(connection);
+        if (peer != m_peers.cend() && peer->nulInTarget)
+            return queue(*request, HttpResponse::jsonError(400, kMalformedTarget));
+        if (hasConflictingContentLengths(connection))
+            return queue(*request, HttpResponse::jsonError(400, kConflictingLengths));
 
         std::optional<HttpResponse> early;
         try {

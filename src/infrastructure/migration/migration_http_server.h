@@ -139,6 +139,8 @@ private:
     void completed(void **requestState, bool delivered);
     void connectionStarted(MHD_Connection *connection);
     void connectionClosed(MHD_Connection *connection);
+    // The connection's request target held an escaped NUL.
+    void nulInTarget(MHD_Connection *connection);
     // Closes the connections that are past their deadline; the milliseconds until the
     // next one is due, or none.
     std::optional<qint64> enforceDeadlines();
@@ -170,6 +172,7 @@ private:
         std::optional<qint64> deadline;
         bool headIn = false;
         bool dropped = false;
+        bool nulInTarget = false;
     };
     QHash<MHD_Connection *, Peer> m_peers;
     QElapsedTimer m_clock;

@@ -1,6 +1,7 @@
 #include "infrastructure/platform/single_instance.h"
 
 #include "core/logging.h"
+#include "core/utils/owner_only_files.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -116,10 +117,13 @@ SingleInstance::Outcome SingleInstance::claim(const Request &request, std::chron
 {
     m_refusal.clear();
     const QDeadlineTimer deadline(patience);
-    if (!QDir().mkpath(m_dataFolder)) {
+    // The first thing a start writes: the folders it makes are its owner's only (0700),
+    // as the database's are.
+    QString problem;
+    if (!OwnerOnly::ensureDirectory(m_dataFolder, &problem) && !QFileInfo(m_dataFolder).isDir()) {
         // The database cannot be opened either; start-up shows why.
-        warn(QStringLiteral("cannot create the data folder %1; starting without the single-copy lock")
-                 .arg(m_dataFolder));
+        warn(QStringLiteral("cannot create the data folder %1 (%2); starting without the single-copy lock")
+                 .arg(m_dataFolder, problem));
         return Outcome::Running;
     }
     m_lock = std::make_unique<QLockFile>(lockFilePath());

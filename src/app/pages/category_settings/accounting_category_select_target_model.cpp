@@ -6,7 +6,6 @@
 #include "ui/l10n/text_catalogue.h"
 
 #include <QDebug>
-#include <QSet>
 #include <QTimer>
 
 #include <exception>
@@ -119,16 +118,7 @@ void AccountingCategorySelectTargetModel::runMigration()
         return;
     const BillCategory target = *m_target;
     try {
-        m_accounting.updateBillRecordsCategory(m_selected, target.name, target.id);
-        const QSet<qint64> moved(m_selected.cbegin(), m_selected.cend());
-        QList<qint64> rest;
-        for (const qint64 id : m_accounting.getBillRecordIdsByCategory(m_from.id)) {
-            if (!moved.contains(id))
-                rest.append(id);
-        }
-        if (!rest.isEmpty())
-            m_accounting.deleteBillRecordsByIds(rest);
-        m_accounting.deleteCategory(m_from.id);
+        m_accounting.moveBillsAndDeleteCategory(m_from.id, m_selected, target);
     } catch (const std::exception &error) {
         qCWarning(lcApp).noquote() << "[AccountingCategorySelectTarget] Migration failed:" << error.what();
         m_target.reset();

@@ -186,8 +186,7 @@ QCoro::Task<> AccountingCategorySettingsModel::runDelete(BillCategory category)
                                          later.accountingDeleteCategoryWithBills(category.name, ids.size()));
     if (!self || !answer.value_or(false))
         co_return;
-    m_accounting.deleteBillRecordsByIds(ids);
-    m_accounting.deleteCategory(id);
+    m_accounting.deleteCategoryWithBills(id, ids);
     AccountingEvents::notifyChanged();
     setChanged();
     load();
