@@ -8,9 +8,11 @@
 #include "support/temp_database.h"
 #include "window_support/window_test_support.h"
 
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -98,7 +100,8 @@ private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
 
     // The picture button of the note editor opens the dialog; Esc closes it and keeps
-    // the typed text and the editor's focus, and Esc then still leaves the note.
+    // the typed text and the editor's focus; a picture picked in it goes into the note;
+    // and Esc then still leaves the note.
     void notePictureDialog()
     {
         test::TempDatabase temp;
@@ -146,6 +149,37 @@ private slots:
             QTRY_VERIFY(editor->hasActiveFocus());
             QTest::keyClick(window, 'c');
             QTRY_COMPARE(markdownOf(page), QStringLiteral("abc"));
+
+            // A picture opened through the dialog goes into the note where the cursor was,
+            // and the editor keeps the focus.
+            QTemporaryDir pictures;
+            QVERIFY(pictures.isValid());
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            const QString picturePath = pictures.filePath(QStringLiteral("photo.png"));
+            QVERIFY(picture.save(picturePath));
+            dialog->setProperty("currentFolder", QUrl::fromLocalFile(pictures.path()));
+            click(window, test::findNamed(page, QStringLiteral("tool_image")));
+            QTRY_VERIFY(dialogOpen(window, dialog));
+            // The folder's one file, once the list shows it.
+            const auto shownFile = [window]() -> QQuickItem * {
+                QList<QQuickItem *> rows;
+                test::collectShown(window->contentItem(), QStringLiteral("fileDialogDelegate0"), rows);
+                return rows.size() == 1 && rows.first()->property("fileName").toString() == QStringLiteral("photo.png")
+                           ? rows.first()
+                           : nullptr;
+            };
+            QTRY_VERIFY(shownFile());
+            QVERIFY(test::settled(window, app.composition()));
+            QQuickItem *file = shownFile();
+            QVERIFY(file);
+            QTest::mouseDClick(window, Qt::LeftButton, {},
+                               file->mapToScene(QPointF(file->width() / 2, file->height() / 2)).toPoint());
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QTRY_COMPARE(markdownOf(page), QStringLiteral("abc![image](%1)").arg(picturePath));
+            QTRY_VERIFY(editor->hasActiveFocus());
+            QTest::keyClick(window, 'd');
+            QTRY_COMPARE(markdownOf(page), QStringLiteral("abc![image](%1)d").arg(picturePath));
 
             // Esc leaves the note again: it asks about the unsaved text first.
             QTest::keyClick(window, Qt::Key_Escape);
