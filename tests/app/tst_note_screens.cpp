@@ -422,6 +422,52 @@ private slots:
         QCOMPARE(NoteMarkdownCodec::markdownFromDocument(NoteTextDocumentAdapter::exportDocument(&reopened)), saved);
     }
 
+    // The heading drop-down with real keys: Esc closes it and leaves the screen where it
+    // is with the focus in the editor; the next Esc goes back.
+    void headingMenuClosesOnEscape()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("标题"), std::nullopt);
+        NoteDao::updateNote(note.id, QStringLiteral("hello"));
+        NotesWindow w;
+        QVERIFY(w.open());
+        QQuickItem *page = w.openEditor(note.id);
+        QVERIFY(page);
+        auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        auto *editor = page->property("editor").value<QQuickItem *>();
+        model->enterEditMode();
+        QTRY_VERIFY(editor->hasActiveFocus());
+        QVERIFY(w.settle());
+        auto *menu = page->findChild<QObject *>(QStringLiteral("headingMenu"));
+        QVERIFY(menu);
+
+        click(w.window, findNamed(page, QStringLiteral("tool_heading")));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(w.settle());
+        QTest::keyClick(w.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(w.depth(), 2);
+        QTRY_VERIFY(editor->hasActiveFocus());
+        QVERIFY(!model->property("changed").toBool());
+
+        // A level picked from it still reaches the note.
+        click(w.window, findNamed(page, QStringLiteral("tool_heading")));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(w.settle());
+        click(w.window, findNamed(w.window->contentItem(), QStringLiteral("heading_2")));
+        QTRY_COMPARE(model->currentMarkdownText(), QStringLiteral("## hello"));
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTRY_VERIFY(editor->hasActiveFocus());
+
+        QTest::keyClick(w.window, Qt::Key_Escape);
+        QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+        QVERIFY(w.settle());
+        click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_discard")));
+        QTRY_COMPARE(w.depth(), 1);
+    }
+
     void browserBrowsesSearchesAndActs()
     {
         test::TempDatabase temp;

@@ -115,10 +115,15 @@ Rectangle {
                 }
                 Popup {
                     id: headingMenu
+                    objectName: "headingMenu"
                     y: heading.height + 4
                     width: 96
                     padding: 4
-                    focus: false
+                    // A popup closes on Esc only while it has the focus, and while it is
+                    // open it keeps Esc from the window. The editor keeps its selection
+                    // (it is persistent) and gets the focus back when the menu closes.
+                    focus: true
+                    onClosed: toolbar.buttonPressed()
                     background: Rectangle {
                         radius: 10
                         color: Theme.surface

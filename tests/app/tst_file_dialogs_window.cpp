@@ -1,0 +1,243 @@
+#include "app/app_composition.h"
+#include "app/pages/notes/note_edit_page_model.h"
+#include "app/shell/app_shell_controller.h"
+#include "core/error_reporting.h"
+#include "database/dao/note_dao.h"
+#include "domain/display/display_prefs_service.h"
+#include "support/screen_warnings.h"
+#include "support/temp_database.h"
+#include "window_support/window_test_support.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace tarnu;
+
+// The app's file dialogs, opened in the window as a user opens them and closed with Esc.
+// Without a native dialog on the desktop (the offscreen platform has none) Qt Quick
+// builds its own dialog from QML modules that are loaded only then: a module missing
+// from the machine shows up here, not at start-up.
+
+namespace {
+
+QStringList screenMessages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (test::isScreenWarning(type, context))
+        screenMessages.append(message);
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The QML FileDialog a screen declares.
+QObject *fileDialogOf(QQuickItem *page)
+{
+    const auto objects = page->findChildren<QObject *>();
+    const auto found = std::find_if(objects.cbegin(), objects.cend(),
+                                    [](QObject *object) { return object->inherits("QQuickFileDialog"); });
+    return found == objects.cend() ? nullptr : *found;
+}
+
+// The popup Qt Quick shows for a file dialog, when it is on screen and has come all the
+// way in.
+QObject *shownDialogPopup(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->inherits("QQuickFileDialogImpl"))
+        return item->parent();
+    for (QQuickItem *child : item->childItems()) {
+        if (QObject *found = shownDialogPopup(child))
+            return found;
+    }
+    return nullptr;
+}
+
+bool dialogOpen(QQuickWindow *window, QObject *dialog)
+{
+    QObject *popup = shownDialogPopup(window->contentItem());
+    return dialog->property("visible").toBool() && popup && popup->property("opened").toBool();
+}
+
+// A visible button of the screens showing `text`.
+QQuickItem *buttonWithText(QQuickItem *item, const QString &text)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (QByteArray(item->metaObject()->className()).startsWith("AppButton") &&
+        item->property("text").toString() == text)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = buttonWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+QString markdownOf(QQuickItem *page)
+{
+    return test::evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString();
+}
+
+} // namespace
+
+class TestFileDialogsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    // The picture button of the note editor opens the dialog; Esc closes it and keeps
+    // the typed text and the editor's focus; a picture picked in it goes into the note;
+    // and Esc then still leaves the note.
+    void notePictureDialog()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("图片"), std::nullopt);
+        screenMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            test::AppWindow app;
+            QVERIFY(app.open({}));
+            QQuickWindow *window = app.window();
+            const int notesTab = 3;
+            app.composition().shell()->selectTab(notesTab);
+            QQuickItem *stack = nullptr;
+            QTRY_VERIFY((stack = test::findStack(window->contentItem(), notesTab)) != nullptr);
+            QVariant ignored;
+            const QVariantMap properties{{QStringLiteral("noteId"), note.id}};
+            QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                              Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
+                                              Q_ARG(QVariant, properties)));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+            auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+            QVERIFY(model);
+            auto *editor = page->property("editor").value<QQuickItem *>();
+            model->enterEditMode();
+            QTRY_VERIFY(editor->hasActiveFocus());
+            for (const char key : {'a', 'b'})
+                QTest::keyClick(window, key);
+            QTRY_COMPARE(markdownOf(page), QStringLiteral("ab"));
+            QVERIFY(test::settled(window, app.composition()));
+
+            QObject *dialog = fileDialogOf(page);
+            QVERIFY(dialog);
+            click(window, test::findNamed(page, QStringLiteral("tool_image")));
+            QTRY_VERIFY(dialogOpen(window, dialog));
+            QVERIFY(test::settled(window, app.composition()));
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QTRY_VERIFY(!shownDialogPopup(window->contentItem()));
+            QCOMPARE(stack->property("depth").toInt(), 2);
+            // Typing goes on where it stopped.
+            QTRY_VERIFY(editor->hasActiveFocus());
+            QTest::keyClick(window, 'c');
+            QTRY_COMPARE(markdownOf(page), QStringLiteral("abc"));
+
+            // A picture opened through the dialog goes into the note where the cursor was,
+            // and the editor keeps the focus.
+            QTemporaryDir pictures;
+            QVERIFY(pictures.isValid());
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            const QString picturePath = pictures.filePath(QStringLiteral("photo.png"));
+            QVERIFY(picture.save(picturePath));
+            dialog->setProperty("currentFolder", QUrl::fromLocalFile(pictures.path()));
+            click(window, test::findNamed(page, QStringLiteral("tool_image")));
+            QTRY_VERIFY(dialogOpen(window, dialog));
+            // The folder's one file, once the list shows it.
+            const auto shownFile = [window]() -> QQuickItem * {
+                QList<QQuickItem *> rows;
+                test::collectShown(window->contentItem(), QStringLiteral("fileDialogDelegate0"), rows);
+                return rows.size() == 1 && rows.first()->property("fileName").toString() == QStringLiteral("photo.png")
+                           ? rows.first()
+                           : nullptr;
+            };
+            QTRY_VERIFY(shownFile());
+            QVERIFY(test::settled(window, app.composition()));
+            QQuickItem *file = shownFile();
+            QVERIFY(file);
+            QTest::mouseDClick(window, Qt::LeftButton, {},
+                               file->mapToScene(QPointF(file->width() / 2, file->height() / 2)).toPoint());
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QTRY_COMPARE(markdownOf(page), QStringLiteral("abc![image](%1)").arg(picturePath));
+            QTRY_VERIFY(editor->hasActiveFocus());
+            QTest::keyClick(window, 'd');
+            QTRY_COMPARE(markdownOf(page), QStringLiteral("abc![image](%1)d").arg(picturePath));
+
+            // Esc leaves the note again: it asks about the unsaved text first.
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(test::findNamed(window->contentItem(), QStringLiteral("choice_discard")));
+            QVERIFY(test::settled(window, app.composition()));
+            click(window, test::findNamed(window->contentItem(), QStringLiteral("choice_discard")));
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+
+    // The migration screen's "open picture" opens the dialog; Esc closes it, and Esc then
+    // still leaves the screen.
+    void migrationPictureDialog()
+    {
+        test::TempDatabase temp;
+        screenMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            test::AppWindow app;
+            QVERIFY(app.open({}));
+            QQuickWindow *window = app.window();
+            const int settingsTab = 5;
+            app.composition().shell()->selectTab(settingsTab);
+            QQuickItem *stack = nullptr;
+            QTRY_VERIFY((stack = test::findStack(window->contentItem(), settingsTab)) != nullptr);
+            QVariant ignored;
+            QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                              Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrScanPage.qml")),
+                                              Q_ARG(QVariant, QVariantMap())));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_COMPARE(stack->property("busy").toBool(), false);
+            QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+            QVERIFY(test::settled(window, app.composition()));
+
+            QObject *dialog = fileDialogOf(page);
+            QVERIFY(dialog);
+            const QString openPicture = test::evaluate(page, QStringLiteral("Tr.migrationScanOpenImage")).toString();
+            QVERIFY(!openPicture.isEmpty());
+            QQuickItem *button = buttonWithText(page, openPicture);
+            QVERIFY(button);
+            click(window, button);
+            QTRY_VERIFY(dialogOpen(window, dialog));
+            QVERIFY(test::settled(window, app.composition()));
+
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QTRY_VERIFY(!shownDialogPopup(window->contentItem()));
+            QCOMPARE(stack->property("depth").toInt(), 2);
+
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestFileDialogsWindow)
+#include "tst_file_dialogs_window.moc"
