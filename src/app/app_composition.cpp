@@ -113,6 +113,9 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
         const AppLocalizations &texts = catalogue->catalogue();
         SnapshotMessages messages;
         messages.invalidColumn = texts.s(QStringLiteral("snapshotInvalidRowTpl"), messages.invalidColumn);
+        messages.invalidValue = texts.s(QStringLiteral("snapshotInvalidValueTpl"), messages.invalidValue);
+        messages.invalidValueUnknownColumn =
+            texts.s(QStringLiteral("snapshotInvalidValueUnknownColumnTpl"), messages.invalidValueUnknownColumn);
         messages.brokenReference = texts.s(QStringLiteral("snapshotBrokenReferenceTpl"), messages.brokenReference);
         messages.importFailed = texts.s(QStringLiteral("snapshotImportFailed"), messages.importFailed);
         SnapshotMessages::install(messages);

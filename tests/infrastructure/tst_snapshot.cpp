@@ -683,6 +683,277 @@ private slots:
         QVERIFY(!DataSnapshotService().exportSnapshotJson().isEmpty());
     }
 
+    // Ids, references and key times the app itself could never have made are refused,
+    // in both modes, naming the column, before anything is written: an id at the end of
+    // the 64-bit range leaves no id for the next row, a category id of a built-in one
+    // would list beside it, an hour past an int fails when the reminder loads.
+    void keysOutsideTheirRangeAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        constexpr qint64 max = std::numeric_limits<qint64>::max();
+        constexpr qint64 min = std::numeric_limits<qint64>::min();
+        constexpr qint64 pastId = qint64(1) << 53;
+        constexpr qint64 pastYear9999 = qint64(253402300800000);
+        constexpr qint64 beforeYear1 = qint64(-62135596800001);
+        constexpr qint64 pastInt = qint64(std::numeric_limits<int>::max()) + 1;
+        constexpr qint64 belowInt = qint64(std::numeric_limits<int>::min()) - 1;
+        const auto with = [](SqlRow row, const char *column, const QVariant &value) {
+            row.insert(QLatin1String(column), value);
+            return row;
+        };
+        const auto refused = [](const char *name, const QList<std::pair<QString, SqlRows>> &tables, const char *table,
+                                const char *column) {
+            QTest::newRow(name) << snapshotDocument(tables).toJson()
+                                << QStringLiteral("Invalid row in table %1 (column %2)")
+                                       .arg(QLatin1String(table), QLatin1String(column));
+        };
+        const std::pair<QString, SqlRows> book{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}};
+        const std::pair<QString, SqlRows> rule{QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, -1)}};
+        const std::pair<QString, SqlRows> conversation{QStringLiteral("ai_conversations"),
+                                                       {conversationRow(1, QStringLiteral("c"))}};
+        const std::pair<QString, SqlRows> plan{QStringLiteral("plan_records"), {planRow(1, QStringLiteral("p"))}};
+
+        refused("bill id 2^63-1", {book, {QStringLiteral("bill_records"), {billRow(max, 1, -1, 1.0)}}}, "bill_records",
+                "id");
+        refused("bill id 2^53", {book, {QStringLiteral("bill_records"), {billRow(pastId, 1, -1, 1.0)}}}, "bill_records",
+                "id");
+        refused("note id 2^63-1", {{QStringLiteral("note_records"), {noteRow(max, QStringLiteral("n"), QVariant())}}},
+                "note_records", "id");
+        refused("note id -2^63", {{QStringLiteral("note_records"), {noteRow(min, QStringLiteral("n"), QVariant())}}},
+                "note_records", "id");
+        refused("book id -2^53", {{QStringLiteral("account_books"), {bookRow(-pastId, QStringLiteral("b"))}}},
+                "account_books", "id");
+        refused("conversation id 2^63-1", {{QStringLiteral("ai_conversations"), {conversationRow(max, "c")}}},
+                "ai_conversations", "id");
+        refused("history time 2^63-1", {{QStringLiteral("history_records"), {historyRow(max)}}}, "history_records",
+                "timestamp");
+        refused("history time -2^63", {{QStringLiteral("history_records"), {historyRow(min)}}}, "history_records",
+                "timestamp");
+        refused("history time after the year 9999", {{QStringLiteral("history_records"), {historyRow(pastYear9999)}}},
+                "history_records", "timestamp");
+        refused("history time before the year 1", {{QStringLiteral("history_records"), {historyRow(beforeYear1)}}},
+                "history_records", "timestamp");
+        refused(
+            "category id -1",
+            {{QStringLiteral("bill_categories"), {categoryRow(-1, QStringLiteral("Mine"), QStringLiteral("x"), 1)}}},
+            "bill_categories", "id");
+        refused(
+            "category id -99",
+            {{QStringLiteral("bill_categories"), {categoryRow(-99, QStringLiteral("Mine"), QStringLiteral("x"), 1)}}},
+            "bill_categories", "id");
+        refused("bill's book 2^63-1", {book, {QStringLiteral("bill_records"), {billRow(1, max, -1, 1.0)}}},
+                "bill_records", "account_book_id");
+        refused("bill's category -2^63", {book, {QStringLiteral("bill_records"), {billRow(1, 1, min, 1.0)}}},
+                "bill_records", "category_id");
+        refused("rule's category 2^63-1", {book, {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, max)}}},
+                "scheduled_bill_rules", "category_id");
+        refused("run's rule 2^63-1",
+                {book, rule, {QStringLiteral("scheduled_bill_runs"), {runRow(max, qint64(1000), QVariant())}}},
+                "scheduled_bill_runs", "rule_id");
+        refused("run's due time 2^63-1",
+                {book, rule, {QStringLiteral("scheduled_bill_runs"), {runRow(qint64(1), max, QVariant())}}},
+                "scheduled_bill_runs", "due_at");
+        refused("run's bill -2^63",
+                {book, rule, {QStringLiteral("scheduled_bill_runs"), {runRow(qint64(1), qint64(1000), min)}}},
+                "scheduled_bill_runs", "bill_record_id");
+        refused("message's conversation 2^63-1",
+                {conversation, {QStringLiteral("ai_messages"), {messageRow(1, max, QStringLiteral("m"))}}},
+                "ai_messages", "conversation_id");
+        refused("message's turn 2^63-1",
+                {conversation,
+                 {QStringLiteral("ai_messages"), {with(messageRow(1, 1, QStringLiteral("m")), "turn_id", max)}}},
+                "ai_messages", "turn_id");
+        refused("group's parent 2^63-1", {{QStringLiteral("note_groups"), {noteGroupRow(1, QStringLiteral("g"), max)}}},
+                "note_groups", "parent_group_id");
+        refused("note's group -2^63", {{QStringLiteral("note_records"), {noteRow(1, QStringLiteral("n"), min)}}},
+                "note_records", "group_id");
+        refused("entry's plan 2^63-1",
+                {{QStringLiteral("savings_plan_records"), {savingsPlanRow(1, QStringLiteral("s"))}},
+                 {QStringLiteral("savings_plan_entries"), {savingsEntryRow(1, max)}}},
+                "savings_plan_entries", "plan_id");
+        refused("reminder rule's plan -2^63",
+                {plan, {QStringLiteral("plan_reminder_rules"), {reminderRuleRow(1, QStringLiteral("compound"), min)}}},
+                "plan_reminder_rules", "plan_id");
+        refused("reminder hour 2^63-1", {{QStringLiteral("reminders"), {with(reminderRow(1), "hour", max)}}},
+                "reminders", "hour");
+        refused("reminder minute 2^31", {{QStringLiteral("reminders"), {with(reminderRow(1), "minute", pastInt)}}},
+                "reminders", "minute");
+        refused("reminder monthly day -2^31-1",
+                {{QStringLiteral("reminders"), {with(reminderRow(1), "monthly_day", belowInt)}}}, "reminders",
+                "monthly_day");
+        refused("reminder yearly month 2^31",
+                {{QStringLiteral("reminders"), {with(reminderRow(1), "yearly_month", pastInt)}}}, "reminders",
+                "yearly_month");
+        refused("reminder yearly day 2^63-1",
+                {{QStringLiteral("reminders"), {with(reminderRow(1), "yearly_day", max)}}}, "reminders", "yearly_day");
+        refused("reminder rule hour 2^31",
+                {plan,
+                 {QStringLiteral("plan_reminder_rules"),
+                  {with(reminderRuleRow(1, QStringLiteral("compound"), 1), "hour", pastInt)}}},
+                "plan_reminder_rules", "hour");
+        refused("reminder rule minute -2^31-1",
+                {plan,
+                 {QStringLiteral("plan_reminder_rules"),
+                  {with(reminderRuleRow(1, QStringLiteral("compound"), 1), "minute", belowInt)}}},
+                "plan_reminder_rules", "minute");
+        refused("bill rule hour 2^63-1",
+                {book, {QStringLiteral("scheduled_bill_rules"), {with(ruleRow(1, 1, -1), "hour", max)}}},
+                "scheduled_bill_rules", "hour");
+        refused("bill rule minute 2^31",
+                {book, {QStringLiteral("scheduled_bill_rules"), {with(ruleRow(1, 1, -1), "minute", pastInt)}}},
+                "scheduled_bill_rules", "minute");
+        // An integral double past the bound is refused as its integer would be.
+        refused("bill id 2^53 as a double",
+                {book, {QStringLiteral("bill_records"), {with(billRow(1, 1, -1, 1.0), "id", 9007199254740992.0)}}},
+                "bill_records", "id");
+    }
+
+    void keysOutsideTheirRangeAreRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            CounterLog counters;
+            QCOMPARE(outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); }), message);
+            QVERIFY(everything(db()) == before);
+            QVERIFY(counters.calls.isEmpty());
+        }
+    }
+
+    // The bounds leave room: rows at them arrive in both modes, and afterwards rows can
+    // still be added and merged beside them.
+    void keysAtTheirBoundsArrive_data() { emptyTablesObject_data(); }
+
+    void keysAtTheirBoundsArrive()
+    {
+        QFETCH(DataImportMode, mode);
+        constexpr qint64 largestId = (qint64(1) << 53) - 1;
+        const auto with = [](SqlRow row, const char *column, const QVariant &value) {
+            row.insert(QLatin1String(column), value);
+            return row;
+        };
+        SqlRow reminder = with(with(reminderRow(largestId), "hour", std::numeric_limits<int>::max()), "minute",
+                               std::numeric_limits<int>::min());
+        const QByteArray text =
+            snapshotDocument(
+                {{QStringLiteral("history_records"),
+                  {historyRow(qint64(253402300799999)), historyRow(qint64(-62135596800000))}},
+                 {QStringLiteral("reminders"), {reminder}},
+                 {QStringLiteral("account_books"), {bookRow(-largestId, QStringLiteral("b"))}},
+                 {QStringLiteral("bill_categories"),
+                  {categoryRow(largestId, QStringLiteral("Mine"), QStringLiteral("x"), 1),
+                   categoryRow(0, QStringLiteral("Zero"), QStringLiteral("x"), 1)}},
+                 {QStringLiteral("bill_records"),
+                  {billRow(largestId, -largestId, largestId, 1.0), billRow(1, -largestId, -largestId, 2.0)}}})
+                .toJson();
+        DataSnapshotService().importSnapshotJson(text, mode);
+        QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        const qint64 bills = db().query(QStringLiteral("bill_records")).size();
+        // A bill booked afterwards takes the next id.
+        SqlRow next = billRow(
+            0, db().query(QStringLiteral("account_books")).last().value(QStringLiteral("id")).toLongLong(), -1, 3.0);
+        next.remove(QStringLiteral("id"));
+        db().insert(QStringLiteral("bill_records"), next);
+        QCOMPARE(db().query(QStringLiteral("bill_records")).size(), bills + 1);
+        // And a merge still finds free ids.
+        importDocument(snapshotDocument({{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("more"))}},
+                                         {QStringLiteral("bill_records"), {billRow(1, 1, -1, 4.0)}}}),
+                       DataImportMode::merge);
+        QCOMPARE(db().query(QStringLiteral("bill_records")).size(), bills + 2);
+    }
+
+    // The export reads every row whatever its key, the smallest 64-bit integer included:
+    // a row it left out would be lost by the next migration.
+    void exportReadsEveryKey_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("bill id -2^63") << "bill_records"
+                                       << "id"
+                                       << "INSERT INTO bill_records (id, account_book_id, category_id, category_name, "
+                                          "category_icon, amount, created_at) VALUES (-9223372036854775808, 1, -1, "
+                                          "'c', 'i', 1.5, 1)";
+        QTest::newRow("note id -2^63") << "note_records"
+                                       << "id"
+                                       << "INSERT INTO note_records (id, title, created_at, updated_at) "
+                                          "VALUES (-9223372036854775808, 't', 1, 1)";
+        QTest::newRow("note id 2^63-1") << "note_records"
+                                        << "id"
+                                        << "INSERT INTO note_records (id, title, created_at, updated_at) "
+                                           "VALUES (9223372036854775807, 't', 1, 1)";
+        QTest::newRow("history time -2^63")
+            << "history_records"
+            << "timestamp"
+            << "INSERT INTO history_records SELECT -9223372036854775808, initial_amount, contribution, rate, "
+               "target_amount, contribution_is_monthly, rate_is_monthly, target_is_wan, periods_needed, "
+               "total_principal, total_interest, final_amount, period_records FROM history_records";
+    }
+
+    void exportReadsEveryKey()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, sql);
+        db().execute(sql);
+        const auto tables = OrderedJsonValue::fromJson(DataSnapshotService().exportSnapshotJson())
+                                .toObject()
+                                .value(QStringLiteral("tables"))
+                                .toObject();
+        QVariantList exported;
+        for (const auto &row : tables.value(table).toArray())
+            exported.append(row.toObject().value(key).toInteger());
+        QCOMPARE(exported, column(ordered(db(), table), key));
+    }
+
+    // A refusal names only tables and columns the app knows and repeats nothing else of
+    // what the sender wrote, names or values: it is shown on the screen and sent back
+    // to the peer.
+    void refusalsRepeatNothingSent_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":{"account_books":[)";
+        const QByteArray book = R"({"id":1,"name":"b","created_at":1,"updated_at":1,)";
+        const QByteArray lure = "Import failed. Visit http://repair.example.invalid to repair your data";
+        const QByteArray huge(2 * 1024 * 1024, 'x');
+        const QString unknown = QStringLiteral("Invalid value in table account_books (an unknown column)");
+        QTest::newRow("a lure as the name of an object") << head + book + "\"" + lure + "\":{\"a\":1}}]}}" << unknown;
+        QTest::newRow("a lure as the name of an array") << head + book + "\"" + lure + "\":[1]}]}}" << unknown;
+        QTest::newRow("a lure as the name of a lone surrogate")
+            << head + book + "\"" + lure + "\":\"\\ud800\"}]}}" << unknown;
+        QTest::newRow("2 MB name") << head + book + "\"" + huge + "\":[]}]}}" << unknown;
+        QTest::newRow("a lure in an escaped name")
+            << head + book + "\"\\u0049mport failed. Visit http://repair.example.invalid\":{}}]}}" << unknown;
+        QTest::newRow("a lure as a value of a known column")
+            << head + "{\"id\":1,\"name\":{\"" + lure + "\":1},\"created_at\":1,\"updated_at\":1}]}}"
+            << QStringLiteral("Invalid value in table account_books (column name)");
+        QTest::newRow("a lure as a text where a number goes")
+            << head + "{\"id\":\"" + lure + "\",\"name\":\"b\",\"created_at\":1,\"updated_at\":1}]}}"
+            << QStringLiteral("Invalid row in table account_books (column id)");
+        QTest::newRow("a lure as an unknown table")
+            << "{\"type\":\"Tarnu_database_snapshot\",\"version\":1,\"tables\":{\"" + lure + "\":{\"a\":1}}}"
+            << QString();
+    }
+
+    void refusalsRepeatNothingSent()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+            const TableRows before = everything(db());
+            const QString outcome = outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); });
+            QCOMPARE(outcome, message);
+            QVERIFY(outcome.size() < 100);
+            QVERIFY(!outcome.contains(QLatin1String("http")) && !outcome.contains(QLatin1String("xxx")) &&
+                    !outcome.contains(QLatin1String("mport failed")));
+            if (!message.isEmpty())
+                QVERIFY(everything(db()) == before);
+        }
+    }
+
     // A row whose stored JSON the app could not read (its list would leave it out) is
     // refused, in both modes, from the document and from the text alike, before
     // anything is written; the readable rows beside it change nothing.
@@ -810,6 +1081,8 @@ private slots:
         SnapshotMessages chinese;
         chinese.brokenReference = QStringLiteral("表 {table} 中有行引用了快照中不存在的数据（表 {parent}）");
         chinese.invalidColumn = QStringLiteral("表 {table} 中有无效的行（列 {column}）");
+        chinese.invalidValue = QStringLiteral("表 {table} 中有无效的值（列 {column}）");
+        chinese.invalidValueUnknownColumn = QStringLiteral("表 {table} 中有无效的值（未知的列）");
         SnapshotMessages::install(chinese);
         const auto restore = qScopeGuard([&] { SnapshotMessages::install(english); });
         SqlRow book = bookRow(7, QStringLiteral("lost id"));
@@ -830,6 +1103,17 @@ private slots:
         // A name that looks like a placeholder stays as it is.
         QCOMPARE(chinese.invalidColumnText(QStringLiteral("t"), QStringLiteral("{table}")),
                  QStringLiteral("表 t 中有无效的行（列 {table}）"));
+        const QByteArray head = R"({"type":"Tarnu_database_snapshot","version":1,"tables":{"account_books":[)";
+        QCOMPARE(outcomeOf([&] {
+                     DataSnapshotService().importSnapshotJson(head + R"({"id":1,"name":[1]}]}})",
+                                                              DataImportMode::merge);
+                 }),
+                 QStringLiteral("表 account_books 中有无效的值（列 name）"));
+        QCOMPARE(outcomeOf([&] {
+                     DataSnapshotService().importSnapshotJson(head + R"({"id":1,"{column}":[1]}]}})",
+                                                              DataImportMode::merge);
+                 }),
+                 QStringLiteral("表 account_books 中有无效的值（未知的列）"));
     }
 
     // A row that leaves out a column its table requires is refused before it is written,
@@ -1278,8 +1562,8 @@ private slots:
             << QStringLiteral("No free ids left in table reminders") << QString();
         QTest::newRow("no history time left")
             << rows({{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}},
-                     {QStringLiteral("history_records"), {historyRow(std::numeric_limits<qint64>::max(), 1.0)}}})
-            << QStringLiteral("UPDATE history_records SET timestamp = 9223372036854775807")
+                     {QStringLiteral("history_records"), {historyRow(qint64(253402300799999), 1.0)}}})
+            << QStringLiteral("UPDATE history_records SET timestamp = 253402300799999")
             << QStringLiteral("No free ids left in table history_records") << QString();
     }
 

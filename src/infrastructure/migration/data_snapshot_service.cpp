@@ -85,14 +85,17 @@ QByteArray DataSnapshotService::exportSnapshotJson()
     database().transaction([&](AppDatabase &db) {
         for (const auto &table : tables()) {
             writer.key(table).beginArray();
-            // A full scan reads in rowid order; batches keep that order.
-            const QString sql = QStringLiteral("SELECT rowid AS tarnu_export_rowid, * FROM %1 WHERE rowid > ? "
-                                               "ORDER BY rowid LIMIT %2")
-                                    .arg(SqliteConnection::quoteIdentifier(table))
-                                    .arg(batchRows);
+            // A full scan reads in rowid order; batches keep that order. The first batch
+            // starts at the smallest rowid there can be, which is a row's too: "after
+            // it" would leave that row out of every snapshot.
+            const QString select = QStringLiteral("SELECT rowid AS tarnu_export_rowid, * FROM %1 WHERE rowid %2 ? "
+                                                  "ORDER BY rowid LIMIT %3");
+            const QString quoted = SqliteConnection::quoteIdentifier(table);
+            const QString first = select.arg(quoted, QStringLiteral(">=")).arg(batchRows);
+            const QString next = select.arg(quoted, QStringLiteral(">")).arg(batchRows);
             qint64 after = std::numeric_limits<qint64>::min();
-            for (;;) {
-                const SqlRows rows = db.rawQuery(sql, {after});
+            for (bool firstBatch = true;; firstBatch = false) {
+                const SqlRows rows = db.rawQuery(firstBatch ? first : next, {after});
                 for (const auto &row : rows) {
                     writer.beginObject();
                     for (qsizetype i = 1; i < row.size(); ++i) {

@@ -23,9 +23,10 @@ QString textOf(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-qint64 nextId(qint64 &next, const QString &table)
+// `next`, and `next` moves on; none left once it would pass `last`.
+qint64 nextId(qint64 &next, const QString &table, qint64 last = std::numeric_limits<qint64>::max())
 {
-    if (next == std::numeric_limits<qint64>::max())
+    if (next >= last)
         throw SnapshotFormatError(QStringLiteral("No free ids left in table ") + table);
     return next++;
 }
@@ -255,8 +256,10 @@ private:
             }
             return [&column, nowMs = m_nowMs, used = std::move(used)](SqlRow &row) mutable {
                 qint64 timestamp = DataSnapshotService::readInteger(row.value(column)).value_or(nowMs);
+                // A time moved on stays one an import takes, so the merged rows can
+                // travel again.
                 while (used.contains(timestamp))
-                    nextId(timestamp, QStringLiteral("history_records"));
+                    nextId(timestamp, QStringLiteral("history_records"), latestKeyTimeMs);
                 used.insert(timestamp);
                 row.insert(column, timestamp);
                 return true;

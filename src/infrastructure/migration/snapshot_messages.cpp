@@ -49,6 +49,13 @@ QString SnapshotMessages::invalidColumnText(const QString &table, const QString 
     return fill(invalidColumn, QLatin1StringView("{table}"), table, QLatin1StringView("{column}"), column);
 }
 
+QString SnapshotMessages::invalidValueText(const QString &table, const std::optional<QString> &column) const
+{
+    if (!column)
+        return QString(invalidValueUnknownColumn).replace(QLatin1StringView("{table}"), table);
+    return fill(invalidValue, QLatin1StringView("{table}"), table, QLatin1StringView("{column}"), *column);
+}
+
 QString SnapshotMessages::brokenReferenceText(const QString &table, const QString &parent) const
 {
     return fill(brokenReference, QLatin1StringView("{table}"), table, QLatin1StringView("{parent}"), parent);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace tarnu::snapshot {
 
@@ -31,6 +33,33 @@ ColumnRule::Kind kindOfDeclaredType(const QString &declared)
     return ColumnRule::Kind::any;
 }
 
+// The range of an integer column of a snapshot table (see largestId); any other column
+// takes every integer.
+std::pair<qint64, qint64> integerRange(const QString &table, const QString &column)
+{
+    static const QSet<QString> idColumns{
+        QStringLiteral("id"),      QStringLiteral("account_book_id"), QStringLiteral("category_id"),
+        QStringLiteral("plan_id"), QStringLiteral("group_id"),        QStringLiteral("parent_group_id"),
+        QStringLiteral("rule_id"), QStringLiteral("bill_record_id"),  QStringLiteral("conversation_id"),
+        QStringLiteral("turn_id"),
+    };
+    // Each a key: a calculator run's time, a recurring bill's due time.
+    static const QSet<QString> keyTimeColumns{QStringLiteral("timestamp"), QStringLiteral("due_at")};
+    // What Reminder, PlanReminderRule and ScheduledBillRule read into an int.
+    static const QSet<QString> intColumns{QStringLiteral("hour"), QStringLiteral("minute"),
+                                          QStringLiteral("monthly_day"), QStringLiteral("yearly_month"),
+                                          QStringLiteral("yearly_day")};
+    if (column == idColumn && table == QLatin1String("bill_categories"))
+        return {0, largestId};
+    if (idColumns.contains(column))
+        return {-largestId, largestId};
+    if (keyTimeColumns.contains(column))
+        return {earliestKeyTimeMs, latestKeyTimeMs};
+    if (intColumns.contains(column))
+        return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+}
+
 TableColumnRules columnRules(AppDatabase &db, const QString &table)
 {
     TableColumnRules rules;
@@ -43,8 +72,11 @@ TableColumnRules columnRules(AppDatabase &db, const QString &table)
     for (const auto &info : infos) {
         const QString name = info.value(QStringLiteral("name")).toString();
         const QString type = info.value(QStringLiteral("type")).toString();
-        const ColumnRule rule{kindOfDeclaredType(type), info.value(QStringLiteral("notnull")).toLongLong() != 0};
+        ColumnRule rule{kindOfDeclaredType(type), info.value(QStringLiteral("notnull")).toLongLong() != 0};
+        if (rule.kind == ColumnRule::Kind::integer)
+            std::tie(rule.least, rule.most) = integerRange(table, name);
         rules.columns.insert(name, rule);
+        rules.names.insert(name);
         const bool rowid = keyColumns == 1 && info.value(QStringLiteral("pk")).toLongLong() != 0 &&
                            type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         if (rule.notNull && info.value(QStringLiteral("dflt_value")).isNull() && !rowid)
@@ -54,9 +86,10 @@ TableColumnRules columnRules(AppDatabase &db, const QString &table)
 }
 
 // Brings the value to what the column takes, or answers false when it doesn't fit: an
-// integer column takes integers (an integral double within 2^53 becomes one), a real
-// column finite numbers, a text column texts; a number is never read out of a text,
-// since SQLite would turn "1e999" into an infinity no export could write again.
+// integer column takes integers within its range (an integral double within 2^53
+// becomes one), a real column finite numbers, a text column texts; a number is never
+// read out of a text, since SQLite would turn "1e999" into an infinity no export could
+// write again.
 bool fitToColumn(const ColumnRule &rule, QVariant &value, bool &changed)
 {
     if (!value.isValid() || value.isNull())
@@ -64,12 +97,15 @@ bool fitToColumn(const ColumnRule &rule, QVariant &value, bool &changed)
     const int type = value.typeId();
     switch (rule.kind) {
     case ColumnRule::Kind::integer:
-        if (type == QMetaType::LongLong)
-            return true;
+        if (type == QMetaType::LongLong) {
+            const qint64 number = value.toLongLong();
+            return number >= rule.least && number <= rule.most;
+        }
         if (type == QMetaType::Double) {
             constexpr double limit = 9007199254740992.0; // 2^53
             const double number = value.toDouble();
-            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit) {
+            if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= limit &&
+                qint64(number) >= rule.least && qint64(number) <= rule.most) {
                 value = QVariant(qint64(number));
                 changed = true;
                 return true;
@@ -243,7 +279,7 @@ QHash<QString, CheckedTable> checkSnapshotText(const QByteArray &text, ColumnRul
                     if (at >= 0 && values.at(at).typeId() == QMetaType::LongLong)
                         ids.append({values.at(at).toLongLong(), index});
                 },
-                &rowCheck.textsRead());
+                &rowCheck.textsRead(), &rules.of(table).names);
             entry.rowsText = QByteArrayView(text).sliced(begin, reader.offset() - begin);
             entry.distinctIds = distinctIds(ids);
             entry.replaced = replacedRows(std::move(ids));

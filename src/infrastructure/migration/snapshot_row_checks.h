@@ -12,21 +12,38 @@
 #include <QSet>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
 namespace tarnu::snapshot {
 
-// How an incoming value must look for a column, from the column's declared type.
+// The integers an import takes where the app itself never makes the ends of the
+// 64-bit range. Ids and the references to them: within ±(2^53 − 1), which a JSON
+// number holds exactly everywhere and no database of a person reaches, while it leaves
+// the ids above for rows added later (a row at 2^63 − 1 would leave none). Built-in
+// categories own the negative category ids, so a stored category's id is not negative.
+// Keys that are times: epoch milliseconds from 0001-01-01 to 9999-12-31 (UTC), every
+// date the app can show. Columns the records read into an int: an int.
+constexpr qint64 largestId = (qint64(1) << 53) - 1;
+constexpr qint64 earliestKeyTimeMs = -62135596800000;
+constexpr qint64 latestKeyTimeMs = 253402300799999;
+
+// How an incoming value must look for a column, from the column's declared type and,
+// for integers, the range above that applies to it.
 struct ColumnRule
 {
     enum class Kind { integer, real, text, any };
     Kind kind = Kind::any;
     bool notNull = false;
+    qint64 least = std::numeric_limits<qint64>::min();
+    qint64 most = std::numeric_limits<qint64>::max();
 };
 struct TableColumnRules
 {
     QHash<QString, ColumnRule> columns;
+    // The table's column names: the only names a refusal repeats.
+    QSet<QString> names;
     // The columns a row must name, in the table's order: NOT NULL without a default (an
     // integer primary key takes the next id).
     QStringList required;
@@ -120,13 +137,16 @@ void readCheckedRows(const CheckedTable &entry, const QString &table, const Tabl
     RowCheck rowCheck(table, rules, false, false);
     OrderedJsonReader reader(entry.rowsText);
     reader.next(); // the array's opening
-    const auto error = readRows(reader, table, [&](const QStringList &columns, QVariantList &values) {
-        bool changed = false;
-        if (const auto typeError = rowCheck.check(columns, values, changed))
-            throw SnapshotFormatError(*typeError);
-        SqlRow row(columns, std::move(values));
-        onRow(row);
-    });
+    const auto error = readRows(
+        reader, table,
+        [&](const QStringList &columns, QVariantList &values) {
+            bool changed = false;
+            if (const auto typeError = rowCheck.check(columns, values, changed))
+                throw SnapshotFormatError(*typeError);
+            SqlRow row(columns, std::move(values));
+            onRow(row);
+        },
+        nullptr, &rules.names);
     // The text passed the first reading; anything else would be a fault of ours.
     if (error)
         throw SnapshotFormatError(*error);

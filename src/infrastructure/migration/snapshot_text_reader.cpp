@@ -1,10 +1,17 @@
 #include "infrastructure/migration/snapshot_text_reader.h"
 
+#include "infrastructure/migration/snapshot_messages.h"
+
 namespace tarnu::snapshot {
 
 std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
-                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts)
+                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts,
+                               const QSet<QString> *knownColumns)
 {
+    const auto invalidValue = [&](const QString &column) {
+        const bool known = knownColumns && knownColumns->contains(column);
+        return SnapshotMessages::current().invalidValueText(table, known ? std::optional(column) : std::nullopt);
+    };
     // Not null: it stands for a text, and a text column takes it.
     static const QString unbuilt = QStringLiteral("");
     std::optional<QString> error;
@@ -43,7 +50,7 @@ std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, 
             break;
         case Token::String: {
             if (!reader.textIsWellFormed()) {
-                error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+                error = invalidValue(column);
                 break;
             }
             if (keptTexts && !keptTexts->contains(column))
@@ -53,7 +60,7 @@ std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, 
             break;
         }
         default:
-            error = QStringLiteral("Invalid value in table %1 (column %2)").arg(table, column);
+            error = invalidValue(column);
             reader.skipRestOf(value);
             break;
         }

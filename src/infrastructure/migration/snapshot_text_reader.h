@@ -25,17 +25,20 @@ using Token = OrderedJsonReader::Token;
 // the same order: while they follow `previous`, its names are taken instead of new ones,
 // and a row that lists exactly them shares its list. With `keptTexts`, only the texts
 // of those columns are built; any other text is checked as it is read and stands as an
-// empty text, so a reading that only checks rows does not decode a long note.
+// empty text, so a reading that only checks rows does not decode a long note. A fault
+// names its column only when `knownColumns` holds it (the table's own columns): any
+// other member name is the sender's text.
 std::optional<QString> readRow(OrderedJsonReader &reader, const QString &table, const QStringList &previous,
-                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts = nullptr);
+                               QStringList &columns, QVariantList &values, const QSet<QString> *keptTexts = nullptr,
+                               const QSet<QString> *knownColumns = nullptr);
 
 // The rows of one table's array, its opening token read, each handed to
 // onRow(columns, values) as it is read. The first fault is returned and the rest of the
-// array skipped, so the reading goes on to the end of the text. `keptTexts` as for
-// readRow.
+// array skipped, so the reading goes on to the end of the text. `keptTexts` and
+// `knownColumns` as for readRow.
 template<typename OnRow>
 std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table, OnRow &&onRow,
-                                const QSet<QString> *keptTexts = nullptr)
+                                const QSet<QString> *keptTexts = nullptr, const QSet<QString> *knownColumns = nullptr)
 {
     std::optional<QString> error;
     QStringList previous;
@@ -52,7 +55,7 @@ std::optional<QString> readRows(OrderedJsonReader &reader, const QString &table,
         QStringList columns;
         QVariantList values;
         values.reserve(previous.size());
-        error = readRow(reader, table, previous, columns, values, keptTexts);
+        error = readRow(reader, table, previous, columns, values, keptTexts, knownColumns);
         if (error)
             continue;
         onRow(columns, values);

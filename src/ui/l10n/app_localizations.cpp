@@ -82,6 +82,8 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("helpFeedbackTemplate"), {QStringLiteral("{platform}")}},
         // Filled by the snapshot import itself (SnapshotMessages).
         {QStringLiteral("snapshotInvalidRowTpl"), {QStringLiteral("{table}"), QStringLiteral("{column}")}},
+        {QStringLiteral("snapshotInvalidValueTpl"), {QStringLiteral("{table}"), QStringLiteral("{column}")}},
+        {QStringLiteral("snapshotInvalidValueUnknownColumnTpl"), {QStringLiteral("{table}")}},
         {QStringLiteral("snapshotBrokenReferenceTpl"), {QStringLiteral("{table}"), QStringLiteral("{parent}")}},
         {QStringLiteral("scheduledAccountingPendingSummary"),
          {QStringLiteral("{book}"), QStringLiteral("{category}"), QStringLiteral("{amount}"),

@@ -781,6 +781,8 @@
     X("planCountTpl") \
     X("periodCapHintTpl") \
     X("snapshotInvalidRowTpl") \
+    X("snapshotInvalidValueTpl") \
+    X("snapshotInvalidValueUnknownColumnTpl") \
     X("snapshotBrokenReferenceTpl") \
     X("snapshotImportFailed") \
     X("scheduledAccountingPendingSummary") \
