@@ -16,6 +16,8 @@ using namespace tarnu::test;
 namespace {
 
 const QString kKey = QStringLiteral("sk-live-4b8e2d6f0a");
+// The body cap of the flood tests.
+constexpr qsizetype kFloodCap = 2 * 1024 * 1024;
 
 std::shared_ptr<ModelConnection> connectTo(const QUrl &baseUrl, const ModelConnectionOptions &options,
                                            const QString &key = kKey)
@@ -220,17 +222,45 @@ private slots:
     }
 
     // However much the server sends, the client holds at most the cap and a small
-    // constant: it stops reading the moment the reply passes the cap.
+    // constant: it stops reading the moment the reply passes the cap, whether the body
+    // runs to the end of the connection, has a length or comes in chunks.
     void oversizedReplyStaysWithinTheCap_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("unit");
         QTest::addColumn<bool>("stream");
+        QTest::addColumn<FloodServer::Framing>("framing");
+        QTest::addColumn<qint64>("totalBytes");
+        using F = FloodServer::Framing;
+        constexpr qint64 total = 10 * kFloodCap;
         QTest::newRow("stream") << 200 << QByteArray("text/event-stream")
-                                << FakeModelServer::sseEvent(QString(500, QLatin1Char('a'))) << true;
-        QTest::newRow("json") << 200 << QByteArray("application/json") << QByteArray(4096, ' ') << false;
-        QTest::newRow("error-status") << 500 << QByteArray("application/json") << QByteArray(4096, 'e') << false;
+                                << FakeModelServer::sseEvent(QString(500, QLatin1Char('a'))) << true << F::UntilClose
+                                << total;
+        QTest::newRow("json") << 200 << QByteArray("application/json") << QByteArray(4096, ' ') << false
+                              << F::UntilClose << total;
+        QTest::newRow("error-status") << 500 << QByteArray("application/json") << QByteArray(4096, 'e') << false
+                                      << F::UntilClose << total;
+
+        // 64 KiB a chunk at full speed, far more of it than the cap.
+        constexpr qint64 flood = 128 * kFloodCap;
+        QByteArray events;
+        while (events.size() < 64 * 1024)
+            events += FakeModelServer::sseEvent(QString(500, QLatin1Char('a')));
+        const QByteArray spaces(64 * 1024, ' ');
+        // In a stream, lines of spaces are no events; one line is short of the line cap.
+        const QByteArray spaceLines = QByteArray(64 * 1024 - 1, ' ') + '\n';
+        const QByteArray errorText(64 * 1024, 'e');
+        for (const auto &[name, framing] : {std::pair{"chunked", F::Chunked}, std::pair{"sized", F::ContentLength}}) {
+            QTest::newRow(qPrintable(QStringLiteral("stream-%1").arg(QLatin1String(name))))
+                << 200 << QByteArray("text/event-stream") << events << true << framing << flood;
+            QTest::newRow(qPrintable(QStringLiteral("stream-spaces-%1").arg(QLatin1String(name))))
+                << 200 << QByteArray("text/event-stream") << spaceLines << true << framing << flood;
+            QTest::newRow(qPrintable(QStringLiteral("json-%1").arg(QLatin1String(name))))
+                << 200 << QByteArray("application/json") << spaces << false << framing << flood;
+            QTest::newRow(qPrintable(QStringLiteral("error-status-%1").arg(QLatin1String(name))))
+                << 500 << QByteArray("application/json") << errorText << false << framing << flood;
+        }
     }
     void oversizedReplyStaysWithinTheCap()
     {
@@ -238,14 +268,15 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, unit);
         QFETCH(bool, stream);
-        constexpr qsizetype cap = 2 * 1024 * 1024;
+        QFETCH(FloodServer::Framing, framing);
+        QFETCH(qint64, totalBytes);
         // The first call of a process loads what every later one shares.
         FakeModelServer warmUp;
         warmUp.enqueue(FakeModelServer::json(QStringLiteral("{}")));
         QVERIFY(failureOf(connectTo(warmUp)->generateJson(conversation())).isEmpty());
 
-        FloodServer server(status, contentType, unit, 10 * cap);
-        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 10000, .maxBodyBytes = cap});
+        FloodServer server(status, contentType, unit, totalBytes, framing);
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 10000, .maxBodyBytes = kFloodCap});
         int chunks = 0;
         std::function<void(const QString &)> onChunk = [&chunks](const QString &) { ++chunks; };
         QString error;
@@ -256,8 +287,9 @@ private slots:
         if (growth < 0)
             QSKIP("this kernel can't reset the peak resident memory");
         QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
-        qInfo("peak resident growth %lld bytes for a %lld-byte cap", growth, qint64(cap));
-        QVERIFY2(growth <= cap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+        qInfo("peak resident growth %lld bytes for a %lld-byte cap (server sent %lld bytes)", growth, qint64(kFloodCap),
+              server.bytesSent());
+        QVERIFY2(growth <= kFloodCap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
     }
 
     void longServerMessageIsCut()

@@ -310,8 +310,15 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
 
     QPointer<QNetworkReply> reply = m_network->post(request, requestBody(messages, stream));
     // Qt stops reading from the socket while this much is unread, so a server that
-    // sends faster than we read fills nothing but its own buffers.
+    // sends faster than we read fills nothing but its own buffers. Set before the
+    // request starts, the limit reaches only the reading of a body with a length or one
+    // that runs to the end of the connection: Qt passes it on to the reader of a chunked
+    // body only when it changes once the request is under way, and without it that
+    // reader takes all the socket holds for as long as the server keeps sending. So it
+    // is set again, queued behind the request's start.
     reply->setReadBufferSize(kReadStep);
+    QMetaObject::invokeMethod(
+        reply, [r = reply.data()] { r->setReadBufferSize(kReadStep); }, Qt::QueuedConnection);
     // Aborted right here, not through the event loop: a queued abort lets the reply
     // read on meanwhile. The awaiting call resumes inside abort(); the reply is only
     // deleted later, so this handler returns safely.
