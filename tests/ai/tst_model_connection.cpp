@@ -117,6 +117,19 @@ private slots:
         QVERIFY(!body.contains(QStringLiteral("temperature")));
     }
 
+    // An answer of no text is still an answer: the caller decides what it means.
+    void emptyAnswerIsAnAnswer()
+    {
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::json(QString()));
+        server.enqueue(FakeModelServer::sse({QString()}));
+        const auto connection = connectTo(server);
+        QCOMPARE(failureOf(connection->generateJson(conversation())), QString());
+        QStringList chunks;
+        QCOMPARE(QCoro::waitFor(streamInto(connection, &chunks)), QString());
+        QCOMPARE(chunks, QStringList());
+    }
+
     void sseLineSplitInsideACharacter()
     {
         const QByteArray event = FakeModelServer::sseEvent(QStringLiteral("中文回答")) + "data: [DONE]\r\n\r\n";
@@ -172,6 +185,25 @@ private slots:
                                           {"data: {\"choices\":[{\"delta\":{\"content\":\"\xff\xfe\"}}]}\n\n", 5},
                                           {S::sseEvent(QStringLiteral("后")) + "data: [DONE]\n\n", 5}})}
             << true << QStringLiteral("模型服务的流式数据不是有效的 UTF-8");
+        // A reply that carries no answer is no empty success.
+        const QString noAnswer = QStringLiteral("模型服务的回复中没有回答");
+        QTest::newRow("no-answer-empty-object") << QList<S::Reply>{S::status(200, "{}")} << false << noAnswer;
+        QTest::newRow("no-answer-no-choices")
+            << QList<S::Reply>{S::status(200, R"({"choices":[]})")} << false << noAnswer;
+        QTest::newRow("no-answer-choice-without-message")
+            << QList<S::Reply>{S::status(200, R"({"choices":[{"index":0}]})")} << false << noAnswer;
+        QTest::newRow("no-answer-null-content")
+            << QList<S::Reply>{S::status(200, R"({"choices":[{"message":{"role":"assistant","content":null}}]})")}
+            << false << noAnswer;
+        QTest::newRow("no-answer-stream-done-alone")
+            << QList<S::Reply>{S::sseRaw({{"data: [DONE]\n\n", 0}})} << true << noAnswer;
+        QTest::newRow("no-answer-stream-no-choices")
+            << QList<S::Reply>{S::sseRaw({{"data: {\"choices\":[]}\n\ndata: [DONE]\n\n", 0}})} << true << noAnswer;
+        QTest::newRow("no-answer-stream-role-only")
+            << QList<S::Reply>{S::sseRaw({{R"(data: {"choices":[{"delta":{"role":"assistant"}}]})"
+                                           "\n\ndata: [DONE]\n\n",
+                                           0}})}
+            << true << noAnswer;
         QTest::newRow("line-cap") << QList<S::Reply>{S::sseRaw(
                                          {{"data: " + QByteArray(ModelConnection::maxLineBytes + 10, 'x'), 0}})}
                                   << true << QStringLiteral("模型服务的流式数据行过长");

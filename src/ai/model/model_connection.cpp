@@ -20,6 +20,7 @@ namespace tarnu {
 namespace {
 
 constexpr qsizetype kMaxServerMessage = 300;
+constexpr const char *kNoAnswer = "模型服务的回复中没有回答";
 
 QString cut(const QString &text)
 {
@@ -77,6 +78,8 @@ struct CallState
     QString text;
     QString error;
     bool doneEvent = false;
+    // Whether an event carried an answer's text (even an empty one).
+    bool answered = false;
     // An "error" event's own message, kept whole until the key is scrubbed from it.
     std::optional<QString> serverError;
     std::unique_ptr<SseLineSplitter> lines;
@@ -147,6 +150,8 @@ void handleSseLine(CallState &state, QByteArrayView line)
         fail(state, QStringLiteral("模型服务的流式数据无法解析"));
         return;
     }
+    if (content.isString())
+        state.answered = true;
     deliver(state, state.scrubbed.feed(content.toString()));
 }
 
@@ -367,6 +372,8 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
         // Without its end mark the answer is cut short, not complete.
         if (!state->doneEvent)
             throw ModelCallError("模型服务的流式回复意外中断");
+        if (!state->answered)
+            throw ModelCallError(kNoAnswer);
         deliver(*state, state->scrubbed.finish());
         co_return state->text;
     }
@@ -377,15 +384,21 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     if (doc.object().contains(QLatin1String("error")))
         throw ModelCallError(
             (QStringLiteral("模型服务返回错误：") + cut(scrub(serverMessage(state->body)))).toStdString());
-    const QJsonArray choices = doc.object().value(QLatin1String("choices")).toArray();
-    if (choices.isEmpty())
-        co_return QString();
-    co_return scrubJsonAnswer(choices.first()
-                                  .toObject()
-                                  .value(QLatin1String("message"))
-                                  .toObject()
-                                  .value(QLatin1String("content"))
-                                  .toString());
+    // No choice, or one without a message text, is no answer at all; an empty text is
+    // one (the caller decides what it means).
+    const QJsonValue content = doc.object()
+                                   .value(QLatin1String("choices"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QLatin1String("message"))
+                                   .toObject()
+                                   .value(QLatin1String("content"));
+    if (content.isNull() || content.isUndefined())
+        throw ModelCallError(kNoAnswer);
+    if (!content.isString())
+        throw ModelCallError("模型服务的回复无法解析");
+    co_return scrubJsonAnswer(content.toString());
 }
 
 QString ModelConnection::scrubJsonAnswer(const QString &content) const
