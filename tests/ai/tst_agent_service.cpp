@@ -471,8 +471,11 @@ private slots:
         QTest::addColumn<QString>("intent");
         QTest::addColumn<QString>("variant");
         for (const QString &intent : {QStringLiteral("chat"), QStringLiteral("note")}) {
-            for (const QString &variant : {QStringLiteral("exact"), QStringLiteral("lower"), QStringLiteral("upper"),
-                                           QStringLiteral("zw-0"), QStringLiteral("zw-all")})
+            for (const QString &variant :
+                 {QStringLiteral("exact"), QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("zw-0"),
+                  QStringLiteral("zw-all"), QStringLiteral("sep-00AD"), QStringLiteral("sep-180E"),
+                  QStringLiteral("sep-2063"), QStringLiteral("sep-034F"), QStringLiteral("invisible-all"),
+                  QStringLiteral("fullwidth"), QStringLiteral("percent"), QStringLiteral("disguised")})
                 QTest::newRow(qPrintable(intent + QLatin1Char('-') + variant)) << intent << variant;
         }
     }

@@ -16,6 +16,11 @@ using namespace tarnu::test;
 namespace {
 
 const QString kKey = QStringLiteral("sk-live-4b8e2d6f0a");
+// Disguises of the key beyond case and zero-width characters (see echoedKey).
+const QStringList kDisguises{QStringLiteral("sep-00AD"),  QStringLiteral("sep-180E"),  QStringLiteral("sep-2063"),
+                             QStringLiteral("sep-034F"),  QStringLiteral("sep-E0020"), QStringLiteral("invisible-all"),
+                             QStringLiteral("fullwidth"), QStringLiteral("percent"),   QStringLiteral("percent-some"),
+                             QStringLiteral("disguised")};
 // The body cap of the flood tests.
 constexpr qsizetype kFloodCap = 2 * 1024 * 1024;
 
@@ -351,6 +356,42 @@ private slots:
             QVERIFY2(!line.contains(kKey), qPrintable(line));
     }
 
+    // An error body that echoes the key in any disguise never gets it into the error
+    // or the log; the text around it stays as it was.
+    void disguisedKeyIsScrubbedFromErrors_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("stream");
+        for (const QString &variant : kDisguises) {
+            QTest::newRow(qPrintable(variant + QStringLiteral("-status"))) << variant << false;
+            QTest::newRow(qPrintable(variant + QStringLiteral("-error-event"))) << variant << true;
+        }
+    }
+    void disguisedKeyIsScrubbedFromErrors()
+    {
+        QFETCH(QString, variant);
+        QFETCH(bool, stream);
+        FakeModelServer::Reply reply =
+            stream ? FakeModelServer::sseRaw({}) : FakeModelServer::status(401, QByteArray());
+        reply.fromKey = [variant, stream](const QString &key) {
+            const QByteArray message = "Incorrect key " + echoedKey(variant, key).toUtf8() + " given";
+            const QByteArray body = "{\"error\":{\"message\":\"" + message + "\"}}";
+            return QList<FakeModelServer::Piece>{{stream ? "data: " + body + "\n\n" : body, 0}};
+        };
+        FakeModelServer server;
+        server.enqueue(reply);
+        LogCapture log;
+        QStringList chunks;
+        const auto connection = connectTo(server);
+        const QString error =
+            stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
+        QCOMPARE(error,
+                 (stream ? QStringLiteral("模型服务返回错误：") : QStringLiteral("模型服务返回错误（HTTP 401）：")) +
+                     QStringLiteral("Incorrect key *** given"));
+        for (const auto &line : log.lines())
+            QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
+    }
+
     void noRequestWithoutAKey()
     {
         FakeModelServer server;
@@ -422,10 +463,11 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<int>("piece"); // characters per event; -1: a JSON answer
-        const QStringList variants{QStringLiteral("exact"),      QStringLiteral("lower"), QStringLiteral("upper"),
-                                   QStringLiteral("mixed-case"), QStringLiteral("zw-0"),  QStringLiteral("zw-1"),
-                                   QStringLiteral("zw-2"),       QStringLiteral("zw-3"),  QStringLiteral("zw-4"),
-                                   QStringLiteral("zw-all")};
+        QStringList variants{QStringLiteral("exact"),      QStringLiteral("lower"), QStringLiteral("upper"),
+                             QStringLiteral("mixed-case"), QStringLiteral("zw-0"),  QStringLiteral("zw-1"),
+                             QStringLiteral("zw-2"),       QStringLiteral("zw-3"),  QStringLiteral("zw-4"),
+                             QStringLiteral("zw-all")};
+        variants += kDisguises;
         for (const QString &variant : variants) {
             for (const int piece : {0, 1, 3, -1}) {
                 const QString delivery = piece < 0    ? QStringLiteral("json")
@@ -484,6 +526,12 @@ private slots:
         QTest::newRow("cut-start") << QStringLiteral("xaa");
         QTest::newRow("zero-width-run") << QStringLiteral("a\u200B\u200B\u200BA\uFEFFb!");
         QTest::newRow("no-key") << QStringLiteral("plain 文本 😀");
+        QTest::newRow("invisible-run") << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b y");
+        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ始");
+        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b&r=%6");
+        QTest::newRow("percent-utf8-around") << QStringLiteral("%E4%B8%AD a%61b %F0%9F%98%80");
+        QTest::newRow("percent-not-an-escape") << QStringLiteral("a%6g%ab 100%");
+        QTest::newRow("surrogates") << QStringLiteral("😀aab😀\U000E0001");
         QTest::newRow("key-at-the-end") << QStringLiteral("终aAB");
     }
     void scrubbedStreamEqualsTheWholeTextScrubbed()
@@ -505,6 +553,45 @@ private slots:
         for (const QChar c : text)
             joined += stream.feed(QStringView(&c, 1));
         QCOMPARE(joined + stream.finish(), whole);
+    }
+
+    // Exactly the characters that spell the key give way to the mask, invisible ones
+    // inside it included; everything around it stays as it was.
+    void scrubReplacesExactlyTheKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("invisible-inside")
+            << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b y") << QStringLiteral("x *** y");
+        QTest::newRow("invisible-around") << QStringLiteral("\u00ADaab\u2063") << QStringLiteral("\u00AD***\u2063");
+        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ始") << QStringLiteral("终***始");
+        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b&r=%6") << QStringLiteral("q=***&r=%6");
+        QTest::newRow("percent-utf8-around")
+            << QStringLiteral("%E4%B8%AD a%61b %F0%9F%98%80") << QStringLiteral("%E4%B8%AD *** %F0%9F%98%80");
+        QTest::newRow("percent-not-an-escape") << QStringLiteral("a%6g%ab 100%") << QStringLiteral("a%6g%ab 100%");
+        QTest::newRow("surrogates") << QStringLiteral("😀aab😀\U000E0001") << QStringLiteral("😀***😀\U000E0001");
+        QTest::newRow("almost") << QStringLiteral("aa\u00ADc ab") << QStringLiteral("aa\u00ADc ab");
+    }
+    void scrubReplacesExactlyTheKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(SecretScrubber(QStringLiteral("aab")).scrub(text), expected);
+    }
+
+    // A long answer is read once, a character at a time: megabytes take no time to speak of.
+    void longTextIsScrubbedInOnePass()
+    {
+        QString text;
+        const QString filler = QStringLiteral("记账 ab%2 Ａ\u00AD😀 ");
+        while (text.size() < 4 * 1024 * 1024)
+            text += filler + QStringLiteral("s\u00ADk-live-4b8e2d6f0a ");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString scrubbed = SecretScrubber(kKey).scrub(text);
+        qInfo("scrubbed %lld characters in %lld ms", qint64(text.size()), elapsed.elapsed());
+        QVERIFY(!holdsKey(scrubbed, kKey));
+        QVERIFY(scrubbed.startsWith(filler + QStringLiteral("*** ") + filler));
     }
 
     // An event that cannot be read ends the call with an error, whatever follows it;

@@ -96,8 +96,15 @@ FakeModelServer::Reply FakeModelServer::echoKeyStream(const std::function<QStrin
     reply.fromKey = [echo, piece](const QString &key) {
         const QString text = echo(key);
         QStringList chunks;
-        for (qsizetype at = 0; at<text.size(); at += piece> 0 ? piece : text.size())
-            chunks.append(text.mid(at, piece > 0 ? piece : text.size()));
+        const qsizetype step = piece > 0 ? piece : text.size();
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype length = std::min(step, text.size() - at);
+            // Events carry whole characters: a surrogate pair stays in one.
+            if (text.at(at + length - 1).isHighSurrogate() && at + length < text.size())
+                ++length;
+            chunks.append(text.mid(at, length));
+            at += length;
+        }
         return sse(chunks).pieces;
     };
     return reply;
