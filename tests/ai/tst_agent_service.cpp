@@ -385,12 +385,25 @@ private slots:
 
     void emptyDirectReplyFinishesWithAnEmptyAnswer()
     {
-        m_server->enqueue({FakeModelServer::classification(QStringLiteral("chat")), FakeModelServer::sse({})});
+        // One empty text delta: an answer of no text.
+        m_server->enqueue({FakeModelServer::classification(QStringLiteral("chat")), FakeModelServer::sse({QString()})});
         Collected got;
         collect(m_agent->chatWithFlowFromMessages({LlmMessage::user(QStringLiteral("hi"))}), &got);
         QTRY_VERIFY(got.terminal());
         QCOMPARE(got.events.size(), 1);
         QCOMPARE(got.events.last().finalMessages.last(), LlmMessage::model(QString()));
+    }
+
+    // A stream that ends without a single text delta carries no answer: an error, not
+    // an empty success.
+    void directReplyWithoutAnAnswerEndsWithTheError()
+    {
+        m_server->enqueue({FakeModelServer::classification(QStringLiteral("chat")), FakeModelServer::sse({})});
+        Collected got;
+        collect(m_agent->chatWithFlowFromMessages({LlmMessage::user(QStringLiteral("hi"))}), &got);
+        QTRY_VERIFY(got.terminal());
+        QCOMPARE(int(got.events.last().kind), int(FlowRunEvent::Kind::Failed));
+        QCOMPARE(got.events.last().text, QStringLiteral("模型服务的回复中没有回答"));
     }
 
     void chunkLogLines()
@@ -458,8 +471,11 @@ private slots:
         QTest::addColumn<QString>("intent");
         QTest::addColumn<QString>("variant");
         for (const QString &intent : {QStringLiteral("chat"), QStringLiteral("note")}) {
-            for (const QString &variant : {QStringLiteral("exact"), QStringLiteral("lower"), QStringLiteral("upper"),
-                                           QStringLiteral("zw-0"), QStringLiteral("zw-all")})
+            for (const QString &variant :
+                 {QStringLiteral("exact"), QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("zw-0"),
+                  QStringLiteral("zw-all"), QStringLiteral("sep-00AD"), QStringLiteral("sep-180E"),
+                  QStringLiteral("sep-2063"), QStringLiteral("sep-034F"), QStringLiteral("invisible-all"),
+                  QStringLiteral("fullwidth"), QStringLiteral("percent"), QStringLiteral("disguised")})
                 QTest::newRow(qPrintable(intent + QLatin1Char('-') + variant)) << intent << variant;
         }
     }

@@ -579,6 +579,62 @@ private slots:
         }
     }
 
+    // Without a keyring, a key file path that can't serve names the file and what is
+    // wrong with it (not the keyring alone), leaves what is there alone, and once the
+    // user has moved it away the next save works.
+    void keyFileThatCannotServeIsNamed_data()
+    {
+        QTest::addColumn<QString>("obstacle"); // relative to the data folder
+        QTest::addColumn<QString>("keyPath");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("folder-at-the-key-path") << QStringLiteral("ai_install.key") << QStringLiteral("ai_install.key")
+                                                << QStringLiteral("%1 是一个文件夹");
+        QTest::newRow("file-in-place-of-its-folder") << QStringLiteral("keys") << QStringLiteral("keys/ai_install.key")
+                                                     << QStringLiteral("无法创建密钥文件所在的文件夹 %1");
+    }
+    void keyFileThatCannotServeIsNamed()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, keyPath);
+        QFETCH(QString, expected);
+        const QDir data(m_db->directory());
+        const QString obstaclePath = data.filePath(obstacle);
+        const bool folder = obstacle == keyPath;
+        if (folder) {
+            QVERIFY(data.mkdir(obstacle));
+            QFile inside(QDir(obstaclePath).filePath(QStringLiteral("keep")));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        } else {
+            QFile file(obstaclePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        ModelConfigDao dao;
+        dao.save(custom(QStringLiteral("a")));
+        auto noKeyring = std::make_shared<MemoryInstallKeyStore>();
+        noKeyring->failing = true;
+        const QString path = data.filePath(keyPath);
+        ApiKeyProtector::setInstance(
+            std::make_unique<ApiKeyProtector>(noKeyring, std::make_shared<FileInstallKeyStore>(path)));
+        QVERIFY(!QCoro::waitFor(ApiKeyProtector::instance().prepareToSeal()));
+        try {
+            dao.updateApiKey(QStringLiteral("custom_a"), kTestKey);
+            QFAIL("a key was saved without an install key");
+        } catch (const ApiKeyProtectionError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains(expected.arg(folder ? path : obstaclePath)), error.what());
+        }
+        QCOMPARE(storedKey(QStringLiteral("custom_a")), QString());
+        QCOMPARE(QFileInfo(obstaclePath).isDir(), folder); // left as it was
+        QVERIFY(!folder || QFileInfo::exists(QDir(obstaclePath).filePath(QStringLiteral("keep"))));
+
+        // Moved away by the user: the next save keeps the key.
+        QVERIFY(folder ? QDir(obstaclePath).removeRecursively() : QFile::remove(obstaclePath));
+        QVERIFY(QCoro::waitFor(ApiKeyProtector::instance().prepareToSeal()));
+        dao.updateApiKey(QStringLiteral("custom_a"), kTestKey);
+        QVERIFY(ApiKeyProtector::isProtected(storedKey(QStringLiteral("custom_a"))));
+        QCOMPARE(QFileInfo(path).size(), qint64(ApiKeyProtector::keyBytes));
+    }
+
     void keyInTheKeyringWins()
     {
         auto keyring = std::make_shared<MemoryInstallKeyStore>();

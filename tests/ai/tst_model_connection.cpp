@@ -16,6 +16,13 @@ using namespace tarnu::test;
 namespace {
 
 const QString kKey = QStringLiteral("sk-live-4b8e2d6f0a");
+// Disguises of the key beyond case and zero-width characters (see echoedKey).
+const QStringList kDisguises{QStringLiteral("sep-00AD"),  QStringLiteral("sep-180E"),  QStringLiteral("sep-2063"),
+                             QStringLiteral("sep-034F"),  QStringLiteral("sep-E0020"), QStringLiteral("invisible-all"),
+                             QStringLiteral("fullwidth"), QStringLiteral("percent"),   QStringLiteral("percent-some"),
+                             QStringLiteral("disguised")};
+// The body cap of the flood tests.
+constexpr qsizetype kFloodCap = 2 * 1024 * 1024;
 
 std::shared_ptr<ModelConnection> connectTo(const QUrl &baseUrl, const ModelConnectionOptions &options,
                                            const QString &key = kKey)
@@ -115,6 +122,19 @@ private slots:
         QVERIFY(!body.contains(QStringLiteral("temperature")));
     }
 
+    // An answer of no text is still an answer: the caller decides what it means.
+    void emptyAnswerIsAnAnswer()
+    {
+        FakeModelServer server;
+        server.enqueue(FakeModelServer::json(QString()));
+        server.enqueue(FakeModelServer::sse({QString()}));
+        const auto connection = connectTo(server);
+        QCOMPARE(failureOf(connection->generateJson(conversation())), QString());
+        QStringList chunks;
+        QCOMPARE(QCoro::waitFor(streamInto(connection, &chunks)), QString());
+        QCOMPARE(chunks, QStringList());
+    }
+
     void sseLineSplitInsideACharacter()
     {
         const QByteArray event = FakeModelServer::sseEvent(QStringLiteral("中文回答")) + "data: [DONE]\r\n\r\n";
@@ -170,6 +190,25 @@ private slots:
                                           {"data: {\"choices\":[{\"delta\":{\"content\":\"\xff\xfe\"}}]}\n\n", 5},
                                           {S::sseEvent(QStringLiteral("后")) + "data: [DONE]\n\n", 5}})}
             << true << QStringLiteral("模型服务的流式数据不是有效的 UTF-8");
+        // A reply that carries no answer is no empty success.
+        const QString noAnswer = QStringLiteral("模型服务的回复中没有回答");
+        QTest::newRow("no-answer-empty-object") << QList<S::Reply>{S::status(200, "{}")} << false << noAnswer;
+        QTest::newRow("no-answer-no-choices")
+            << QList<S::Reply>{S::status(200, R"({"choices":[]})")} << false << noAnswer;
+        QTest::newRow("no-answer-choice-without-message")
+            << QList<S::Reply>{S::status(200, R"({"choices":[{"index":0}]})")} << false << noAnswer;
+        QTest::newRow("no-answer-null-content")
+            << QList<S::Reply>{S::status(200, R"({"choices":[{"message":{"role":"assistant","content":null}}]})")}
+            << false << noAnswer;
+        QTest::newRow("no-answer-stream-done-alone")
+            << QList<S::Reply>{S::sseRaw({{"data: [DONE]\n\n", 0}})} << true << noAnswer;
+        QTest::newRow("no-answer-stream-no-choices")
+            << QList<S::Reply>{S::sseRaw({{"data: {\"choices\":[]}\n\ndata: [DONE]\n\n", 0}})} << true << noAnswer;
+        QTest::newRow("no-answer-stream-role-only")
+            << QList<S::Reply>{S::sseRaw({{R"(data: {"choices":[{"delta":{"role":"assistant"}}]})"
+                                           "\n\ndata: [DONE]\n\n",
+                                           0}})}
+            << true << noAnswer;
         QTest::newRow("line-cap") << QList<S::Reply>{S::sseRaw(
                                          {{"data: " + QByteArray(ModelConnection::maxLineBytes + 10, 'x'), 0}})}
                                   << true << QStringLiteral("模型服务的流式数据行过长");
@@ -220,17 +259,45 @@ private slots:
     }
 
     // However much the server sends, the client holds at most the cap and a small
-    // constant: it stops reading the moment the reply passes the cap.
+    // constant: it stops reading the moment the reply passes the cap, whether the body
+    // runs to the end of the connection, has a length or comes in chunks.
     void oversizedReplyStaysWithinTheCap_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("unit");
         QTest::addColumn<bool>("stream");
+        QTest::addColumn<FloodServer::Framing>("framing");
+        QTest::addColumn<qint64>("totalBytes");
+        using F = FloodServer::Framing;
+        constexpr qint64 total = 10 * kFloodCap;
         QTest::newRow("stream") << 200 << QByteArray("text/event-stream")
-                                << FakeModelServer::sseEvent(QString(500, QLatin1Char('a'))) << true;
-        QTest::newRow("json") << 200 << QByteArray("application/json") << QByteArray(4096, ' ') << false;
-        QTest::newRow("error-status") << 500 << QByteArray("application/json") << QByteArray(4096, 'e') << false;
+                                << FakeModelServer::sseEvent(QString(500, QLatin1Char('a'))) << true << F::UntilClose
+                                << total;
+        QTest::newRow("json") << 200 << QByteArray("application/json") << QByteArray(4096, ' ') << false
+                              << F::UntilClose << total;
+        QTest::newRow("error-status") << 500 << QByteArray("application/json") << QByteArray(4096, 'e') << false
+                                      << F::UntilClose << total;
+
+        // 64 KiB a chunk at full speed, far more of it than the cap.
+        constexpr qint64 flood = 128 * kFloodCap;
+        QByteArray events;
+        while (events.size() < 64 * 1024)
+            events += FakeModelServer::sseEvent(QString(500, QLatin1Char('a')));
+        const QByteArray spaces(64 * 1024, ' ');
+        // In a stream, lines of spaces are no events; one line is short of the line cap.
+        const QByteArray spaceLines = QByteArray(64 * 1024 - 1, ' ') + '\n';
+        const QByteArray errorText(64 * 1024, 'e');
+        for (const auto &[name, framing] : {std::pair{"chunked", F::Chunked}, std::pair{"sized", F::ContentLength}}) {
+            QTest::newRow(qPrintable(QStringLiteral("stream-%1").arg(QLatin1String(name))))
+                << 200 << QByteArray("text/event-stream") << events << true << framing << flood;
+            QTest::newRow(qPrintable(QStringLiteral("stream-spaces-%1").arg(QLatin1String(name))))
+                << 200 << QByteArray("text/event-stream") << spaceLines << true << framing << flood;
+            QTest::newRow(qPrintable(QStringLiteral("json-%1").arg(QLatin1String(name))))
+                << 200 << QByteArray("application/json") << spaces << false << framing << flood;
+            QTest::newRow(qPrintable(QStringLiteral("error-status-%1").arg(QLatin1String(name))))
+                << 500 << QByteArray("application/json") << errorText << false << framing << flood;
+        }
     }
     void oversizedReplyStaysWithinTheCap()
     {
@@ -238,14 +305,15 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, unit);
         QFETCH(bool, stream);
-        constexpr qsizetype cap = 2 * 1024 * 1024;
+        QFETCH(FloodServer::Framing, framing);
+        QFETCH(qint64, totalBytes);
         // The first call of a process loads what every later one shares.
         FakeModelServer warmUp;
         warmUp.enqueue(FakeModelServer::json(QStringLiteral("{}")));
         QVERIFY(failureOf(connectTo(warmUp)->generateJson(conversation())).isEmpty());
 
-        FloodServer server(status, contentType, unit, 10 * cap);
-        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 10000, .maxBodyBytes = cap});
+        FloodServer server(status, contentType, unit, totalBytes, framing);
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 10000, .maxBodyBytes = kFloodCap});
         int chunks = 0;
         std::function<void(const QString &)> onChunk = [&chunks](const QString &) { ++chunks; };
         QString error;
@@ -256,8 +324,9 @@ private slots:
         if (growth < 0)
             QSKIP("this kernel can't reset the peak resident memory");
         QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
-        qInfo("peak resident growth %lld bytes for a %lld-byte cap", growth, qint64(cap));
-        QVERIFY2(growth <= cap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+        qInfo("peak resident growth %lld bytes for a %lld-byte cap (server sent %lld bytes)", growth, qint64(kFloodCap),
+              server.bytesSent());
+        QVERIFY2(growth <= kFloodCap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
     }
 
     void longServerMessageIsCut()
@@ -285,6 +354,42 @@ private slots:
         QCOMPARE(failureOf(streamInto(connection, &chunks)), QStringLiteral("模型服务返回错误：key *** revoked"));
         for (const auto &line : log.lines())
             QVERIFY2(!line.contains(kKey), qPrintable(line));
+    }
+
+    // An error body that echoes the key in any disguise never gets it into the error
+    // or the log; the text around it stays as it was.
+    void disguisedKeyIsScrubbedFromErrors_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("stream");
+        for (const QString &variant : kDisguises) {
+            QTest::newRow(qPrintable(variant + QStringLiteral("-status"))) << variant << false;
+            QTest::newRow(qPrintable(variant + QStringLiteral("-error-event"))) << variant << true;
+        }
+    }
+    void disguisedKeyIsScrubbedFromErrors()
+    {
+        QFETCH(QString, variant);
+        QFETCH(bool, stream);
+        FakeModelServer::Reply reply =
+            stream ? FakeModelServer::sseRaw({}) : FakeModelServer::status(401, QByteArray());
+        reply.fromKey = [variant, stream](const QString &key) {
+            const QByteArray message = "Incorrect key " + echoedKey(variant, key).toUtf8() + " given";
+            const QByteArray body = "{\"error\":{\"message\":\"" + message + "\"}}";
+            return QList<FakeModelServer::Piece>{{stream ? "data: " + body + "\n\n" : body, 0}};
+        };
+        FakeModelServer server;
+        server.enqueue(reply);
+        LogCapture log;
+        QStringList chunks;
+        const auto connection = connectTo(server);
+        const QString error =
+            stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
+        QCOMPARE(error,
+                 (stream ? QStringLiteral("模型服务返回错误：") : QStringLiteral("模型服务返回错误（HTTP 401）：")) +
+                     QStringLiteral("Incorrect key *** given"));
+        for (const auto &line : log.lines())
+            QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
     }
 
     void noRequestWithoutAKey()
@@ -358,10 +463,11 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<int>("piece"); // characters per event; -1: a JSON answer
-        const QStringList variants{QStringLiteral("exact"),      QStringLiteral("lower"), QStringLiteral("upper"),
-                                   QStringLiteral("mixed-case"), QStringLiteral("zw-0"),  QStringLiteral("zw-1"),
-                                   QStringLiteral("zw-2"),       QStringLiteral("zw-3"),  QStringLiteral("zw-4"),
-                                   QStringLiteral("zw-all")};
+        QStringList variants{QStringLiteral("exact"),      QStringLiteral("lower"), QStringLiteral("upper"),
+                             QStringLiteral("mixed-case"), QStringLiteral("zw-0"),  QStringLiteral("zw-1"),
+                             QStringLiteral("zw-2"),       QStringLiteral("zw-3"),  QStringLiteral("zw-4"),
+                             QStringLiteral("zw-all")};
+        variants += kDisguises;
         for (const QString &variant : variants) {
             for (const int piece : {0, 1, 3, -1}) {
                 const QString delivery = piece < 0    ? QStringLiteral("json")
@@ -420,6 +526,12 @@ private slots:
         QTest::newRow("cut-start") << QStringLiteral("xaa");
         QTest::newRow("zero-width-run") << QStringLiteral("a\u200B\u200B\u200BA\uFEFFb!");
         QTest::newRow("no-key") << QStringLiteral("plain 文本 😀");
+        QTest::newRow("invisible-run") << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b y");
+        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ始");
+        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b&r=%6");
+        QTest::newRow("percent-utf8-around") << QStringLiteral("%E4%B8%AD a%61b %F0%9F%98%80");
+        QTest::newRow("percent-not-an-escape") << QStringLiteral("a%6g%ab 100%");
+        QTest::newRow("surrogates") << QStringLiteral("😀aab😀\U000E0001");
         QTest::newRow("key-at-the-end") << QStringLiteral("终aAB");
     }
     void scrubbedStreamEqualsTheWholeTextScrubbed()
@@ -441,6 +553,45 @@ private slots:
         for (const QChar c : text)
             joined += stream.feed(QStringView(&c, 1));
         QCOMPARE(joined + stream.finish(), whole);
+    }
+
+    // Exactly the characters that spell the key give way to the mask, invisible ones
+    // inside it included; everything around it stays as it was.
+    void scrubReplacesExactlyTheKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("invisible-inside")
+            << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b y") << QStringLiteral("x *** y");
+        QTest::newRow("invisible-around") << QStringLiteral("\u00ADaab\u2063") << QStringLiteral("\u00AD***\u2063");
+        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ始") << QStringLiteral("终***始");
+        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b&r=%6") << QStringLiteral("q=***&r=%6");
+        QTest::newRow("percent-utf8-around")
+            << QStringLiteral("%E4%B8%AD a%61b %F0%9F%98%80") << QStringLiteral("%E4%B8%AD *** %F0%9F%98%80");
+        QTest::newRow("percent-not-an-escape") << QStringLiteral("a%6g%ab 100%") << QStringLiteral("a%6g%ab 100%");
+        QTest::newRow("surrogates") << QStringLiteral("😀aab😀\U000E0001") << QStringLiteral("😀***😀\U000E0001");
+        QTest::newRow("almost") << QStringLiteral("aa\u00ADc ab") << QStringLiteral("aa\u00ADc ab");
+    }
+    void scrubReplacesExactlyTheKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(SecretScrubber(QStringLiteral("aab")).scrub(text), expected);
+    }
+
+    // A long answer is read once, a character at a time: megabytes take no time to speak of.
+    void longTextIsScrubbedInOnePass()
+    {
+        QString text;
+        const QString filler = QStringLiteral("记账 ab%2 Ａ\u00AD😀 ");
+        while (text.size() < 4 * 1024 * 1024)
+            text += filler + QStringLiteral("s\u00ADk-live-4b8e2d6f0a ");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString scrubbed = SecretScrubber(kKey).scrub(text);
+        qInfo("scrubbed %lld characters in %lld ms", qint64(text.size()), elapsed.elapsed());
+        QVERIFY(!holdsKey(scrubbed, kKey));
+        QVERIFY(scrubbed.startsWith(filler + QStringLiteral("*** ") + filler));
     }
 
     // An event that cannot be read ends the call with an error, whatever follows it;

@@ -96,8 +96,15 @@ FakeModelServer::Reply FakeModelServer::echoKeyStream(const std::function<QStrin
     reply.fromKey = [echo, piece](const QString &key) {
         const QString text = echo(key);
         QStringList chunks;
-        for (qsizetype at = 0; at<text.size(); at += piece> 0 ? piece : text.size())
-            chunks.append(text.mid(at, piece > 0 ? piece : text.size()));
+        const qsizetype step = piece > 0 ? piece : text.size();
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype length = std::min(step, text.size() - at);
+            // Events carry whole characters: a surrogate pair stays in one.
+            if (text.at(at + length - 1).isHighSurrogate() && at + length < text.size())
+                ++length;
+            chunks.append(text.mid(at, length));
+            at += length;
+        }
         return sse(chunks).pieces;
     };
     return reply;
@@ -254,7 +261,8 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &request)
     });
 }
 
-FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes)
+FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes,
+                         Framing framing)
     : m_thread(new QThread)
 {
     QSemaphore listening;
@@ -271,15 +279,24 @@ FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteA
             socket->setParent(server);
             auto request = std::make_shared<QByteArray>();
             auto sent = std::make_shared<qint64>(-1); // -1 until the request is in
+            auto ended = std::make_shared<bool>(false);
+            const bool chunked = framing == Framing::Chunked;
             const auto pump = [=, this] {
                 if (*sent < 0 || socket->state() != QAbstractSocket::ConnectedState)
                     return;
                 // A little ahead of the socket, never the whole reply.
                 while (*sent < totalBytes && socket->bytesToWrite() < 256 * 1024) {
                     const QByteArray bytes = unit.left(qsizetype(std::min<qint64>(unit.size(), totalBytes - *sent)));
-                    socket->write(bytes);
+                    if (chunked)
+                        socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+                    else
+                        socket->write(bytes);
                     *sent += bytes.size();
                     m_sent += bytes.size();
+                }
+                if (*sent >= totalBytes && chunked && !*ended) {
+                    *ended = true;
+                    socket->write("0\r\n\r\n");
                 }
                 if (*sent >= totalBytes && socket->bytesToWrite() == 0)
                     socket->disconnectFromHost();
@@ -290,8 +307,13 @@ FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteA
                 if (*sent >= 0 || !request->contains("\r\n\r\n"))
                     return;
                 *sent = 0;
-                socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) +
-                              "\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n\r\n");
+                QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) +
+                                  "\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n";
+                if (framing == Framing::ContentLength)
+                    head += "Content-Length: " + QByteArray::number(totalBytes) + "\r\n";
+                else if (chunked)
+                    head += "Transfer-Encoding: chunked\r\n";
+                socket->write(head + "\r\n");
                 pump();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

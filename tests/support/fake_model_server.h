@@ -103,7 +103,12 @@ private:
 class FloodServer
 {
 public:
-    FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes);
+    // How the body is framed: ended by closing the connection, announced by a
+    // Content-Length, or sent with "Transfer-Encoding: chunked", one chunk per unit.
+    enum class Framing { UntilClose, ContentLength, Chunked };
+
+    FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes,
+                Framing framing = Framing::UntilClose);
     ~FloodServer();
     FloodServer(const FloodServer &) = delete;
     FloodServer &operator=(const FloodServer &) = delete;

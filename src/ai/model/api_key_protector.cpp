@@ -17,6 +17,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -134,13 +136,23 @@ FileInstallKeyStore::FileInstallKeyStore(QString path)
 QCoro::Task<InstallKeyStore::ReadResult> FileInstallKeyStore::read()
 {
     ReadResult result;
-    QFile file(m_path);
-    if (!file.exists()) {
+    m_problem.clear();
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink()) {
         result.status = ReadStatus::Missing;
         co_return result;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    // Neither read nor ever written over: it may be the user's.
+    if (info.isDir()) {
+        m_problem = QStringLiteral("%1 是一个文件夹，不是密钥文件").arg(QDir::toNativeSeparators(m_path));
         co_return result;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_problem =
+            QStringLiteral("无法读取密钥文件 %1（%2）").arg(QDir::toNativeSeparators(m_path), file.errorString());
+        co_return result;
+    }
     result.key = file.readAll();
     result.status = ReadStatus::Found;
     co_return result;
@@ -148,33 +160,41 @@ QCoro::Task<InstallKeyStore::ReadResult> FileInstallKeyStore::read()
 
 QCoro::Task<bool> FileInstallKeyStore::write(QByteArray key)
 {
-    co_return writeOwnerOnlyFile(m_path, key);
+    m_problem.clear();
+    co_return writeOwnerOnlyFile(m_path, key, &m_problem);
 }
 
-bool FileInstallKeyStore::writeOwnerOnlyFile(const QString &path, const QByteArray &bytes)
+bool FileInstallKeyStore::writeOwnerOnlyFile(const QString &path, const QByteArray &bytes, QString *problem)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    QString problem;
-    if (!OwnerOnly::ensureDirectory(folder, &problem) && !QFileInfo(folder).isDir()) {
-        qCWarning(lcAi).noquote() << "[AISetup] 无法创建密钥文件所在的文件夹:" << problem;
+    QString folderProblem;
+    if (!OwnerOnly::ensureDirectory(folder, &folderProblem) && !QFileInfo(folder).isDir()) {
+        qCWarning(lcAi).noquote() << "[AISetup] 无法创建密钥文件所在的文件夹:" << folderProblem;
+        *problem = QStringLiteral("无法创建密钥文件所在的文件夹 %1（%2）")
+                       .arg(QDir::toNativeSeparators(folder),
+                            QFileInfo(folder).exists() ? QStringLiteral("同名的文件已存在") : folderProblem);
         return false;
     }
+    const auto cannotWrite = [&](const QString &why) {
+        *problem = QStringLiteral("无法写入密钥文件 %1（%2）").arg(QDir::toNativeSeparators(path), why);
+        return false;
+    };
     // Written whole under another name, synced, then renamed over the old one: a crash
     // leaves either no key file or a complete one, never an empty or partial file.
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
     if (!temp.open())
-        return false;
+        return cannotWrite(temp.errorString());
     // QTemporaryFile makes it 0600 already; said again, as the key depends on it.
     if (!temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
+        return cannotWrite(temp.errorString());
     if (temp.write(bytes) != bytes.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
-        return false;
+        return cannotWrite(temp.errorString());
     temp.close();
     // Whatever the caller thinks, a file that holds a whole key is never replaced.
     if (QFileInfo(path).size() == ApiKeyProtector::keyBytes)
-        return false;
+        return cannotWrite(QStringLiteral("已有一个完整的密钥文件"));
     if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
+        return cannotWrite(QString::fromLocal8Bit(::strerror(errno)));
     temp.setAutoRemove(false);
     // The rename itself reaches the disk only with its folder.
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -356,9 +376,11 @@ QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
     // empty or short) is as good as none, unless a sealed key may need it.
     // A key file that could not be read at all is never written over.
     bool keyFileUsable = keyFile && m_keyFileRead;
+    bool keptDamagedKeyFile = false;
     if (keyFileUsable && m_damagedKeyFileSize) {
         if (sealedKeysMayNeedKeyFile()) {
             keyFileUsable = false;
+            keptDamagedKeyFile = true;
             m_sealFailure = QStringLiteral("无法安全保存 API Key：密钥文件已损坏（%1 字节），而已保存的 API Key "
                                            "需要它才能解密，所以没有覆盖它。请恢复该文件，或删除已保存的 API Key "
                                            "后重新填写")
@@ -385,6 +407,14 @@ QCoro::Task<bool> ApiKeyProtector::lookUp(bool create, QString stored)
             qCWarning(lcAi).noquote() << "[AISetup] 系统密钥环不可用，API Key 的加密密钥已保存在仅本人可读的密钥文件中";
             co_return finish(true);
         }
+    }
+    // A key file that can't serve says what is wrong with which file, so the user can
+    // put it right; the keyring's failure alone gives nothing to act on.
+    if (keyFile && !keyFile->problem().isEmpty() && !keptDamagedKeyFile) {
+        m_sealFailure = QStringLiteral("无法安全保存 API Key：系统密钥存储不可用，密钥文件也无法使用：%1。"
+                                       "请移走或修正它后重试")
+                            .arg(keyFile->problem());
+        qCWarning(lcAi).noquote() << QStringLiteral("[AISetup] 密钥文件无法使用: ") + keyFile->problem();
     }
     qCWarning(lcAi).noquote() << "[AISetup] 无可用的密钥存储，API Key 将无法保存";
     co_return finish(false);

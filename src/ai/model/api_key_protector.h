@@ -35,6 +35,9 @@ public:
     virtual ~InstallKeyStore() = default;
     virtual QCoro::Task<ReadResult> read() = 0;
     virtual QCoro::Task<bool> write(QByteArray key) = 0;
+    // What kept the last read or write from working, in words for the user (naming the
+    // file and what is wrong with it); "" when it worked or the store can't tell.
+    virtual QString problem() const { return {}; }
 };
 
 // The OS credential store through QtKeychain (never its insecure fallback). A locked
@@ -70,12 +73,14 @@ public:
     explicit FileInstallKeyStore(QString path);
     QCoro::Task<ReadResult> read() override;
     QCoro::Task<bool> write(QByteArray key) override;
+    QString problem() const override { return m_problem; }
     const QString &path() const { return m_path; }
 
 private:
-    static bool writeOwnerOnlyFile(const QString &path, const QByteArray &bytes);
+    static bool writeOwnerOnlyFile(const QString &path, const QByteArray &bytes, QString *problem);
 
     QString m_path;
+    QString m_problem;
 };
 
 // Tests.

@@ -20,6 +20,7 @@ namespace tarnu {
 namespace {
 
 constexpr qsizetype kMaxServerMessage = 300;
+constexpr const char *kNoAnswer = "模型服务的回复中没有回答";
 
 QString cut(const QString &text)
 {
@@ -77,6 +78,8 @@ struct CallState
     QString text;
     QString error;
     bool doneEvent = false;
+    // Whether an event carried an answer's text (even an empty one).
+    bool answered = false;
     // An "error" event's own message, kept whole until the key is scrubbed from it.
     std::optional<QString> serverError;
     std::unique_ptr<SseLineSplitter> lines;
@@ -147,6 +150,8 @@ void handleSseLine(CallState &state, QByteArrayView line)
         fail(state, QStringLiteral("模型服务的流式数据无法解析"));
         return;
     }
+    if (content.isString())
+        state.answered = true;
     deliver(state, state.scrubbed.feed(content.toString()));
 }
 
@@ -310,8 +315,15 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
 
     QPointer<QNetworkReply> reply = m_network->post(request, requestBody(messages, stream));
     // Qt stops reading from the socket while this much is unread, so a server that
-    // sends faster than we read fills nothing but its own buffers.
+    // sends faster than we read fills nothing but its own buffers. Set before the
+    // request starts, the limit reaches only the reading of a body with a length or one
+    // that runs to the end of the connection: Qt passes it on to the reader of a chunked
+    // body only when it changes once the request is under way, and without it that
+    // reader takes all the socket holds for as long as the server keeps sending. So it
+    // is set again, queued behind the request's start.
     reply->setReadBufferSize(kReadStep);
+    QMetaObject::invokeMethod(
+        reply, [r = reply.data()] { r->setReadBufferSize(kReadStep); }, Qt::QueuedConnection);
     // Aborted right here, not through the event loop: a queued abort lets the reply
     // read on meanwhile. The awaiting call resumes inside abort(); the reply is only
     // deleted later, so this handler returns safely.
@@ -360,6 +372,8 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
         // Without its end mark the answer is cut short, not complete.
         if (!state->doneEvent)
             throw ModelCallError("模型服务的流式回复意外中断");
+        if (!state->answered)
+            throw ModelCallError(kNoAnswer);
         deliver(*state, state->scrubbed.finish());
         co_return state->text;
     }
@@ -370,15 +384,21 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     if (doc.object().contains(QLatin1String("error")))
         throw ModelCallError(
             (QStringLiteral("模型服务返回错误：") + cut(scrub(serverMessage(state->body)))).toStdString());
-    const QJsonArray choices = doc.object().value(QLatin1String("choices")).toArray();
-    if (choices.isEmpty())
-        co_return QString();
-    co_return scrubJsonAnswer(choices.first()
-                                  .toObject()
-                                  .value(QLatin1String("message"))
-                                  .toObject()
-                                  .value(QLatin1String("content"))
-                                  .toString());
+    // No choice, or one without a message text, is no answer at all; an empty text is
+    // one (the caller decides what it means).
+    const QJsonValue content = doc.object()
+                                   .value(QLatin1String("choices"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QLatin1String("message"))
+                                   .toObject()
+                                   .value(QLatin1String("content"));
+    if (content.isNull() || content.isUndefined())
+        throw ModelCallError(kNoAnswer);
+    if (!content.isString())
+        throw ModelCallError("模型服务的回复无法解析");
+    co_return scrubJsonAnswer(content.toString());
 }
 
 QString ModelConnection::scrubJsonAnswer(const QString &content) const

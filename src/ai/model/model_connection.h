@@ -77,8 +77,9 @@ public:
     // Empty when the base URL can be used; else why not.
     QString urlProblem() const { return m_urlProblem; }
 
-    // One reply in JSON output mode; its text (choices[0].message.content, "" when
-    // there is none).
+    // One reply in JSON output mode; its text (choices[0].message.content). A reply
+    // without that text, like a stream without a single text delta, fails: it carries
+    // no answer.
     QCoro::Task<QString> generateJson(QList<LlmMessage> messages);
     // A streamed reply; each non-empty delta goes to onChunk as it arrives; returns
     // the whole text. An event that cannot be read ends the call with an error; what

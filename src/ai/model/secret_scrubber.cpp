@@ -1,23 +1,164 @@
 #include "ai/model/secret_scrubber.h"
 
+#include <QVarLengthArray>
+
+#include <optional>
 #include <utility>
 
 namespace tarnu {
 
 namespace {
 
-bool isZeroWidth(QChar c)
+// Unicode's Default_Ignorable_Code_Point: characters that show nothing, so a model can
+// put any of them between the key's characters and the text still reads as the key.
+bool isDefaultIgnorable(char32_t c)
 {
-    switch (c.unicode()) {
-    case 0x200B: // zero width space
-    case 0x200C: // zero width non-joiner
-    case 0x200D: // zero width joiner
-    case 0x2060: // word joiner
-    case 0xFEFF: // zero width no-break space
-        return true;
-    default:
+    if (c < 0x00AD)
         return false;
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// One character (or percent escape) of a text in the form the secret is compared in.
+struct Token
+{
+    qsizetype end = 0;       // where the next one starts
+    bool incomplete = false; // the text ends inside it
+    // Its folded form; empty for an invisible character. Inline: most are one unit, and
+    // long texts are read a character at a time.
+    QVarLengthArray<QChar, 8> units;
+};
+
+void appendFolded(char32_t c, QVarLengthArray<QChar, 8> &out)
+{
+    if (c < 0x80) {
+        out.append(QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+        return;
     }
+    if (isDefaultIgnorable(c))
+        return;
+    const auto appendCaseFolded = [&out](char32_t code) {
+        if (isDefaultIgnorable(code))
+            return;
+        const char32_t folded = QChar::toCaseFolded(code);
+        if (QChar::requiresSurrogates(folded)) {
+            out.append(QChar(QChar::highSurrogate(folded)));
+            out.append(QChar(QChar::lowSurrogate(folded)));
+        } else
+            out.append(QChar(char16_t(folded)));
+    };
+    // Most characters have no compatibility form: they skip the normalizer.
+    if (QChar::decompositionTag(c) == QChar::NoDecomposition) {
+        appendCaseFolded(c);
+        return;
+    }
+    const QString normalized = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);
+    for (const char32_t code : normalized.toUcs4())
+        appendCaseFolded(code);
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// A percent-escaped character (its UTF-8 bytes, each "%XX") at `at`: its code point and
+// end, none when there is none, or `incomplete` when the text ends before it tells.
+std::optional<std::pair<char32_t, qsizetype>> percentEscape(QStringView text, qsizetype at, bool final,
+                                                            bool *incomplete)
+{
+    const auto byteAt = [&](qsizetype pos, int *value) -> int { // 1 ok, 0 no, -1 cut
+        for (qsizetype i = 0; i < 3; ++i) {
+            if (pos + i >= text.size())
+                return final ? 0 : -1;
+            if (i == 0 ? text[pos] != QLatin1Char('%') : hexValue(text[pos + i]) < 0)
+                return 0;
+        }
+        *value = hexValue(text[pos + 1]) * 16 + hexValue(text[pos + 2]);
+        return 1;
+    };
+    int lead = 0;
+    int got = byteAt(at, &lead);
+    if (got <= 0) {
+        *incomplete = got < 0;
+        return std::nullopt;
+    }
+    int length = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+        return std::pair{char32_t(lead), at + 3};
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    for (int n = 1; n < length; ++n) {
+        int next = 0;
+        got = byteAt(at + 3 * n, &next);
+        if (got <= 0 || (got > 0 && (next & 0xC0) != 0x80)) {
+            *incomplete = got < 0;
+            return std::nullopt;
+        }
+        code = (code << 6) | char32_t(next & 0x3F);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    return std::pair{code, at + 3 * length};
+}
+
+Token readToken(QStringView text, qsizetype at, bool final)
+{
+    Token token;
+    const QChar c = text[at];
+    if (c == QLatin1Char('%')) {
+        bool incomplete = false;
+        if (const auto escape = percentEscape(text, at, final, &incomplete)) {
+            token.end = escape->second;
+            appendFolded(escape->first, token.units);
+            return token;
+        }
+        if (incomplete) {
+            token.incomplete = true;
+            token.end = text.size();
+            return token;
+        }
+    }
+    if (c.isHighSurrogate()) {
+        if (at + 1 >= text.size() && !final) {
+            token.incomplete = true;
+            token.end = text.size();
+            return token;
+        }
+        if (at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            token.end = at + 2;
+            appendFolded(QChar::surrogateToUcs4(c, text[at + 1]), token.units);
+            return token;
+        }
+    }
+    token.end = at + 1;
+    if (c.isSurrogate())
+        token.units.append(c); // a lone half stays what it is
+    else
+        appendFolded(c.unicode(), token.units);
+    return token;
 }
 
 } // namespace
@@ -25,24 +166,30 @@ bool isZeroWidth(QChar c)
 SecretScrubber::SecretScrubber(const QString &secret)
 {
     const QString trimmed = secret.trimmed();
-    m_folded.reserve(trimmed.size());
-    for (const QChar c : trimmed)
-        m_folded.append(c.toCaseFolded());
+    for (qsizetype at = 0; at < trimmed.size();) {
+        const Token token = readToken(trimmed, at, true);
+        for (const QChar unit : token.units)
+            m_folded.append(unit);
+        at = token.end;
+    }
 }
 
-SecretScrubber::Match SecretScrubber::advance(QStringView text, qsizetype &at, qsizetype &keyUnits) const
+SecretScrubber::Match SecretScrubber::advance(QStringView text, qsizetype &at, qsizetype &keyUnits, bool final) const
 {
     while (keyUnits < m_folded.size()) {
-        if (keyUnits > 0) {
-            while (at < text.size() && isZeroWidth(text[at]))
-                ++at;
-        }
         if (at >= text.size())
+            return final ? Match::None : Match::Partial;
+        const Token token = readToken(text, at, final);
+        if (token.incomplete)
             return Match::Partial;
-        if (text[at].toCaseFolded() != m_folded[keyUnits])
-            return Match::None;
-        ++at;
-        ++keyUnits;
+        for (const QChar unit : token.units) {
+            if (keyUnits == m_folded.size())
+                break; // the secret ends inside this character: all of it goes
+            if (unit != m_folded[keyUnits])
+                return Match::None;
+            ++keyUnits;
+        }
+        at = token.end;
     }
     return Match::Full;
 }
@@ -52,23 +199,40 @@ QString SecretScrubber::Stream::feed(QStringView piece)
     if (m_scrubber.isEmpty())
         return piece.toString();
     m_held.append(piece);
+    return process(false);
+}
+
+QString SecretScrubber::Stream::process(bool final)
+{
     const QStringView text(m_held);
     const QChar first = m_scrubber.m_folded.front();
     QString out;
     qsizetype copied = 0; // text before this is in `out`
-    qsizetype start = 0;
+    qsizetype start = 0;  // always a character's start
     while (start < text.size()) {
         qsizetype at = start;
         qsizetype keyUnits = 0;
+        qsizetype next = -1; // where the next character starts, once read
         if (start == 0 && m_matchedKey > 0) {
             // Resume the match held from the last piece instead of reading it again.
             at = m_matchedText;
             keyUnits = m_matchedKey;
-        } else if (text[start].toCaseFolded() != first) {
-            ++start;
-            continue;
+        } else {
+            const Token token = readToken(text, start, final);
+            if (token.incomplete) {
+                // Cut inside its first character: wait for the rest.
+                out.append(text.sliced(copied, start - copied));
+                m_held.remove(0, start);
+                m_matchedKey = m_matchedText = 0;
+                return out;
+            }
+            if (token.units.isEmpty() || token.units.front() != first) {
+                start = token.end;
+                continue;
+            }
+            next = token.end;
         }
-        const Match match = m_scrubber.advance(text, at, keyUnits);
+        const Match match = m_scrubber.advance(text, at, keyUnits, final);
         if (match == Match::Partial) {
             out.append(text.sliced(copied, start - copied));
             m_held.remove(0, start);
@@ -76,13 +240,13 @@ QString SecretScrubber::Stream::feed(QStringView piece)
             m_matchedText = at - start;
             return out;
         }
-        m_matchedKey = 0;
+        m_matchedKey = m_matchedText = 0;
         if (match == Match::Full) {
             out.append(text.sliced(copied, start - copied));
             out.append(mask);
             copied = start = at;
         } else {
-            ++start;
+            start = next >= 0 ? next : readToken(text, start, final).end;
         }
     }
     out.append(text.sliced(copied));
@@ -92,10 +256,11 @@ QString SecretScrubber::Stream::feed(QStringView piece)
 
 QString SecretScrubber::Stream::finish()
 {
-    // A match still open at the end never completed: none begins inside it either,
-    // as that one would have fewer of the secret's characters in less text.
-    m_matchedKey = m_matchedText = 0;
-    return std::exchange(m_held, QString());
+    if (m_scrubber.isEmpty() || m_held.isEmpty())
+        return std::exchange(m_held, QString());
+    // What was held is read once more as the end of the text: an escape or a match cut
+    // short there is over.
+    return process(true);
 }
 
 QString SecretScrubber::scrub(QStringView text) const

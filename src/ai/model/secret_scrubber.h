@@ -9,10 +9,13 @@
 
 namespace tarnu {
 
-// Replaces a secret (an API key) with "***" wherever a text holds it: in any mix of
-// upper and lower case, and with zero-width characters (U+200B, U+200C, U+200D,
-// U+2060, U+FEFF) between its characters, as a model echoing the key might write it.
-// Error texts, answers and log lines all pass through this one scrubber.
+// Replaces a secret (an API key) with "***" wherever a text holds it, however a model
+// echoing it may have disguised it: in any mix of upper and lower case, split by any
+// invisible (default-ignorable) characters, in compatibility forms such as fullwidth
+// letters, or percent-escaped. The text is compared in that folded form, one character
+// or escape at a time, and exactly the characters that spell the secret are replaced;
+// the rest of the text stays as it was. Error texts, answers and log lines all pass
+// through this one scrubber.
 class SecretScrubber
 {
 public:
@@ -33,9 +36,11 @@ public:
 
 private:
     enum class Match { None, Partial, Full };
-    // Goes on matching the secret in `text` from `at`, `keyUnits` of it already matched;
-    // on Full, `at` is the end of the match.
-    Match advance(QStringView text, qsizetype &at, qsizetype &keyUnits) const;
+    // Goes on matching the secret in `text` from `at` (a character's start), `keyUnits`
+    // of its folded form already matched; on Full, `at` is the end of the match. Partial:
+    // the text ends (or ends inside an escape or a surrogate pair) before it tells,
+    // which only a text with more to come (`final` false) can do.
+    Match advance(QStringView text, qsizetype &at, qsizetype &keyUnits, bool final) const;
 
     QString m_folded;
 };
@@ -51,10 +56,12 @@ public:
     {}
     // What can be handed out now.
     QString feed(QStringView piece);
-    // What was held back at the end (it never was the secret).
+    // What was held back at the end, scrubbed.
     QString finish();
 
 private:
+    QString process(bool final);
+
     SecretScrubber m_scrubber;
     QString m_held;
     // How far the match that starts the held text got: key units and text units.
