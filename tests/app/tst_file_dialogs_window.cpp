@@ -9,9 +9,11 @@
 #include "window_support/window_test_support.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +92,23 @@ QString markdownOf(QQuickItem *page)
     return test::evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString();
 }
 
+// The picture kinds a dialog offers that this machine cannot read: a picture the user
+// may pick must load (an image format plugin missing from the set-up shows up here).
+QStringList unreadableOffers(QObject *dialog)
+{
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList missing;
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    for (const QString &filter : dialog->property("nameFilters").toStringList()) {
+        for (auto match = pattern.globalMatch(filter); match.hasNext();) {
+            const QString suffix = match.next().captured(1).toLower();
+            if (!readable.contains(suffix.toLatin1()))
+                missing.append(suffix);
+        }
+    }
+    return missing;
+}
+
 } // namespace
 
 class TestFileDialogsWindow : public QObject
@@ -138,6 +157,8 @@ private slots:
 
             QObject *dialog = fileDialogOf(page);
             QVERIFY(dialog);
+            QVERIFY(!dialog->property("nameFilters").toStringList().isEmpty());
+            QVERIFY2(unreadableOffers(dialog).isEmpty(), qPrintable(unreadableOffers(dialog).join(u' ')));
             click(window, test::findNamed(page, QStringLiteral("tool_image")));
             QTRY_VERIFY(dialogOpen(window, dialog));
             QVERIFY(test::settled(window, app.composition()));
@@ -218,6 +239,8 @@ private slots:
 
             QObject *dialog = fileDialogOf(page);
             QVERIFY(dialog);
+            QVERIFY(!dialog->property("nameFilters").toStringList().isEmpty());
+            QVERIFY2(unreadableOffers(dialog).isEmpty(), qPrintable(unreadableOffers(dialog).join(u' ')));
             const QString openPicture = test::evaluate(page, QStringLiteral("Tr.migrationScanOpenImage")).toString();
             QVERIFY(!openPicture.isEmpty());
             QQuickItem *button = buttonWithText(page, openPicture);
