@@ -267,15 +267,17 @@ bool columnText(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *
 
 // The title as it is, lower-cased, holds the query as typed: the index found the row
 // by the title read as search reads it, which a title without the query's marks also
-// passes ("C" for "c#").
+// passes ("C" for "c#"). A NULL query is one without characters that read as a space,
+// which the title holds exactly when its search text does.
 void titleHit(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     if (argc != 1) {
         sqlite3_result_error(context, "note_title_hit takes the lower-cased query", -1);
         return;
     }
-    if (firstInstance(api, fts, titleColumn) < 0) {
-        sqlite3_result_int(context, 0);
+    const bool found = firstInstance(api, fts, titleColumn) >= 0;
+    if (!found || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, found ? 1 : 0);
         return;
     }
     QString title;
@@ -301,9 +303,11 @@ void snippet(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *con
     if (!columnText(api, fts, context, contentColumn, &plain))
         return;
     // The position counts the search text of the lower-cased plain text; where the
-    // plain text kept marks, the match is found again in the lower-cased text.
+    // plain text kept marks before the match's end, the match is found again in the
+    // lower-cased text (lower-casing only ever lengthens a text, so the plain text's
+    // stretch up to there covers the lower-cased one's).
     const qsizetype length = sqlite3_value_int64(argv[0]);
-    const auto [start, span] = NotePlainText::isSearchText(plain)
+    const auto [start, span] = NotePlainText::isSearchText(QStringView(plain).left(position + length))
                                    ? std::pair<qsizetype, qsizetype>(position, length)
                                    : NotePlainText::textSpan(NotePlainText::toLower(plain), position, length);
     // UTF-16 code units as they are: a cut may split a surrogate pair, which text in
