@@ -96,7 +96,7 @@ QList<NoteRecord> NoteService::scannedCandidates(const QString &loweredQuery, co
     if (contentQuery.isEmpty())
         return NoteDao::getActiveNotesContainingEach(NotePlainText::necessaryCharacters(loweredQuery));
     // The content query's characters are the query's without its marks, so a title
-    // that holds the query holds them too; and the content query is part of the query
+    // that holds the query holds them too; and the content query lies within the query
     // whenever it is narrowed by its whole text (a mark inside would be a space in it).
     const QList<QStringList> characters = NotePlainText::necessaryCharacters(contentQuery);
     return NotePlainText::isNarrowedByWholeText(contentQuery)
