@@ -291,7 +291,8 @@ void DatabaseSchema::migrateNoteFtsToPlainTextBigrams(AppDatabase &db)
     // one- and two-character Chinese queries nor text joined by markup; the one of
     // version 4 read the plain text through a view, reducing a note's markdown again
     // for every snippet; the one of version 6 held every character alone beside its
-    // pair, twice the entries.
+    // pair, twice the entries; the one of version 7 kept the marks of the plain text in
+    // its tokens, which a query read as search reads it does not hold.
     db.transaction([](AppDatabase &tx) {
         for (const char *trigger : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
             tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
@@ -476,8 +477,8 @@ void DatabaseSchema::onUpgrade(AppDatabase &db, int oldVersion)
     if (oldVersion < 3)
         migrateScheduledBillRulesRemoveRedundantColumns(db);
     // A file from before version 2 got the present index in the first step; the plain
-    // text the index keeps follows the rules of version 6, its tokens those of version 7.
-    if (oldVersion >= 2 && oldVersion < 7)
+    // text the index keeps follows the rules of version 6, its tokens those of version 8.
+    if (oldVersion >= 2 && oldVersion < 8)
         migrateNoteFtsToPlainTextBigrams(db);
     if (oldVersion < 4) {
         migratePlanListFigures(db);

@@ -10,7 +10,7 @@ class AppDatabase;
 class DatabaseSchema
 {
 public:
-    static constexpr int version = 7;
+    static constexpr int version = 8;
 
     static void onCreate(AppDatabase &db);
     static void onUpgrade(AppDatabase &db, int oldVersion);
@@ -38,9 +38,10 @@ public:
     static void migrateAIMessagesAddMessageJson(AppDatabase &db);
     static void migrateAIMessagesAddTurnId(AppDatabase &db);
     static void migrateAIModelConfigs(AppDatabase &db);
-    // Versions 4, 5 and 6: the notes' index over plain text in character pairs, rebuilt
+    // Versions 4 to 8: the notes' index over plain text in character pairs, rebuilt
     // (since 5 it keeps that plain text itself, which search cuts its snippets from;
-    // since 6 that text reads escapes and character references as their characters).
+    // since 6 that text reads escapes and character references as their characters;
+    // since 8 its tokens read the marks left in it, and white space runs, as one space).
     static void migrateNoteFtsToPlainTextBigrams(AppDatabase &db);
     // Version 4: the plan list's figures, computed for every stored plan.
     static void migratePlanListFigures(AppDatabase &db);

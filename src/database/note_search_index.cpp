@@ -82,10 +82,11 @@ void deleteTokenizer(Fts5Tokenizer *) {}
 
 using TokenCallback = int (*)(void *, int, const char *, int, int, int);
 
-// Sends the tokens of a lower-cased text handed over a piece at a time: each unit with
-// the one after it, and the last unit alone. A unit alone beside every pair would
-// answer one-unit queries directly, but doubles the index and what a long note costs
-// to write; a prefix query over the pairs finds the same places.
+// Sends the tokens of a lower-cased text handed over a piece at a time, read as search
+// reads it (NotePlainText::searchText, so token positions count its code units): each
+// unit with the one after it, and the last unit alone. A unit alone beside every pair
+// would answer one-unit queries directly, but doubles the index and what a long note
+// costs to write; a prefix query over the pairs finds the same places.
 class DocumentTokens
 {
 public:
@@ -99,17 +100,17 @@ public:
     {
         for (const QChar c : lowered) {
             const char16_t unit = c.unicode();
-            if (m_hasPrevious) {
-                char token[6];
-                const int first = encodeUnit(token, m_previous);
-                const int both = first + encodeUnit(token + first, unit);
-                // Offsets are only read by highlighting functions, which search does
-                // not use: every token spans the whole text.
-                if (const int rc = m_xToken(m_context, 0, token, both, 0, m_bytes); rc != SQLITE_OK)
+            if (NotePlainText::readsAsSpace(unit)) {
+                m_pendingSpace = m_hasPrevious;
+                continue;
+            }
+            if (m_pendingSpace) {
+                m_pendingSpace = false;
+                if (const int rc = addUnit(u' '); rc != SQLITE_OK)
                     return rc;
             }
-            m_previous = unit;
-            m_hasPrevious = true;
+            if (const int rc = addUnit(unit); rc != SQLITE_OK)
+                return rc;
         }
         return SQLITE_OK;
     }
@@ -123,11 +124,29 @@ public:
     }
 
 private:
+    int addUnit(char16_t unit)
+    {
+        if (m_hasPrevious) {
+            char token[6];
+            const int first = encodeUnit(token, m_previous);
+            const int both = first + encodeUnit(token + first, unit);
+            // Offsets are only read by highlighting functions, which search does not
+            // use: every token spans the whole text.
+            if (const int rc = m_xToken(m_context, 0, token, both, 0, m_bytes); rc != SQLITE_OK)
+                return rc;
+        }
+        m_previous = unit;
+        m_hasPrevious = true;
+        return SQLITE_OK;
+    }
+
     void *m_context;
     TokenCallback m_xToken;
     int m_bytes;
     char16_t m_previous = 0;
     bool m_hasPrevious = false;
+    // A run of characters that read as a space, to be one space if a character follows.
+    bool m_pendingSpace = false;
 };
 
 // The end of the first character at or after `from` that the text may be cut after
@@ -179,10 +198,12 @@ int tokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int by
     if (bytes <= 0)
         return SQLITE_OK;
     if ((flags & FTS5_TOKENIZE_QUERY) != 0) {
-        const QString lowered = NotePlainText::toLower(QString::fromUtf8(text, bytes));
+        const QString lowered = NotePlainText::searchText(NotePlainText::toLower(QString::fromUtf8(text, bytes)));
         const auto *units = reinterpret_cast<const char16_t *>(lowered.constData());
         const qsizetype length = lowered.size();
         char token[6];
+        if (length == 0)
+            return SQLITE_OK;
         if (length == 1)
             return xToken(context, 0, token, encodeUnit(token, units[0]), 0, bytes);
         for (qsizetype i = 0; i + 1 < length; ++i) {
@@ -231,9 +252,40 @@ int firstInstance(const Fts5ExtensionApi *api, Fts5Context *fts, int column)
     return first;
 }
 
-void titleHit(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
+// Reads a column of the current row; false after setting the error.
+bool columnText(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int column, QString *text)
 {
-    sqlite3_result_int(context, firstInstance(api, fts, titleColumn) >= 0 ? 1 : 0);
+    const char *utf8 = nullptr;
+    int bytes = 0;
+    if (const int rc = api->xColumnText(fts, column, &utf8, &bytes); rc != SQLITE_OK) {
+        sqlite3_result_error_code(context, rc);
+        return false;
+    }
+    *text = LargeBuffers::fromUtf8(QByteArrayView(utf8, bytes));
+    return true;
+}
+
+// The title as it is, lower-cased, holds the query as typed: the index found the row
+// by the title read as search reads it, which a title without the query's marks also
+// passes ("C" for "c#"). A NULL query is one without characters that read as a space,
+// which the title holds exactly when its search text does.
+void titleHit(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 1) {
+        sqlite3_result_error(context, "note_title_hit takes the lower-cased query", -1);
+        return;
+    }
+    const bool found = firstInstance(api, fts, titleColumn) >= 0;
+    if (!found || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, found ? 1 : 0);
+        return;
+    }
+    QString title;
+    if (!columnText(api, fts, context, titleColumn, &title))
+        return;
+    const auto *query = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QString lowered = QString::fromUtf8(query, sqlite3_value_bytes(argv[0]));
+    sqlite3_result_int(context, NotePlainText::toLower(title).contains(lowered) ? 1 : 0);
 }
 
 void snippet(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int argc, sqlite3_value **argv)
@@ -247,16 +299,20 @@ void snippet(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *con
         sqlite3_result_null(context);
         return;
     }
-    const char *text = nullptr;
-    int bytes = 0;
-    if (const int rc = api->xColumnText(fts, contentColumn, &text, &bytes); rc != SQLITE_OK) {
-        sqlite3_result_error_code(context, rc);
+    QString plain;
+    if (!columnText(api, fts, context, contentColumn, &plain))
         return;
-    }
+    // The position counts the search text of the lower-cased plain text; where the
+    // plain text kept marks before the match's end, the match is found again in the
+    // lower-cased text (lower-casing only ever lengthens a text, so the plain text's
+    // stretch up to there covers the lower-cased one's).
+    const qsizetype length = sqlite3_value_int64(argv[0]);
+    const auto [start, span] = NotePlainText::isSearchText(QStringView(plain).left(position + length))
+                                   ? std::pair<qsizetype, qsizetype>(position, length)
+                                   : NotePlainText::textSpan(NotePlainText::toLower(plain), position, length);
     // UTF-16 code units as they are: a cut may split a surrogate pair, which text in
     // UTF-8 could not carry.
-    const QString cut = NotePlainText::snippetAroundMatch(LargeBuffers::fromUtf8(QByteArrayView(text, bytes)), position,
-                                                          sqlite3_value_int64(argv[0]));
+    const QString cut = NotePlainText::snippetAroundMatch(plain, start, span);
     sqlite3_result_blob64(context, cut.utf16(), sqlite3_uint64(cut.size()) * sizeof(char16_t), SQLITE_TRANSIENT);
 }
 
@@ -286,12 +342,12 @@ void NoteSearchIndex::registerOn(sqlite3 *db)
     }
 }
 
-QString NoteSearchIndex::matchExpression(const QString &loweredQuery)
+QString NoteSearchIndex::matchExpression(const QString &searchQuery)
 {
-    QString quoted = loweredQuery;
+    QString quoted = searchQuery;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     // One unit is its own token only at a text's end; elsewhere it opens a pair.
-    const QLatin1StringView prefix = loweredQuery.size() == 1 ? QLatin1StringView("*") : QLatin1StringView();
+    const QLatin1StringView prefix = searchQuery.size() == 1 ? QLatin1StringView("*") : QLatin1StringView();
     return QLatin1Char('"') + quoted + QLatin1Char('"') + prefix;
 }
 

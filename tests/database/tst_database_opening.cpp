@@ -104,7 +104,7 @@ private slots:
     void freshFileHasFullSchema()
     {
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), DatabaseSchema::version);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")), 1);
 
         QSet<QString> tables;
@@ -211,7 +211,7 @@ private slots:
             useLegacyScheduledRules(db);
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), DatabaseSchema::version);
         // The new index covers notes that were there before it.
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH 'legacy'")), 1);
         // Editing and deleting an old note keeps working.
@@ -268,7 +268,7 @@ END)"));
                                       "VALUES (1, 'old', '今天**爬山**', 1, 1)"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), DatabaseSchema::version);
         const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
         // The old note is in the new index: one- and two-character queries find it.
         QCOMPARE(scalar(db, match, {NoteSearchIndex::matchExpression(QStringLiteral("爬"))}), 1);
@@ -288,13 +288,15 @@ END)"));
     }
 
     // The plain text of version 5 kept escapes and character references, which snippets
-    // then showed, and the index of version 6 every character alone beside its pair:
-    // opening the file builds the index again.
+    // then showed, the index of version 6 every character alone beside its pair, and the
+    // one of version 7 the marks of the plain text in its tokens: opening the file builds
+    // the index again.
     void olderIndexIsBuiltAgain_data()
     {
         QTest::addColumn<int>("version");
         QTest::newRow("version 5: escapes kept") << 5;
         QTest::newRow("version 6: characters alone") << 6;
+        QTest::newRow("version 7: marks in the tokens") << 7;
     }
 
     void olderIndexIsBuiltAgain()
@@ -308,10 +310,13 @@ END)"));
                 "INSERT INTO note_fts (rowid, title, content) VALUES (1, 'old', '& 9;5\\ 3 & \\[x\\]')"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), DatabaseSchema::version);
         QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
                  QVariant(QStringLiteral("5*3 & [x]")));
         db.execute(QStringLiteral("INSERT INTO note_fts (note_fts) VALUES ('integrity-check')"));
+        // The tokens read the star the text kept as a space, as a query reads it.
+        const QString match = QStringLiteral("SELECT COUNT(*) FROM note_fts WHERE note_fts MATCH ?");
+        QCOMPARE(scalar(db, match, {NoteSearchIndex::matchExpression(QStringLiteral("5 3 &"))}), 1);
     }
 
     void versionFourIndexKeepsItsPlainText()
@@ -342,7 +347,7 @@ END)"));
                                       "(1, 'old', '# 今天**爬山**', 1, 1), (2, 'other', 'x', 2, 2)"));
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), DatabaseSchema::version);
         QVERIFY(db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'note_fts_source'")).isEmpty());
         // The index holds the notes' plain text itself, markup gone.
         QCOMPARE(db.rawQuery(QStringLiteral("SELECT content FROM note_fts WHERE rowid = 1")).first().value("content"),
@@ -429,7 +434,7 @@ END)"));
             }
         });
         auto &db = m_temp->db();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), DatabaseSchema::version);
         const auto indexes = [&](const QString &name) {
             return scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
                           {name});
@@ -519,7 +524,7 @@ END)"));
         QVERIFY(!DatabaseHelper::isOpen());
         QVERIFY(QFile::remove(m_temp->path()));
         auto &db = DatabaseHelper::database();
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), DatabaseSchema::version);
         QCOMPARE(DatabaseHelper::openingCount(), before + 2);
     }
 

@@ -107,24 +107,61 @@ QString referencePlainText(const QString &content)
     return NotePlainText::trimmed(plain);
 }
 
-// Search as first written: every active note, matched in memory.
+// The text as search reads it, written the straightforward way: marks and white space
+// become spaces, runs of them one, the ends trimmed; with, for each of its characters,
+// where it stands in the text.
+QString referenceSearchText(const QString &text, QList<qsizetype> *origins = nullptr)
+{
+    const QRegularExpression space(
+        QStringLiteral("[`*_~#>\\-\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
+                       "\\x{205F}\\x{3000}\\x{FEFF}]"));
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!space.match(text.mid(i, 1)).hasMatch()) {
+            out += text.at(i);
+            if (origins)
+                origins->append(i);
+        } else if (!out.isEmpty() && !out.endsWith(QLatin1Char(' '))) {
+            out += QLatin1Char(' ');
+            if (origins)
+                origins->append(i);
+        }
+    }
+    if (out.endsWith(QLatin1Char(' '))) {
+        out.chop(1);
+        if (origins)
+            origins->removeLast();
+    }
+    return out;
+}
+
+// Search as first written: every active note, matched in memory; the title as typed, the
+// content as search reads it, the snippet cut from the plain text around the match.
 QList<NoteSearchResult> referenceSearch(const QString &query)
 {
     const QString q = NotePlainText::toLower(NotePlainText::trimmed(query));
+    const QString contentQuery = referenceSearchText(q);
     QList<NoteSearchResult> results;
     if (q.isEmpty())
         return results;
     for (const auto &note : NoteDao::getAllActiveNotes()) {
         const bool titleHit = NotePlainText::toLower(note.title).contains(q);
         const QString plain = NotePlainText::fromMarkdown(note.content);
-        const qsizetype position = NotePlainText::toLower(plain).indexOf(q);
+        const QString lowered = NotePlainText::toLower(plain);
+        QList<qsizetype> origins;
+        const qsizetype position =
+            contentQuery.isEmpty() ? -1 : referenceSearchText(lowered, &origins).indexOf(contentQuery);
         if (!titleHit && position < 0)
             continue;
         NoteRecord shown = note;
         shown.content.clear(); // a hit comes without its content
-        results.append({shown,
-                        position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title,
-                        titleHit});
+        QString snippet = note.title;
+        if (position >= 0) {
+            const qsizetype start = origins.at(position);
+            const qsizetype end = origins.at(position + contentQuery.size() - 1) + 1;
+            snippet = NotePlainText::snippetAroundMatch(plain, start, end - start);
+        }
+        results.append({shown, snippet, titleHit});
     }
     return results;
 }
@@ -272,6 +309,130 @@ private slots:
         QCOMPARE(results.first().snippet, snippet);
         // The scan without the index answers the same.
         QCOMPARE(referenceSearch(query).first().snippet, snippet);
+    }
+
+    // A query is read as the plain text is: the marks ` * _ ~ # > - and white space runs
+    // are one space in both, whether the plain text turned a mark into a space or kept
+    // it as a character (escaped, or from a character reference). Titles match the
+    // query as typed; snippets are cut from the plain text as it is. Through the index
+    // and through the scan without it alike.
+    void searchReadsTheQueryAsTheText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("snippet");
+        const QString title = QStringLiteral("笔记");
+        QTest::newRow("date") << title << QStringLiteral("付款日 2026-03-01 记得") << QStringLiteral("2026-03-01")
+                              << true << QStringLiteral("付款日 2026 03 01 记得");
+        QTest::newRow("hyphenated word") << title << QStringLiteral("send an e-mail today") << QStringLiteral("E-mail")
+                                         << true << QStringLiteral("send an e mail today");
+        QTest::newRow("underscore in code")
+            << title << QStringLiteral("call `rate_calc()` first") << QStringLiteral("rate_calc()") << true
+            << QStringLiteral("call rate calc() first");
+        QTest::newRow("underscore escaped, as the editor writes it")
+            << title << QStringLiteral("call rate\\_calc() first") << QStringLiteral("rate_calc()") << true
+            << QStringLiteral("call rate_calc() first");
+        QTest::newRow("hash after a letter")
+            << title << QStringLiteral("学习 C# 语言") << QStringLiteral("c#") << true << QStringLiteral("学习 C 语言");
+        QTest::newRow("star in code") << title << QStringLiteral("`a*b` 的值") << QStringLiteral("a*b") << true
+                                      << QStringLiteral("a b 的值");
+        QTest::newRow("star escaped") << title << QStringLiteral("价格 5\\*3 元") << QStringLiteral("5*3") << true
+                                      << QStringLiteral("价格 5*3 元");
+        QTest::newRow("angle brackets") << title << QStringLiteral("用 \\<tag> 包起来") << QStringLiteral("<tag>")
+                                        << true << QStringLiteral("用 <tag 包起来");
+        QTest::newRow("greater-than from a reference")
+            << title << QStringLiteral("a &gt; b") << QStringLiteral("a > b") << true << QStringLiteral("a > b");
+        QTest::newRow("quote mark inside a line")
+            << title << QStringLiteral("x > y") << QStringLiteral("x > y") << true << QStringLiteral("x y");
+        QTest::newRow("white space run in the query")
+            << title << QStringLiteral("甲 乙") << QStringLiteral("甲 \u3000 乙") << true << QStringLiteral("甲 乙");
+        QTest::newRow("marks around a word in the query")
+            << title << QStringLiteral("**重点**内容") << QStringLiteral("**重点**") << true
+            << QStringLiteral("重点 内容");
+        QTest::newRow("escaped marks in a row")
+            << title << QStringLiteral("a \\- \\* b") << QStringLiteral("a b") << true << QStringLiteral("a - * b");
+        QTest::newRow("hit after many kept marks")
+            << title
+            << QString(30, QLatin1Char('#')).replace(QLatin1String("#"), QLatin1String("\\#")) + QStringLiteral(" 目标")
+            << QStringLiteral("目标") << true
+            << QStringLiteral("...") + QString(23, QLatin1Char('#')) + QStringLiteral(" 目标");
+        QTest::newRow("text still needs its words")
+            << title << QStringLiteral("2026-03-02") << QStringLiteral("2026-03-01") << false << QString();
+        // A query of marks alone: titles as before, never every note's content.
+        QTest::newRow("hash alone finds a title") << QStringLiteral("C# 笔记") << QStringLiteral("nothing")
+                                                  << QStringLiteral("#") << true << QStringLiteral("C# 笔记");
+        QTest::newRow("hash alone is not in the text")
+            << title << QStringLiteral("a \\# b") << QStringLiteral("#") << false << QString();
+        QTest::newRow("hyphens alone find a title") << QStringLiteral("分隔---线") << QStringLiteral("---")
+                                                    << QStringLiteral("---") << true << QStringLiteral("分隔---线");
+        QTest::newRow("hyphens alone are not in the text")
+            << title << QStringLiteral("a\n\n---\n\nb \\- c") << QStringLiteral("---") << false << QString();
+        // Titles match the query as typed.
+        QTest::newRow("title with the marks") << QStringLiteral("rate_calc()") << QString()
+                                              << QStringLiteral("rate_calc()") << true << QStringLiteral("rate_calc()");
+        QTest::newRow("title without the marks")
+            << QStringLiteral("rate calc()") << QString() << QStringLiteral("rate_calc()") << false << QString();
+        QTest::newRow("title without the hash")
+            << QStringLiteral("C") << QString() << QStringLiteral("c#") << false << QString();
+    }
+    void searchReadsTheQueryAsTheText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, markdown);
+        QFETCH(QString, query);
+        QFETCH(bool, found);
+        QFETCH(QString, snippet);
+        noteWith(title, markdown);
+        NoteService service;
+        auto check = [&] {
+            const QList<NoteSearchResult> results = service.searchNotes(query);
+            QCOMPARE(results.size(), found ? 1 : 0);
+            if (found)
+                QCOMPARE(results.first().snippet, snippet);
+            QCOMPARE(results, referenceSearch(query));
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        // Without the full-text index the scan finds the same.
+        auto &db = DatabaseHelper::database();
+        for (const char *name : {"note_fts_insert", "note_fts_delete", "note_fts_update"})
+            db.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+        db.execute(QStringLiteral("DROP TABLE note_fts"));
+        check();
+    }
+
+    void searchTextIsWhatTheTokensRead()
+    {
+        // The query's reading and the plain text's share their rule: every mark the plain
+        // text turns into a space reads as one in search, and search collapses the rest.
+        for (const char16_t c : {u'`', u'*', u'_', u'~', u'#', u'>', u'-', u' ', u'\t', char16_t(0x3000)})
+            QVERIFY(NotePlainText::readsAsSpace(c));
+        for (const char16_t c : {u'a', u'<', u'+', u'.', u'|', u'中'})
+            QVERIFY(!NotePlainText::readsAsSpace(c));
+        QRandomGenerator random(20260301);
+        const QString alphabet = QStringLiteral("ab中#-_* >`~\u3000\u0130");
+        for (int round = 0; round < 5000; ++round) {
+            QString text;
+            for (int i = int(random.bounded(16)); i > 0; --i)
+                text += alphabet.at(random.bounded(int(alphabet.size())));
+            QList<qsizetype> origins;
+            const QString expected = referenceSearchText(text, &origins);
+            QCOMPARE(NotePlainText::searchText(text), expected);
+            QCOMPARE(NotePlainText::isSearchText(text), expected == text);
+            // Stretches that end in a character, as a trimmed query does.
+            for (qsizetype at = 0; at < expected.size(); ++at) {
+                for (qsizetype length = 1; at + length <= expected.size(); ++length) {
+                    if (expected.at(at + length - 1) == QLatin1Char(' '))
+                        continue;
+                    const auto [start, span] = NotePlainText::textSpan(text, at, length);
+                    QCOMPARE(start, origins.at(at));
+                    QCOMPARE(start + span, origins.at(at + length - 1) + 1);
+                }
+            }
+        }
     }
 
     void plainTextAgreesWithTheExpressions()

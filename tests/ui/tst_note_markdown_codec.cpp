@@ -271,8 +271,11 @@ QString savingLosesNothing(const QString &markdown, const QStringList &sourceTex
 class MarkdownGenerator
 {
 public:
-    explicit MarkdownGenerator(quint32 seed)
+    // addresses: words and HTML-like lines also hold addresses, URL schemes and what
+    // the writer escapes in them (angle brackets, at-signs, "://", "www.").
+    explicit MarkdownGenerator(quint32 seed, bool addresses = false)
         : m_random(seed)
+        , m_addresses(addresses)
     {}
 
     // Texts of the last note that the editor does not show and a save must still write:
@@ -294,8 +297,66 @@ private:
 
     template<typename T> const T &pick(const QList<T> &items) { return items.at(bounded(int(items.size()))); }
 
+    QString address()
+    {
+        static const QStringList addresses = {
+            QStringLiteral("mailto:x@y.z"),
+            QStringLiteral("MAILTO:A@B.CN"),
+            QStringLiteral("x@y.z"),
+            QStringLiteral("me.too@example.com"),
+            QStringLiteral("http://a.b/c"),
+            QStringLiteral("https://example.com/p?q=1&r=2"),
+            QStringLiteral("www.example.com"),
+            QStringLiteral("WWW.X.CN/a"),
+            QStringLiteral("ftp://files.example.org/x"),
+            QStringLiteral("ftp:x"),
+            QStringLiteral("xmpp:me@jabber.org"),
+            QStringLiteral("tel:123"),
+            QStringLiteral("mailto\\:x\\@y.z"),
+            QStringLiteral("x\\@y.z"),
+            QStringLiteral("http\\://a.b"),
+            QStringLiteral("www\\.x.y"),
+            QStringLiteral("<https://a.b/c>"),
+            QStringLiteral("<mailto:a@b.c>"),
+            QStringLiteral("\\<http://a.b>"),
+            QStringLiteral("\\<div>"),
+            QStringLiteral("\\</div>"),
+            QStringLiteral("<tag>"),
+            QStringLiteral("&lt;x@y.z&gt;"),
+            QStringLiteral("a\\@b"),
+            QStringLiteral("@"),
+            QStringLiteral("mailto:"),
+            QStringLiteral("https://"),
+            QStringLiteral("x@"),
+        };
+        return pick(addresses);
+    }
+
+    // An address inside HTML-like text, raw or with the writer's escapes, as a block of
+    // its own or within a line.
+    QString htmlLike()
+    {
+        const QString inside = bounded(2) ? address() : address() + QLatin1Char(' ') + word();
+        switch (bounded(5)) {
+        case 0:
+            return QStringLiteral("<div>%1</div>").arg(inside);
+        case 1:
+            return QStringLiteral("\\<div>%1\\</div>").arg(inside);
+        case 2:
+            return QStringLiteral("a <span>%1</span> b").arg(inside);
+        case 3:
+            return QStringLiteral("<p>\n%1\n</p>").arg(inside);
+        default:
+            return QStringLiteral("\\<b>%1\\</b> %2").arg(inside, address());
+        }
+    }
+
     QString word()
     {
+        // Followed by a space: an address runs on over the markup after it ("x.cn/a![p]"
+        // is one link), which is how the parser reads it, not something a save loses.
+        if (m_addresses && bounded(3) == 0)
+            return address() + QLatin1Char(' ');
         static const QStringList words = {
             QStringLiteral("安装依赖"), QStringLiteral("npm"),  QStringLiteral("笔记"),   QStringLiteral("a"),
             QStringLiteral("x1"),       QStringLiteral("中文"), QStringLiteral("Hello"),  QStringLiteral("a_b"),
@@ -466,6 +527,8 @@ private:
 
     QString block(int depth)
     {
+        if (m_addresses && bounded(4) == 0)
+            return htmlLike();
         switch (bounded(depth < 3 ? 11 : 6)) {
         case 0:
             return QString(1 + bounded(6), QLatin1Char('#')) + QLatin1Char(' ') + inlineText();
@@ -496,6 +559,7 @@ private:
     }
 
     QRandomGenerator m_random;
+    bool m_addresses = false;
 };
 
 } // namespace
@@ -834,7 +898,8 @@ private slots:
     }
 
     // The first save keeps the text of every line and a second save changes nothing, over
-    // 3000 generated notes and the 14 real-world notes of note_corpus/.
+    // 3000 generated notes, 3000 more with addresses and escapes in and around HTML-like
+    // text, and the real-world notes of note_corpus/.
     void savingLosesNothing_data()
     {
         QTest::addColumn<QString>("markdown");
@@ -844,9 +909,14 @@ private slots:
             const QString markdown = generator.next();
             QTest::addRow("generated %d", i) << markdown << generator.sourceTexts;
         }
+        MarkdownGenerator addresses(5521, true);
+        for (int i = 0; i < 3000; ++i) {
+            const QString markdown = addresses.next();
+            QTest::addRow("addresses %d", i) << markdown << addresses.sourceTexts;
+        }
         const QString corpus = QStringLiteral(NOTE_CORPUS_DIR);
         const QFileInfoList files = QDir(corpus).entryInfoList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
-        QCOMPARE(files.size(), 14);
+        QCOMPARE(files.size(), 15);
         for (const QFileInfo &file : files) {
             QFile in(file.filePath());
             QVERIFY(in.open(QIODevice::ReadOnly));
@@ -921,6 +991,14 @@ private slots:
             << QStringLiteral("<!-- c --> x@y.z") << QStringLiteral("\\<!-- c --> x\\@y.z");
         QTest::newRow("written address stays a link")
             << QStringLiteral("mail x@y.z") << QStringLiteral("mail [x\\@y.z](mailto:x@y.z)");
+        QTest::newRow("mail address with its scheme in HTML")
+            << QStringLiteral("<div>mailto:x@y.z</div>") << QStringLiteral("\\<div>mailto:x\\@y.z\\</div>");
+        QTest::newRow("chat address in HTML")
+            << QStringLiteral("<div>xmpp:me@jabber.org</div>") << QStringLiteral("\\<div>xmpp:me\\@jabber.org\\</div>");
+        QTest::newRow("scheme before an address")
+            << QStringLiteral("<div>--mailto:x@y.z</div>") << QStringLiteral("\\<div>--mailto:x\\@y.z\\</div>");
+        QTest::newRow("fence info that starts with the fence")
+            << QStringLiteral("~~~ ~~~ a`b\nx\n~~~") << QStringLiteral("~~~ ~~~ a`b\nx\n~~~");
     }
     void firstSaveKeepsWhatTheEditorDoesNotShow()
     {

@@ -429,6 +429,7 @@ bool isPunctuation(char16_t c)
     }
 }
 
+// Marks that read as a space, besides white space (see NotePlainText::readsAsSpace).
 bool isMarkChar(char16_t c)
 {
     switch (c) {
@@ -758,7 +759,7 @@ QString NotePlainText::fromMarkdown(QString content)
                 continue;
             pendingSpace = true;
             continue;
-        } else if (whitespace(c) || isMarkChar(c)) {
+        } else if (NotePlainText::readsAsSpace(c)) {
             pendingSpace = true;
             continue;
         }
@@ -769,6 +770,87 @@ QString NotePlainText::fromMarkdown(QString content)
     }
     plain.truncate(written);
     return plain;
+}
+
+bool NotePlainText::readsAsSpace(char16_t c)
+{
+    return whitespace(c) || isMarkChar(c);
+}
+
+bool NotePlainText::isSearchText(QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!readsAsSpace(c))
+            continue;
+        // Only a single space between two other characters stays as it is.
+        if (c != u' ' || i == 0 || i + 1 == size || readsAsSpace(text.at(i + 1).unicode()))
+            return false;
+    }
+    return true;
+}
+
+QString NotePlainText::searchText(const QString &text)
+{
+    if (isSearchText(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (readsAsSpace(c)) {
+            pendingSpace = !out.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            out += u' ';
+        pendingSpace = false;
+        out += ch;
+    }
+    return out;
+}
+
+std::pair<qsizetype, qsizetype> NotePlainText::textSpan(const QString &text, qsizetype position, qsizetype length)
+{
+    if (isSearchText(text)) {
+        const qsizetype start = std::clamp<qsizetype>(position, 0, text.size());
+        return {start, std::clamp<qsizetype>(length, 0, text.size() - start)};
+    }
+    // The walk of searchText, counting what it writes: a space it writes stands for the
+    // run of characters it replaces.
+    const qsizetype last = position + std::max<qsizetype>(length, 1) - 1;
+    qsizetype written = 0;
+    qsizetype start = -1;
+    qsizetype end = -1;
+    // One written unit standing for the text from `from` up to `to`; true at the last.
+    auto put = [&](qsizetype from, qsizetype to) {
+        if (written == position)
+            start = from;
+        if (written == last) {
+            end = to;
+            return true;
+        }
+        ++written;
+        return false;
+    };
+    qsizetype runStart = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (readsAsSpace(text.at(i).unicode())) {
+            if (runStart < 0)
+                runStart = i;
+            continue;
+        }
+        if (runStart >= 0 && written > 0 && put(runStart, i))
+            break;
+        runStart = -1;
+        if (put(i, i + 1))
+            break;
+    }
+    if (start < 0)
+        return {text.size(), 0};
+    return {start, (end < 0 ? text.size() : end) - start};
 }
 
 QStringList NotePlainText::spellingsOf(char16_t c)

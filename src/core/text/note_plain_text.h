@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <utility>
 
 namespace tarnu {
 
@@ -40,6 +43,25 @@ public:
     static QString fromMarkdown(QString content);
     // How deep list and quote marks are taken off one line start.
     static constexpr int maxNesting = 16;
+
+    // Whether a character reads as a space where search compares texts: white space and
+    // the marks ` * _ ~ # > -. The plain text turns such a mark into a space where it
+    // stands unescaped (or drops it at the edge of a word, as emphasis); a search reads
+    // the query, and the marks the plain text kept as characters, the same way, so that
+    // "2026-03-01", "rate_calc()" or "C#" find the note that says it.
+    static bool readsAsSpace(char16_t c);
+    // The text as search compares it: every character that reads as a space becomes
+    // one space, a run of them one, and the ends are trimmed. What a note's plain text
+    // is searched as, and a query's content side; a text that needs none of it (most
+    // plain texts: their only such characters are single spaces between words) comes
+    // back as it is.
+    static QString searchText(const QString &text);
+    // Whether searchText(text) is the text itself.
+    static bool isSearchText(QStringView text);
+    // Where a stretch of searchText(text), from position for length code units, lies
+    // in the text: the position of its first character and the length up to the end of
+    // its last. A stretch outside the search text comes back clamped to the text.
+    static std::pair<qsizetype, qsizetype> textSpan(const QString &text, qsizetype position, qsizetype length);
 
     // Characters every note that matches the lower-cased, trimmed query must hold in
     // its title or in its content, each with all its spellings there: a character

@@ -1,6 +1,7 @@
 #include "database/dao/note_dao.h"
 
 #include "core/clock.h"
+#include "core/text/note_plain_text.h"
 #include "database/app_database.h"
 #include "database/dao_guard.h"
 #include "database/database_helper.h"
@@ -8,6 +9,8 @@
 #include "database/recycle_bin.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace tarnu {
 
@@ -200,31 +203,55 @@ std::optional<QList<NoteMatch>> NoteDao::getActiveNotesMatching(const QString &l
         if (db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'note_fts'"))
                 .isEmpty())
             return std::nullopt;
+        const QString contentQuery = NotePlainText::searchText(loweredQuery);
+        if (contentQuery.isEmpty()) {
+            // Marks and white space alone, which no search text holds: only a title can
+            // match, as it is (these characters have no case). Rare enough to scan.
+            QList<NoteMatch> matches;
+            for (const SqlRow &row : db.rawQuery(
+                     QStringLiteral("SELECT id, group_id, title, created_at, updated_at, is_pinned, is_deleted, "
+                                    "deleted_at FROM note_records WHERE is_deleted = ? AND instr(title, ?) > 0 "
+                                    "ORDER BY updated_at DESC, id"),
+                     {active, loweredQuery}))
+                matches.append({NoteRecord::fromJson(row), true, std::nullopt});
+            return matches;
+        }
         // The index knows where each hit is and keeps the plain text: a hit costs
         // neither its markdown reduced nor its text lower-cased and searched again,
-        // and only its snippet leaves SQLite. CROSS JOIN keeps the query's one pass
-        // over the index outermost: without statistics SQLite chose to run the whole
-        // query again for every note. Notes of the same time keep the order of the
-        // index on updated_at (by id).
+        // and only its snippet leaves SQLite. It finds the rows by their search text;
+        // a row found by its title alone stays when the title holds the query as
+        // typed (checked here: in the statement's WHERE, SQLite would work out both
+        // functions twice for every row). CROSS JOIN keeps the query's one pass over
+        // the index outermost: without statistics SQLite chose to run the whole query
+        // again for every note. Notes of the same time keep the order of the index on
+        // updated_at (by id).
+        // A query without characters that read as a space is in a title exactly when
+        // it is in the title's search text: the index answers for it alone.
+        const bool plainWord = std::none_of(loweredQuery.cbegin(), loweredQuery.cend(),
+                                            [](QChar c) { return NotePlainText::readsAsSpace(c.unicode()); });
+        const QVariant titleCheck = plainWord ? QVariant() : QVariant(loweredQuery);
         const SqlRows rows = db.rawQuery(
             QStringLiteral("SELECT n.id, n.group_id, n.title, n.created_at, n.updated_at, n.is_pinned, n.is_deleted, "
                            "n.deleted_at, hit.title_hit, hit.snippet FROM "
-                           "(SELECT rowid AS id, note_title_hit(note_fts) AS title_hit, "
+                           "(SELECT rowid AS id, note_title_hit(note_fts, ?) AS title_hit, "
                            "note_snippet(note_fts, ?) AS snippet FROM note_fts WHERE note_fts MATCH ?) AS hit "
                            "CROSS JOIN note_records AS n ON n.id = hit.id "
-                           "WHERE n.is_deleted = ? ORDER BY n.updated_at DESC, n.id"),
-            {qint64(loweredQuery.size()), NoteSearchIndex::matchExpression(loweredQuery), active});
+                           "WHERE n.is_deleted = ? "
+                           "ORDER BY n.updated_at DESC, n.id"),
+            {titleCheck, qint64(contentQuery.size()), NoteSearchIndex::matchExpression(contentQuery), active});
         QList<NoteMatch> matches;
         matches.reserve(rows.size());
         for (const SqlRow &row : rows) {
             const QVariant snippet = row.value(QStringLiteral("snippet"));
+            const bool titleHit = row.value(QStringLiteral("title_hit")).toLongLong() != 0;
+            if (snippet.isNull() && !titleHit)
+                continue;
             std::optional<QString> text;
             if (!snippet.isNull()) {
                 const QByteArray units = snippet.toByteArray();
                 text = QString(reinterpret_cast<const QChar *>(units.constData()), units.size() / 2);
             }
-            matches.append(
-                {NoteRecord::fromJson(row), row.value(QStringLiteral("title_hit")).toLongLong() != 0, std::move(text)});
+            matches.append({NoteRecord::fromJson(row), titleHit, std::move(text)});
         }
         return matches;
     });

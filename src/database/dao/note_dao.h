@@ -62,11 +62,12 @@ public:
     // the characters (each in any of its spellings). No marker adds no notes.
     static QList<NoteRecord> getActiveNotesContainingText(const QString &text, const QString &marker = {},
                                                           const QList<QStringList> &characters = {});
-    // The active notes, most recently updated first, whose lower-cased title or
-    // lower-cased plain text (NotePlainText) contains the lower-cased query, found
-    // through the full-text index, each without its content but with what a search
-    // answers about it (NoteMatch); none when the database has no index (a SQLite
-    // without FTS5).
+    // The active notes, most recently updated first, whose lower-cased title contains
+    // the lower-cased query or whose lower-cased plain text (NotePlainText), read as
+    // search reads it (NotePlainText::searchText), contains the query read that way,
+    // found through the full-text index, each without its content but with what a
+    // search answers about it (NoteMatch); none when the database has no index (a
+    // SQLite without FTS5).
     static std::optional<QList<NoteMatch>> getActiveNotesMatching(const QString &loweredQuery);
     // Soft-deleted notes, newest deletion first.
     static QList<NoteRecord> getDeletedNotes();

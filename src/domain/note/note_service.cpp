@@ -91,11 +91,17 @@ void NoteService::moveGroup(qint64 groupId, std::optional<qint64> newParentGroup
     NoteDao::moveGroup(groupId, newParentGroupId);
 }
 
-QList<NoteRecord> NoteService::scannedCandidates(const QString &loweredQuery)
+QList<NoteRecord> NoteService::scannedCandidates(const QString &loweredQuery, const QString &contentQuery)
 {
-    const QList<QStringList> characters = NotePlainText::necessaryCharacters(loweredQuery);
-    return NotePlainText::isNarrowedByWholeText(loweredQuery)
-               ? NoteDao::getActiveNotesContainingText(loweredQuery, QStringLiteral("]("), characters)
+    // A query of marks alone can only be in a title, which holds each of its characters.
+    if (contentQuery.isEmpty())
+        return NoteDao::getActiveNotesContainingEach(NotePlainText::necessaryCharacters(loweredQuery));
+    // The content query's characters are the query's without its marks, so a title
+    // that holds the query holds them too; and the content query lies within the query
+    // whenever it is narrowed by its whole text (a mark inside would be a space in it).
+    const QList<QStringList> characters = NotePlainText::necessaryCharacters(contentQuery);
+    return NotePlainText::isNarrowedByWholeText(contentQuery)
+               ? NoteDao::getActiveNotesContainingText(contentQuery, QStringLiteral("]("), characters)
                : NoteDao::getActiveNotesContainingEach(characters);
 }
 
@@ -121,17 +127,28 @@ QList<NoteSearchResult> NoteService::searchNotes(const QString &query)
         }
         return results;
     }
-    for (auto note : scannedCandidates(q)) {
+    // The content is matched as search reads it: the marks the plain text turns into
+    // spaces are spaces in the query too, and the marks it kept as characters spaces in
+    // the text; the snippet is cut from the plain text as it is.
+    const QString contentQuery = NotePlainText::searchText(q);
+    for (auto note : scannedCandidates(q, contentQuery)) {
         const bool titleHit = NotePlainText::toLower(note.title).contains(q);
-        const QString plain = NotePlainText::fromMarkdown(note.content);
-        const qsizetype position = NotePlainText::toLower(plain).indexOf(q);
-        if (!titleHit && position < 0)
+        std::optional<QString> snippet;
+        if (!contentQuery.isEmpty()) {
+            const QString plain = NotePlainText::fromMarkdown(note.content);
+            const QString lowered = NotePlainText::toLower(plain);
+            const qsizetype position = NotePlainText::searchText(lowered).indexOf(contentQuery);
+            if (position >= 0) {
+                const auto [start, length] = NotePlainText::textSpan(lowered, position, contentQuery.size());
+                snippet = NotePlainText::snippetAroundMatch(plain, start, length);
+            }
+        }
+        if (!titleHit && !snippet)
             continue;
-        const QString snippet =
-            position >= 0 ? NotePlainText::snippetAroundMatch(plain, position, q.size()) : note.title;
         // The same answer as the index gives: the screen shows no content.
         note.content.clear();
-        results.append({std::move(note), snippet, titleHit});
+        QString shown = snippet ? std::move(*snippet) : note.title;
+        results.append({std::move(note), std::move(shown), titleHit});
     }
     return results;
 }

@@ -41,8 +41,10 @@ public:
     // that is not an active group (the moved group would vanish from the tree with it
     // and go when it is purged).
     void moveGroup(qint64 groupId, std::optional<qint64> newParentGroupId);
-    // The query trimmed and lower-cased, matched against each active note's title and
-    // plain text, most recently updated first. A blank query reads nothing.
+    // The query trimmed and lower-cased, matched against each active note's title as
+    // typed, and against its plain text as search reads both (NotePlainText::searchText:
+    // marks and white space runs are one space), most recently updated first. A blank
+    // query reads nothing; one of marks alone finds titles only.
     QList<NoteSearchResult> searchNotes(const QString &query);
 
     // Back into its group when that group is active, else to the root, under a free
@@ -76,7 +78,7 @@ public:
 
 private:
     // Without the full-text index: the active notes that may match, read by a scan.
-    static QList<NoteRecord> scannedCandidates(const QString &loweredQuery);
+    static QList<NoteRecord> scannedCandidates(const QString &loweredQuery, const QString &contentQuery);
 };
 
 } // namespace tarnu

@@ -344,15 +344,47 @@ std::vector<MdNode> extraCells(cmark_node *row, const QList<QByteArrayView> &sou
     return cells;
 }
 
-// Whether an address the autolinker made into a mail link was written with "\@" in the
-// source: the writer's way of keeping an address text, which the autolinker, looking
-// at the text after escapes, does not see.
-bool isEscapedAddress(cmark_node *link, const QList<QByteArrayView> &sourceLines)
+// The text of a subtree that lies too deep to keep its structure.
+void collectText(cmark_node *node, QString &text)
 {
-    const char *url = cmark_node_get_url(link);
-    if (!url || std::strncmp(url, "mailto:", 7) != 0 || cmark_node_get_start_line(link) != 0)
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+        text += literalOf(node);
+        return;
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_HTML_BLOCK:
+        text += literalOf(node);
+        return;
+    case CMARK_NODE_SOFTBREAK:
+    case CMARK_NODE_LINEBREAK:
+        text += QLatin1Char('\n');
+        return;
+    default:
+        return;
+    }
+}
+
+// The words of a link as the reader took them from the source, escapes resolved.
+QString linkText(cmark_node *link)
+{
+    QString text;
+    for (cmark_node *child = cmark_node_first_child(link); child; child = cmark_node_next(child))
+        collectText(child, text);
+    return text;
+}
+
+// Whether an address the autolinker made into a link was written with "\@" in the
+// source: the writer's way of keeping an address text, which the autolinker, looking
+// at the text after escapes, does not see. Whatever scheme the autolinker gave the link
+// ("mailto:", "xmpp:", or one written before the address), the link's words are
+// compared with the source around each "\@", backslashes left out.
+bool isEscapedAddress(cmark_node *link, const QString &words, const QList<QByteArrayView> &sourceLines)
+{
+    if (cmark_node_get_start_line(link) != 0)
         return false;
-    const QByteArray address(url + 7);
+    const QByteArray address = words.toUtf8();
     const qsizetype at = address.indexOf('@');
     cmark_node *block = cmark_node_parent(link);
     while (block && cmark_node_get_start_line(block) == 0)
@@ -398,28 +430,6 @@ bool isEscapedAddress(cmark_node *link, const QList<QByteArrayView> &sourceLines
     return false;
 }
 
-// The text of a subtree that lies too deep to keep its structure.
-void collectText(cmark_node *node, QString &text)
-{
-    switch (cmark_node_get_type(node)) {
-    case CMARK_NODE_TEXT:
-    case CMARK_NODE_CODE:
-    case CMARK_NODE_HTML_INLINE:
-        text += literalOf(node);
-        return;
-    case CMARK_NODE_CODE_BLOCK:
-    case CMARK_NODE_HTML_BLOCK:
-        text += literalOf(node);
-        return;
-    case CMARK_NODE_SOFTBREAK:
-    case CMARK_NODE_LINEBREAK:
-        text += QLatin1Char('\n');
-        return;
-    default:
-        return;
-    }
-}
-
 // Builds the element tree without recursion: nesting beyond the depth limit is flattened
 // into the text of the element at the limit.
 MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLines)
@@ -443,9 +453,11 @@ MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLine
             }
         } else {
             Converted converted;
-            if (cmark_node_get_type(node) == CMARK_NODE_LINK && isEscapedAddress(node, sourceLines)) {
-                QString address = QString::fromUtf8(cmark_node_get_url(node) + 7);
-                converted.node = textNode(address);
+            const QString words = cmark_node_get_type(node) == CMARK_NODE_LINK ? linkText(node) : QString();
+            if (!words.isEmpty() && isEscapedAddress(node, words, sourceLines)) {
+                // The words the link was made of, not its target: an address written
+                // with its scheme ("mailto:x\@y.z") keeps the scheme.
+                converted.node = textNode(words);
             } else {
                 converted = convertShallow(node);
             }
@@ -1429,8 +1441,13 @@ QString NoteMarkdownCodec::markdownFromDocument(const NoteDocument &document)
                 ++end;
             }
             const QString marker(fence, fenceChar);
-            blocks.append(marker + fenceInfo(language) + QLatin1Char('\n') + texts.join(QLatin1Char('\n')) +
-                          QLatin1Char('\n') + marker);
+            // An info string that starts with the fence's character would lengthen the
+            // fence (and then no closing fence ends it): a space keeps them apart.
+            QString info = fenceInfo(language);
+            if (info.startsWith(fenceChar))
+                info.prepend(QLatin1Char(' '));
+            blocks.append(marker + info + QLatin1Char('\n') + texts.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                          marker);
             i = end;
             continue;
         }
