@@ -358,10 +358,10 @@ private slots:
             for (const QString &mode : hostModes) {
                 const QVariantMap hostProperties{{QStringLiteral("mode"), mode},
                                                  {QStringLiteral("importMode"), QStringLiteral("merge")}};
-                QVERIFY(QMetaObject::invokeMethod(
-                    stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
-                    Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrHostPage.qml")),
-                    Q_ARG(QVariant, hostProperties)));
+                QVERIFY(
+                    QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                              Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrHostPage.qml")),
+                                              Q_ARG(QVariant, hostProperties)));
                 QTRY_COMPARE(stack->property("depth").toInt(), 2);
                 QTRY_COMPARE(stack->property("busy").toBool(), false);
                 auto *host = current()->findChild<MigrationHostPageModel *>();
