@@ -2,11 +2,13 @@
 #include "app/pages/migration/migration_scan_page_model.h"
 #include "app/pages/migration/qr_code_item.h"
 #include "app/pages/migration/qr_code_reader.h"
+#include "core/clock.h"
 #include "database/database_helper.h"
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/note/note_service.h"
+#include "infrastructure/async/read_thread.h"
 #include "infrastructure/migration/data_snapshot_service.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
@@ -14,6 +16,7 @@
 #include "ui/l10n/text_catalogue.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,6 +71,28 @@ QStringList bookNames(AppDatabase &db)
         names << row.value(QStringLiteral("name")).toString();
     names.sort();
     return names;
+}
+
+// Bills enough that a transfer and an import of them take many steps, so a cancel can
+// land between two of them.
+void addBills(AppDatabase &db, const QString &bookName, int count)
+{
+    db.transaction([&](AppDatabase &tx) {
+        const qint64 book =
+            tx.insert(QStringLiteral("account_books"), {{QStringLiteral("name"), bookName},
+                                                        {QStringLiteral("created_at"), qint64(1700000000000)},
+                                                        {QStringLiteral("updated_at"), qint64(1700000000000)}});
+        for (int i = 0; i < count; ++i) {
+            tx.insert(QStringLiteral("bill_records"), {{QStringLiteral("account_book_id"), book},
+                                                       {QStringLiteral("category_id"), qint64(-1)},
+                                                       {QStringLiteral("category_name"), QStringLiteral("餐饮")},
+                                                       {QStringLiteral("category_icon"), QStringLiteral("🍚")},
+                                                       {QStringLiteral("amount"), 1.5 + i},
+                                                       {QStringLiteral("is_expense"), qint64(1)},
+                                                       {QStringLiteral("note"), QStringLiteral("午饭 %1").arg(i)},
+                                                       {QStringLiteral("created_at"), qint64(1700000000000) + i}});
+        }
+    });
 }
 
 // The other copy of the app: its own database file, beside the shared one.
@@ -512,6 +537,256 @@ private slots:
         scan.start(QStringLiteral("overwrite"));
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 30000);
         QTRY_VERIFY(host->finished());
+    }
+
+    // The user stops a receive while the host's snapshot comes in, or while it is being
+    // written here: the transfer stops or the import is rolled back, every table is as
+    // it was, and the screen says the migration was cancelled.
+    void cancelStopsAReceiveAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("importMode");
+        QTest::newRow("during-download-merge") << "download"
+                                               << "merge";
+        QTest::newRow("during-import-merge") << "import"
+                                             << "merge";
+        QTest::newRow("during-import-overwrite") << "import"
+                                                 << "overwrite";
+    }
+    void cancelStopsAReceiveAndChangesNothing()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QString, importMode);
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        addBills(DatabaseHelper::database(), QStringLiteral("旅行"), 60000);
+        addBills(peer.db(), QStringLiteral("日常"), 50);
+        peer.db().insert(QStringLiteral("note_records"), {{QStringLiteral("title"), QStringLiteral("行程")},
+                                                          {QStringLiteral("content"), QStringLiteral("[]")},
+                                                          {QStringLiteral("created_at"), qint64(1700000000000)},
+                                                          {QStringLiteral("updated_at"), qint64(1700000000000)}});
+        const TableRows peerBefore = peer.db().exportTables(DataSnapshotService::tables());
+
+        auto host = openHost(QStringLiteral("download"), QStringLiteral("overwrite"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        MigrationScanPageModel scan;
+        QSignalSpy finished(&scan, &MigrationScanPageModel::finished);
+        scan.readText(codeOverLoopback(host->qrData()));
+        // Cancelled the moment the screen shows the step under way, part of it done.
+        const QString phaseText = text(moment == QLatin1String("download") ? QStringLiteral("migrationScanReceiving")
+                                                                           : QStringLiteral("migrationScanImporting"));
+        bool cancelPressed = false;
+        connect(&scan, &MigrationScanPageModel::textsChanged, this, [&] {
+            if (cancelPressed || scan.state() != MigrationScanPageModel::Transferring ||
+                scan.statusText() != phaseText || scan.progress() <= 0 || scan.progress() >= 1)
+                return;
+            cancelPressed = true;
+            scan.cancel();
+        });
+        scan.start(importMode);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scan.busy(), 60000);
+
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(scan.state(), MigrationScanPageModel::Idle);
+        QVERIFY(scan.hasTarget());
+        QVERIFY(scan.cancelled());
+        QVERIFY(scan.errorText().isEmpty());
+        QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
+        QVERIFY(peer.db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+
+        // The host's snapshot went out once: another try needs a new code from it, and
+        // the screen says so.
+        scan.start(importMode);
+        QVERIFY(!scan.cancelled());
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
+        QCOMPARE(scan.failure(), MigrationPeerFailure::sessionExpired);
+        QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
+    }
+
+    // The last step of a receive, saving what came, can't be undone half-way: the cancel
+    // button says so and a press changes nothing; the data arrives whole.
+    void cancelIsRefusedOnceTheReceivedDataIsSaved()
+    {
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        addBills(DatabaseHelper::database(), QStringLiteral("旅行"), 3000);
+        auto host = openHost(QStringLiteral("download"), QStringLiteral("overwrite"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        MigrationScanPageModel scan;
+        scan.readText(codeOverLoopback(host->qrData()));
+        bool saving = false;
+        bool couldCancel = true;
+        QString cancelText;
+        connect(&scan, &MigrationScanPageModel::textsChanged, this, [&] {
+            if (saving || scan.statusText() != text(QStringLiteral("migrationScanSaving")))
+                return;
+            saving = true;
+            couldCancel = scan.canCancel();
+            cancelText = scan.cancelText();
+            scan.cancel();
+        });
+        scan.start(QStringLiteral("merge"));
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 60000);
+        QVERIFY(saving);
+        QVERIFY(!couldCancel);
+        QCOMPARE(cancelText, text(QStringLiteral("migrationCancelUnavailableSaving")));
+        QVERIFY(!scan.cancelled());
+        QCOMPARE(peer.db().rawQuery(QStringLiteral("SELECT id FROM bill_records")).size(), 3000);
+    }
+
+    // The receiving host stops its own import: it is rolled back, the host says so and
+    // stays open, and the sender hears that the other side cancelled. Meanwhile the
+    // sender's cancel is refused: all its data went out and the host is importing it.
+    void hostCancelsItsImport_data()
+    {
+        QTest::addColumn<QString>("importMode");
+        QTest::newRow("merge") << "merge";
+        QTest::newRow("overwrite") << "overwrite";
+    }
+    void hostCancelsItsImport()
+    {
+        QFETCH(QString, importMode);
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        addBills(DatabaseHelper::database(), QStringLiteral("日常"), 50);
+        addBills(peer.db(), QStringLiteral("旅行"), 60000);
+        const TableRows hostBefore = DatabaseHelper::database().exportTables(DataSnapshotService::tables());
+        const TableRows peerBefore = peer.db().exportTables(DataSnapshotService::tables());
+
+        auto host = openHost(QStringLiteral("upload"), importMode);
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        MigrationScanPageModel scan;
+        scan.readText(codeOverLoopback(host->qrData()));
+        bool cancelPressed = false;
+        bool senderCouldCancel = true;
+        QString senderCancelText;
+        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
+            if (cancelPressed || !host->importing() || host->importProgress() <= 0 || host->importProgress() >= 1)
+                return;
+            cancelPressed = true;
+            senderCouldCancel = scan.canCancel();
+            senderCancelText = scan.cancelText();
+            scan.cancel();
+            QVERIFY(host->canCancelImport());
+            QCOMPARE(host->cancelImportText(), text(QStringLiteral("cancel")));
+            host->cancelImport();
+        });
+        scan.start();
+        QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
+        QVERIFY(!senderCouldCancel);
+        QCOMPARE(senderCancelText, text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
+        QCOMPARE(scan.failure(), MigrationPeerFailure::cancelledByHost);
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorCancelledByOther")));
+
+        QTRY_VERIFY(host->importCancelled());
+        QVERIFY(!host->importing());
+        QVERIFY(!host->finished());
+        QVERIFY(!host->hasError());
+        QVERIFY(!host->session().isClosed());
+        QCOMPARE(DatabaseHelper::database().exportTables(DataSnapshotService::tables()), hostBefore);
+        QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
+
+        // The host still takes the data when it is sent again.
+        scan.start();
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 60000);
+        QTRY_VERIFY(host->finished());
+        QVERIFY(!host->importCancelled());
+    }
+
+    // Leaving the receiving host while it imports rolls the import back.
+    void leavingTheHostDuringItsImportChangesNothing()
+    {
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        addBills(DatabaseHelper::database(), QStringLiteral("日常"), 50);
+        addBills(peer.db(), QStringLiteral("旅行"), 60000);
+        const TableRows hostBefore = DatabaseHelper::database().exportTables(DataSnapshotService::tables());
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("overwrite"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        MigrationScanPageModel scan;
+        scan.readText(codeOverLoopback(host->qrData()));
+        bool left = false;
+        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
+            if (left || !host->importing() || host->importProgress() <= 0 || host->importProgress() >= 1)
+                return;
+            left = true;
+            host->deleteLater();
+            (void)host.release();
+        });
+        scan.start();
+        QTRY_VERIFY_WITH_TIMEOUT(left, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
+        // The worker has let go of the import.
+        QTRY_COMPARE_WITH_TIMEOUT(readThreadPool().activeThreadCount(), 0, 60000);
+        QCOMPARE(DatabaseHelper::database().exportTables(DataSnapshotService::tables()), hostBefore);
+    }
+
+    // A typed address is no code read from the other device: the headline says what was
+    // entered. A cancelled exchange says so, and that nothing changed.
+    void headlineSaysWhereTheTargetCameFrom()
+    {
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("192.168.1.5:40123"), sampleToken, QStringLiteral("download"));
+        QCOMPARE(scan.targetTitle(), text(QStringLiteral("migrationScanTypedTitle")));
+        QVERIFY(scan.targetTitle() != text(QStringLiteral("migrationScanFoundTitle")));
+        scan.readText(sampleCode());
+        QCOMPARE(scan.targetTitle(), text(QStringLiteral("migrationScanFoundTitle")));
+        m_language->setLanguage(AppLanguage::english);
+        scan.readTypedAddress(QStringLiteral("192.168.1.5:40123"), sampleToken, QStringLiteral("upload"));
+        QCOMPARE(scan.targetTitle(), text(QStringLiteral("migrationScanTypedTitle")));
+    }
+
+    // A code that has served its one exchange, or whose ten minutes are over, gets the
+    // catalogue's "expired or already used", not that the host can't be reached or that
+    // the connection broke: also for a large snapshot the host refuses.
+    void aSpentCodeSaysSo_data()
+    {
+        QTest::addColumn<QString>("hostMode");
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<int>("peerBills");
+        QTest::newRow("received-here-before") << "download" << false << 0;
+        QTest::newRow("sent-here-before") << "upload" << false << 0;
+        QTest::newRow("expired-large-send") << "upload" << true << 40000;
+        QTest::newRow("expired-receive") << "download" << true << 0;
+    }
+    void aSpentCodeSaysSo()
+    {
+        QFETCH(QString, hostMode);
+        QFETCH(bool, expired);
+        QFETCH(int, peerBills);
+        qint64 now = QDateTime::currentMSecsSinceEpoch();
+        ScopedClock clock([&] { return now; });
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        AccountingService().createAccountBook(QStringLiteral("主机账本"));
+        if (peerBills > 0)
+            addBills(peer.db(), QStringLiteral("旅行"), peerBills);
+        auto host = openHost(hostMode, QStringLiteral("merge"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        if (expired) {
+            now = host->session().payload().expiresAt + 1;
+        } else {
+            MigrationScanPageModel first;
+            first.readText(codeOverLoopback(host->qrData()));
+            first.start(QStringLiteral("merge"));
+            QTRY_COMPARE_WITH_TIMEOUT(first.state(), MigrationScanPageModel::Done, 30000);
+            QTRY_VERIFY(host->finished());
+        }
+        const TableRows hostBefore = DatabaseHelper::database().exportTables(DataSnapshotService::tables());
+        const TableRows peerBefore = peer.db().exportTables(DataSnapshotService::tables());
+
+        // The same code again, read anew.
+        MigrationScanPageModel again;
+        again.readText(codeOverLoopback(host->qrData()));
+        again.start(QStringLiteral("merge"));
+        QTRY_COMPARE_WITH_TIMEOUT(again.state(), MigrationScanPageModel::Error, 30000);
+        QCOMPARE(int(again.failure().value_or(MigrationPeerFailure::cancelled)),
+                 int(MigrationPeerFailure::sessionExpired));
+        QCOMPARE(again.errorText(), text(QStringLiteral("migrationErrorExpired")));
+        QCOMPARE(DatabaseHelper::database().exportTables(DataSnapshotService::tables()), hostBefore);
+        QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
     }
 
     // Answers the exchange defines besides success, each with its own text.

@@ -301,6 +301,12 @@ private slots:
             FakeHost silent({});
             scan->readTypedAddress(silent.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
                                    QStringLiteral("download"));
+            // A typed address is not a code read from the other device.
+            const auto shownText = [&](const char *name) {
+                auto *item = page->findChild<QQuickItem *>(QLatin1String(name));
+                return item && item->isVisible() ? item->property("text").toString() : QString();
+            };
+            QCOMPARE(shownText("migrationScanHeadline"), QStringLiteral("已填写对方的地址和口令"));
             scan->start(QStringLiteral("merge"));
             QCOMPARE(scan->state(), MigrationScanPageModel::Connecting);
             pictures.take(QStringLiteral("5_connecting"));
@@ -309,6 +315,9 @@ private slots:
             QTRY_COMPARE(scan->state(), MigrationScanPageModel::Idle);
             QVERIFY(scan->hasTarget());
             QCOMPARE(routeOfTop(), QStringLiteral("/settings/data-migration/scan"));
+            // The screen says it was cancelled and that nothing changed.
+            QTRY_COMPARE(shownText("migrationScanHeadline"), QStringLiteral("迁移已取消"));
+            QCOMPARE(shownText("migrationScanMessage"), QStringLiteral("已停止，数据没有任何改变。可以重新开始。"));
 
             // Transferring: a host that sends half its answer and waits.
             FakeHost halfway(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -349,15 +358,24 @@ private slots:
             for (const QString &mode : hostModes) {
                 const QVariantMap hostProperties{{QStringLiteral("mode"), mode},
                                                  {QStringLiteral("importMode"), QStringLiteral("merge")}};
-                QVERIFY(QMetaObject::invokeMethod(
-                    stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
-                    Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrHostPage.qml")),
-                    Q_ARG(QVariant, hostProperties)));
+                QVERIFY(
+                    QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                              Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrHostPage.qml")),
+                                              Q_ARG(QVariant, hostProperties)));
                 QTRY_COMPARE(stack->property("depth").toInt(), 2);
                 QTRY_COMPARE(stack->property("busy").toBool(), false);
                 auto *host = current()->findChild<MigrationHostPageModel *>();
                 QVERIFY(host);
                 QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+                // Receiving states how the data will be imported.
+                auto *importMode = current()->findChild<QQuickItem *>(QStringLiteral("migrationHostImportMode"));
+                if (mode == QLatin1String("upload")) {
+                    QVERIFY(importMode);
+                    QTRY_VERIFY(importMode->isVisible());
+                    QCOMPARE(importMode->property("text").toString(), QStringLiteral("导入方式：合并数据"));
+                } else {
+                    QVERIFY(!importMode || !importMode->isVisible());
+                }
                 if (mode == QLatin1String("download"))
                     host->handleDownloadServed(true);
                 else

@@ -940,6 +940,51 @@ private slots:
         QTRY_COMPARE(callbacks.completed, 1);
     }
 
+    // The receiving screen cancels the import while it writes: rolled back, the peer is
+    // answered that it was cancelled, the session stays open and takes the next upload.
+    void cancelledImportIsAnsweredAndChangesNothing()
+    {
+        Callbacks callbacks;
+        DeviceMigrationHostSession session;
+        QList<UploadImportEvent> events;
+        bool cancelAsked = false;
+        session = DeviceMigrationService::startUploadSession(
+            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(),
+            [&](qint64 done, qint64 total) {
+                if (!cancelAsked && done > 0 && done < total) {
+                    cancelAsked = true;
+                    QVERIFY(session.cancelImport());
+                }
+            },
+            [&](UploadImportEvent event) { events.append(event); });
+        SqlRows books;
+        for (int i = 1; i <= 40000; ++i)
+            books.append(bookRow(i, QStringLiteral("book %1").arg(i)));
+        const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
+        Client client;
+        const QUrl url = loopbackUrl(session, session.payload().token);
+        const HttpResult cancelled = client.send("POST", url, snapshot);
+        QVERIFY(cancelAsked);
+        QCOMPARE(cancelled.status, 400);
+        QCOMPARE(cancelled.body,
+                 QByteArray(R"({"error":"The import was cancelled on the receiving device.","cancelled":true})"));
+        QCOMPARE(events, QList<UploadImportEvent>{UploadImportEvent::cancelled});
+        QCOMPARE(bookNames(db()), QStringList{"日常"});
+        QVERIFY(callbacks.errors.isEmpty());
+        QCOMPARE(callbacks.completed, 0);
+        QVERIFY(!session.isClosed());
+        QVERIFY(!session.cancelImport());
+
+        // The next upload is imported; past its commit's start a cancel is refused.
+        events.clear();
+        cancelAsked = true;
+        const HttpResult accepted = client.send("POST", url, bookSnapshot(QStringLiteral("平板")));
+        QCOMPARE(accepted.status, 200);
+        QCOMPARE(bookNames(db()), QStringList{"平板"});
+        QTRY_COMPARE(callbacks.completed, 1);
+        QCOMPARE(events, QList<UploadImportEvent>{UploadImportEvent::committing});
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<DataImportMode>("mode");

@@ -1038,6 +1038,53 @@ private slots:
         QVERIFY(counters.calls.isEmpty());
     }
 
+    // A cancel from another thread is seen between two batches of rows and rolls the
+    // whole import back; once the commit has begun it is refused and the import stands.
+    void cancelBeforeTheCommitChangesNothing_data()
+    {
+        QTest::addColumn<DataImportMode>("mode");
+        QTest::addColumn<bool>("duringCommit");
+        QTest::newRow("merge-while-writing") << DataImportMode::merge << false;
+        QTest::newRow("overwrite-while-writing") << DataImportMode::overwrite << false;
+        QTest::newRow("merge-while-committing") << DataImportMode::merge << true;
+        QTest::newRow("overwrite-while-committing") << DataImportMode::overwrite << true;
+    }
+    void cancelBeforeTheCommitChangesNothing()
+    {
+        QFETCH(DataImportMode, mode);
+        QFETCH(bool, duringCommit);
+        SqlRows books;
+        for (int i = 1; i <= 1000; ++i)
+            books.append(bookRow(i, QStringLiteral("账本 %1").arg(i)));
+        const QByteArray text = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
+        const TableRows before = everything(db());
+        CounterLog counters;
+        SnapshotImportControl control;
+        QList<bool> answers;
+        control.onCommitting = [&] { answers.append(control.cancel()); };
+        const SnapshotProgress progress = [&](qint64 done, qint64 total) {
+            if (!duringCommit && answers.isEmpty() && done > 0 && done < total)
+                answers.append(control.cancel());
+        };
+        if (duringCommit) {
+            DataSnapshotService().writeSnapshotJson(text, mode, progress, &control);
+            QCOMPARE(answers, QList<bool>{false});
+            QVERIFY(control.isCommitting());
+            QVERIFY(everything(db()) != before);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(SnapshotImportCancelled,
+                                 DataSnapshotService().writeSnapshotJson(text, mode, progress, &control));
+        QCOMPARE(answers, QList<bool>{true});
+        QVERIFY(everything(db()) == before);
+        QVERIFY(foreignKeysOn(db()));
+        QVERIFY(counters.calls.isEmpty());
+        // A cancel asked for before the import starts stops it before it writes.
+        QVERIFY_THROWS_EXCEPTION(SnapshotImportCancelled,
+                                 DataSnapshotService().writeSnapshotJson(text, mode, {}, &control));
+        QVERIFY(everything(db()) == before);
+    }
+
     // An overwrite whose bills name a book the snapshot does not hold (its row lost its
     // id) is refused before the commit, every table as it was; a merge drops such bills.
     void referencesToMissingRowsAreRefused_data()

@@ -188,8 +188,9 @@ void refuseBrokenReferences(AppDatabase &tx)
 
 // Empties the snapshot tables in reverse and refills them in order in one transaction,
 // foreign keys off meanwhile (the pragma only takes effect outside a transaction) and
-// checked before the commit.
-void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase &tx)> &fill)
+// checked before the commit, which beforeCommit may still refuse.
+void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase &tx)> &fill,
+                           const std::function<void()> &beforeCommit)
 {
     db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     try {
@@ -198,6 +199,7 @@ void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase
                 tx.deleteRows(*it);
             fill(tx);
             refuseBrokenReferences(tx);
+            beforeCommit();
         });
     } catch (...) {
         db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -208,7 +210,8 @@ void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase
 
 } // namespace
 
-void DataSnapshotService::overwriteFromText(const QByteArray &text, const SnapshotProgress &progress)
+void DataSnapshotService::overwriteFromText(const QByteArray &text, const SnapshotProgress &progress,
+                                            const std::function<void()> &beforeCommit)
 {
     AppDatabase &db = database();
     ColumnRulesCache rules(db);
@@ -224,28 +227,32 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
     // trigger). The connection's own page cache is kept: a larger one would hold every
     // page the import writes until its commit, as much memory again as the rows, and
     // with rows streamed in it saves no time measurably (bench_snapshot).
-    replaceSnapshotTables(db, [&](AppDatabase &tx) {
-        for (const auto &table : tables()) {
-            const auto entry = checked.constFind(table);
-            if (entry == checked.cend() || entry->count == 0)
-                continue;
-            RowWriter writer(tx, table, &written);
-            qsizetype index = 0;
-            auto replaced = entry->replaced.cbegin();
-            readCheckedRows(*entry, table, rules.of(table), [&](SqlRow &row) {
-                const qsizetype at = index++;
-                if (replaced != entry->replaced.cend() && *replaced == at) {
-                    ++replaced;
-                    return;
-                }
-                writer.add(row.columns(), row.takeValues());
-            });
-            writer.flush();
-        }
-    });
+    replaceSnapshotTables(
+        db,
+        [&](AppDatabase &tx) {
+            for (const auto &table : tables()) {
+                const auto entry = checked.constFind(table);
+                if (entry == checked.cend() || entry->count == 0)
+                    continue;
+                RowWriter writer(tx, table, &written);
+                qsizetype index = 0;
+                auto replaced = entry->replaced.cbegin();
+                readCheckedRows(*entry, table, rules.of(table), [&](SqlRow &row) {
+                    const qsizetype at = index++;
+                    if (replaced != entry->replaced.cend() && *replaced == at) {
+                        ++replaced;
+                        return;
+                    }
+                    writer.add(row.columns(), row.takeValues());
+                });
+                writer.flush();
+            }
+        },
+        beforeCommit);
 }
 
-void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotProgress &progress)
+void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotProgress &progress,
+                                        const std::function<void()> &beforeCommit)
 {
     AppDatabase &db = database();
     ColumnRulesCache rules(db);
@@ -258,7 +265,10 @@ void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotPr
 
     // Read and write in one transaction, so nothing written in between is lost. The
     // connection's own page cache is kept, as for an overwrite.
-    db.transaction([&](AppDatabase &tx) { mergeCheckedSnapshot(tx, checked, rules, written, Clock::nowMs()); });
+    db.transaction([&](AppDatabase &tx) {
+        mergeCheckedSnapshot(tx, checked, rules, written, Clock::nowMs());
+        beforeCommit();
+    });
 }
 
 void DataSnapshotService::announceImport()
@@ -268,13 +278,28 @@ void DataSnapshotService::announceImport()
 }
 
 void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
-                                            const SnapshotProgress &progress)
+                                            const SnapshotProgress &progress, SnapshotImportControl *control)
 {
+    // A cancel is looked at whenever a batch of rows has been written, and once more as
+    // the last step inside the transaction: the exception rolls the whole import back.
+    SnapshotProgress watched = progress;
+    if (control) {
+        control->throwIfCancelled();
+        watched = [control, progress](qint64 done, qint64 total) {
+            control->throwIfCancelled();
+            if (progress)
+                progress(done, total);
+        };
+    }
+    const std::function<void()> beforeCommit = [control] {
+        if (control)
+            control->enterCommit();
+    };
     try {
         if (mode == DataImportMode::overwrite)
-            overwriteFromText(text, progress);
+            overwriteFromText(text, watched, beforeCommit);
         else
-            mergeFromText(text, progress);
+            mergeFromText(text, watched, beforeCommit);
     } catch (const DatabaseError &error) {
         // SQLite's message names the statement; the user and the peer get a plain
         // refusal and the log keeps the detail.

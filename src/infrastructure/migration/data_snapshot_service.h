@@ -5,9 +5,63 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace tarnu {
+
+// An import stopped on request before its commit: its transaction was rolled back, so
+// every table is as it was.
+class SnapshotImportCancelled : public std::runtime_error
+{
+public:
+    SnapshotImportCancelled()
+        : std::runtime_error("snapshot import cancelled")
+    {}
+};
+
+// Lets the UI thread stop an import that runs on a worker. The import looks at it
+// between batches of rows; once it has begun its commit a cancel is refused, as the
+// commit itself cannot be undone half-way.
+class SnapshotImportControl
+{
+public:
+    // True when the import will stop (rolled back) or already has; false when its commit
+    // has begun and it will finish.
+    bool cancel()
+    {
+        int expected = running;
+        return m_state.compare_exchange_strong(expected, cancelled) || expected == cancelled;
+    }
+    bool isCancelled() const { return m_state.load() == cancelled; }
+    bool isCommitting() const { return m_state.load() == committing; }
+
+    // The import's side: throws SnapshotImportCancelled once a cancel was asked for.
+    void throwIfCancelled() const
+    {
+        if (isCancelled())
+            throw SnapshotImportCancelled();
+    }
+    // The import's side, as the last step before its commit: from here on cancel() is
+    // refused. Throws when a cancel came first. Runs onCommitting (on the import's thread).
+    void enterCommit()
+    {
+        int expected = running;
+        if (!m_state.compare_exchange_strong(expected, committing) && expected == cancelled)
+            throw SnapshotImportCancelled();
+        if (onCommitting)
+            onCommitting();
+    }
+
+    // Set before the import starts.
+    std::function<void()> onCommitting;
+
+private:
+    enum : int { running, cancelled, committing };
+    std::atomic<int> m_state{running};
+};
 
 // Writes the snapshot from the open database and reads it back by merging or
 // overwriting. Holds nothing that outlives a call. The reading of the text, the checks
@@ -38,8 +92,10 @@ public:
     // rows written so far from there; the caller then announces it on the UI thread.
     // Both modes read the text twice and keep no rows: the first reading checks it all,
     // the second writes each row as it is read (a merge rewrites its references through
-    // maps of ids).
-    void writeSnapshotJson(const QByteArray &text, DataImportMode mode, const SnapshotProgress &progress = {});
+    // maps of ids). With a control, a cancel from another thread stops it between two
+    // batches of rows and rolls it back (SnapshotImportCancelled) until its commit begins.
+    void writeSnapshotJson(const QByteArray &text, DataImportMode mode, const SnapshotProgress &progress = {},
+                           SnapshotImportControl *control = nullptr);
     // Raises the change counters an import affects.
     static void announceImport();
 
@@ -50,8 +106,10 @@ public:
 
 private:
     AppDatabase &database();
-    void overwriteFromText(const QByteArray &text, const SnapshotProgress &progress);
-    void mergeFromText(const QByteArray &text, const SnapshotProgress &progress);
+    void overwriteFromText(const QByteArray &text, const SnapshotProgress &progress,
+                           const std::function<void()> &beforeCommit);
+    void mergeFromText(const QByteArray &text, const SnapshotProgress &progress,
+                       const std::function<void()> &beforeCommit);
 
     AppDatabase *m_database = nullptr;
 };

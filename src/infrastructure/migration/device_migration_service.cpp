@@ -18,6 +18,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -157,6 +158,9 @@ public:
     std::function<void()> onCompleted;
     std::function<void(const QString &)> onError;
     SnapshotProgress onProgress;
+    std::function<void(UploadImportEvent)> onImportEvent;
+    // The import of an upload while it runs.
+    std::shared_ptr<SnapshotImportControl> import;
     // Download: the snapshot as it was when the session started.
     QByteArray snapshot;
     qsizetype snapshotChars = 0;
@@ -180,6 +184,9 @@ public:
         if (closed)
             return;
         closed = true;
+        // Nobody is left to see an import through: it is rolled back unless it commits.
+        if (import)
+            import->cancel();
         if (!server)
             return;
         server->close();
@@ -212,6 +219,11 @@ public:
             return HttpResponse::jsonError(403, QStringLiteral("Invalid migration token."));
         }
         if (used || payload.isExpired()) {
+            // An upload is refused once its body is in (onBody): answered now, the peer
+            // would still be sending when the connection closes and would only see it
+            // reset, not that the code is spent.
+            if (mode == DeviceMigrationMode::upload && !importing)
+                return std::nullopt;
             warn(tag() + QStringLiteral(" rejecting: session expired"));
             return HttpResponse::jsonError(410, QStringLiteral("Migration session expired."));
         }
@@ -246,7 +258,7 @@ public:
         const auto keepAlive = shared_from_this();
         if (closed)
             return;
-        if (used) {
+        if (used || payload.isExpired()) {
             warn(tag() + QStringLiteral(" rejecting: session expired"));
             reply(HttpResponse::jsonError(410, QStringLiteral("Migration session expired.")));
             return;
@@ -257,8 +269,19 @@ public:
         }
 
         importing = true;
+        import = std::make_shared<SnapshotImportControl>();
         startImport(weak_from_this(), body, reply);
     }
+
+    bool cancelImport() { return importing && import && import->cancel(); }
+
+    // What the worker's import came to.
+    struct ImportResult
+    {
+        enum Kind { ok, failed, cancelled };
+        Kind kind = ok;
+        QString error;
+    };
 
     // The import writes on a worker with its own connection, so the window keeps painting
     // (the screen is modal meanwhile); its progress and the answer come back here. Built
@@ -269,6 +292,16 @@ public:
         const auto self = weak.lock();
         const DataImportMode mode = self->importMode;
         const QString logTag = self->tag();
+        const std::shared_ptr<SnapshotImportControl> control = self->import;
+        // Past this point the import finishes whatever is asked: the screen learns it on
+        // its own thread.
+        control->onCommitting = [weak] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak] {
+                if (const auto session = weak.lock())
+                    session->notify([&] { session->onImportEvent(UploadImportEvent::committing); },
+                                    bool(session->onImportEvent));
+            });
+        };
         // Reported from the worker; handed to the screen on its own thread, latest only.
         auto pendingProgress = std::make_shared<std::atomic<qint64>>(-1);
         auto written = std::make_shared<std::atomic<qint64>>(0);
@@ -282,44 +315,67 @@ public:
                     session->notify([&] { session->onProgress(latest, total); }, bool(session->onProgress));
             });
         };
-        auto import = onWriteThread([body, mode, progress = std::move(progress), logTag]() -> std::optional<QString> {
+        auto import = onWriteThread([body, mode, progress = std::move(progress), logTag, control]() -> ImportResult {
             try {
                 const auto chars = utf16LengthOfUtf8(body);
                 if (!chars)
                     throw SnapshotFormatError(QStringLiteral("The snapshot is not valid UTF-8 text"));
                 log(QStringLiteral("%1 received body (%2 chars)").arg(logTag).arg(*chars));
-                DataSnapshotService().writeSnapshotJson(body, mode, progress);
+                DataSnapshotService().writeSnapshotJson(body, mode, progress, control.get());
+            } catch (const SnapshotImportCancelled &) {
+                return {ImportResult::cancelled, {}};
             } catch (const SnapshotFormatError &error) {
-                return error.message();
+                return {ImportResult::failed, error.message()};
             } catch (const DatabaseError &error) {
                 // The statement SQLite names after its message can be long; the peer and
                 // the screen need the reason, not the statement.
                 QString message = error.message();
                 if (message.size() > 300)
                     message = message.left(299) + QChar(0x2026);
-                return message;
+                return {ImportResult::failed, message};
             } catch (const std::exception &error) {
-                return QString::fromUtf8(error.what());
+                return {ImportResult::failed, QString::fromUtf8(error.what())};
             }
-            return std::nullopt;
+            return {};
         });
         fireAndForget(awaitImport(weak, std::move(import), reply, std::move(written)), "[Migration] import");
     }
 
-    static QCoro::Task<> awaitImport(std::weak_ptr<HostSession> weak, QCoro::Task<std::optional<QString>> import,
+    static QCoro::Task<> awaitImport(std::weak_ptr<HostSession> weak, QCoro::Task<ImportResult> import,
                                      MigrationHttpServer::Reply reply, std::shared_ptr<std::atomic<qint64>> written)
     {
-        const std::optional<QString> failure = co_await std::move(import);
+        const ImportResult result = co_await std::move(import);
         // Written: the app learns of it even when the screen is gone meanwhile. Raised
         // before the session takes another upload, so one arriving now is refused.
-        if (!failure)
+        if (result.kind == ImportResult::ok)
             DataSnapshotService::announceImport();
         if (const auto self = weak.lock()) {
             self->importing = false;
-            if (!failure)
+            self->import.reset();
+            if (result.kind == ImportResult::cancelled) {
+                self->importCancelled(reply);
+                co_return;
+            }
+            if (result.kind == ImportResult::ok)
                 self->rowsTransferred = written->load();
-            self->importFinished(failure, reply);
+            self->importFinished(
+                result.kind == ImportResult::failed ? std::optional<QString>(result.error) : std::nullopt, reply);
         }
+    }
+
+    // Rolled back on request: the peer hears it was this side's choice, and the session
+    // stays open and unused, as after a failed import.
+    void importCancelled(const MigrationHttpServer::Reply &reply)
+    {
+        const auto keepAlive = shared_from_this();
+        warn(tag() + QStringLiteral(" import cancelled, nothing written"));
+        reply(HttpResponse{
+            .status = 400,
+            .body = OrderedJsonObject{
+                {QStringLiteral("error"), QStringLiteral("The import was cancelled on the receiving device.")},
+                {QStringLiteral("cancelled"),
+                 true}}.toJson()});
+        notify([&] { onImportEvent(UploadImportEvent::cancelled); }, bool(onImportEvent));
     }
 
     void importFinished(const std::optional<QString> &failure, const MigrationHttpServer::Reply &reply)
@@ -426,6 +482,11 @@ bool DeviceMigrationHostSession::isClosed() const
 qint64 DeviceMigrationHostSession::rowsTransferred() const
 {
     return m_session ? m_session->rowsTransferred : 0;
+}
+
+bool DeviceMigrationHostSession::cancelImport() const
+{
+    return m_session && m_session->cancelImport();
 }
 
 void DeviceMigrationHostSession::bindToScreen(const QPointer<QObject> &screen) const
@@ -581,10 +642,10 @@ void startServer(const std::shared_ptr<detail::HostSession> &session)
 
 } // namespace
 
-DeviceMigrationHostSession DeviceMigrationService::startUploadSession(DataImportMode importMode,
-                                                                      std::function<void()> onCompleted,
-                                                                      std::function<void(const QString &)> onError,
-                                                                      SnapshotProgress onProgress)
+DeviceMigrationHostSession
+DeviceMigrationService::startUploadSession(DataImportMode importMode, std::function<void()> onCompleted,
+                                           std::function<void(const QString &)> onError, SnapshotProgress onProgress,
+                                           std::function<void(UploadImportEvent)> onImportEvent)
 {
     auto session = std::make_shared<detail::HostSession>();
     session->mode = DeviceMigrationMode::upload;
@@ -592,6 +653,7 @@ DeviceMigrationHostSession DeviceMigrationService::startUploadSession(DataImport
     session->onCompleted = std::move(onCompleted);
     session->onError = std::move(onError);
     session->onProgress = std::move(onProgress);
+    session->onImportEvent = std::move(onImportEvent);
     session->token = newToken().toLatin1();
     startServer(session);
     log(session->tag() + QStringLiteral(" QR URL: ") + session->payload.url);
@@ -654,6 +716,27 @@ std::optional<QUrl> exchangeUrl(const QString &text)
     throw MigrationPeerError(MigrationPeerFailure::notMigrationCode, why);
 }
 
+// The codes this process has used up, as token and address: a host serves its snapshot
+// once and takes one upload, then closes, so a second try would only find nobody
+// listening. Kept for the life of the process; a host never issues a token twice.
+QSet<QString> &spentCodes()
+{
+    static QSet<QString> codes;
+    return codes;
+}
+
+QString spentKey(const QString &token, const QString &url)
+{
+    return token + QLatin1Char(' ') + url;
+}
+
+bool isSpent(const DeviceMigrationPayload &payload)
+{
+    const QStringList urls = payload.urls();
+    return std::any_of(urls.cbegin(), urls.cend(),
+                       [&](const QString &url) { return spentCodes().contains(spentKey(payload.token, url)); });
+}
+
 void report(const DeviceMigrationPeer::ProgressCallback &onProgress, const MigrationPeerProgress &progress)
 {
     if (onProgress)
@@ -691,7 +774,8 @@ struct ImportOutcome
     qint64 rows = 0;
 };
 
-ImportOutcome importInto(AppDatabase &db, const QByteArray &json, DataImportMode mode, const SnapshotProgress &progress)
+ImportOutcome importInto(AppDatabase &db, const QByteArray &json, DataImportMode mode, const SnapshotProgress &progress,
+                         SnapshotImportControl *control)
 {
     ImportOutcome outcome;
     qint64 rows = 0;
@@ -701,8 +785,10 @@ ImportOutcome importInto(AppDatabase &db, const QByteArray &json, DataImportMode
             progress(done, total);
     };
     try {
-        DataSnapshotService(db).writeSnapshotJson(json, mode, counting);
+        DataSnapshotService(db).writeSnapshotJson(json, mode, counting, control);
         outcome.rows = rows;
+    } catch (const SnapshotImportCancelled &) {
+        outcome.failure = MigrationPeerFailure::cancelled;
     } catch (const SnapshotFormatError &error) {
         outcome.failure = MigrationPeerFailure::receivedDataInvalid;
         outcome.detail = error.message();
@@ -726,15 +812,34 @@ QCoro::Task<ExportOutcome> exportOnWorker(AppDatabase *database)
     return onReadThread(std::move(work));
 }
 
+// The control stays with the work for as long as the worker may look at it.
 QCoro::Task<ImportOutcome> importOnWorker(AppDatabase *database, QByteArray json, DataImportMode mode,
-                                          SnapshotProgress progress)
+                                          SnapshotProgress progress, std::shared_ptr<SnapshotImportControl> control)
 {
     if (database) {
-        auto work = [database, json, mode, progress] { return importInto(*database, json, mode, progress); };
+        auto work = [database, json, mode, progress, control] {
+            return importInto(*database, json, mode, progress, control.get());
+        };
         return tarnu::detail::onWorker<NoDatabaseScope>(std::move(work));
     }
-    auto work = [json, mode, progress] { return importInto(DatabaseHelper::database(), json, mode, progress); };
+    auto work = [json, mode, progress, control] {
+        return importInto(DatabaseHelper::database(), json, mode, progress, control.get());
+    };
     return onWriteThread(std::move(work));
+}
+
+// Tells the screen, on its own thread, that the received data is being committed.
+std::function<void()> committingRelay(const std::weak_ptr<DeviceMigrationPeer> &peer,
+                                      const DeviceMigrationPeer::ProgressCallback &onProgress, const QString &url)
+{
+    if (!onProgress)
+        return {};
+    return [peer, onProgress, url] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [peer, onProgress, url] {
+            if (peer.lock())
+                onProgress(MigrationPeerProgress{MigrationPeerProgress::committing, url, 0, 0, 0, -1});
+        });
+    };
 }
 
 // Rows written, reported from the worker and handed to the UI thread, latest only.
@@ -863,6 +968,8 @@ struct DeviceMigrationPeer::Transfer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     bool reached = false;
+    // An upload whose every byte has gone out: the host may be importing it already.
+    bool sentWhole = false;
     Stop stop = Stop::none;
 
     void stopWith(Stop why)
@@ -944,15 +1051,20 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
         deadline->start(options.transferDeadlineMs);
     };
     QObject::connect(reply, &QNetworkReply::requestSent, reply, reached);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                     [reached, answerTimer, onProgress, url, attempt, attempts, options](qint64 sent, qint64 total) {
-                         if (sent <= 0)
-                             return;
-                         reached();
-                         report(onProgress, {MigrationPeerProgress::sending, url, attempt, attempts, sent, total});
-                         if (total > 0 && sent >= total && !answerTimer->isActive())
-                             answerTimer->start(options.answerTimeoutMs);
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::uploadProgress, reply,
+        [weak, reached, answerTimer, onProgress, url, attempt, attempts, options](qint64 sent, qint64 total) {
+            if (sent <= 0)
+                return;
+            reached();
+            report(onProgress, {MigrationPeerProgress::sending, url, attempt, attempts, sent, total});
+            if (total > 0 && sent >= total && !answerTimer->isActive()) {
+                answerTimer->start(options.answerTimeoutMs);
+                if (const auto self = weak.lock())
+                    self->sentWhole = true;
+                report(onProgress, {MigrationPeerProgress::awaitingHost, url, attempt, attempts, sent, total});
+            }
+        });
     // A download's share, from the bytes read against the announced length: counted
     // here as they are read, as the reply's own progress can lag behind a slow sender.
     const auto received = [weak, reply, onProgress, url, attempt, attempts, upload] {
@@ -997,9 +1109,39 @@ std::shared_ptr<DeviceMigrationPeer> DeviceMigrationPeer::create()
     return create(Options());
 }
 
-void DeviceMigrationPeer::cancel()
+bool DeviceMigrationPeer::canCancel() const
+{
+    if (m_import)
+        return !m_import->isCommitting();
+    const auto transfer = m_current.lock();
+    return !transfer || !transfer->sentWhole;
+}
+
+bool DeviceMigrationPeer::cancel()
+{
+    if (m_import) {
+        // Refused once the commit has begun: the import then finishes and run() succeeds.
+        if (!m_import->cancel())
+            return false;
+        m_cancelled = true;
+        return true;
+    }
+    const auto transfer = m_current.lock();
+    // Every byte went out: the host may already be importing, and an aborted connection
+    // would not stop it. The answer is awaited instead of claiming nothing happened.
+    if (transfer && transfer->sentWhole)
+        return false;
+    m_cancelled = true;
+    if (transfer)
+        transfer->stopWith(Transfer::Stop::cancelled);
+    return true;
+}
+
+void DeviceMigrationPeer::abandon()
 {
     m_cancelled = true;
+    if (m_import)
+        m_import->cancel();
     if (const auto transfer = m_current.lock())
         transfer->stopWith(Transfer::Stop::cancelled);
 }
@@ -1058,6 +1200,10 @@ QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload
     }
     if (m_cancelled)
         throw MigrationPeerError(MigrationPeerFailure::cancelled);
+    if (isSpent(payload)) {
+        log(QStringLiteral("[Migration] Peer: this code was used here already"));
+        throw MigrationPeerError(MigrationPeerFailure::sessionExpired, QStringLiteral("used here already"));
+    }
 
     std::shared_ptr<Transfer> answer;
     QString lastProblem;
@@ -1066,6 +1212,9 @@ QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload
         report(onProgress, {MigrationPeerProgress::connecting, url, i + 1, int(urls.size()), 0, -1});
         auto transfer = co_await request(url, sending ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET"), body,
                                          onProgress, i + 1, int(urls.size()), payload.token);
+        // The host began serving its one snapshot: the code is spent, whatever follows.
+        if (!sending && transfer->status == 200)
+            spentCodes().insert(spentKey(payload.token, url));
         if (transfer->stop == Transfer::Stop::cancelled || m_cancelled)
             throw MigrationPeerError(MigrationPeerFailure::cancelled);
         if (!transfer->reached) {
@@ -1092,6 +1241,8 @@ QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload
     case 200:
         break;
     case 400:
+        if (QJsonDocument::fromJson(answer->body).object().value(QStringLiteral("cancelled")).toBool())
+            throw MigrationPeerError(MigrationPeerFailure::cancelledByHost, reason);
         throw MigrationPeerError(MigrationPeerFailure::importRejected, reason);
     case 403:
         throw MigrationPeerError(MigrationPeerFailure::tokenRejected, reason);
@@ -1117,15 +1268,25 @@ QCoro::Task<MigrationPeerResult> DeviceMigrationPeer::run(DeviceMigrationPayload
         const QJsonObject reply = QJsonDocument::fromJson(answer->body).object();
         if (!reply.value(QStringLiteral("ok")).toBool())
             throw MigrationPeerError(MigrationPeerFailure::unexpectedAnswer, QStringLiteral("no ok"));
+        spentCodes().insert(spentKey(payload.token, result.url));
         log(QStringLiteral("[Migration] Peer send OK: %1 rows").arg(result.rows));
         co_return result;
     }
 
+    if (m_cancelled)
+        throw MigrationPeerError(MigrationPeerFailure::cancelled);
     report(onProgress, {MigrationPeerProgress::importing, result.url, 0, 0, 0, -1});
     QByteArray snapshot = std::move(answer->body);
     answer.reset();
+    m_import = std::make_shared<SnapshotImportControl>();
+    m_import->onCommitting = committingRelay(weakSelf, onProgress, result.url);
     const ImportOutcome imported = co_await importOnWorker(m_options.database, std::move(snapshot), importMode,
-                                                           importProgressRelay(weakSelf, onProgress));
+                                                           importProgressRelay(weakSelf, onProgress), m_import);
+    m_import.reset();
+    if (imported.failure == MigrationPeerFailure::cancelled) {
+        log(QStringLiteral("[Migration] Peer import cancelled, rolled back"));
+        throw MigrationPeerError(MigrationPeerFailure::cancelled);
+    }
     if (imported.failure) {
         warn(QStringLiteral("[Migration] Peer import failed: ") + imported.detail);
         throw MigrationPeerError(*imported.failure, imported.detail);

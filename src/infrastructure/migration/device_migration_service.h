@@ -2,6 +2,7 @@
 
 #include "core/utils/ordered_json.h"
 #include "database/app_database.h"
+#include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/migration/i_data_snapshot_service.h"
 #include "infrastructure/migration/migration_http_server.h"
 
@@ -77,6 +78,7 @@ enum class MigrationPeerFailure {
     receivedDataInvalid, // the downloaded snapshot failed its checks; nothing written
     localDataFailed,     // reading or writing this device's database failed
     cancelled,
+    cancelledByHost, // the host's user stopped its import; its data is unchanged
 };
 
 // A failure of the peer side. `detail` is for the log only (a server's own reason, a
@@ -95,7 +97,9 @@ private:
 
 struct MigrationPeerProgress
 {
-    enum Phase { exporting, connecting, sending, receiving, importing };
+    // committing: the received data is being saved here; awaitingHost: all of this
+    // device's data went out and the host imports it. Neither can be cancelled.
+    enum Phase { exporting, connecting, sending, receiving, importing, committing, awaitingHost };
     Phase phase = connecting;
     // The address being tried (connecting) or used, 1-based among `attempts`.
     QString url;
@@ -147,9 +151,15 @@ public:
     // Throws MigrationPeerError; this device's data is unchanged unless it succeeds.
     QCoro::Task<MigrationPeerResult> run(DeviceMigrationPayload payload, DataImportMode importMode,
                                          ProgressCallback onProgress);
-    // Stops the transfer at once (run() then throws `cancelled`); an import already
-    // being written finishes, as it is one transaction.
-    void cancel();
+    // Stops the exchange (run() then throws `cancelled`): a transfer is aborted, an
+    // import being written is rolled back. False, and nothing stops, once the step can no
+    // longer be undone: the received data is being committed, or everything was sent and
+    // the host is importing it.
+    bool cancel();
+    // Whether cancel() would stop the exchange now.
+    bool canCancel() const;
+    // Stops whatever can still be stopped, for a screen that is going away.
+    void abandon();
 
     struct Transfer;
 
@@ -162,6 +172,8 @@ private:
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::weak_ptr<Transfer> m_current;
+    // The import of received data while it runs.
+    std::shared_ptr<SnapshotImportControl> m_import;
     bool m_cancelled = false;
 };
 
@@ -197,6 +209,10 @@ public:
     bool isClosed() const;
     // Snapshot rows of the finished exchange: sent (download) or imported (upload).
     qint64 rowsTransferred() const;
+    // Stops a running import of an upload and rolls it back; the peer is answered that
+    // it was cancelled, and the session stays open. False when none runs or its commit
+    // has begun.
+    bool cancelImport() const;
     // Ties the session to its screen: closed at once when the screen is already gone
     // (a start that completed after its screen was left), else when it is destroyed.
     // The session's callbacks are not called once the screen is gone.
@@ -214,6 +230,10 @@ private:
 // a one-shot HTTP server on every IPv4 interface, announced by a QR code. The exchange
 // is plain HTTP (the other copy speaks nothing else); the token in the QR code is what
 // keeps strangers out.
+// Where a running upload's import stands: past the point where it can be cancelled, or
+// cancelled and rolled back.
+enum class UploadImportEvent { committing, cancelled };
+
 class DeviceMigrationService
 {
 public:
@@ -223,10 +243,13 @@ public:
     // This device receives: the first valid POST is imported with the mode, on a worker.
     // onProgress reports the rows written so far while it runs; onCompleted runs once
     // after the successful import has been answered; onError runs after each failed
-    // import with its text. Throws when the server cannot be bound.
+    // import with its text; onImportEvent when an import begins its commit or has been
+    // cancelled (cancelImport(), or the session closed while it ran). Throws when the
+    // server cannot be bound.
     static DeviceMigrationHostSession startUploadSession(DataImportMode importMode, std::function<void()> onCompleted,
                                                          std::function<void(const QString &error)> onError,
-                                                         SnapshotProgress onProgress = {});
+                                                         SnapshotProgress onProgress = {},
+                                                         std::function<void(UploadImportEvent)> onImportEvent = {});
     // This device sends: the snapshot is exported now and served to the first valid GET.
     // onServed runs once the request has ended, with whether the snapshot went out whole
     // (false: the peer's connection was lost first; the session is closed either way).

@@ -117,6 +117,7 @@ const QList<std::pair<QString, QStringList>> &templates()
         {QStringLiteral("migrationScanConnecting"), {QStringLiteral("{address}")}},
         {QStringLiteral("migrationReceivedRows"), {QStringLiteral("{count}")}},
         {QStringLiteral("migrationSentRows"), {QStringLiteral("{count}")}},
+        {QStringLiteral("migrationHostImportMode"), {QStringLiteral("{mode}")}},
     };
     return table;
 }

@@ -261,6 +261,16 @@
     X(migrationHostImportFailed, "migrationHostImportFailed") \
     X(migrationHostStartFailed, "migrationHostStartFailed") \
     X(migrationHostFinishedHint, "migrationHostFinishedHint") \
+    X(migrationCancelledTitle, "migrationCancelledTitle") \
+    X(migrationCancelledNothingChanged, "migrationCancelledNothingChanged") \
+    X(migrationCancelUnavailableSaving, "migrationCancelUnavailableSaving") \
+    X(migrationCancelUnavailableOtherImporting, "migrationCancelUnavailableOtherImporting") \
+    X(migrationScanSaving, "migrationScanSaving") \
+    X(migrationScanOtherImporting, "migrationScanOtherImporting") \
+    X(migrationScanTypedTitle, "migrationScanTypedTitle") \
+    X(migrationErrorCancelledByOther, "migrationErrorCancelledByOther") \
+    X(migrationHostImportCancelled, "migrationHostImportCancelled") \
+    X(migrationHostImportMode, "migrationHostImportMode") \
     X(scheduledAccountingAdd, "scheduledAccountingAdd") \
     X(scheduledAccountingBook, "scheduledAccountingBook") \
     X(scheduledAccountingDate, "scheduledAccountingDate") \

@@ -124,6 +124,19 @@ AppPage {
                     wrapMode: Text.Wrap
                 }
 
+                // Receiving: the import mode chosen on the role screen.
+                AppText {
+                    objectName: "migrationHostImportMode"
+                    Layout.fillWidth: true
+                    visible: page.receiving
+                    horizontalAlignment: Text.AlignHCenter
+                    text: host.importModeText
+                    size: 14
+                    font.weight: Font.Bold
+                    color: host.importMode === "overwrite" ? Theme.readableOn("#E5484D") : Theme.primary
+                    wrapMode: Text.Wrap
+                }
+
                 SoftCard {
                     Layout.alignment: Qt.AlignHCenter
                     borderRadius: 24
@@ -149,7 +162,7 @@ AppPage {
             RowLayout {
                 objectName: "migrationImportProgress"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 320
+                Layout.preferredWidth: Math.min(page.width - 40, 460)
                 visible: host.importing
                 spacing: 12
                 Rectangle {
@@ -169,6 +182,20 @@ AppPage {
                     size: 13
                     color: Qt.alpha(Theme.text, 0.7)
                 }
+                // Disabled, saying why, once the import commits.
+                AppButton {
+                    objectName: "migrationHostCancelImport"
+                    kind: "outlined"
+                    enabled: host.canCancelImport
+                    text: host.cancelImportText
+                    onClicked: host.cancelImport()
+                }
+            }
+
+            ErrorState {
+                objectName: "migrationHostImportCancelled"
+                visible: host.importCancelled && !host.importing && !host.finished
+                text: Tr.migrationHostImportCancelled
             }
 
             ErrorState {
@@ -177,7 +204,7 @@ AppPage {
             }
             AppText {
                 Layout.fillWidth: true
-                visible: !host.hasError && !host.finished
+                visible: !host.hasError && !host.finished && !host.importCancelled
                 horizontalAlignment: Text.AlignHCenter
                 text: Tr.migrationSameWifiHint
                 size: 13

@@ -129,7 +129,8 @@ AppPage {
                                 : scan.state === MigrationScanPageModel.Done ? Tr.migrationSuccess
                                 : scan.state === MigrationScanPageModel.Decoding ? scan.statusText
                                 : scan.busy ? (scan.receiving ? Tr.migrationReceive : Tr.migrationSend)
-                                : scan.hasTarget ? Tr.migrationScanFoundTitle : scan.statusText
+                                : scan.hasTarget ? (scan.cancelled ? Tr.migrationCancelledTitle : scan.targetTitle)
+                                : scan.statusText
                         }
                         Dimmed {
                             objectName: "migrationScanMessage"
@@ -138,6 +139,7 @@ AppPage {
                                 : scan.state === MigrationScanPageModel.Done ? scan.resultText
                                 : scan.state === MigrationScanPageModel.Connecting
                                   || scan.state === MigrationScanPageModel.Transferring ? scan.statusText
+                                : scan.cancelled ? Tr.migrationCancelledNothingChanged
                                 : scan.hasTarget ? (scan.receiving ? Tr.migrationScanWillReceive : Tr.migrationScanWillSend)
                                 : ""
                             color: scan.state === MigrationScanPageModel.Error ? Theme.text : Qt.alpha(Theme.text, 0.68)
@@ -207,10 +209,13 @@ AppPage {
                         text: Tr.migrationDone
                         onClicked: page.close()
                     }
+                    // Disabled, saying why, once the step under way can't be undone.
                     AppButton {
+                        objectName: "migrationScanCancel"
                         visible: scan.busy
+                        enabled: scan.canCancel
                         kind: "outlined"
-                        text: Tr.cancel
+                        text: scan.cancelText
                         onClicked: scan.cancel()
                     }
                     AppButton {

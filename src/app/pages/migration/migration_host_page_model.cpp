@@ -46,6 +46,10 @@ DeviceMigrationHostSession startWithService(MigrationHostPageModel *screen)
         [weak](qint64 done, qint64 total) {
             if (weak)
                 weak->handleUploadProgress(done, total);
+        },
+        [weak](UploadImportEvent event) {
+            if (weak)
+                weak->handleImportEvent(event);
         });
 }
 
@@ -81,6 +85,7 @@ void MigrationHostPageModel::setMode(const QString &mode)
         return;
     m_mode = value;
     emit modeChanged();
+    emit textsChanged();
 }
 
 QString MigrationHostPageModel::importMode() const
@@ -95,6 +100,7 @@ void MigrationHostPageModel::setImportMode(const QString &mode)
         return;
     m_importMode = value;
     emit importModeChanged();
+    emit textsChanged();
 }
 
 void MigrationHostPageModel::setStarter(Starter value)
@@ -167,13 +173,61 @@ void MigrationHostPageModel::attachSession(const QPointer<MigrationHostPageModel
 
 void MigrationHostPageModel::handleUploadProgress(qint64 done, qint64 total)
 {
+    if (!m_importing) {
+        // Another upload's import begins.
+        m_importCommitting = false;
+        m_cancelRequested = false;
+        m_importCancelled = false;
+        emit textsChanged();
+    }
     m_importing = true;
     m_importProgress = total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 0.0;
     emit importProgressChanged();
 }
 
+void MigrationHostPageModel::handleImportEvent(UploadImportEvent event)
+{
+    if (event == UploadImportEvent::committing) {
+        m_importCommitting = true;
+    } else {
+        m_importing = false;
+        m_importCommitting = false;
+        m_cancelRequested = false;
+        m_importCancelled = true;
+    }
+    emit importProgressChanged();
+    emit textsChanged();
+}
+
+void MigrationHostPageModel::cancelImport()
+{
+    if (!canCancelImport() || !m_session.cancelImport())
+        return;
+    m_cancelRequested = true;
+    emit importProgressChanged();
+}
+
+QString MigrationHostPageModel::cancelImportText() const
+{
+    return texts().s(m_importing && m_importCommitting ? QStringLiteral("migrationCancelUnavailableSaving")
+                                                       : QStringLiteral("cancel"));
+}
+
+QString MigrationHostPageModel::importModeText() const
+{
+    if (m_mode != DeviceMigrationMode::upload)
+        return {};
+    const AppLocalizations t = texts();
+    const QString mode = t.s(m_importMode == DataImportMode::merge ? QStringLiteral("migrationMergeData")
+                                                                   : QStringLiteral("migrationOverwriteData"));
+    return AppLocalizations::fillPlaceholders(t.s(QStringLiteral("migrationHostImportMode")),
+                                              {{QStringLiteral("{mode}"), mode}});
+}
+
 void MigrationHostPageModel::handleUploadCompleted()
 {
+    m_importCommitting = false;
+    m_cancelRequested = false;
     if (std::exchange(m_importing, false))
         emit importProgressChanged();
     if (!m_completed) {
@@ -254,6 +308,8 @@ void MigrationHostPageModel::copyCode() const
 
 void MigrationHostPageModel::handleUploadError(const QString &text)
 {
+    m_importCommitting = false;
+    m_cancelRequested = false;
     if (std::exchange(m_importing, false))
         emit importProgressChanged();
     m_hasError = true;

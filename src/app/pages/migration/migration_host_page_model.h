@@ -30,6 +30,15 @@ class MigrationHostPageModel : public QObject
     // An upload being written: the share of its rows written so far, 0 to 1.
     Q_PROPERTY(bool importing READ importing NOTIFY importProgressChanged)
     Q_PROPERTY(double importProgress READ importProgress NOTIFY importProgressChanged)
+    // Whether the running import can still be stopped, and the cancel button's text:
+    // "Cancel", or why it can't be any more (its commit has begun).
+    Q_PROPERTY(bool canCancelImport READ canCancelImport NOTIFY importProgressChanged)
+    Q_PROPERTY(QString cancelImportText READ cancelImportText NOTIFY textsChanged)
+    // The last import was cancelled here and rolled back; the other device may send again.
+    Q_PROPERTY(bool importCancelled READ importCancelled NOTIFY importProgressChanged)
+    // Receiving: how the incoming data will be imported, merged or overwriting, as the
+    // screen states it. Empty when sending.
+    Q_PROPERTY(QString importModeText READ importModeText NOTIFY textsChanged)
     // The one exchange is over: sent (download) or received and imported (upload); the
     // code is used up.
     Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
@@ -70,6 +79,10 @@ public:
     QString errorText() const { return m_errorText; }
     bool importing() const { return m_importing; }
     double importProgress() const { return m_importProgress; }
+    bool canCancelImport() const { return m_importing && !m_importCommitting && !m_cancelRequested; }
+    QString cancelImportText() const;
+    bool importCancelled() const { return m_importCancelled; }
+    QString importModeText() const;
     const DeviceMigrationHostSession &session() const { return m_session; }
     bool finished() const { return m_finished; }
     qint64 rowsTransferred() const { return m_rowsTransferred; }
@@ -87,6 +100,8 @@ public:
     Q_INVOKABLE void start();
     // After a failed start: starts a new session (with a new token), as reopening would.
     Q_INVOKABLE void retry();
+    // Stops the running import and rolls it back, unless its commit has begun.
+    Q_INVOKABLE void cancelImport();
 
     // Hands a started session to its screen; a screen that is gone by then gets none,
     // and the session is closed at once.
@@ -100,6 +115,7 @@ public:
     void handleUploadCompleted();
     void handleUploadError(const QString &text);
     void handleUploadProgress(qint64 done, qint64 total);
+    void handleImportEvent(UploadImportEvent event);
     // The download session's answer has gone out.
     void handleDownloadServed(bool delivered);
 
@@ -131,6 +147,9 @@ private:
     QString m_errorText;
     bool m_importing = false;
     double m_importProgress = 0;
+    bool m_importCommitting = false;
+    bool m_cancelRequested = false;
+    bool m_importCancelled = false;
     bool m_finished = false;
     qint64 m_rowsTransferred = 0;
 };

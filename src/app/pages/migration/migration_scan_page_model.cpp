@@ -67,6 +67,8 @@ QString failureKey(MigrationPeerFailure failure)
         return QStringLiteral("migrationErrorLocalData");
     case MigrationPeerFailure::cancelled:
         return QStringLiteral("migrationErrorCancelled");
+    case MigrationPeerFailure::cancelledByHost:
+        return QStringLiteral("migrationErrorCancelledByOther");
     }
     return QStringLiteral("migrationErrorUnexpected");
 }
@@ -108,9 +110,9 @@ MigrationScanPageModel::MigrationScanPageModel(QObject *parent)
 
 MigrationScanPageModel::~MigrationScanPageModel()
 {
-    // Taken first, so the exchange that resumes inside cancel() finds itself gone.
+    // Taken first, so the exchange that resumes inside abandon() finds itself gone.
     if (const auto peer = std::exchange(m_peer, nullptr))
-        peer->cancel();
+        peer->abandon();
 }
 
 void MigrationScanPageModel::setPeerOptions(const std::optional<DeviceMigrationPeer::Options> &options)
@@ -142,6 +144,31 @@ QString MigrationScanPageModel::targetAddress() const
     return m_target ? shownAddress(m_target->url) : QString();
 }
 
+QString MigrationScanPageModel::targetTitle() const
+{
+    if (!m_target)
+        return {};
+    return texts().s(m_typed ? QStringLiteral("migrationScanTypedTitle") : QStringLiteral("migrationScanFoundTitle"));
+}
+
+bool MigrationScanPageModel::canCancel() const
+{
+    if (m_state == Decoding)
+        return true;
+    return busy() && m_peer && !m_cancelRequested && m_peer->canCancel();
+}
+
+QString MigrationScanPageModel::cancelText() const
+{
+    if (busy() && !canCancel() && !m_cancelRequested) {
+        if (m_progress.phase == MigrationPeerProgress::committing)
+            return texts().s(QStringLiteral("migrationCancelUnavailableSaving"));
+        if (m_progress.phase == MigrationPeerProgress::awaitingHost)
+            return texts().s(QStringLiteral("migrationCancelUnavailableOtherImporting"));
+    }
+    return texts().s(QStringLiteral("cancel"));
+}
+
 QString MigrationScanPageModel::statusText() const
 {
     const AppLocalizations t = texts();
@@ -162,6 +189,10 @@ QString MigrationScanPageModel::statusText() const
             return t.s(QStringLiteral("migrationScanReceiving"));
         case MigrationPeerProgress::importing:
             return t.s(QStringLiteral("migrationScanImporting"));
+        case MigrationPeerProgress::committing:
+            return t.s(QStringLiteral("migrationScanSaving"));
+        case MigrationPeerProgress::awaitingHost:
+            return t.s(QStringLiteral("migrationScanOtherImporting"));
         }
         return {};
     default:
@@ -204,6 +235,7 @@ void MigrationScanPageModel::setState(State state)
 
 void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 {
+    m_cancelled = false;
     m_inputProblem.reset();
     m_failure = failure;
     setState(Error);
@@ -211,6 +243,7 @@ void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 
 void MigrationScanPageModel::failInput(InputProblem problem)
 {
+    m_cancelled = false;
     m_failure.reset();
     m_inputProblem = problem;
     setState(Error);
@@ -219,6 +252,7 @@ void MigrationScanPageModel::failInput(InputProblem problem)
 void MigrationScanPageModel::accept(const DeviceMigrationPayload &payload)
 {
     m_target = payload;
+    m_cancelled = false;
     m_failure.reset();
     m_inputProblem.reset();
     m_rows = 0;
@@ -231,7 +265,9 @@ void MigrationScanPageModel::readText(const QString &text)
     if (busy())
         return;
     try {
-        accept(DeviceMigrationPayload::fromQrData(text));
+        const DeviceMigrationPayload payload = DeviceMigrationPayload::fromQrData(text);
+        m_typed = false;
+        accept(payload);
     } catch (const MigrationPeerError &error) {
         qCWarning(lcApp).noquote() << "[Migration] Peer: the text is no usable code:" << error.detail();
         if (std::exchange(m_target, std::nullopt))
@@ -245,7 +281,10 @@ void MigrationScanPageModel::readTypedAddress(const QString &address, const QStr
     if (busy())
         return;
     try {
-        accept(DeviceMigrationPayload::fromTypedAddress(address, token, modeFromText(otherMode)));
+        const DeviceMigrationPayload payload =
+            DeviceMigrationPayload::fromTypedAddress(address, token, modeFromText(otherMode));
+        m_typed = true;
+        accept(payload);
     } catch (const MigrationPeerError &error) {
         if (std::exchange(m_target, std::nullopt))
             emit targetChanged();
@@ -324,6 +363,8 @@ void MigrationScanPageModel::start(const QString &importMode)
     m_failure.reset();
     m_inputProblem.reset();
     m_rows = 0;
+    m_cancelRequested = false;
+    m_cancelled = false;
     m_progress = MigrationPeerProgress{MigrationPeerProgress::connecting, m_target->url, 1, 1, 0, -1};
     m_peer = peerOptions() ? DeviceMigrationPeer::create(*peerOptions()) : DeviceMigrationPeer::create();
     setState(Connecting);
@@ -369,9 +410,12 @@ QCoro::Task<> MigrationScanPageModel::exchange(QPointer<MigrationScanPageModel> 
     if (!self || self->m_peer != peer)
         co_return;
     self->m_peer.reset();
+    self->m_cancelRequested = false;
     if (failure) {
-        // A stop the user asked for leaves the code for another try, without an error.
+        // A stop the user asked for leaves the code for another try, without an error:
+        // the screen says it was cancelled and that nothing changed.
         if (*failure == MigrationPeerFailure::cancelled) {
+            self->m_cancelled = true;
             self->setState(Idle);
             co_return;
         }
@@ -390,8 +434,10 @@ void MigrationScanPageModel::cancel()
         setState(Idle);
         return;
     }
-    if (m_peer)
-        m_peer->cancel();
+    if (m_peer && !m_cancelRequested && m_peer->cancel()) {
+        m_cancelRequested = true;
+        emit textsChanged();
+    }
 }
 
 void MigrationScanPageModel::reset()
@@ -403,6 +449,7 @@ void MigrationScanPageModel::reset()
     m_failure.reset();
     m_inputProblem.reset();
     m_rows = 0;
+    m_cancelled = false;
     if (std::exchange(m_target, std::nullopt))
         emit targetChanged();
     setState(Idle);

@@ -34,12 +34,22 @@ class MigrationScanPageModel : public QObject
     Q_PROPERTY(bool receiving READ receiving NOTIFY targetChanged)
     Q_PROPERTY(QString targetDevice READ targetDevice NOTIFY targetChanged)
     Q_PROPERTY(QString targetAddress READ targetAddress NOTIFY targetChanged)
+    // The headline over a code waiting to be used: read from the other device's code, or
+    // an address typed here.
+    Q_PROPERTY(QString targetTitle READ targetTitle NOTIFY textsChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY textsChanged)
     // 0 to 1, or -1 while the share is unknown.
     Q_PROPERTY(double progress READ progress NOTIFY textsChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY textsChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY textsChanged)
     Q_PROPERTY(qint64 rows READ rows NOTIFY stateChanged)
+    // The last exchange was stopped by the user before it changed anything; the code
+    // stays for another try.
+    Q_PROPERTY(bool cancelled READ cancelled NOTIFY stateChanged)
+    // Whether the running exchange can still be stopped, and the cancel button's text:
+    // "Cancel", or why it can't be any more.
+    Q_PROPERTY(bool canCancel READ canCancel NOTIFY textsChanged)
+    Q_PROPERTY(QString cancelText READ cancelText NOTIFY textsChanged)
 
 public:
     enum State { Idle, Decoding, Connecting, Transferring, Done, Error };
@@ -60,11 +70,15 @@ public:
     bool receiving() const { return m_target && m_target->mode == DeviceMigrationMode::download; }
     QString targetDevice() const { return m_target ? m_target->deviceName : QString(); }
     QString targetAddress() const;
+    QString targetTitle() const;
     QString statusText() const;
     double progress() const;
     QString errorText() const;
     QString resultText() const;
     qint64 rows() const { return m_rows; }
+    bool cancelled() const { return m_cancelled; }
+    bool canCancel() const;
+    QString cancelText() const;
     std::optional<MigrationPeerFailure> failure() const { return m_failure; }
     std::optional<InputProblem> inputProblem() const { return m_inputProblem; }
     std::optional<DeviceMigrationPayload> target() const { return m_target; }
@@ -82,7 +96,8 @@ public:
     // Runs the exchange with the code read; `importMode` ("merge" or "overwrite") is how
     // received data is imported here (unused when this device sends).
     Q_INVOKABLE void start(const QString &importMode = QStringLiteral("merge"));
-    // Stops a running transfer; the code stays for another try.
+    // Stops a running exchange unless its last step (saving what was received, or the
+    // other device importing what was sent) has begun; the code stays for another try.
     Q_INVOKABLE void cancel();
     // Forgets the code and any outcome.
     Q_INVOKABLE void reset();
@@ -120,6 +135,10 @@ private:
     std::shared_ptr<DeviceMigrationPeer> m_peer;
     quint64 m_decodeTicket = 0;
     qint64 m_rows = 0;
+    // The code came from a typed address, not from the other device's code.
+    bool m_typed = false;
+    bool m_cancelRequested = false;
+    bool m_cancelled = false;
 };
 
 } // namespace tarnu
