@@ -159,6 +159,10 @@ private slots:
             QVERIFY(dialog);
             QVERIFY(!dialog->property("nameFilters").toStringList().isEmpty());
             QVERIFY2(unreadableOffers(dialog).isEmpty(), qPrintable(unreadableOffers(dialog).join(u' ')));
+            // The filter speaks the app's language.
+            const QString filterName = test::evaluate(page, QStringLiteral("Tr.noteImageFilter")).toString();
+            QVERIFY(!filterName.isEmpty());
+            QVERIFY(dialog->property("nameFilters").toStringList().constFirst().startsWith(filterName + u' '));
             click(window, test::findNamed(page, QStringLiteral("tool_image")));
             QTRY_VERIFY(dialogOpen(window, dialog));
             QVERIFY(test::settled(window, app.composition()));

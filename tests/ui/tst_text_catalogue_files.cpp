@@ -148,7 +148,7 @@ wd3 wd4 wd5 wd6 wd7
 // Keys the screens added to that first vocabulary.
 const char *const addedKeyText = R"(
 retry loadFailed actionFailed periodCapHintTpl
-noteNoLongerExists noteSearchFailed historySaveFailed aiDeleteConversationConfirm
+noteImageFilter noteNoLongerExists noteSearchFailed historySaveFailed aiDeleteConversationConfirm
 historyUnreadableRows notifyServiceUnavailable notifyRefusedNotSaved
 recycleBinDeletionLine recycleBinDaysLeft recycleBinOneDayLeft recycleBinAutoPurge accountingComparison
 accountingLastWeek accountingRangeOverYear atr_stopSummary

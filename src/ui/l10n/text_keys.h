@@ -490,6 +490,7 @@
     X(noteEmpty, "noteEmpty") \
     X(noteEmptyDesc, "noteEmptyDesc") \
     X(noteGroupDeleteConfirm, "noteGroupDeleteConfirm") \
+    X(noteImageFilter, "noteImageFilter") \
     X(noteGroupNameHint, "noteGroupNameHint") \
     X(noteMove, "noteMove") \
     X(noteMoveToGroup, "noteMoveToGroup") \

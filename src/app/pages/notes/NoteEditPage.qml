@@ -138,7 +138,7 @@ AppPage {
 
     FileDialog {
         id: imageDialog
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
+        nameFilters: [Tr.noteImageFilter + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
         onAccepted: {
             const position = editorModel.insertImage(editor.cursorPosition, selectedFile.toString());
             editor.cursorPosition = position;
