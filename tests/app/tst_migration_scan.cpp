@@ -10,6 +10,7 @@
 #include "domain/note/note_service.h"
 #include "infrastructure/async/read_thread.h"
 #include "infrastructure/migration/data_snapshot_service.h"
+#include "support/many_bills.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
 #include "ui/l10n/language_service.h"
@@ -82,16 +83,7 @@ void addBills(AppDatabase &db, const QString &bookName, int count)
             tx.insert(QStringLiteral("account_books"), {{QStringLiteral("name"), bookName},
                                                         {QStringLiteral("created_at"), qint64(1700000000000)},
                                                         {QStringLiteral("updated_at"), qint64(1700000000000)}});
-        for (int i = 0; i < count; ++i) {
-            tx.insert(QStringLiteral("bill_records"), {{QStringLiteral("account_book_id"), book},
-                                                       {QStringLiteral("category_id"), qint64(-1)},
-                                                       {QStringLiteral("category_name"), QStringLiteral("餐饮")},
-                                                       {QStringLiteral("category_icon"), QStringLiteral("🍚")},
-                                                       {QStringLiteral("amount"), 1.5 + i},
-                                                       {QStringLiteral("is_expense"), qint64(1)},
-                                                       {QStringLiteral("note"), QStringLiteral("午饭 %1").arg(i)},
-                                                       {QStringLiteral("created_at"), qint64(1700000000000) + i}});
-        }
+        test::insertManyBills(tx, book, count);
     });
 }
 

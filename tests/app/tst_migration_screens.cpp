@@ -5,6 +5,7 @@
 #include "domain/accounting/accounting_service.h"
 #include "domain/note/note_service.h"
 #include "support/event_loop_marker.h"
+#include "support/many_bills.h"
 #include "support/temp_database.h"
 
 #include <ZXing/ReadBarcode.h>
@@ -297,19 +298,7 @@ private slots:
         {
             test::TempDatabase sender;
             const auto book = AccountingService().createAccountBook(QStringLiteral("旅行"));
-            DatabaseHelper::database().transaction([&](AppDatabase &tx) {
-                for (int i = 0; i < bills; ++i) {
-                    tx.insert(QStringLiteral("bill_records"),
-                              {{QStringLiteral("account_book_id"), book.id},
-                               {QStringLiteral("category_id"), qint64(-1)},
-                               {QStringLiteral("category_name"), QStringLiteral("餐饮")},
-                               {QStringLiteral("category_icon"), QStringLiteral("🍚")},
-                               {QStringLiteral("amount"), 1.5 + i},
-                               {QStringLiteral("is_expense"), qint64(1)},
-                               {QStringLiteral("note"), QStringLiteral("午饭 %1").arg(i)},
-                               {QStringLiteral("created_at"), qint64(1700000000000) + i}});
-                }
-            });
+            test::insertManyBills(DatabaseHelper::database(), book.id, bills);
             auto host = openHost(QStringLiteral("download"));
             QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
             snapshot = Peer().send("GET", Peer::urlOf(host->qrData())).body;
