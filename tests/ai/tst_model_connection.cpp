@@ -50,11 +50,14 @@ QList<LlmMessage> conversation()
 }
 
 // QCoro::waitFor never returns from a task that throws: catch inside a coroutine.
-QCoro::Task<QString> errorOf(QCoro::Task<QString> task)
+// The answer of a call that succeeds goes to `answer` when given.
+QCoro::Task<QString> errorOf(QCoro::Task<QString> task, QString *answer = nullptr)
 {
     QString error;
     try {
-        co_await std::move(task);
+        QString text = co_await std::move(task);
+        if (answer)
+            *answer = std::move(text);
     } catch (const ModelCallError &failure) {
         error = QString::fromUtf8(failure.what());
     }
@@ -62,9 +65,9 @@ QCoro::Task<QString> errorOf(QCoro::Task<QString> task)
 }
 
 // The error text of a failed call, or "" when it succeeded.
-QString failureOf(QCoro::Task<QString> task)
+QString failureOf(QCoro::Task<QString> task, QString *answer = nullptr)
 {
-    return QCoro::waitFor(errorOf(std::move(task)));
+    return QCoro::waitFor(errorOf(std::move(task), answer));
 }
 
 QCoro::Task<QString> streamInto(std::shared_ptr<ModelConnection> connection, QStringList *chunks)
@@ -120,6 +123,69 @@ private slots:
         QVERIFY(!body.contains(QStringLiteral("response_format")));
         QVERIFY(!body.contains(QStringLiteral("max_tokens")));
         QVERIFY(!body.contains(QStringLiteral("temperature")));
+    }
+
+    // A reply in chunks (the usual framing of a local model server) ends with its end
+    // chunk, read under the read limit like the rest: a long answer, whose events and
+    // characters cross the limit's 64 KiB steps, arrives whole, as does a short one,
+    // streamed or as JSON, and as it does with a length or up to the connection's end.
+    void validRepliesArriveWhole_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("onePiece"); // the whole stream in a single chunk
+        QTest::addColumn<QStringList>("pieces");
+        const QStringList shortAnswer{QStringLiteral("你好，"), QStringLiteral("记好了 😀")};
+        QStringList longAnswer;
+        qsizetype bytes = 0;
+        for (int i = 0; bytes < 320 * 1024; ++i) {
+            // Pieces of uneven length, so events and characters fall across the steps.
+            const QString piece = QStringLiteral("第%1段：").arg(i) + QString(29 + (i * 37) % 211, QChar(u'账')) +
+                                  QStringLiteral(" ok😀\n");
+            longAnswer.append(piece);
+            bytes += piece.toUtf8().size();
+        }
+        for (const bool stream : {false, true}) {
+            for (const auto &[length, pieces] : {std::pair{"short", shortAnswer}, std::pair{"long", longAnswer}}) {
+                for (const bool chunked : {false, true}) {
+                    const QString name =
+                        QStringLiteral("%1-%2-%3")
+                            .arg(stream ? QStringLiteral("stream") : QStringLiteral("json"), QLatin1String(length),
+                                 chunked  ? QStringLiteral("chunked")
+                                 : stream ? QStringLiteral("until-close")
+                                          : QStringLiteral("sized"));
+                    QTest::newRow(qPrintable(name)) << stream << chunked << false << pieces;
+                }
+            }
+        }
+        QTest::newRow("stream-long-one-chunk") << true << true << true << longAnswer;
+    }
+    void validRepliesArriveWhole()
+    {
+        QFETCH(bool, stream);
+        QFETCH(bool, chunked);
+        QFETCH(bool, onePiece);
+        QFETCH(QStringList, pieces);
+        const QString text = pieces.join(QString());
+        FakeModelServer::Reply reply = stream ? FakeModelServer::sse(pieces) : FakeModelServer::json(text);
+        if (onePiece) {
+            QByteArray all;
+            for (const auto &piece : std::as_const(reply.pieces))
+                all += piece.bytes;
+            reply.pieces = {{all, 0}};
+        }
+        FakeModelServer server;
+        server.enqueue(chunked ? FakeModelServer::chunked(reply) : reply);
+        const auto connection = connectTo(server);
+        QString answer;
+        QStringList chunks;
+        QCOMPARE(stream ? failureOf(streamInto(connection, &chunks), &answer)
+                        : failureOf(connection->generateJson(conversation()), &answer),
+                 QString());
+        QCOMPARE(answer.size(), text.size());
+        QCOMPARE(answer, text);
+        if (stream)
+            QCOMPARE(chunks.join(QString()), text);
     }
 
     // An answer of no text is still an answer: the caller decides what it means.
@@ -463,6 +529,7 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<int>("piece"); // characters per event; -1: a JSON answer
+        QTest::addColumn<bool>("chunked");
         QStringList variants{QStringLiteral("exact"),      QStringLiteral("lower"), QStringLiteral("upper"),
                              QStringLiteral("mixed-case"), QStringLiteral("zw-0"),  QStringLiteral("zw-1"),
                              QStringLiteral("zw-2"),       QStringLiteral("zw-3"),  QStringLiteral("zw-4"),
@@ -473,7 +540,9 @@ private slots:
                 const QString delivery = piece < 0    ? QStringLiteral("json")
                                          : piece == 0 ? QStringLiteral("one-event")
                                                       : QStringLiteral("events-of-%1").arg(piece);
-                QTest::newRow(qPrintable(variant + QLatin1Char('-') + delivery)) << variant << piece;
+                QTest::newRow(qPrintable(variant + QLatin1Char('-') + delivery)) << variant << piece << false;
+                QTest::newRow(qPrintable(variant + QLatin1Char('-') + delivery + QStringLiteral("-chunked")))
+                    << variant << piece << true;
             }
         }
     }
@@ -481,11 +550,15 @@ private slots:
     {
         QFETCH(QString, variant);
         QFETCH(int, piece);
+        QFETCH(bool, chunked);
         FakeModelServer server;
         const auto echo = [variant](const QString &key) {
             return QStringLiteral("前 ") + echoedKey(variant, key) + QStringLiteral(" 后s");
         };
-        server.enqueue(piece < 0 ? FakeModelServer::echoKeyJson(echo) : FakeModelServer::echoKeyStream(echo, piece));
+        FakeModelServer::Reply reply =
+            piece < 0 ? FakeModelServer::echoKeyJson(echo) : FakeModelServer::echoKeyStream(echo, piece);
+        reply.chunked = chunked;
+        server.enqueue(reply);
         LogCapture log;
         const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 5000, .logModelText = true});
         QStringList chunks;

@@ -159,6 +159,12 @@ FakeModelServer::Reply FakeModelServer::trickle(const QByteArray &contentType, c
     return reply;
 }
 
+FakeModelServer::Reply FakeModelServer::chunked(Reply reply)
+{
+    reply.chunked = true;
+    return reply;
+}
+
 void FakeModelServer::enqueue(const Reply &reply)
 {
     m_script.append(reply);
@@ -225,7 +231,7 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &request)
     head += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &header : reply.extraHeaders)
         head += header + "\r\n";
-    const bool streamed = reply.contentType == "text/event-stream" || reply.closeEarly || reply.paced;
+    const bool streamed = reply.contentType == "text/event-stream" || reply.closeEarly || reply.paced || reply.chunked;
     if (!streamed) {
         QByteArray body;
         for (const auto &piece : reply.pieces)
@@ -236,7 +242,10 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &request)
         socket->disconnectFromHost();
         return;
     }
-    // Streamed: no length; the body ends when the connection closes.
+    // Streamed: no length; the body ends when the connection closes, or with the end
+    // chunk of a chunked one.
+    if (reply.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     head += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
     socket->write(head);
     socket->flush();
@@ -244,18 +253,25 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &request)
     int at = 0;
     for (const auto &piece : reply.pieces) {
         at += piece.delayMs;
-        QTimer::singleShot(at, socket, [guard, bytes = piece.bytes] {
+        // An empty chunk would end the body.
+        if (reply.chunked && piece.bytes.isEmpty())
+            continue;
+        const QByteArray bytes =
+            reply.chunked ? QByteArray::number(piece.bytes.size(), 16) + "\r\n" + piece.bytes + "\r\n" : piece.bytes;
+        QTimer::singleShot(at, socket, [guard, bytes] {
             if (guard) {
                 guard->write(bytes);
                 guard->flush();
             }
         });
     }
-    QTimer::singleShot(at + 1, socket, [guard, closeEarly = reply.closeEarly] {
+    QTimer::singleShot(at + 1, socket, [guard, closeEarly = reply.closeEarly, chunked = reply.chunked] {
         if (!guard)
             return;
         if (closeEarly)
             guard->abort();
+        else if (chunked)
+            guard->write("0\r\n\r\n"); // the client ends the reply here and closes
         else
             guard->disconnectFromHost();
     });

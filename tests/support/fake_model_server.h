@@ -36,6 +36,9 @@ public:
         bool stall = false;      // accept and answer nothing
         bool closeEarly = false; // pieces, then the connection drops (no end mark)
         bool paced = false;      // pieces at their delays, whatever the content type
+        // "Transfer-Encoding: chunked", a chunk per piece at its delay, then the end
+        // chunk; the connection stays open after it, so only that chunk ends the reply.
+        bool chunked = false;
         // A server that echoes the key: when set, the pieces are made from the bearer
         // token of the request.
         std::function<QList<Piece>(const QString &key)> fromKey;
@@ -75,6 +78,8 @@ public:
     // long enough for an idle time-out.
     static Reply trickle(const QByteArray &contentType, const QByteArray &piece, int count, int delayMs);
     static QByteArray sseEvent(const QString &chunk);
+    // The reply sent in chunks (see Reply::chunked).
+    static Reply chunked(Reply reply);
 
     void enqueue(const Reply &reply);
     void enqueue(const QList<Reply> &replies);
