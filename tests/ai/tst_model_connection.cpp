@@ -395,6 +395,82 @@ private slots:
         QVERIFY2(growth <= kFloodCap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
     }
 
+    // The cap is the body the call accepts, however it travels: a reply of exactly the
+    // cap is read whole, one byte more fails, with a length, up to the connection's
+    // end, in chunks, or compressed (stored blocks, so more bytes travel than the body
+    // holds).
+    void replyAtTheCapIsRead_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<int>("over"); // bytes beyond the cap
+        for (const bool stream : {false, true}) {
+            const QStringList framings{stream ? QStringLiteral("until-close") : QStringLiteral("sized"),
+                                       QStringLiteral("chunked"), QStringLiteral("deflate")};
+            for (const QString &framing : framings) {
+                for (const int over : {0, 1}) {
+                    QTest::newRow(
+                        qPrintable(QStringLiteral("%1-%2-%3")
+                                       .arg(stream ? QStringLiteral("stream") : QStringLiteral("json"), framing,
+                                            over ? QStringLiteral("over-by-one") : QStringLiteral("at-cap"))))
+                        << stream << framing << over;
+                }
+            }
+        }
+    }
+    void replyAtTheCapIsRead()
+    {
+        QFETCH(bool, stream);
+        QFETCH(QString, framing);
+        QFETCH(int, over);
+        // Not a multiple of the read step.
+        constexpr qsizetype cap = 300000;
+        QString text;
+        QByteArray body;
+        if (stream) {
+            const QStringList pieces{QStringLiteral("前"), QString(100000, QLatin1Char('a')), QStringLiteral("后")};
+            text = pieces.join(QString());
+            for (const QString &piece : pieces)
+                body += FakeModelServer::sseEvent(piece);
+            const QByteArray done = "data: [DONE]\n\n";
+            // A comment line fills the body up to the size wanted.
+            const qsizetype fill = cap + over - body.size() - done.size() - 3;
+            body += ": " + QByteArray(fill, ' ') + '\n' + done;
+        } else {
+            const QByteArray head = "{\"choices\":[{\"message\":{\"content\":\"";
+            const QByteArray tail = "\"}}]}";
+            const QByteArray content(cap + over - head.size() - tail.size(), 'x');
+            text = QString::fromLatin1(content);
+            body = head + content + tail;
+        }
+        QCOMPARE(body.size(), cap + over);
+
+        FakeModelServer::Reply reply =
+            stream ? FakeModelServer::sseRaw({{body, 0}}) : FakeModelServer::status(200, body);
+        if (framing == QLatin1String("chunked")) {
+            reply.chunked = true;
+        } else if (framing == QLatin1String("deflate")) {
+            // qCompress gives a zlib stream behind four bytes of length; level 0 stores.
+            const QByteArray packed = qCompress(body, 0).sliced(4);
+            QVERIFY(packed.size() > body.size());
+            reply.pieces = {{packed, 0}};
+            reply.extraHeaders = {"Content-Encoding: deflate"};
+        }
+        FakeModelServer server;
+        server.enqueue(reply);
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 5000, .maxBodyBytes = cap});
+        QString answer;
+        QStringList chunks;
+        const QString error = stream ? failureOf(streamInto(connection, &chunks), &answer)
+                                     : failureOf(connection->generateJson(conversation()), &answer);
+        if (over > 0) {
+            QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(answer, text);
+        }
+    }
+
     void longServerMessageIsCut()
     {
         FakeModelServer server;
