@@ -310,6 +310,10 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     request.setRawHeader("Authorization", "Bearer " + m_config.apiKey.trimmed().toUtf8());
     request.setRawHeader("Accept", stream ? "text/event-stream" : "application/json");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 only: Qt's HTTP/2 reader buffers what the server sends without regard to
+    // the read limit below, so a fast server could fill memory before the cap is counted.
+    // Every OpenAI-compatible service speaks HTTP/1.1.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(m_options.idleTimeoutMs);
 
     auto state = std::make_shared<CallState>(m_scrubber);
