@@ -9,12 +9,14 @@
 #include "ui/l10n/language_controller.h"
 #include "window_support/window_test_support.h"
 
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +136,13 @@ QStringList dialogButtonTexts(QQuickWindow *window)
     return texts;
 }
 
+// The folder a picture dialog first shows: the user's pictures, or home without them.
+QUrl pictureStartFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QUrl::fromLocalFile(!pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath());
+}
+
 // The picture kinds a dialog offers that this machine cannot read: a picture the user
 // may pick must load (an image format plugin missing from the set-up shows up here).
 QStringList unreadableOffers(QObject *dialog)
@@ -205,6 +214,8 @@ private slots:
             const QString filterName = test::evaluate(page, QStringLiteral("Tr.noteImageFilter")).toString();
             QVERIFY(!filterName.isEmpty());
             QVERIFY(dialog->property("nameFilters").toStringList().constFirst().startsWith(filterName + u' '));
+            // It opens in the user's pictures (or home), not where the app was started from.
+            QCOMPARE(dialog->property("currentFolder").toUrl(), pictureStartFolder());
             click(window, test::findNamed(page, QStringLiteral("tool_image")));
             QTRY_VERIFY(dialogOpen(window, dialog));
             QVERIFY(test::settled(window, app.composition()));
@@ -254,6 +265,13 @@ private slots:
             QVERIFY(test::settled(window, app.composition()));
             click(window, test::findNamed(window->contentItem(), QStringLiteral("choice_discard")));
             QTRY_COMPARE(stack->property("depth").toInt(), 1);
+
+            // The next note's dialog opens where the picture was taken from.
+            QQuickItem *again = openNoteEditor(app, note.id);
+            QVERIFY(again);
+            QObject *nextDialog = fileDialogOf(again);
+            QVERIFY(nextDialog);
+            QCOMPARE(nextDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(pictures.path()));
         }
         qInstallMessageHandler(previous);
         QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
@@ -338,6 +356,7 @@ private slots:
             QVERIFY(dialog);
             QVERIFY(!dialog->property("nameFilters").toStringList().isEmpty());
             QVERIFY2(unreadableOffers(dialog).isEmpty(), qPrintable(unreadableOffers(dialog).join(u' ')));
+            QCOMPARE(dialog->property("currentFolder").toUrl(), pictureStartFolder());
             const QString openPicture = test::evaluate(page, QStringLiteral("Tr.migrationScanOpenImage")).toString();
             QVERIFY(!openPicture.isEmpty());
             QQuickItem *button = buttonWithText(page, openPicture);
