@@ -18,6 +18,7 @@
 #include "ui/controls/display_prefs_scope.h"
 #include "ui/controls/snack_bar_controller.h"
 #include "ui/l10n/language_controller.h"
+#include "ui/l10n/qt_translations.h"
 #include "ui/l10n/text_catalogue.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/ui_module.h"
@@ -107,6 +108,8 @@ AppComposition::AppComposition(std::shared_ptr<IShellBackgroundWork> work, QObje
     ThemeController::setInstance(m_theme);
     m_catalogue = new TextCatalogue(m_language, AppLocalizations::defaultAssetRoot(), this);
     TextCatalogue::setInstance(m_catalogue);
+    // Qt's own texts (the buttons of its file dialog) in the same language.
+    m_qtTranslations = new QtTranslations(m_language, QtTranslations::defaultDirectory(), this);
     // The refusals of a snapshot import are read by the user and the peer: in the
     // user's language, whichever thread the import runs on.
     const auto installSnapshotMessages = [catalogue = m_catalogue] {
@@ -206,6 +209,7 @@ AppComposition::~AppComposition()
 void AppComposition::load(QQmlEngine &engine)
 {
     initUiModule(engine);
+    m_qtTranslations->follow(engine);
     // Referencing the registration function keeps the module's static registration
     // (AppContext and the view models) in the final link.
     volatile auto registration = &qml_register_types_Tarnu_App;

@@ -18,6 +18,7 @@ class DisplayPrefs;
 class DisplayPrefsScope;
 class IShellBackgroundWork;
 class LanguageController;
+class QtTranslations;
 class SnackBarController;
 class TextCatalogue;
 class ThemeController;
@@ -59,6 +60,7 @@ private:
     ThemeController *m_theme = nullptr;
     LanguageController *m_language = nullptr;
     TextCatalogue *m_catalogue = nullptr;
+    QtTranslations *m_qtTranslations = nullptr;
     DisplayPrefs *m_displayPrefs = nullptr;
     DisplayPrefsScope *m_displayScope = nullptr;
     SnackBarController *m_snackBar = nullptr;

@@ -6,14 +6,17 @@
 #include "domain/display/display_prefs_service.h"
 #include "support/screen_warnings.h"
 #include "support/temp_database.h"
+#include "ui/l10n/language_controller.h"
 #include "window_support/window_test_support.h"
 
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +95,54 @@ QString markdownOf(QQuickItem *page)
     return test::evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString();
 }
 
+// The note editor of `noteId`, pushed on the notes tab as the list opens it.
+QQuickItem *openNoteEditor(test::AppWindow &app, qint64 noteId)
+{
+    const int notesTab = 3;
+    app.composition().shell()->selectTab(notesTab);
+    QQuickItem *stack = nullptr;
+    if (!QTest::qWaitFor([&] { return (stack = test::findStack(app.window()->contentItem(), notesTab)) != nullptr; }))
+        return nullptr;
+    QVariant ignored;
+    const QVariantMap properties{{QStringLiteral("noteId"), noteId}};
+    if (!QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
+                                   Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
+                                   Q_ARG(QVariant, properties)))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }))
+        return nullptr;
+    return stack->property("currentItem").value<QQuickItem *>();
+}
+
+// The texts of the buttons of the dialog on screen (its DialogButtonBox), in their order.
+void collectDialogButtonTexts(QQuickItem *item, bool inBox, QStringList &texts)
+{
+    if (!item || !item->isVisible())
+        return;
+    inBox = inBox || item->inherits("QQuickDialogButtonBox");
+    if (inBox && item->inherits("QQuickAbstractButton")) {
+        texts.append(item->property("text").toString());
+        return;
+    }
+    for (QQuickItem *child : item->childItems())
+        collectDialogButtonTexts(child, inBox, texts);
+}
+
+QStringList dialogButtonTexts(QQuickWindow *window)
+{
+    QStringList texts;
+    collectDialogButtonTexts(window->contentItem(), false, texts);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// The folder a picture dialog first shows: the user's pictures, or home without them.
+QUrl pictureStartFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QUrl::fromLocalFile(!pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath());
+}
+
 // The picture kinds a dialog offers that this machine cannot read: a picture the user
 // may pick must load (an image format plugin missing from the set-up shows up here).
 QStringList unreadableOffers(QObject *dialog)
@@ -163,6 +214,8 @@ private slots:
             const QString filterName = test::evaluate(page, QStringLiteral("Tr.noteImageFilter")).toString();
             QVERIFY(!filterName.isEmpty());
             QVERIFY(dialog->property("nameFilters").toStringList().constFirst().startsWith(filterName + u' '));
+            // It opens in the user's pictures (or home), not where the app was started from.
+            QCOMPARE(dialog->property("currentFolder").toUrl(), pictureStartFolder());
             click(window, test::findNamed(page, QStringLiteral("tool_image")));
             QTRY_VERIFY(dialogOpen(window, dialog));
             QVERIFY(test::settled(window, app.composition()));
@@ -212,6 +265,64 @@ private slots:
             QVERIFY(test::settled(window, app.composition()));
             click(window, test::findNamed(window->contentItem(), QStringLiteral("choice_discard")));
             QTRY_COMPARE(stack->property("depth").toInt(), 1);
+
+            // The next note's dialog opens where the picture was taken from.
+            QQuickItem *again = openNoteEditor(app, note.id);
+            QVERIFY(again);
+            QObject *nextDialog = fileDialogOf(again);
+            QVERIFY(nextDialog);
+            QCOMPARE(nextDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(pictures.path()));
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
+    }
+
+    // Qt's own texts in the dialog (its buttons) follow the language chosen in the app,
+    // also when it changes while the app runs.
+    void notePictureDialogLanguage()
+    {
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        StartupLog::clear();
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("图片"), std::nullopt);
+        screenMessages.clear();
+        const auto previous = qInstallMessageHandler(collectMessages);
+        {
+            test::AppWindow app;
+            QVERIFY(app.open({}));
+            QQuickWindow *window = app.window();
+            QCOMPARE(app.composition().language()->language(), AppLanguage::simplifiedChinese);
+            QQuickItem *page = openNoteEditor(app, note.id);
+            QVERIFY(page);
+            auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+            QVERIFY(model);
+            model->enterEditMode();
+            QQuickItem *button = nullptr;
+            QTRY_VERIFY((button = test::findNamed(page, QStringLiteral("tool_image"))) && button->isVisible());
+            QVERIFY(test::settled(window, app.composition()));
+            QObject *dialog = fileDialogOf(page);
+            QVERIFY(dialog);
+
+            const struct
+            {
+                AppLanguage language;
+                QStringList buttons;
+            } steps[] = {
+                {AppLanguage::simplifiedChinese, {QStringLiteral("取消"), QStringLiteral("打开")}},
+                {AppLanguage::traditionalChinese, {QStringLiteral("取消"), QStringLiteral("開啟")}},
+                {AppLanguage::english, {QStringLiteral("Cancel"), QStringLiteral("Open")}},
+                {AppLanguage::simplifiedChinese, {QStringLiteral("取消"), QStringLiteral("打开")}},
+            };
+            for (const auto &step : steps) {
+                app.composition().language()->setLanguage(step.language);
+                click(window, test::findNamed(page, QStringLiteral("tool_image")));
+                QTRY_VERIFY(dialogOpen(window, dialog));
+                QVERIFY(test::settled(window, app.composition()));
+                QCOMPARE(dialogButtonTexts(window), step.buttons);
+                QTest::keyClick(window, Qt::Key_Escape);
+                QTRY_VERIFY(!dialog->property("visible").toBool());
+                QTRY_VERIFY(!shownDialogPopup(window->contentItem()));
+            }
         }
         qInstallMessageHandler(previous);
         QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
@@ -245,6 +356,7 @@ private slots:
             QVERIFY(dialog);
             QVERIFY(!dialog->property("nameFilters").toStringList().isEmpty());
             QVERIFY2(unreadableOffers(dialog).isEmpty(), qPrintable(unreadableOffers(dialog).join(u' ')));
+            QCOMPARE(dialog->property("currentFolder").toUrl(), pictureStartFolder());
             const QString openPicture = test::evaluate(page, QStringLiteral("Tr.migrationScanOpenImage")).toString();
             QVERIFY(!openPicture.isEmpty());
             QQuickItem *button = buttonWithText(page, openPicture);

@@ -65,7 +65,11 @@ AppPage {
     FileDialog {
         id: imageDialog
         nameFilters: [Tr.migrationScanImageFilter + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
-        onAccepted: scan.readImageFile(selectedFile)
+        currentFolder: PictureFolder.folder
+        onAccepted: {
+            PictureFolder.remember(selectedFile);
+            scan.readImageFile(selectedFile);
+        }
     }
 
     component SectionTitle: AppText {

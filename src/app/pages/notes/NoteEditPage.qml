@@ -139,7 +139,9 @@ AppPage {
     FileDialog {
         id: imageDialog
         nameFilters: [Tr.noteImageFilter + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
+        currentFolder: PictureFolder.folder
         onAccepted: {
+            PictureFolder.remember(selectedFile);
             const position = editorModel.insertImage(editor.cursorPosition, selectedFile.toString());
             editor.cursorPosition = position;
             page.afterToolbarButton();
