@@ -527,6 +527,49 @@ private slots:
         }
     }
 
+    // What counts is whether the code was valid when the upload's head arrived: an
+    // upload begun just before the end of the ten minutes and finished after it is
+    // imported; one begun after it is refused once its body is in.
+    void expiryCountsWhenTheHeadArrives_data()
+    {
+        QTest::addColumn<qint64>("headAfterExpiry");
+        QTest::addColumn<int>("status");
+        QTest::newRow("head in time, body late") << qint64(-1) << 200;
+        QTest::newRow("head late") << qint64(1) << 410;
+    }
+    void expiryCountsWhenTheHeadArrives()
+    {
+        QFETCH(qint64, headAfterExpiry);
+        QFETCH(int, status);
+        qint64 now = 1712345678901;
+        ScopedClock clock([&] { return now; });
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        now = session.payload().expiresAt + headAfterExpiry;
+        const QByteArray body = bookSnapshot(QStringLiteral("late"));
+        LogCapture capture;
+        RawConnection connection(portOf(session));
+        connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n");
+        QTRY_VERIFY(
+            capture.lines().contains(QStringLiteral("[Migration] Server(upload) received: POST /Tarnu-migration")));
+        // The body arrives after the end of the ten minutes.
+        now = session.payload().expiresAt + 60000;
+        connection.write(body);
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.status(), status);
+        if (status == 200) {
+            QCOMPARE(bookNames(db()), (QStringList{"日常", "late"}));
+            QTRY_COMPARE(callbacks.completed, 1);
+        } else {
+            QCOMPARE(result.body(), errorJson(QStringLiteral("Migration session expired.")));
+            QCOMPARE(bookNames(db()), QStringList{"日常"});
+            QVERIFY(!session.isClosed());
+        }
+    }
+
     // The body cap holds whatever the transfer encoding; an oversized upload is answered
     // 413 and the session stays open.
     void oversizedBodies()

@@ -218,7 +218,7 @@ public:
             warn(tag() + QStringLiteral(" rejecting: invalid request"));
             return HttpResponse::jsonError(403, QStringLiteral("Invalid migration token."));
         }
-        if (used || payload.isExpired()) {
+        if (used || payload.isExpiredAt(head.arrivedAtMs)) {
             // An upload is refused once its body is in (onBody): answered now, the peer
             // would still be sending when the connection closes and would only see it
             // reset, not that the code is spent.
@@ -253,12 +253,14 @@ public:
         return HttpResponse::jsonError(409, QStringLiteral("Another migration import is in progress."));
     }
 
-    void onBody(const QByteArray &body, const MigrationHttpServer::Reply &reply)
+    void onBody(const HttpRequestHead &head, const QByteArray &body, const MigrationHttpServer::Reply &reply)
     {
         const auto keepAlive = shared_from_this();
         if (closed)
             return;
-        if (used || payload.isExpired()) {
+        // The code's time is judged as the head arrived: an upload begun in time is
+        // taken however long its body took. A code used meanwhile is spent.
+        if (used || payload.isExpiredAt(head.arrivedAtMs)) {
             warn(tag() + QStringLiteral(" rejecting: session expired"));
             reply(HttpResponse::jsonError(410, QStringLiteral("Migration session expired.")));
             return;
@@ -613,9 +615,9 @@ void startServer(const std::shared_ptr<detail::HostSession> &session)
                 return self->onHead(head);
             return HttpResponse::jsonError(410, QStringLiteral("Migration session expired."));
         },
-        [weak](const HttpRequestHead &, const QByteArray &body, const MigrationHttpServer::Reply &reply) {
+        [weak](const HttpRequestHead &head, const QByteArray &body, const MigrationHttpServer::Reply &reply) {
             if (const auto self = weak.lock())
-                self->onBody(body, reply);
+                self->onBody(head, body, reply);
         });
     session->server->listen(QHostAddress(QHostAddress::AnyIPv4), 0);
     const quint16 port = session->server->port();

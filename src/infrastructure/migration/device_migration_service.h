@@ -45,8 +45,9 @@ struct DeviceMigrationPayload
     OrderedJsonObject toJson() const;
     // The compact JSON text of toJson(): what the QR code encodes.
     QString toQrData() const;
-    // Strictly after expiresAt.
+    // Strictly after expiresAt: now, or at the given time (epoch ms).
     bool isExpired() const;
+    bool isExpiredAt(qint64 ms) const { return ms > expiresAt; }
 
     // The other device's code read back (surrounding blanks ignored). Throws
     // MigrationPeerError (notMigrationCode, unsupportedVersion) for anything else.
