@@ -255,7 +255,8 @@ void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotPr
                                         const std::function<void()> &beforeCommit)
 {
     AppDatabase &db = database();
-    ColumnRulesCache rules(db);
+    // Incoming ids are renumbered: only their lower bounds apply.
+    ColumnRulesCache rules(db, true);
     const QHash<QString, CheckedTable> checked = checkSnapshotText(text, rules, false);
 
     // Every row read is counted once it is written or passed over.
