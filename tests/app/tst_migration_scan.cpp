@@ -911,6 +911,30 @@ private slots:
                                 [](QTcpSocket *socket) { return socket->state() != QAbstractSocket::ConnectedState; }));
     }
 
+    // The host shows the outcome of the latest upload only: a cancelled import's notice
+    // goes when the next upload fails before it writes anything, and the failure's
+    // notice goes when the next import is cancelled.
+    void hostShowsOnlyTheLatestImportOutcome()
+    {
+        test::TempDatabase database;
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("merge"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        host->handleUploadProgress(10, 100);
+        host->handleImportEvent(UploadImportEvent::cancelled);
+        QVERIFY(host->importCancelled());
+        QVERIFY(!host->hasError());
+
+        host->handleUploadError(QStringLiteral("Unsupported snapshot type"));
+        QVERIFY(host->hasError());
+        QVERIFY(!host->importCancelled());
+
+        host->handleUploadProgress(10, 100);
+        host->handleImportEvent(UploadImportEvent::cancelled);
+        QVERIFY(host->importCancelled());
+        QVERIFY(!host->hasError());
+        QVERIFY(host->errorMessage().isEmpty());
+    }
+
     // The host's own texts: a failed upload and a failed start read as the catalogue's
     // sentences, not as the importer's or the system's English.
     void hostTextsAreTheCatalogues()
