@@ -10,6 +10,7 @@
 #include "domain/note/note_service.h"
 #include "infrastructure/async/read_thread.h"
 #include "infrastructure/migration/data_snapshot_service.h"
+#include "support/import_gate.h"
 #include "support/many_bills.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
@@ -564,18 +565,31 @@ private slots:
         MigrationScanPageModel scan;
         QSignalSpy finished(&scan, &MigrationScanPageModel::finished);
         scan.readText(codeOverLoopback(host->qrData()));
-        // Cancelled the moment the screen shows the step under way, part of it done.
-        const QString phaseText = text(moment == QLatin1String("download") ? QStringLiteral("migrationScanReceiving")
-                                                                           : QStringLiteral("migrationScanImporting"));
+        // Cancelled the moment the screen shows the step under way, part of it done: the
+        // download as its bytes come in (the reply reads a bounded buffer at a time); the
+        // import held after its first batch until the cancel has been pressed.
+        const bool duringImport = moment == QLatin1String("import");
+        const QString phaseText =
+            text(duringImport ? QStringLiteral("migrationScanImporting") : QStringLiteral("migrationScanReceiving"));
+        test::ImportGate gate;
         bool cancelPressed = false;
         connect(&scan, &MigrationScanPageModel::textsChanged, this, [&] {
-            if (cancelPressed || scan.state() != MigrationScanPageModel::Transferring ||
+            if (cancelPressed || duringImport || scan.state() != MigrationScanPageModel::Transferring ||
                 scan.statusText() != phaseText || scan.progress() <= 0 || scan.progress() >= 1)
                 return;
             cancelPressed = true;
             scan.cancel();
         });
         scan.start(importMode);
+        if (duringImport) {
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && scan.progress() > 0, 60000);
+            QCOMPARE(scan.statusText(), phaseText);
+            QVERIFY(scan.progress() < 1);
+            QVERIFY(scan.canCancel());
+            scan.cancel();
+            cancelPressed = true;
+            gate.release();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!scan.busy(), 60000);
 
@@ -650,25 +664,22 @@ private slots:
         QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
         MigrationScanPageModel scan;
         scan.readText(codeOverLoopback(host->qrData()));
-        bool cancelPressed = false;
-        bool senderCouldCancel = true;
-        QString senderCancelText;
-        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
-            if (cancelPressed || !host->importing() || host->importProgress() <= 0 || host->importProgress() >= 1)
-                return;
-            cancelPressed = true;
-            senderCouldCancel = scan.canCancel();
-            senderCancelText = scan.cancelText();
+        {
+            // The host's import is held after its first batch while both sides press cancel.
+            test::ImportGate gate;
+            scan.start();
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && host->importing() && host->importProgress() > 0, 60000);
+            QVERIFY(host->importProgress() < 1);
+            QVERIFY(!scan.canCancel());
+            QCOMPARE(scan.cancelText(), text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
             scan.cancel();
+            QVERIFY(scan.busy());
             QVERIFY(host->canCancelImport());
             QCOMPARE(host->cancelImportText(), text(QStringLiteral("cancel")));
             host->cancelImport();
-        });
-        scan.start();
-        QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
+            gate.release();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
-        QVERIFY(!senderCouldCancel);
-        QCOMPARE(senderCancelText, text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
         QCOMPARE(scan.failure(), MigrationPeerFailure::cancelledByHost);
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorCancelledByOther")));
 
@@ -699,16 +710,14 @@ private slots:
         QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
         MigrationScanPageModel scan;
         scan.readText(codeOverLoopback(host->qrData()));
-        bool left = false;
-        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
-            if (left || !host->importing() || host->importProgress() <= 0 || host->importProgress() >= 1)
-                return;
-            left = true;
-            host->deleteLater();
-            (void)host.release();
-        });
-        scan.start();
-        QTRY_VERIFY_WITH_TIMEOUT(left, 60000);
+        {
+            // The screen is left while the import is held after its first batch.
+            test::ImportGate gate;
+            scan.start();
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && host->importing(), 60000);
+            host.reset();
+            gate.release();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
         // The worker has let go of the import.
         QTRY_COMPARE_WITH_TIMEOUT(readThreadPool().activeThreadCount(), 0, 60000);

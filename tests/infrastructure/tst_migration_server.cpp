@@ -6,6 +6,7 @@
 #include "infrastructure/migration/device_migration_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/event_loop_marker.h"
+#include "support/import_gate.h"
 #include "support/process_memory.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
@@ -988,17 +989,9 @@ private slots:
     void cancelledImportIsAnsweredAndChangesNothing()
     {
         Callbacks callbacks;
-        DeviceMigrationHostSession session;
         QList<UploadImportEvent> events;
-        bool cancelAsked = false;
-        session = DeviceMigrationService::startUploadSession(
-            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(),
-            [&](qint64 done, qint64 total) {
-                if (!cancelAsked && done > 0 && done < total) {
-                    cancelAsked = true;
-                    QVERIFY(session.cancelImport());
-                }
-            },
+        const auto session = DeviceMigrationService::startUploadSession(
+            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(), {},
             [&](UploadImportEvent event) { events.append(event); });
         SqlRows books;
         for (int i = 1; i <= 40000; ++i)
@@ -1006,8 +999,16 @@ private slots:
         const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
         Client client;
         const QUrl url = loopbackUrl(session, session.payload().token);
-        const HttpResult cancelled = client.send("POST", url, snapshot);
-        QVERIFY(cancelAsked);
+        HttpResult cancelled;
+        {
+            // Cancelled while the import is held part-way.
+            ImportGate gate;
+            QNetworkReply *reply = client.start("POST", url, snapshot);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding(), 60000);
+            QVERIFY(session.cancelImport());
+            gate.release();
+            cancelled = Client::finish(reply);
+        }
         QCOMPARE(cancelled.status, 400);
         QCOMPARE(cancelled.body,
                  QByteArray(R"({"error":"The import was cancelled on the receiving device.","cancelled":true})"));
@@ -1020,7 +1021,6 @@ private slots:
 
         // The next upload is imported; past its commit's start a cancel is refused.
         events.clear();
-        cancelAsked = true;
         const HttpResult accepted = client.send("POST", url, bookSnapshot(QStringLiteral("平板")));
         QCOMPARE(accepted.status, 200);
         QCOMPARE(bookNames(db()), QStringList{"平板"});

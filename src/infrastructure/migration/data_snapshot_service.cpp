@@ -13,6 +13,8 @@
 #include "infrastructure/scheduled/change_counters.h"
 
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <cmath>
 #include <functional>
@@ -278,6 +280,34 @@ void DataSnapshotService::announceImport()
     ScheduledAccountingEvents::notifyRulesChanged();
 }
 
+namespace {
+
+QMutex &batchHookMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+SnapshotImportControl::BatchHook &batchHookStorage()
+{
+    static SnapshotImportControl::BatchHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SnapshotImportControl::setBatchHook(BatchHook hook)
+{
+    const QMutexLocker lock(&batchHookMutex());
+    batchHookStorage() = std::move(hook);
+}
+
+SnapshotImportControl::BatchHook SnapshotImportControl::batchHook()
+{
+    const QMutexLocker lock(&batchHookMutex());
+    return batchHookStorage();
+}
+
 void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
                                             const SnapshotProgress &progress, SnapshotImportControl *control)
 {
@@ -286,10 +316,12 @@ void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMo
     SnapshotProgress watched = progress;
     if (control) {
         control->throwIfCancelled();
-        watched = [control, progress](qint64 done, qint64 total) {
+        watched = [control, progress, hook = SnapshotImportControl::batchHook()](qint64 done, qint64 total) {
             control->throwIfCancelled();
             if (progress)
                 progress(done, total);
+            if (hook)
+                hook(done, total);
         };
     }
     const std::function<void()> beforeCommit = [control] {
