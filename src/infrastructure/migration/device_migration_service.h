@@ -154,8 +154,8 @@ public:
                                          ProgressCallback onProgress);
     // Stops the exchange (run() then throws `cancelled`): a transfer is aborted, an
     // import being written is rolled back. False, and nothing stops, once the step can no
-    // longer be undone: the received data is being committed, or everything was sent and
-    // the host is importing it.
+    // longer be undone: the received data is being committed, or the network stack has
+    // read the whole upload, so the host may hold it and be importing it.
     bool cancel();
     // Whether cancel() would stop the exchange now.
     bool canCancel() const;
