@@ -10,6 +10,7 @@
 #include "domain/note/note_service.h"
 #include "infrastructure/async/read_thread.h"
 #include "infrastructure/migration/data_snapshot_service.h"
+#include "support/import_gate.h"
 #include "support/many_bills.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
@@ -18,18 +19,27 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tarnu;
 
@@ -108,6 +118,81 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<SqliteConnection> m_connection;
     SqliteAppDatabase m_db;
+};
+
+// A receiving host on its own thread, as another device is: it reads one request whole
+// (or, `readsBody` false, its head only) and holds it unanswered until answer() (as a
+// host does while it imports), then answers that the data was imported.
+class HoldingHost
+{
+public:
+    explicit HoldingHost(bool readsBody = true)
+        : m_readsBody(readsBody)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~HoldingHost()
+    {
+        answer();
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+    // The request's body has arrived whole.
+    bool holdsTheBody() const { return m_holds; }
+    bool hasTheHead() const { return m_headIn; }
+    void answer() { m_answer.release(); }
+
+private:
+    void serve()
+    {
+        const int connection = ::accept(m_listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        QByteArray received;
+        qsizetype headEnd = -1;
+        qint64 length = -1;
+        char buffer[65536];
+        while (length < 0 || (m_readsBody && received.size() < headEnd + 4 + length)) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            received.append(buffer, n);
+            if (headEnd < 0 && (headEnd = received.indexOf("\r\n\r\n")) >= 0) {
+                const QByteArray head = received.left(headEnd).toLower();
+                const qsizetype at = head.indexOf("content-length:");
+                length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            }
+        }
+        m_headIn = length >= 0;
+        m_holds = length >= 0 && received.size() >= headEnd + 4 + length;
+        m_answer.acquire();
+        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                 "11\r\nConnection: close\r\n\r\n{\"ok\":true}";
+        ::send(connection, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+        ::shutdown(connection, SHUT_WR);
+        while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
+        }
+        ::close(connection);
+    }
+
+    const bool m_readsBody;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_headIn{false};
+    std::thread m_thread;
+    std::atomic<bool> m_holds{false};
+    QSemaphore m_answer;
 };
 
 std::unique_ptr<MigrationHostPageModel> openHost(const QString &mode, const QString &importMode)
@@ -564,18 +649,31 @@ private slots:
         MigrationScanPageModel scan;
         QSignalSpy finished(&scan, &MigrationScanPageModel::finished);
         scan.readText(codeOverLoopback(host->qrData()));
-        // Cancelled the moment the screen shows the step under way, part of it done.
-        const QString phaseText = text(moment == QLatin1String("download") ? QStringLiteral("migrationScanReceiving")
-                                                                           : QStringLiteral("migrationScanImporting"));
+        // Cancelled the moment the screen shows the step under way, part of it done: the
+        // download as its bytes come in (the reply reads a bounded buffer at a time); the
+        // import held after its first batch until the cancel has been pressed.
+        const bool duringImport = moment == QLatin1String("import");
+        const QString phaseText =
+            text(duringImport ? QStringLiteral("migrationScanImporting") : QStringLiteral("migrationScanReceiving"));
+        test::ImportGate gate;
         bool cancelPressed = false;
         connect(&scan, &MigrationScanPageModel::textsChanged, this, [&] {
-            if (cancelPressed || scan.state() != MigrationScanPageModel::Transferring ||
+            if (cancelPressed || duringImport || scan.state() != MigrationScanPageModel::Transferring ||
                 scan.statusText() != phaseText || scan.progress() <= 0 || scan.progress() >= 1)
                 return;
             cancelPressed = true;
             scan.cancel();
         });
         scan.start(importMode);
+        if (duringImport) {
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && scan.progress() > 0, 60000);
+            QCOMPARE(scan.statusText(), phaseText);
+            QVERIFY(scan.progress() < 1);
+            QVERIFY(scan.canCancel());
+            scan.cancel();
+            cancelPressed = true;
+            gate.release();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!scan.busy(), 60000);
 
@@ -650,25 +748,22 @@ private slots:
         QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
         MigrationScanPageModel scan;
         scan.readText(codeOverLoopback(host->qrData()));
-        bool cancelPressed = false;
-        bool senderCouldCancel = true;
-        QString senderCancelText;
-        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
-            if (cancelPressed || !host->importing() || host->importProgress() <= 0 || host->importProgress() >= 1)
-                return;
-            cancelPressed = true;
-            senderCouldCancel = scan.canCancel();
-            senderCancelText = scan.cancelText();
+        {
+            // The host's import is held after its first batch while both sides press cancel.
+            test::ImportGate gate;
+            scan.start();
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && host->importing() && host->importProgress() > 0, 60000);
+            QVERIFY(host->importProgress() < 1);
+            QVERIFY(!scan.canCancel());
+            QCOMPARE(scan.cancelText(), text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
             scan.cancel();
+            QVERIFY(scan.busy());
             QVERIFY(host->canCancelImport());
             QCOMPARE(host->cancelImportText(), text(QStringLiteral("cancel")));
             host->cancelImport();
-        });
-        scan.start();
-        QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
+            gate.release();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
-        QVERIFY(!senderCouldCancel);
-        QCOMPARE(senderCancelText, text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
         QCOMPARE(scan.failure(), MigrationPeerFailure::cancelledByHost);
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorCancelledByOther")));
 
@@ -699,16 +794,14 @@ private slots:
         QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
         MigrationScanPageModel scan;
         scan.readText(codeOverLoopback(host->qrData()));
-        bool left = false;
-        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
-            if (left || !host->importing() || host->importProgress() <= 0 || host->importProgress() >= 1)
-                return;
-            left = true;
-            host->deleteLater();
-            (void)host.release();
-        });
-        scan.start();
-        QTRY_VERIFY_WITH_TIMEOUT(left, 60000);
+        {
+            // The screen is left while the import is held after its first batch.
+            test::ImportGate gate;
+            scan.start();
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && host->importing(), 60000);
+            host.reset();
+            gate.release();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
         // The worker has let go of the import.
         QTRY_COMPARE_WITH_TIMEOUT(readThreadPool().activeThreadCount(), 0, 60000);
@@ -874,6 +967,58 @@ private slots:
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorUnreachable")));
     }
 
+    // Once this device's data may have reached the host whole, the sender can't know
+    // whether the host is importing it: its cancel is refused, saying why, and never
+    // reports that nothing changed. Checked the moment the host (on its own thread, as
+    // another device is) holds the body, whatever progress this side has heard of.
+    void senderCancelIsRefusedOnceTheHostMayHoldItsData()
+    {
+        PeerDatabase peer;
+        addBills(peer.db(), QStringLiteral("旅行"), 3000);
+        HoldingHost host;
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(host.port()), sampleToken, QStringLiteral("upload"));
+        scan.start();
+        // Looked at as soon as the host holds the body: this side's events are handled
+        // meanwhile, but nothing else is waited for.
+        QElapsedTimer waited;
+        waited.start();
+        while (!host.holdsTheBody() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        QVERIFY(host.holdsTheBody());
+        const bool couldCancel = scan.canCancel();
+        const QString cancelText = scan.cancelText();
+        scan.cancel();
+        QVERIFY(!couldCancel);
+        QCOMPARE(cancelText, text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
+        QVERIFY(scan.busy());
+        host.answer();
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 30000);
+        QVERIFY(!scan.cancelled());
+    }
+
+    // While much of the data has yet to go out (the host has stopped reading it), a
+    // cancel still stops the send, and the host can't have it whole.
+    void senderCancelStopsASendTheHostCantHoldYet()
+    {
+        PeerDatabase peer;
+        addBills(peer.db(), QStringLiteral("旅行"), 60000);
+        HoldingHost host(false);
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(host.port()), sampleToken, QStringLiteral("upload"));
+        scan.start();
+        QTRY_VERIFY_WITH_TIMEOUT(host.hasTheHead() &&
+                                     scan.statusText() == text(QStringLiteral("migrationScanSending")) &&
+                                     scan.progress() > 0,
+                                 60000);
+        QVERIFY(scan.canCancel());
+        QCOMPARE(scan.cancelText(), text(QStringLiteral("cancel")));
+        scan.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Idle, 30000);
+        QVERIFY(scan.cancelled());
+        QVERIFY(!host.holdsTheBody());
+    }
+
     // A host that takes the connection and never answers: the user stops it, or leaves
     // the screen, and nothing is left running.
     void stoppingAStalledTransfer()
@@ -909,6 +1054,30 @@ private slots:
         } // the screen is left while the transfer waits
         QTRY_VERIFY(std::all_of(sockets.cbegin(), sockets.cend(),
                                 [](QTcpSocket *socket) { return socket->state() != QAbstractSocket::ConnectedState; }));
+    }
+
+    // The host shows the outcome of the latest upload only: a cancelled import's notice
+    // goes when the next upload fails before it writes anything, and the failure's
+    // notice goes when the next import is cancelled.
+    void hostShowsOnlyTheLatestImportOutcome()
+    {
+        test::TempDatabase database;
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("merge"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+        host->handleUploadProgress(10, 100);
+        host->handleImportEvent(UploadImportEvent::cancelled);
+        QVERIFY(host->importCancelled());
+        QVERIFY(!host->hasError());
+
+        host->handleUploadError(QStringLiteral("Unsupported snapshot type"));
+        QVERIFY(host->hasError());
+        QVERIFY(!host->importCancelled());
+
+        host->handleUploadProgress(10, 100);
+        host->handleImportEvent(UploadImportEvent::cancelled);
+        QVERIFY(host->importCancelled());
+        QVERIFY(!host->hasError());
+        QVERIFY(host->errorMessage().isEmpty());
     }
 
     // The host's own texts: a failed upload and a failed start read as the catalogue's

@@ -6,6 +6,7 @@
 #include "infrastructure/migration/device_migration_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/event_loop_marker.h"
+#include "support/import_gate.h"
 #include "support/process_memory.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
@@ -527,6 +528,49 @@ private slots:
         }
     }
 
+    // What counts is whether the code was valid when the upload's head arrived: an
+    // upload begun just before the end of the ten minutes and finished after it is
+    // imported; one begun after it is refused once its body is in.
+    void expiryCountsWhenTheHeadArrives_data()
+    {
+        QTest::addColumn<qint64>("headAfterExpiry");
+        QTest::addColumn<int>("status");
+        QTest::newRow("head in time, body late") << qint64(-1) << 200;
+        QTest::newRow("head late") << qint64(1) << 410;
+    }
+    void expiryCountsWhenTheHeadArrives()
+    {
+        QFETCH(qint64, headAfterExpiry);
+        QFETCH(int, status);
+        qint64 now = 1712345678901;
+        ScopedClock clock([&] { return now; });
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        now = session.payload().expiresAt + headAfterExpiry;
+        const QByteArray body = bookSnapshot(QStringLiteral("late"));
+        LogCapture capture;
+        RawConnection connection(portOf(session));
+        connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n");
+        QTRY_VERIFY(
+            capture.lines().contains(QStringLiteral("[Migration] Server(upload) received: POST /Tarnu-migration")));
+        // The body arrives after the end of the ten minutes.
+        now = session.payload().expiresAt + 60000;
+        connection.write(body);
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.status(), status);
+        if (status == 200) {
+            QCOMPARE(bookNames(db()), (QStringList{"日常", "late"}));
+            QTRY_COMPARE(callbacks.completed, 1);
+        } else {
+            QCOMPARE(result.body(), errorJson(QStringLiteral("Migration session expired.")));
+            QCOMPARE(bookNames(db()), QStringList{"日常"});
+            QVERIFY(!session.isClosed());
+        }
+    }
+
     // The body cap holds whatever the transfer encoding; an oversized upload is answered
     // 413 and the session stays open.
     void oversizedBodies()
@@ -945,17 +989,9 @@ private slots:
     void cancelledImportIsAnsweredAndChangesNothing()
     {
         Callbacks callbacks;
-        DeviceMigrationHostSession session;
         QList<UploadImportEvent> events;
-        bool cancelAsked = false;
-        session = DeviceMigrationService::startUploadSession(
-            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(),
-            [&](qint64 done, qint64 total) {
-                if (!cancelAsked && done > 0 && done < total) {
-                    cancelAsked = true;
-                    QVERIFY(session.cancelImport());
-                }
-            },
+        const auto session = DeviceMigrationService::startUploadSession(
+            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(), {},
             [&](UploadImportEvent event) { events.append(event); });
         SqlRows books;
         for (int i = 1; i <= 40000; ++i)
@@ -963,8 +999,16 @@ private slots:
         const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
         Client client;
         const QUrl url = loopbackUrl(session, session.payload().token);
-        const HttpResult cancelled = client.send("POST", url, snapshot);
-        QVERIFY(cancelAsked);
+        HttpResult cancelled;
+        {
+            // Cancelled while the import is held part-way.
+            ImportGate gate;
+            QNetworkReply *reply = client.start("POST", url, snapshot);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding(), 60000);
+            QVERIFY(session.cancelImport());
+            gate.release();
+            cancelled = Client::finish(reply);
+        }
         QCOMPARE(cancelled.status, 400);
         QCOMPARE(cancelled.body,
                  QByteArray(R"({"error":"The import was cancelled on the receiving device.","cancelled":true})"));
@@ -977,7 +1021,6 @@ private slots:
 
         // The next upload is imported; past its commit's start a cancel is refused.
         events.clear();
-        cancelAsked = true;
         const HttpResult accepted = client.send("POST", url, bookSnapshot(QStringLiteral("平板")));
         QCOMPARE(accepted.status, 200);
         QCOMPARE(bookNames(db()), QStringList{"平板"});

@@ -684,13 +684,17 @@ private slots:
     }
 
     // Ids, references and key times the app itself could never have made are refused,
-    // in both modes, naming the column, before anything is written: an id at the end of
+    // naming the column, before anything is written (ids and references above the
+    // bound by an overwrite only, a merge renumbers them): an id at the end of
     // the 64-bit range leaves no id for the next row, a category id of a built-in one
     // would list beside it, an hour past an int fails when the reminder loads.
     void keysOutsideTheirRangeAreRefused_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("message");
+        // An id or reference above the upper bound: a merge gives incoming rows new ids,
+        // so only an overwrite, which keeps them, refuses it.
+        QTest::addColumn<bool>("overwriteOnly");
         constexpr qint64 max = std::numeric_limits<qint64>::max();
         constexpr qint64 min = std::numeric_limits<qint64>::min();
         constexpr qint64 pastId = qint64(1) << 53;
@@ -704,9 +708,16 @@ private slots:
         };
         const auto refused = [](const char *name, const QList<std::pair<QString, SqlRows>> &tables, const char *table,
                                 const char *column) {
+            // Ids and references past the upper bound, by the row's name.
+            const QString row = QString::fromUtf8(name);
+            const bool idColumn = QLatin1String(column) == QLatin1String("id") ||
+                                  QString::fromUtf8(column).endsWith(QLatin1String("_id"));
+            const bool overwriteOnly =
+                idColumn && (row.contains(QLatin1String("2^63-1")) || row.contains(QLatin1String(" 2^53")));
             QTest::newRow(name) << snapshotDocument(tables).toJson()
                                 << QStringLiteral("Invalid row in table %1 (column %2)")
-                                       .arg(QLatin1String(table), QLatin1String(column));
+                                       .arg(QLatin1String(table), QLatin1String(column))
+                                << overwriteOnly;
         };
         const std::pair<QString, SqlRows> book{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}};
         const std::pair<QString, SqlRows> rule{QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, -1)}};
@@ -813,13 +824,75 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
-        for (const auto mode : {DataImportMode::merge, DataImportMode::overwrite}) {
+        QFETCH(bool, overwriteOnly);
+        for (const auto mode : {DataImportMode::overwrite, DataImportMode::merge}) {
             const TableRows before = everything(db());
             CounterLog counters;
-            QCOMPARE(outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); }), message);
+            const QString outcome = outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); });
+            if (overwriteOnly && mode == DataImportMode::merge) {
+                // Not refused for its range; whatever else came of it left a whole database.
+                QVERIFY2(outcome != message, qPrintable(outcome));
+                QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+                continue;
+            }
+            QCOMPARE(outcome, message);
             QVERIFY(everything(db()) == before);
             QVERIFY(counters.calls.isEmpty());
         }
+    }
+
+    // A profile that took ids at the upper bound and has added a row since (its id now
+    // past the bound) still moves to another device by merge, which gives every row a
+    // new id; an overwrite, which keeps the ids, is still refused.
+    void aProfilePastTheIdBoundStillMerges_data() { emptyTablesObject_data(); }
+
+    void aProfilePastTheIdBoundStillMerges()
+    {
+        QFETCH(DataImportMode, mode);
+        constexpr qint64 largestId = (qint64(1) << 53) - 1;
+        SecondDatabase source(secondPath());
+        DataSnapshotService(source.db())
+            .importSnapshotJson(
+                snapshotDocument(
+                    {{QStringLiteral("account_books"), {bookRow(largestId, QStringLiteral("边界"))}},
+                     {QStringLiteral("note_groups"), {noteGroupRow(largestId, QStringLiteral("g"), QVariant())}},
+                     {QStringLiteral("bill_records"), {billRow(largestId, largestId, -1, 1.0)}}})
+                    .toJson(),
+                DataImportMode::overwrite);
+        SqlRow added = billRow(0, largestId, -1, 2.0);
+        added.remove(QStringLiteral("id"));
+        source.db().insert(QStringLiteral("bill_records"), added);
+        SqlRow note = noteRow(0, QStringLiteral("新笔记"), largestId);
+        note.remove(QStringLiteral("id"));
+        source.db().insert(QStringLiteral("note_records"), note);
+        QCOMPARE(source.db()
+                     .rawQuery(QStringLiteral("SELECT MAX(id) AS m FROM bill_records"))
+                     .first()
+                     .value(QStringLiteral("m"))
+                     .toLongLong(),
+                 largestId + 1);
+        const QByteArray text = DataSnapshotService(source.db()).exportSnapshotJson();
+
+        const TableRows before = everything(db());
+        const qint64 billsBefore = db().query(QStringLiteral("bill_records")).size();
+        const QString outcome = outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); });
+        if (mode == DataImportMode::overwrite) {
+            QCOMPARE(outcome, QStringLiteral("Invalid row in table bill_records (column id)"));
+            QVERIFY(everything(db()) == before);
+            return;
+        }
+        QCOMPARE(outcome, QString());
+        QCOMPARE(db().query(QStringLiteral("bill_records")).size(), billsBefore + 2);
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT id FROM bill_records WHERE id > %1").arg(largestId)).size(), 0);
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT b.id FROM bill_records b JOIN account_books a ON a.id = "
+                                              "b.account_book_id WHERE a.name = '边界'"))
+                     .size(),
+                 2);
+        QCOMPARE(db().rawQuery(QStringLiteral("SELECT n.id FROM note_records n JOIN note_groups g ON g.id = "
+                                              "n.group_id WHERE n.title = '新笔记'"))
+                     .size(),
+                 1);
+        QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
     }
 
     // The bounds leave room: rows at them arrive in both modes, and afterwards rows can

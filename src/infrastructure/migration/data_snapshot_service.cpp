@@ -13,6 +13,8 @@
 #include "infrastructure/scheduled/change_counters.h"
 
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <cmath>
 #include <functional>
@@ -255,7 +257,8 @@ void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotPr
                                         const std::function<void()> &beforeCommit)
 {
     AppDatabase &db = database();
-    ColumnRulesCache rules(db);
+    // Incoming ids are renumbered: only their lower bounds apply.
+    ColumnRulesCache rules(db, true);
     const QHash<QString, CheckedTable> checked = checkSnapshotText(text, rules, false);
 
     // Every row read is counted once it is written or passed over.
@@ -277,6 +280,34 @@ void DataSnapshotService::announceImport()
     ScheduledAccountingEvents::notifyRulesChanged();
 }
 
+namespace {
+
+QMutex &batchHookMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+SnapshotImportControl::BatchHook &batchHookStorage()
+{
+    static SnapshotImportControl::BatchHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SnapshotImportControl::setBatchHook(BatchHook hook)
+{
+    const QMutexLocker lock(&batchHookMutex());
+    batchHookStorage() = std::move(hook);
+}
+
+SnapshotImportControl::BatchHook SnapshotImportControl::batchHook()
+{
+    const QMutexLocker lock(&batchHookMutex());
+    return batchHookStorage();
+}
+
 void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMode mode,
                                             const SnapshotProgress &progress, SnapshotImportControl *control)
 {
@@ -285,10 +316,12 @@ void DataSnapshotService::writeSnapshotJson(const QByteArray &text, DataImportMo
     SnapshotProgress watched = progress;
     if (control) {
         control->throwIfCancelled();
-        watched = [control, progress](qint64 done, qint64 total) {
+        watched = [control, progress, hook = SnapshotImportControl::batchHook()](qint64 done, qint64 total) {
             control->throwIfCancelled();
             if (progress)
                 progress(done, total);
+            if (hook)
+                hook(done, total);
         };
     }
     const std::function<void()> beforeCommit = [control] {

@@ -58,6 +58,13 @@ public:
     // Set before the import starts.
     std::function<void()> onCommitting;
 
+    // Tests only (none in the app): called on the import's thread after each batch of
+    // rows has been written and reported, so a test can hold an import mid-way until it
+    // has cancelled it. The cancel is seen at the next batch or at the commit.
+    using BatchHook = std::function<void(qint64 done, qint64 total)>;
+    static void setBatchHook(BatchHook hook);
+    static BatchHook batchHook();
+
 private:
     enum : int { running, cancelled, committing };
     std::atomic<int> m_state{running};

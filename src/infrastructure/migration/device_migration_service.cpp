@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -218,7 +219,7 @@ public:
             warn(tag() + QStringLiteral(" rejecting: invalid request"));
             return HttpResponse::jsonError(403, QStringLiteral("Invalid migration token."));
         }
-        if (used || payload.isExpired()) {
+        if (used || payload.isExpiredAt(head.arrivedAtMs)) {
             // An upload is refused once its body is in (onBody): answered now, the peer
             // would still be sending when the connection closes and would only see it
             // reset, not that the code is spent.
@@ -253,12 +254,14 @@ public:
         return HttpResponse::jsonError(409, QStringLiteral("Another migration import is in progress."));
     }
 
-    void onBody(const QByteArray &body, const MigrationHttpServer::Reply &reply)
+    void onBody(const HttpRequestHead &head, const QByteArray &body, const MigrationHttpServer::Reply &reply)
     {
         const auto keepAlive = shared_from_this();
         if (closed)
             return;
-        if (used || payload.isExpired()) {
+        // The code's time is judged as the head arrived: an upload begun in time is
+        // taken however long its body took. A code used meanwhile is spent.
+        if (used || payload.isExpiredAt(head.arrivedAtMs)) {
             warn(tag() + QStringLiteral(" rejecting: session expired"));
             reply(HttpResponse::jsonError(410, QStringLiteral("Migration session expired.")));
             return;
@@ -613,9 +616,9 @@ void startServer(const std::shared_ptr<detail::HostSession> &session)
                 return self->onHead(head);
             return HttpResponse::jsonError(410, QStringLiteral("Migration session expired."));
         },
-        [weak](const HttpRequestHead &, const QByteArray &body, const MigrationHttpServer::Reply &reply) {
+        [weak](const HttpRequestHead &head, const QByteArray &body, const MigrationHttpServer::Reply &reply) {
             if (const auto self = weak.lock())
-                self->onBody(body, reply);
+                self->onBody(head, body, reply);
         });
     session->server->listen(QHostAddress(QHostAddress::AnyIPv4), 0);
     const quint16 port = session->server->port();
@@ -968,8 +971,9 @@ struct DeviceMigrationPeer::Transfer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     bool reached = false;
-    // An upload whose every byte has gone out: the host may be importing it already.
-    bool sentWhole = false;
+    // An upload whose every byte the network stack has read: all of it may have reached
+    // the host, which may be importing it already.
+    std::atomic<bool> sentWhole = false;
     Stop stop = Stop::none;
 
     void stopWith(Stop why)
@@ -997,6 +1001,40 @@ struct DeviceMigrationPeer::Transfer
 
 namespace {
 
+// An upload's body as the network stack reads it. Its own progress reports reach this
+// thread late, after the bytes may have reached the host; what it has not read yet
+// cannot have. Read whole, onReadWhole runs (on the reading thread) once.
+class UploadBody : public QIODevice
+{
+public:
+    UploadBody(QByteArray data, std::function<void()> onReadWhole)
+        : m_data(std::move(data))
+        , m_onReadWhole(std::move(onReadWhole))
+    {
+        // Unbuffered: QIODevice would otherwise read ahead of what is asked.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        const qint64 count = std::clamp<qint64>(m_data.size() - at, 0, maxSize);
+        std::memcpy(data, m_data.constData() + at, size_t(count));
+        if (at + count >= m_data.size() && !m_readWhole.exchange(true) && m_onReadWhole)
+            m_onReadWhole();
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    std::function<void()> m_onReadWhole;
+    std::atomic<bool> m_readWhole = false;
+};
+
 // Sends the request and wires its timers and progress; outside any coroutine, as
 // lambdas made inside coroutine bodies are what g++ 12 gets wrong.
 void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceMigrationPeer::Transfer> &transfer,
@@ -1018,11 +1056,30 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
     // its own timer bounds that wait.
     request.setTransferTimeout(upload ? 0 : options.idleTimeoutMs);
 
-    QNetworkReply *reply = upload ? network.post(request, body) : network.get(request);
+    const std::weak_ptr<DeviceMigrationPeer::Transfer> weak = transfer;
+    QNetworkReply *reply = nullptr;
+    if (upload) {
+        // From the moment the body has been read whole the host may hold it and be
+        // importing: a cancel is refused from then on (the bytes' own progress comes
+        // later), rather than claiming that nothing changed there.
+        auto *device = new UploadBody(body, [weak, onProgress, url, attempt, attempts, total = qint64(body.size())] {
+            if (const auto self = weak.lock())
+                self->sentWhole = true;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak, onProgress, url, attempt, attempts, total] {
+                const auto self = weak.lock();
+                if (self && self->stop == Stop::none)
+                    report(onProgress, {MigrationPeerProgress::awaitingHost, url, attempt, attempts, total, total});
+            });
+        });
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        reply = network.post(request, device);
+        device->setParent(reply);
+    } else {
+        reply = network.get(request);
+    }
     transfer->reply = reply;
     transfer->maxBodyBytes = options.maxBodyBytes;
     reply->setReadBufferSize(256 * 1024);
-    const std::weak_ptr<DeviceMigrationPeer::Transfer> weak = transfer;
 
     auto *connectTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
@@ -1057,10 +1114,14 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
             if (sent <= 0)
                 return;
             reached();
-            report(onProgress, {MigrationPeerProgress::sending, url, attempt, attempts, sent, total});
+            const auto self = weak.lock();
+            // Once the body has been read whole the screen says the host may be
+            // importing; the bytes' later progress doesn't take that back.
+            if (!self || !self->sentWhole)
+                report(onProgress, {MigrationPeerProgress::sending, url, attempt, attempts, sent, total});
             if (total > 0 && sent >= total && !answerTimer->isActive()) {
                 answerTimer->start(options.answerTimeoutMs);
-                if (const auto self = weak.lock())
+                if (self)
                     self->sentWhole = true;
                 report(onProgress, {MigrationPeerProgress::awaitingHost, url, attempt, attempts, sent, total});
             }

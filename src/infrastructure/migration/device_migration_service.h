@@ -45,8 +45,9 @@ struct DeviceMigrationPayload
     OrderedJsonObject toJson() const;
     // The compact JSON text of toJson(): what the QR code encodes.
     QString toQrData() const;
-    // Strictly after expiresAt.
+    // Strictly after expiresAt: now, or at the given time (epoch ms).
     bool isExpired() const;
+    bool isExpiredAt(qint64 ms) const { return ms > expiresAt; }
 
     // The other device's code read back (surrounding blanks ignored). Throws
     // MigrationPeerError (notMigrationCode, unsupportedVersion) for anything else.
@@ -153,8 +154,8 @@ public:
                                          ProgressCallback onProgress);
     // Stops the exchange (run() then throws `cancelled`): a transfer is aborted, an
     // import being written is rolled back. False, and nothing stops, once the step can no
-    // longer be undone: the received data is being committed, or everything was sent and
-    // the host is importing it.
+    // longer be undone: the received data is being committed, or the network stack has
+    // read the whole upload, so the host may hold it and be importing it.
     bool cancel();
     // Whether cancel() would stop the exchange now.
     bool canCancel() const;

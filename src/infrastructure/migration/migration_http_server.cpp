@@ -1,5 +1,6 @@
 #include "infrastructure/migration/migration_http_server.h"
 
+#include "core/clock.h"
 #include "core/utils/ordered_json.h"
 
 #include <QCoreApplication>
@@ -391,6 +392,7 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         request->head.path = QString::fromUtf8(url);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &MigrationHttpServerCallbacks::collectQuery,
                                   &request->head.query);
+        request->head.arrivedAtMs = Clock::nowMs();
         request->head.contentLength = parseContentLength(
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH));
         m_requests.insert(request->id, request);

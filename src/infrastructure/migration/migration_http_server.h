@@ -58,6 +58,9 @@ struct HttpRequestHead
     QString path;      // without the query
     QHash<QByteArray, QByteArray> query;
     std::optional<quint64> contentLength;
+    // When the head was complete (Clock::nowMs()): a body handler decides by the time
+    // the request began, not by how long its body took.
+    qint64 arrivedAtMs = 0;
 };
 
 struct HttpResponse

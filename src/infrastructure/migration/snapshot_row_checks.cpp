@@ -34,9 +34,12 @@ ColumnRule::Kind kindOfDeclaredType(const QString &declared)
 }
 
 // The range of an integer column of a snapshot table (see largestId); any other column
-// takes every integer.
-std::pair<qint64, qint64> integerRange(const QString &table, const QString &column)
+// takes every integer. `idsRenumbered`: the import gives incoming rows new ids and
+// their references follow, so ids and references have no upper bound: a profile whose
+// newest row went past it still merges.
+std::pair<qint64, qint64> integerRange(const QString &table, const QString &column, bool idsRenumbered)
 {
+    const qint64 idCeiling = idsRenumbered ? std::numeric_limits<qint64>::max() : largestId;
     static const QSet<QString> idColumns{
         QStringLiteral("id"),      QStringLiteral("account_book_id"), QStringLiteral("category_id"),
         QStringLiteral("plan_id"), QStringLiteral("group_id"),        QStringLiteral("parent_group_id"),
@@ -50,9 +53,9 @@ std::pair<qint64, qint64> integerRange(const QString &table, const QString &colu
                                           QStringLiteral("monthly_day"), QStringLiteral("yearly_month"),
                                           QStringLiteral("yearly_day")};
     if (column == idColumn && table == QLatin1String("bill_categories"))
-        return {0, largestId};
+        return {0, idCeiling};
     if (idColumns.contains(column))
-        return {-largestId, largestId};
+        return {-largestId, idCeiling};
     if (keyTimeColumns.contains(column))
         return {earliestKeyTimeMs, latestKeyTimeMs};
     if (intColumns.contains(column))
@@ -60,7 +63,7 @@ std::pair<qint64, qint64> integerRange(const QString &table, const QString &colu
     return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
 }
 
-TableColumnRules columnRules(AppDatabase &db, const QString &table)
+TableColumnRules columnRules(AppDatabase &db, const QString &table, bool idsRenumbered)
 {
     TableColumnRules rules;
     const SqlRows infos =
@@ -74,7 +77,7 @@ TableColumnRules columnRules(AppDatabase &db, const QString &table)
         const QString type = info.value(QStringLiteral("type")).toString();
         ColumnRule rule{kindOfDeclaredType(type), info.value(QStringLiteral("notnull")).toLongLong() != 0};
         if (rule.kind == ColumnRule::Kind::integer)
-            std::tie(rule.least, rule.most) = integerRange(table, name);
+            std::tie(rule.least, rule.most) = integerRange(table, name, idsRenumbered);
         rules.columns.insert(name, rule);
         rules.names.insert(name);
         const bool rowid = keyColumns == 1 && info.value(QStringLiteral("pk")).toLongLong() != 0 &&
@@ -170,7 +173,7 @@ const TableColumnRules &ColumnRulesCache::of(const QString &table)
 {
     auto found = m_rules.find(table);
     if (found == m_rules.end())
-        found = m_rules.insert(table, columnRules(m_db, table));
+        found = m_rules.insert(table, columnRules(m_db, table, m_idsRenumbered));
     return *found;
 }
 

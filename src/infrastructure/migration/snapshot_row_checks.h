@@ -21,7 +21,9 @@ namespace tarnu::snapshot {
 // The integers an import takes where the app itself never makes the ends of the
 // 64-bit range. Ids and the references to them: within ±(2^53 − 1), which a JSON
 // number holds exactly everywhere and no database of a person reaches, while it leaves
-// the ids above for rows added later (a row at 2^63 − 1 would leave none). Built-in
+// the ids above for rows added later (a row at 2^63 − 1 would leave none). An
+// overwrite keeps the ids it brings and is held to this; a merge renumbers them and
+// holds only the lower bound. Built-in
 // categories own the negative category ids, so a stored category's id is not negative.
 // Keys that are times: epoch milliseconds from 0001-01-01 to 9999-12-31 (UTC), every
 // date the app can show. Columns the records read into an int: an int.
@@ -50,16 +52,20 @@ struct TableColumnRules
 };
 
 // The column rules of the snapshot tables, each read from the schema once.
+// `idsRenumbered` for a merge, which gives incoming rows new ids: ids and references
+// then keep only their lower bounds.
 class ColumnRulesCache
 {
 public:
-    explicit ColumnRulesCache(AppDatabase &db)
+    explicit ColumnRulesCache(AppDatabase &db, bool idsRenumbered = false)
         : m_db(db)
+        , m_idsRenumbered(idsRenumbered)
     {}
     const TableColumnRules &of(const QString &table);
 
 private:
     AppDatabase &m_db;
+    bool m_idsRenumbered;
     QHash<QString, TableColumnRules> m_rules;
 };
 

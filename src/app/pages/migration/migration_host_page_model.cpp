@@ -194,6 +194,11 @@ void MigrationHostPageModel::handleImportEvent(UploadImportEvent event)
         m_importCommitting = false;
         m_cancelRequested = false;
         m_importCancelled = true;
+        // Likewise, an earlier upload's failure is no longer what the screen says.
+        if (std::exchange(m_hasError, false)) {
+            m_errorText.clear();
+            emit errorChanged();
+        }
     }
     emit importProgressChanged();
     emit textsChanged();
@@ -310,7 +315,10 @@ void MigrationHostPageModel::handleUploadError(const QString &text)
 {
     m_importCommitting = false;
     m_cancelRequested = false;
-    if (std::exchange(m_importing, false))
+    // This upload's failure replaces what the screen said of an earlier one, which may
+    // have been cancelled: one that fails before writing brings no progress first.
+    const bool wasCancelled = std::exchange(m_importCancelled, false);
+    if (std::exchange(m_importing, false) || wasCancelled)
         emit importProgressChanged();
     m_hasError = true;
     m_errorText = text;
