@@ -518,6 +518,17 @@ private slots:
                     QTRY_VERIFY(!cancelImport->isEnabled());
                     QVERIFY(cancelImport->isVisible());
                     QVERIFY(!cancelImport->isEnabled());
+                    // The progress row keeps its width in the middle of the page, and the
+                    // reason ends under its button.
+                    auto *row = current()->findChild<QQuickItem *>(QStringLiteral("migrationImportProgress"));
+                    auto *reason =
+                        current()->findChild<QQuickItem *>(QStringLiteral("migrationHostCancelImportReason"));
+                    QVERIFY(row && reason);
+                    QTRY_VERIFY(reason->isVisible());
+                    QTRY_COMPARE(qRound(reason->width()), qRound(row->width()));
+                    QVERIFY2(row->width() <= 460, qPrintable(QString::number(row->width())));
+                    const auto rightEdge = [](QQuickItem *item) { return item->mapToScene({item->width(), 0}).x(); };
+                    QTRY_COMPARE(qRound(rightEdge(reason)), qRound(rightEdge(row)));
                     const QStringList savingLow = unreadableInEveryTheme(window, composition, current(),
                                                                          {QStringLiteral("正在保存，已无法取消")});
                     QVERIFY2(savingLow.isEmpty(), qPrintable(savingLow.join(QStringLiteral("; "))));

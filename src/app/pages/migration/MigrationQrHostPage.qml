@@ -163,6 +163,8 @@ AppPage {
             RowLayout {
                 objectName: "migrationImportProgress"
                 Layout.alignment: Qt.AlignHCenter
+                // Its bar fills the row, not the page: the row keeps its own width.
+                Layout.fillWidth: false
                 Layout.preferredWidth: Math.min(page.width - 40, 460)
                 visible: host.importing
                 spacing: 12
