@@ -249,6 +249,9 @@ private slots:
             };
             QTRY_VERIFY(shownFile());
             QVERIFY(test::settled(window, app.composition()));
+            test::ScreenPictures(window, app.composition(), QStringLiteral("file_dialogs"))
+                .take(QStringLiteral("note_picture"));
+            QTRY_VERIFY(shownFile());
             QQuickItem *file = shownFile();
             QVERIFY(file);
             QTest::mouseDClick(window, Qt::LeftButton, {},
@@ -364,6 +367,8 @@ private slots:
             click(window, button);
             QTRY_VERIFY(dialogOpen(window, dialog));
             QVERIFY(test::settled(window, app.composition()));
+            test::ScreenPictures(window, app.composition(), QStringLiteral("file_dialogs"))
+                .take(QStringLiteral("migration_picture"));
 
             QTest::keyClick(window, Qt::Key_Escape);
             QTRY_VERIFY(!dialog->property("visible").toBool());

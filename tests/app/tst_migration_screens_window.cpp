@@ -14,6 +14,7 @@
 #include "domain/savings/savings_plan_service.h"
 #include "support/screen_warnings.h"
 #include "support/temp_database.h"
+#include "ui/theme/app_theme_tokens.h"
 #include "ui/theme/theme_controller.h"
 #include "window_support/window_test_support.h"
 
@@ -26,6 +27,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tarnu;
 
@@ -124,6 +127,82 @@ void fillRecycleBin()
     accounting.deleteCategory(accounting.createCategory(true, QStringLiteral("咖啡")).id);
 }
 
+// `over` drawn on `under` (opaque), as the eye sees it.
+QColor composite(const QColor &over, const QColor &under)
+{
+    const double a = over.alphaF();
+    const auto mix = [a](double top, double bottom) { return top * a + bottom * (1 - a); };
+    return QColor::fromRgbF(float(mix(over.redF(), under.redF())), float(mix(over.greenF(), under.greenF())),
+                            float(mix(over.blueF(), under.blueF())));
+}
+
+// The shown text items below `item` whose text is `text`.
+void collectTexts(QQuickItem *item, const QString &text, QList<QQuickItem *> &found)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->inherits("QQuickText") && item->property("text").toString() == text)
+        found.append(item);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collectTexts(child, text, found);
+}
+
+// Each of `texts` as shown on `page` now, read against what lies under it (the card it
+// sits on, else the page's background), its colour faded by every opacity on the way:
+// the ones below 4.5:1, or not shown at all.
+QStringList unreadableTexts(QQuickItem *page, const QStringList &texts, const QColor &pageBackground)
+{
+    QStringList low;
+    for (const QString &text : texts) {
+        QList<QQuickItem *> shown;
+        collectTexts(page, text, shown);
+        if (shown.isEmpty())
+            low << text + QStringLiteral(": not shown");
+        for (QQuickItem *item : shown) {
+            QColor colour = item->property("color").value<QColor>();
+            QColor under = pageBackground;
+            double opacity = 1;
+            for (QQuickItem *up = item; up && up != page; up = up->parentItem()) {
+                opacity *= up->opacity();
+                const QVariant fill = up != item ? up->property("fillColor") : QVariant();
+                if (fill.isValid()) {
+                    under = fill.value<QColor>();
+                    break;
+                }
+            }
+            colour.setAlphaF(float(colour.alphaF() * opacity));
+            // To the hundredth: a colour made readable at exactly 4.5:1 is drawn in 8 bits
+            // a hair under it.
+            const double ratio = std::round(contrastRatio(composite(colour, under), under) * 100) / 100;
+            if (ratio < 4.5)
+                low << QStringLiteral("%1: %2 on %3 is %4:1")
+                           .arg(text, composite(colour, under).name(), under.name())
+                           .arg(ratio, 0, 'f', 2);
+        }
+    }
+    return low;
+}
+
+// The same, in every theme; the first theme is put back.
+QStringList unreadableInEveryTheme(QQuickWindow *window, AppComposition &composition, QQuickItem *page,
+                                   const QStringList &texts)
+{
+    QStringList low;
+    ThemeController *theme = composition.theme();
+    const QString shown = theme->modeName();
+    for (const QString &mode : theme->modeNames()) {
+        theme->setThemeByName(mode);
+        if (!test::settled(window, composition))
+            return {mode + QStringLiteral(": the window did not settle")};
+        for (const QString &problem : unreadableTexts(page, texts, theme->background()))
+            low << mode + QStringLiteral(" ") + problem;
+    }
+    theme->setThemeByName(shown);
+    test::settled(window, composition);
+    return low;
+}
+
 } // namespace
 
 // Opens each of the screens in the settings tab of the real window: no QML warning of
@@ -192,6 +271,10 @@ private slots:
                 {QStringLiteral("MigrationQrHostPage"),
                  {{QStringLiteral("mode"), QStringLiteral("upload")},
                   {QStringLiteral("importMode"), QStringLiteral("merge")}}},
+                {QStringLiteral("MigrationQrHostPage"),
+                 {{QStringLiteral("mode"), QStringLiteral("upload")},
+                  {QStringLiteral("importMode"), QStringLiteral("overwrite")}},
+                 QStringLiteral("overwrite")},
                 {QStringLiteral("MigrationQrScanPage"), {}},
                 {QStringLiteral("MigrationQrHostPage"), download, QStringLiteral("error"),
                  [] {
@@ -307,6 +390,7 @@ private slots:
                 return item && item->isVisible() ? item->property("text").toString() : QString();
             };
             QCOMPARE(shownText("migrationScanHeadline"), QStringLiteral("已填写对方的地址和口令"));
+            pictures.take(QStringLiteral("4a_typed_address"));
             scan->start(QStringLiteral("merge"));
             QCOMPARE(scan->state(), MigrationScanPageModel::Connecting);
             pictures.take(QStringLiteral("5_connecting"));
@@ -318,6 +402,33 @@ private slots:
             // The screen says it was cancelled and that nothing changed.
             QTRY_COMPARE(shownText("migrationScanHeadline"), QStringLiteral("迁移已取消"));
             QCOMPARE(shownText("migrationScanMessage"), QStringLiteral("已停止，数据没有任何改变。可以重新开始。"));
+            const QStringList cancelledLow =
+                unreadableInEveryTheme(window, composition, page,
+                                       {QStringLiteral("已停止，数据没有任何改变。可以重新开始。"),
+                                        test::evaluate(page, QStringLiteral("Tr.migrationScanSubtitle")).toString()});
+            QVERIFY2(cancelledLow.isEmpty(), qPrintable(cancelledLow.join(QStringLiteral("; "))));
+            pictures.take(QStringLiteral("5a_cancelled"));
+
+            // All of this device's data went out and the host imports it: the cancel
+            // button stays, disabled, saying why.
+            {
+                FakeHost importing({});
+                scan->readTypedAddress(importing.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
+                                       QStringLiteral("upload"));
+                scan->start();
+                auto *cancelButton = page->findChild<QQuickItem *>(QStringLiteral("migrationScanCancel"));
+                QVERIFY(cancelButton);
+                QTRY_VERIFY(!cancelButton->isEnabled());
+                QVERIFY(cancelButton->isVisible());
+                QVERIFY(!cancelButton->isEnabled());
+                // Why it can't be cancelled reads, in every theme.
+                const QStringList low =
+                    unreadableInEveryTheme(window, composition, page, {QStringLiteral("对方正在导入，已无法取消")});
+                QVERIFY2(low.isEmpty(), qPrintable(low.join(QStringLiteral("; "))));
+                pictures.take(QStringLiteral("5b_cancel_refused_other_importing"));
+            }
+            // The host went away: the exchange breaks off.
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Error);
 
             // Transferring: a host that sends half its answer and waits.
             FakeHost halfway(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -373,6 +484,55 @@ private slots:
                     QVERIFY(importMode);
                     QTRY_VERIFY(importMode->isVisible());
                     QCOMPARE(importMode->property("text").toString(), QStringLiteral("导入方式：合并数据"));
+                    // Its own import under way: it can cancel it until the commit begins,
+                    // then the button says why it can't; a cancelled import says so.
+                    auto *cancelImport =
+                        current()->findChild<QQuickItem *>(QStringLiteral("migrationHostCancelImport"));
+                    QVERIFY(cancelImport);
+                    host->handleUploadProgress(420, 1000);
+                    QTRY_VERIFY(cancelImport->isVisible());
+                    QVERIFY(cancelImport->isEnabled());
+                    // The page's hints and the import mode read beside it.
+                    const QStringList importingLow = unreadableInEveryTheme(
+                        window, composition, current(),
+                        {test::evaluate(current(), QStringLiteral("Tr.migrationSameWifiHint")).toString(),
+                         test::evaluate(current(), QStringLiteral("Tr.migrationHostManualHint")).toString(),
+                         test::evaluate(current(), QStringLiteral("Tr.migrationQrSubtitleReceive")).toString(),
+                         QStringLiteral("导入方式：合并数据")});
+                    QVERIFY2(importingLow.isEmpty(), qPrintable(importingLow.join(QStringLiteral("; "))));
+                    pictures.take(QStringLiteral("8a_host_importing"));
+                    host->handleImportEvent(UploadImportEvent::cancelled);
+                    auto *cancelled =
+                        current()->findChild<QQuickItem *>(QStringLiteral("migrationHostImportCancelled"));
+                    QVERIFY(cancelled);
+                    QTRY_VERIFY(cancelled->isVisible());
+                    QCOMPARE(cancelled->property("text").toString(),
+                             QStringLiteral("已取消导入，本机数据没有改变。对方可以重新发送。"));
+                    const QStringList cancelledLow =
+                        unreadableInEveryTheme(window, composition, current(),
+                                               {QStringLiteral("已取消导入，本机数据没有改变。对方可以重新发送。")});
+                    QVERIFY2(cancelledLow.isEmpty(), qPrintable(cancelledLow.join(QStringLiteral("; "))));
+                    pictures.take(QStringLiteral("8b_host_import_cancelled"));
+                    host->handleUploadProgress(980, 1000);
+                    host->handleImportEvent(UploadImportEvent::committing);
+                    QTRY_VERIFY(!cancelImport->isEnabled());
+                    QVERIFY(cancelImport->isVisible());
+                    QVERIFY(!cancelImport->isEnabled());
+                    // The progress row keeps its width in the middle of the page, and the
+                    // reason ends under its button.
+                    auto *row = current()->findChild<QQuickItem *>(QStringLiteral("migrationImportProgress"));
+                    auto *reason =
+                        current()->findChild<QQuickItem *>(QStringLiteral("migrationHostCancelImportReason"));
+                    QVERIFY(row && reason);
+                    QTRY_VERIFY(reason->isVisible());
+                    QTRY_COMPARE(qRound(reason->width()), qRound(row->width()));
+                    QVERIFY2(row->width() <= 460, qPrintable(QString::number(row->width())));
+                    const auto rightEdge = [](QQuickItem *item) { return item->mapToScene({item->width(), 0}).x(); };
+                    QTRY_COMPARE(qRound(rightEdge(reason)), qRound(rightEdge(row)));
+                    const QStringList savingLow = unreadableInEveryTheme(window, composition, current(),
+                                                                         {QStringLiteral("正在保存，已无法取消")});
+                    QVERIFY2(savingLow.isEmpty(), qPrintable(savingLow.join(QStringLiteral("; "))));
+                    pictures.take(QStringLiteral("8c_host_import_saving"));
                 } else {
                     QVERIFY(!importMode || !importMode->isVisible());
                 }

@@ -446,6 +446,8 @@ private slots:
         click(w.window, findNamed(page, QStringLiteral("tool_heading")));
         QTRY_VERIFY(menu->property("opened").toBool());
         QVERIFY(w.settle());
+        w.picture(QStringLiteral("editor_heading_menu"));
+        QTRY_VERIFY(menu->property("opened").toBool());
         QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!menu->property("visible").toBool());
         QCOMPARE(w.depth(), 2);

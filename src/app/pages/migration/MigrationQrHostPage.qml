@@ -34,7 +34,7 @@ AppPage {
         horizontalAlignment: Text.AlignHCenter
         size: 14
         lineHeightFactor: 1.5
-        color: Qt.alpha(Theme.text, 0.6)
+        color: Theme.fadedText(0.6, Theme.background)
         wrapMode: Text.Wrap
     }
 
@@ -61,6 +61,7 @@ AppPage {
 
             // The exchange is over: what went, instead of a used code.
             SoftCard {
+                id: finishedCard
                 objectName: "migrationHostFinished"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: Math.min(page.width - 40, 420)
@@ -98,7 +99,7 @@ AppPage {
                         text: Tr.migrationHostFinishedHint
                         size: 13
                         lineHeightFactor: 1.45
-                        color: Qt.alpha(Theme.text, 0.68)
+                        color: Theme.fadedText(0.68, finishedCard.fillColor)
                         wrapMode: Text.Wrap
                     }
                     AppButton {
@@ -120,7 +121,7 @@ AppPage {
                     horizontalAlignment: Text.AlignHCenter
                     text: page.receiving ? Tr.migrationQrSubtitleReceive : Tr.migrationQrSubtitleSend
                     size: 15
-                    color: Qt.alpha(Theme.text, 0.8)
+                    color: Theme.fadedText(0.8, Theme.background)
                     wrapMode: Text.Wrap
                 }
 
@@ -133,7 +134,7 @@ AppPage {
                     text: host.importModeText
                     size: 14
                     font.weight: Font.Bold
-                    color: host.importMode === "overwrite" ? Theme.readableOn("#E5484D") : Theme.primary
+                    color: Theme.readableOn(host.importMode === "overwrite" ? "#E5484D" : Theme.primary, Theme.background)
                     wrapMode: Text.Wrap
                 }
 
@@ -162,6 +163,8 @@ AppPage {
             RowLayout {
                 objectName: "migrationImportProgress"
                 Layout.alignment: Qt.AlignHCenter
+                // Its bar fills the row, not the page: the row keeps its own width.
+                Layout.fillWidth: false
                 Layout.preferredWidth: Math.min(page.width - 40, 460)
                 visible: host.importing
                 spacing: 12
@@ -180,16 +183,31 @@ AppPage {
                 AppText {
                     text: Math.round(host.importProgress * 100) + "%"
                     size: 13
-                    color: Qt.alpha(Theme.text, 0.7)
+                    color: Theme.fadedText(0.7, Theme.background)
                 }
-                // Disabled, saying why, once the import commits.
+                // Disabled once the import commits; why, below it, in text that reads (a
+                // disabled button's own label is faded).
                 AppButton {
                     objectName: "migrationHostCancelImport"
                     kind: "outlined"
                     enabled: host.canCancelImport
-                    text: host.cancelImportText
+                    text: Tr.cancel
+                    Accessible.description: cancelImportReason.visible ? cancelImportReason.text : ""
                     onClicked: host.cancelImport()
                 }
+            }
+            AppText {
+                id: cancelImportReason
+                objectName: "migrationHostCancelImportReason"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(page.width - 40, 460)
+                Layout.topMargin: -12
+                visible: host.importing && !host.canCancelImport && text !== Tr.cancel
+                horizontalAlignment: Text.AlignRight
+                text: host.cancelImportText
+                size: 13
+                color: Theme.fadedText(0.68, Theme.background)
+                wrapMode: Text.Wrap
             }
 
             ErrorState {
@@ -209,7 +227,7 @@ AppPage {
                 text: Tr.migrationSameWifiHint
                 size: 13
                 lineHeightFactor: 1.5
-                color: Qt.alpha(Theme.text, 0.55)
+                color: Theme.fadedText(0.55, Theme.background)
                 wrapMode: Text.Wrap
             }
 
@@ -225,7 +243,7 @@ AppPage {
                     horizontalAlignment: Text.AlignHCenter
                     text: Tr.migrationHostManualHint
                     size: 13
-                    color: Qt.alpha(Theme.text, 0.68)
+                    color: Theme.fadedText(0.68, Theme.background)
                     wrapMode: Text.Wrap
                 }
                 AppText {

@@ -78,11 +78,13 @@ AppPage {
         font.weight: Font.Bold
         wrapMode: Text.Wrap
     }
+    // Quieter text that still reads at 4.5:1 on what lies under it (a card unless set).
     component Dimmed: AppText {
+        property color under: statusCard.fillColor
         Layout.fillWidth: true
         size: 13
         lineHeightFactor: 1.45
-        color: Qt.alpha(Theme.text, 0.68)
+        color: Theme.fadedText(0.68, under)
         wrapMode: Text.Wrap
     }
 
@@ -95,6 +97,7 @@ AppPage {
 
         Dimmed {
             width: parent.width
+            under: Theme.background
             text: Tr.migrationScanSubtitle
             size: 14
         }
@@ -146,7 +149,7 @@ AppPage {
                                 : scan.cancelled ? Tr.migrationCancelledNothingChanged
                                 : scan.hasTarget ? (scan.receiving ? Tr.migrationScanWillReceive : Tr.migrationScanWillSend)
                                 : ""
-                            color: scan.state === MigrationScanPageModel.Error ? Theme.text : Qt.alpha(Theme.text, 0.68)
+                            color: scan.state === MigrationScanPageModel.Error ? Theme.text : Theme.fadedText(0.68, under)
                         }
                         Dimmed {
                             visible: scan.hasTarget && text.length > 0
@@ -213,14 +216,27 @@ AppPage {
                         text: Tr.migrationDone
                         onClicked: page.close()
                     }
-                    // Disabled, saying why, once the step under way can't be undone.
+                    // Disabled once the step under way can't be undone; why, beside it, in
+                    // text that reads (a disabled button's own label is faded).
                     AppButton {
+                        id: cancelButton
                         objectName: "migrationScanCancel"
                         visible: scan.busy
                         enabled: scan.canCancel
                         kind: "outlined"
-                        text: scan.cancelText
+                        text: Tr.cancel
+                        Accessible.description: cancelReason.visible ? cancelReason.text : ""
                         onClicked: scan.cancel()
+                    }
+                    Dimmed {
+                        id: cancelReason
+                        objectName: "migrationScanCancelReason"
+                        visible: cancelButton.visible && !scan.canCancel && text !== Tr.cancel
+                        text: scan.cancelText
+                        width: Math.min(implicitWidth, parent.width - cancelButton.width - parent.spacing)
+                        height: Math.max(implicitHeight, cancelButton.height)
+                        horizontalAlignment: Text.AlignRight
+                        verticalAlignment: Text.AlignVCenter
                     }
                     AppButton {
                         visible: !scan.busy && (scan.hasTarget || scan.state === MigrationScanPageModel.Error)
@@ -310,7 +326,7 @@ AppPage {
                     AppText {
                         text: Tr.migrationScanAddress
                         size: 13
-                        color: Qt.alpha(Theme.text, 0.75)
+                        color: Theme.fadedText(0.75, statusCard.fillColor)
                     }
                     AppTextField {
                         id: addressField
@@ -323,7 +339,7 @@ AppPage {
                     AppText {
                         text: Tr.migrationScanToken
                         size: 13
-                        color: Qt.alpha(Theme.text, 0.75)
+                        color: Theme.fadedText(0.75, statusCard.fillColor)
                     }
                     AppTextField {
                         id: tokenField
