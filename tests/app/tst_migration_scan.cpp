@@ -602,6 +602,8 @@ private slots:
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorTokenRejected")));
         QVERIFY(!scan.errorText().contains(QStringLiteral("Invalid")));
         QVERIFY(scan.hasTarget());
+        // Refused at the door: the host's code is still good for the right token.
+        QVERIFY(!scan.codeSpent());
 
         QVERIFY(!host->finished());
         QVERIFY(!host->hasError());
@@ -684,13 +686,18 @@ private slots:
         QVERIFY(scan.errorText().isEmpty());
         QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
         QVERIFY(peer.db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        // The host's snapshot went out once: the screen says the code is used up instead
+        // of offering to start again with it.
+        QVERIFY(scan.codeSpent());
+        QCOMPARE(scan.cancelledText(), text(QStringLiteral("migrationCancelledCodeUsed")));
 
-        // The host's snapshot went out once: another try needs a new code from it, and
-        // the screen says so.
+        // Tried anyway, it gets the catalogue's "expired or already used".
         scan.start(importMode);
         QVERIFY(!scan.cancelled());
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
         QCOMPARE(scan.failure(), MigrationPeerFailure::sessionExpired);
+        QVERIFY(scan.codeSpent());
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorExpired")));
         QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
     }
 
@@ -766,6 +773,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
         QCOMPARE(scan.failure(), MigrationPeerFailure::cancelledByHost);
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorCancelledByOther")));
+        // The host stays open: its code can be sent to again.
+        QVERIFY(!scan.codeSpent());
 
         QTRY_VERIFY(host->importCancelled());
         QVERIFY(!host->importing());
@@ -870,6 +879,7 @@ private slots:
         QCOMPARE(int(again.failure().value_or(MigrationPeerFailure::cancelled)),
                  int(MigrationPeerFailure::sessionExpired));
         QCOMPARE(again.errorText(), text(QStringLiteral("migrationErrorExpired")));
+        QVERIFY(again.codeSpent());
         QCOMPARE(DatabaseHelper::database().exportTables(DataSnapshotService::tables()), hostBefore);
         QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
     }

@@ -1198,6 +1198,11 @@ bool DeviceMigrationPeer::cancel()
     return true;
 }
 
+bool DeviceMigrationPeer::isCodeSpent(const DeviceMigrationPayload &payload)
+{
+    return isSpent(payload);
+}
+
 void DeviceMigrationPeer::abandon()
 {
     m_cancelled = true;

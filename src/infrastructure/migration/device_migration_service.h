@@ -161,6 +161,9 @@ public:
     bool canCancel() const;
     // Stops whatever can still be stopped, for a screen that is going away.
     void abandon();
+    // Whether this device has used the code up: its host began serving its snapshot here,
+    // or took what was sent from here. Another try needs a new code from the host.
+    static bool isCodeSpent(const DeviceMigrationPayload &payload);
 
     struct Transfer;
 

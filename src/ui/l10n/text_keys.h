@@ -271,6 +271,8 @@
     X(migrationErrorCancelledByOther, "migrationErrorCancelledByOther") \
     X(migrationHostImportCancelled, "migrationHostImportCancelled") \
     X(migrationHostImportMode, "migrationHostImportMode") \
+    X(migrationCancelledCodeUsed, "migrationCancelledCodeUsed") \
+    X(migrationCodeUsedAskAgain, "migrationCodeUsedAskAgain") \
     X(scheduledAccountingAdd, "scheduledAccountingAdd") \
     X(scheduledAccountingBook, "scheduledAccountingBook") \
     X(scheduledAccountingDate, "scheduledAccountingDate") \

@@ -38,6 +38,8 @@ AppPage {
                 startButton.forceActiveFocus();
             else if (doneButton.visible)
                 doneButton.forceActiveFocus();
+            else if (anotherButton.visible)
+                anotherButton.forceActiveFocus();
             else if (inputs.visible)
                 pasteField.forceActiveFocus();
             else
@@ -143,7 +145,7 @@ AppPage {
                                 : scan.state === MigrationScanPageModel.Done ? scan.resultText
                                 : scan.state === MigrationScanPageModel.Connecting
                                   || scan.state === MigrationScanPageModel.Transferring ? scan.statusText
-                                : scan.cancelled ? Tr.migrationCancelledNothingChanged
+                                : scan.cancelled ? scan.cancelledText
                                 : scan.hasTarget ? (scan.receiving ? Tr.migrationScanWillReceive : Tr.migrationScanWillSend)
                                 : ""
                             color: scan.state === MigrationScanPageModel.Error ? Theme.text : Qt.alpha(Theme.text, 0.68)
@@ -197,7 +199,9 @@ AppPage {
                     AppButton {
                         id: startButton
                         objectName: "migrationScanStart"
+                        // A used-up code is not offered again: reading a new one is.
                         visible: scan.hasTarget && !scan.busy && scan.state !== MigrationScanPageModel.Done
+                                 && !scan.codeSpent
                         text: scan.state === MigrationScanPageModel.Error ? Tr.retry
                             : scan.receiving ? Tr.migrationReceive : Tr.migrationSend
                         onClicked: {
@@ -223,8 +227,10 @@ AppPage {
                         onClicked: scan.cancel()
                     }
                     AppButton {
+                        id: anotherButton
+                        objectName: "migrationScanAnother"
                         visible: !scan.busy && (scan.hasTarget || scan.state === MigrationScanPageModel.Error)
-                        kind: "text"
+                        kind: scan.codeSpent ? "filled" : "text"
                         text: Tr.migrationScanAnother
                         onClicked: scan.reset()
                     }

@@ -213,9 +213,22 @@ QString MigrationScanPageModel::errorText() const
         return {};
     if (m_inputProblem)
         return texts().s(problemKey(*m_inputProblem));
-    if (m_failure)
-        return texts().s(failureKey(*m_failure));
-    return {};
+    if (!m_failure)
+        return {};
+    const QString text = texts().s(failureKey(*m_failure));
+    // A failure after the host served its code: retrying it can't work, and the text
+    // of the failure itself doesn't say so.
+    if (m_codeSpent && *m_failure != MigrationPeerFailure::sessionExpired)
+        return text + QLatin1Char('\n') + texts().s(QStringLiteral("migrationCodeUsedAskAgain"));
+    return text;
+}
+
+QString MigrationScanPageModel::cancelledText() const
+{
+    if (!m_cancelled)
+        return {};
+    return texts().s(m_codeSpent ? QStringLiteral("migrationCancelledCodeUsed")
+                                 : QStringLiteral("migrationCancelledNothingChanged"));
 }
 
 QString MigrationScanPageModel::resultText() const
@@ -236,6 +249,8 @@ void MigrationScanPageModel::setState(State state)
 void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 {
     m_cancelled = false;
+    m_codeSpent =
+        failure == MigrationPeerFailure::sessionExpired || (m_target && DeviceMigrationPeer::isCodeSpent(*m_target));
     m_inputProblem.reset();
     m_failure = failure;
     setState(Error);
@@ -244,6 +259,7 @@ void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 void MigrationScanPageModel::failInput(InputProblem problem)
 {
     m_cancelled = false;
+    m_codeSpent = false;
     m_failure.reset();
     m_inputProblem = problem;
     setState(Error);
@@ -253,6 +269,7 @@ void MigrationScanPageModel::accept(const DeviceMigrationPayload &payload)
 {
     m_target = payload;
     m_cancelled = false;
+    m_codeSpent = false;
     m_failure.reset();
     m_inputProblem.reset();
     m_rows = 0;
@@ -365,6 +382,7 @@ void MigrationScanPageModel::start(const QString &importMode)
     m_rows = 0;
     m_cancelRequested = false;
     m_cancelled = false;
+    m_codeSpent = false;
     m_progress = MigrationPeerProgress{MigrationPeerProgress::connecting, m_target->url, 1, 1, 0, -1};
     m_peer = peerOptions() ? DeviceMigrationPeer::create(*peerOptions()) : DeviceMigrationPeer::create();
     setState(Connecting);
@@ -416,6 +434,7 @@ QCoro::Task<> MigrationScanPageModel::exchange(QPointer<MigrationScanPageModel> 
         // the screen says it was cancelled and that nothing changed.
         if (*failure == MigrationPeerFailure::cancelled) {
             self->m_cancelled = true;
+            self->m_codeSpent = self->m_target && DeviceMigrationPeer::isCodeSpent(*self->m_target);
             self->setState(Idle);
             co_return;
         }
@@ -450,6 +469,7 @@ void MigrationScanPageModel::reset()
     m_inputProblem.reset();
     m_rows = 0;
     m_cancelled = false;
+    m_codeSpent = false;
     if (std::exchange(m_target, std::nullopt))
         emit targetChanged();
     setState(Idle);
