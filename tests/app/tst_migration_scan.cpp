@@ -773,7 +773,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
         QCOMPARE(scan.failure(), MigrationPeerFailure::cancelledByHost);
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorCancelledByOther")));
-        // The host stays open: its code can be sent to again.
+        // Read as a cancel, not a failure. The host stays open: its code can be sent to again.
+        QVERIFY(scan.cancelled());
         QVERIFY(!scan.codeSpent());
 
         QTRY_VERIFY(host->importCancelled());

@@ -362,6 +362,25 @@ private slots:
             QVERIFY(!shown("migrationScanStart"));
             QVERIFY(shown("migrationScanAnother"));
 
+            // The other device cancelled its import of what was sent: a cancel, not a
+            // failure, and as its code stays open a retry is offered.
+            const QByteArray refused = QByteArrayLiteral(
+                "{\"error\":\"The import was cancelled on the receiving device.\",\"cancelled\":true}");
+            FakeHost cancelling(
+                QByteArrayLiteral("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: ") +
+                QByteArray::number(refused.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + refused);
+            scan->readTypedAddress(cancelling.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
+                                   QStringLiteral("upload"));
+            scan->start();
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Error);
+            QCOMPARE(shownText("migrationScanHeadline"), QStringLiteral("迁移已取消"));
+            QCOMPARE(shownText("migrationScanMessage"), QStringLiteral("对方取消了导入，双方的数据都没有改变。"));
+            auto *icon = page->findChild<QQuickItem *>(QStringLiteral("migrationScanIcon"));
+            QVERIFY(icon);
+            QVERIFY(icon->property("name").toString() != QStringLiteral("error_outline"));
+            QCOMPARE(shownText("migrationScanStart"), QStringLiteral("重试"));
+            pictures.take(QStringLiteral("6_cancelled_by_other"));
+
             // Done: a host that takes this device's data.
             const QByteArray ok = QByteArrayLiteral("{\"ok\":true}");
             FakeHost taker(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ") +

@@ -13,6 +13,8 @@ AppPage {
     // The other device's role assumed for a typed address: "download" (it sends) or
     // "upload" (it receives).
     property string mode: "download"
+    // A cancel on the other device ends in an error state too, but reads as a cancel.
+    readonly property bool failed: scan.state === MigrationScanPageModel.Error && !scan.cancelled
 
     title: Tr.migrationUseOtherCode
     routePath: "/settings/data-migration/scan"
@@ -117,12 +119,13 @@ AppPage {
                     Layout.fillWidth: true
                     spacing: 12
                     Icon {
+                        objectName: "migrationScanIcon"
                         Layout.alignment: Qt.AlignTop
-                        name: scan.state === MigrationScanPageModel.Error ? "error_outline"
+                        name: page.failed ? "error_outline"
                             : scan.state === MigrationScanPageModel.Done ? "check_circle"
                             : scan.receiving ? "arrow_back" : "arrow_forward"
                         size: 26
-                        color: scan.state === MigrationScanPageModel.Error ? Theme.readableOn("#E5484D")
+                        color: page.failed ? Theme.readableOn("#E5484D")
                              : scan.state === MigrationScanPageModel.Done ? Theme.readableOn("#2E7D32")
                              : Theme.primary
                     }
@@ -131,11 +134,12 @@ AppPage {
                         spacing: 4
                         SectionTitle {
                             objectName: "migrationScanHeadline"
-                            text: scan.state === MigrationScanPageModel.Error ? Tr.migrationFailed
+                            text: page.failed ? Tr.migrationFailed
                                 : scan.state === MigrationScanPageModel.Done ? Tr.migrationSuccess
                                 : scan.state === MigrationScanPageModel.Decoding ? scan.statusText
                                 : scan.busy ? (scan.receiving ? Tr.migrationReceive : Tr.migrationSend)
-                                : scan.hasTarget ? (scan.cancelled ? Tr.migrationCancelledTitle : scan.targetTitle)
+                                : scan.cancelled ? Tr.migrationCancelledTitle
+                                : scan.hasTarget ? scan.targetTitle
                                 : scan.statusText
                         }
                         Dimmed {
@@ -148,7 +152,7 @@ AppPage {
                                 : scan.cancelled ? scan.cancelledText
                                 : scan.hasTarget ? (scan.receiving ? Tr.migrationScanWillReceive : Tr.migrationScanWillSend)
                                 : ""
-                            color: scan.state === MigrationScanPageModel.Error ? Theme.text : Qt.alpha(Theme.text, 0.68)
+                            color: page.failed ? Theme.text : Qt.alpha(Theme.text, 0.68)
                         }
                         Dimmed {
                             visible: scan.hasTarget && text.length > 0

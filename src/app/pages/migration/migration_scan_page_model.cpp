@@ -248,7 +248,8 @@ void MigrationScanPageModel::setState(State state)
 
 void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 {
-    m_cancelled = false;
+    // The other device's user stopped its import: a cancel too, though not this side's.
+    m_cancelled = failure == MigrationPeerFailure::cancelledByHost;
     m_codeSpent =
         failure == MigrationPeerFailure::sessionExpired || (m_target && DeviceMigrationPeer::isCodeSpent(*m_target));
     m_inputProblem.reset();

@@ -43,8 +43,8 @@ class MigrationScanPageModel : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY textsChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY textsChanged)
     Q_PROPERTY(qint64 rows READ rows NOTIFY stateChanged)
-    // The last exchange was stopped by the user before it changed anything; the code
-    // stays for another try.
+    // The last exchange was stopped by a user before it changed anything: here (the
+    // state goes back to Idle) or on the other device (Error, failure cancelledByHost).
     Q_PROPERTY(bool cancelled READ cancelled NOTIFY stateChanged)
     // What the screen says of a cancel: that nothing changed, and whether the code can be
     // tried again.
