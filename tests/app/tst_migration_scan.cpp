@@ -674,6 +674,11 @@ private slots:
             QVERIFY(scan.canCancel());
             scan.cancel();
             cancelPressed = true;
+            // While the import is rolled back the screen says it is cancelling, not
+            // importing.
+            QVERIFY(scan.busy());
+            QVERIFY(!scan.canCancel());
+            QCOMPARE(scan.statusText(), text(QStringLiteral("migrationCancelling")));
             gate.release();
         }
         QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
@@ -768,6 +773,10 @@ private slots:
             QVERIFY(host->canCancelImport());
             QCOMPARE(host->cancelImportText(), text(QStringLiteral("cancel")));
             host->cancelImport();
+            // Until the rollback is over the host says it is cancelling.
+            QVERIFY(host->importing());
+            QVERIFY(!host->canCancelImport());
+            QCOMPARE(host->cancelImportText(), text(QStringLiteral("migrationCancelling")));
             gate.release();
         }
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);

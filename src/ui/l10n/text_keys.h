@@ -273,6 +273,7 @@
     X(migrationHostImportMode, "migrationHostImportMode") \
     X(migrationCancelledCodeUsed, "migrationCancelledCodeUsed") \
     X(migrationCodeUsedAskAgain, "migrationCodeUsedAskAgain") \
+    X(migrationCancelling, "migrationCancelling") \
     X(scheduledAccountingAdd, "scheduledAccountingAdd") \
     X(scheduledAccountingBook, "scheduledAccountingBook") \
     X(scheduledAccountingDate, "scheduledAccountingDate") \

@@ -210,12 +210,17 @@ void MigrationHostPageModel::cancelImport()
         return;
     m_cancelRequested = true;
     emit importProgressChanged();
+    emit textsChanged();
 }
 
 QString MigrationHostPageModel::cancelImportText() const
 {
-    return texts().s(m_importing && m_importCommitting ? QStringLiteral("migrationCancelUnavailableSaving")
-                                                       : QStringLiteral("cancel"));
+    if (m_importing && m_importCommitting)
+        return texts().s(QStringLiteral("migrationCancelUnavailableSaving"));
+    // The rollback takes a moment on much data: the greyed button says what goes on.
+    if (m_importing && m_cancelRequested)
+        return texts().s(QStringLiteral("migrationCancelling"));
+    return texts().s(QStringLiteral("cancel"));
 }
 
 QString MigrationHostPageModel::importModeText() const

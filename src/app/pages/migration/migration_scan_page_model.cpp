@@ -172,6 +172,10 @@ QString MigrationScanPageModel::cancelText() const
 QString MigrationScanPageModel::statusText() const
 {
     const AppLocalizations t = texts();
+    // A cancelled import is being rolled back: it says so until that is over, rather
+    // than what it was doing.
+    if (m_cancelRequested && (m_state == Connecting || m_state == Transferring))
+        return t.s(QStringLiteral("migrationCancelling"));
     switch (m_state) {
     case Decoding:
         return t.s(QStringLiteral("migrationScanDecoding"));
