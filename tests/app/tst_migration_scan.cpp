@@ -24,6 +24,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -31,6 +34,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <atomic>
 #include <memory>
@@ -1098,6 +1102,55 @@ private slots:
         QVERIFY(host->importCancelled());
         QVERIFY(!host->hasError());
         QVERIFY(host->errorMessage().isEmpty());
+    }
+
+    // A failed upload's error goes once the next upload's import begins: a retry that is
+    // being imported doesn't show the earlier failure beside its progress.
+    void hostClearsAnEarlierErrorWhenTheNextImportBegins()
+    {
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        addBills(peer.db(), QStringLiteral("旅行"), 60000);
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("merge"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+
+        // Something that is no snapshot first.
+        const QJsonObject payload = QJsonDocument::fromJson(host->qrData().toUtf8()).object();
+        QUrl url(payload.value(QStringLiteral("url")).toString());
+        url.setHost(QStringLiteral("127.0.0.1"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("token"), payload.value(QStringLiteral("token")).toString());
+        url.setQuery(query);
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> broken(network.post(request, QByteArrayLiteral("{\"type\":\"other\"}")));
+        QTRY_VERIFY_WITH_TIMEOUT(broken->isFinished(), 30000);
+        QTRY_VERIFY(host->hasError());
+        QVERIFY(!host->errorMessage().isEmpty());
+
+        // Then the real data: from the moment its import shows, the error is gone.
+        std::optional<bool> errorWhenImportShowed;
+        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
+            if (host->importing() && !errorWhenImportShowed)
+                errorWhenImportShowed = host->hasError();
+        });
+        MigrationScanPageModel scan;
+        scan.readText(codeOverLoopback(host->qrData()));
+        {
+            test::ImportGate gate;
+            scan.start();
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && host->importing(), 60000);
+            QVERIFY(errorWhenImportShowed.has_value());
+            QVERIFY(!*errorWhenImportShowed);
+            QVERIFY(!host->hasError());
+            QVERIFY(host->errorMessage().isEmpty());
+            gate.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 60000);
+        QTRY_VERIFY(host->finished());
+        QVERIFY(!host->hasError());
     }
 
     // The host's own texts: a failed upload and a failed start read as the catalogue's
