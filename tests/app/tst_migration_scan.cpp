@@ -953,6 +953,37 @@ private slots:
         QCOMPARE(scan.errorText(), text(key));
     }
 
+    // A receive that breaks off after the host began serving has used the code up (the
+    // host closes after its one answer): the text says to ask for a new one, and no
+    // retry of it is offered.
+    void aReceiveBrokenOffAfterServingAsksForANewCode()
+    {
+        PeerDatabase peer;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            auto received = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+                received->append(socket->readAll());
+                if (!requestComplete(*received))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{\"type\":");
+                socket->disconnectFromHost();
+            });
+        });
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), sampleToken,
+                              QStringLiteral("download"));
+        QVERIFY(!scan.codeSpent());
+        scan.start(QStringLiteral("merge"));
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
+        QCOMPARE(scan.failure(), MigrationPeerFailure::interrupted);
+        QVERIFY(scan.codeSpent());
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorInterrupted")) + QLatin1Char('\n') +
+                                       text(QStringLiteral("migrationCodeUsedAskAgain")));
+    }
+
     // A download shows its share as it comes in.
     void receivingShowsItsShare()
     {
