@@ -24,6 +24,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -31,6 +34,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <atomic>
 #include <memory>
@@ -602,6 +606,8 @@ private slots:
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorTokenRejected")));
         QVERIFY(!scan.errorText().contains(QStringLiteral("Invalid")));
         QVERIFY(scan.hasTarget());
+        // Refused at the door: the host's code is still good for the right token.
+        QVERIFY(!scan.codeSpent());
 
         QVERIFY(!host->finished());
         QVERIFY(!host->hasError());
@@ -672,6 +678,11 @@ private slots:
             QVERIFY(scan.canCancel());
             scan.cancel();
             cancelPressed = true;
+            // While the import is rolled back the screen says it is cancelling, not
+            // importing.
+            QVERIFY(scan.busy());
+            QVERIFY(!scan.canCancel());
+            QCOMPARE(scan.statusText(), text(QStringLiteral("migrationCancelling")));
             gate.release();
         }
         QTRY_VERIFY_WITH_TIMEOUT(cancelPressed, 60000);
@@ -684,13 +695,18 @@ private slots:
         QVERIFY(scan.errorText().isEmpty());
         QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
         QVERIFY(peer.db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        // The host's snapshot went out once: the screen says the code is used up instead
+        // of offering to start again with it.
+        QVERIFY(scan.codeSpent());
+        QCOMPARE(scan.cancelledText(), text(QStringLiteral("migrationCancelledCodeUsed")));
 
-        // The host's snapshot went out once: another try needs a new code from it, and
-        // the screen says so.
+        // Tried anyway, it gets the catalogue's "expired or already used".
         scan.start(importMode);
         QVERIFY(!scan.cancelled());
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
         QCOMPARE(scan.failure(), MigrationPeerFailure::sessionExpired);
+        QVERIFY(scan.codeSpent());
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorExpired")));
         QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
     }
 
@@ -761,11 +777,18 @@ private slots:
             QVERIFY(host->canCancelImport());
             QCOMPARE(host->cancelImportText(), text(QStringLiteral("cancel")));
             host->cancelImport();
+            // Until the rollback is over the host says it is cancelling.
+            QVERIFY(host->importing());
+            QVERIFY(!host->canCancelImport());
+            QCOMPARE(host->cancelImportText(), text(QStringLiteral("migrationCancelling")));
             gate.release();
         }
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
         QCOMPARE(scan.failure(), MigrationPeerFailure::cancelledByHost);
         QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorCancelledByOther")));
+        // Read as a cancel, not a failure. The host stays open: its code can be sent to again.
+        QVERIFY(scan.cancelled());
+        QVERIFY(!scan.codeSpent());
 
         QTRY_VERIFY(host->importCancelled());
         QVERIFY(!host->importing());
@@ -870,6 +893,7 @@ private slots:
         QCOMPARE(int(again.failure().value_or(MigrationPeerFailure::cancelled)),
                  int(MigrationPeerFailure::sessionExpired));
         QCOMPARE(again.errorText(), text(QStringLiteral("migrationErrorExpired")));
+        QVERIFY(again.codeSpent());
         QCOMPARE(DatabaseHelper::database().exportTables(DataSnapshotService::tables()), hostBefore);
         QCOMPARE(peer.db().exportTables(DataSnapshotService::tables()), peerBefore);
     }
@@ -927,6 +951,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
         QCOMPARE(int(*scan.failure()), failure);
         QCOMPARE(scan.errorText(), text(key));
+    }
+
+    // A receive that breaks off after the host began serving has used the code up (the
+    // host closes after its one answer): the text says to ask for a new one, and no
+    // retry of it is offered.
+    void aReceiveBrokenOffAfterServingAsksForANewCode()
+    {
+        PeerDatabase peer;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            auto received = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+                received->append(socket->readAll());
+                if (!requestComplete(*received))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{\"type\":");
+                socket->disconnectFromHost();
+            });
+        });
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), sampleToken,
+                              QStringLiteral("download"));
+        QVERIFY(!scan.codeSpent());
+        scan.start(QStringLiteral("merge"));
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 30000);
+        QCOMPARE(scan.failure(), MigrationPeerFailure::interrupted);
+        QVERIFY(scan.codeSpent());
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorInterrupted")) + QLatin1Char('\n') +
+                                       text(QStringLiteral("migrationCodeUsedAskAgain")));
     }
 
     // A download shows its share as it comes in.
@@ -1078,6 +1133,55 @@ private slots:
         QVERIFY(host->importCancelled());
         QVERIFY(!host->hasError());
         QVERIFY(host->errorMessage().isEmpty());
+    }
+
+    // A failed upload's error goes once the next upload's import begins: a retry that is
+    // being imported doesn't show the earlier failure beside its progress.
+    void hostClearsAnEarlierErrorWhenTheNextImportBegins()
+    {
+        test::TempDatabase hostDatabase;
+        PeerDatabase peer;
+        addBills(peer.db(), QStringLiteral("旅行"), 60000);
+        auto host = openHost(QStringLiteral("upload"), QStringLiteral("merge"));
+        QTRY_COMPARE(host->state(), MigrationHostPageModel::Running);
+
+        // Something that is no snapshot first.
+        const QJsonObject payload = QJsonDocument::fromJson(host->qrData().toUtf8()).object();
+        QUrl url(payload.value(QStringLiteral("url")).toString());
+        url.setHost(QStringLiteral("127.0.0.1"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("token"), payload.value(QStringLiteral("token")).toString());
+        url.setQuery(query);
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> broken(network.post(request, QByteArrayLiteral("{\"type\":\"other\"}")));
+        QTRY_VERIFY_WITH_TIMEOUT(broken->isFinished(), 30000);
+        QTRY_VERIFY(host->hasError());
+        QVERIFY(!host->errorMessage().isEmpty());
+
+        // Then the real data: from the moment its import shows, the error is gone.
+        std::optional<bool> errorWhenImportShowed;
+        connect(host.get(), &MigrationHostPageModel::importProgressChanged, this, [&] {
+            if (host->importing() && !errorWhenImportShowed)
+                errorWhenImportShowed = host->hasError();
+        });
+        MigrationScanPageModel scan;
+        scan.readText(codeOverLoopback(host->qrData()));
+        {
+            test::ImportGate gate;
+            scan.start();
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && host->importing(), 60000);
+            QVERIFY(errorWhenImportShowed.has_value());
+            QVERIFY(!*errorWhenImportShowed);
+            QVERIFY(!host->hasError());
+            QVERIFY(host->errorMessage().isEmpty());
+            gate.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 60000);
+        QTRY_VERIFY(host->finished());
+        QVERIFY(!host->hasError());
     }
 
     // The host's own texts: a failed upload and a failed start read as the catalogue's

@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(accepted.status, 200);
         QTRY_COMPARE(succeeded.count(), 1);
         QVERIFY(host->completed());
-        QVERIFY(host->hasError()); // the earlier error keeps the status line
+        QVERIFY(!host->hasError()); // the later upload's outcome replaces the earlier error
         QCOMPARE(bookNames(), (QStringList{QStringLiteral("旅行"), QStringLiteral("日常")}));
         QCOMPARE(NoteService().searchNotes(QStringLiteral("行程")).size(), 1);
     }

@@ -402,6 +402,8 @@ private slots:
             // The screen says it was cancelled and that nothing changed.
             QTRY_COMPARE(shownText("migrationScanHeadline"), QStringLiteral("迁移已取消"));
             QCOMPARE(shownText("migrationScanMessage"), QStringLiteral("已停止，数据没有任何改变。可以重新开始。"));
+            // Nothing reached the host: the same code can be tried again.
+            QCOMPARE(shownText("migrationScanStart"), QStringLiteral("接收数据"));
             const QStringList cancelledLow =
                 unreadableInEveryTheme(window, composition, page,
                                        {QStringLiteral("已停止，数据没有任何改变。可以重新开始。"),
@@ -442,6 +444,53 @@ private slots:
             pictures.take(QStringLiteral("6_transferring"));
             scan->cancel();
             QTRY_COMPARE(scan->state(), MigrationScanPageModel::Idle);
+            // The host began serving its one snapshot: the code is used up. The screen
+            // says to ask for a new one and offers to read it, not to start again.
+            const auto shown = [&](const char *name) {
+                auto *item = page->findChild<QQuickItem *>(QLatin1String(name));
+                return item && item->isVisible();
+            };
+            QTRY_COMPARE(shownText("migrationScanHeadline"), QStringLiteral("迁移已取消"));
+            QCOMPARE(shownText("migrationScanMessage"),
+                     QStringLiteral("已停止，数据没有任何改变。这个二维码已用过，请让对方重新生成后再试。"));
+            QVERIFY(!shown("migrationScanStart"));
+            QVERIFY(shown("migrationScanAnother"));
+            pictures.take(QStringLiteral("6_cancelled_code_used"));
+
+            // A code the host calls expired or used: no retry of it, another code instead.
+            const QByteArray gone = QByteArrayLiteral("{\"error\":\"Migration session expired.\"}");
+            FakeHost spent(
+                QByteArrayLiteral("HTTP/1.1 410 Gone\r\nContent-Type: application/json\r\nContent-Length: ") +
+                QByteArray::number(gone.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + gone);
+            scan->readTypedAddress(spent.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
+                                   QStringLiteral("download"));
+            QVERIFY(shown("migrationScanStart"));
+            scan->start(QStringLiteral("merge"));
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Error);
+            QCOMPARE(shownText("migrationScanHeadline"), QStringLiteral("迁移失败"));
+            QCOMPARE(shownText("migrationScanMessage"),
+                     QStringLiteral("对方的二维码已过期或已经用过。请在对方设备上重新打开迁移页面。"));
+            QVERIFY(!shown("migrationScanStart"));
+            QVERIFY(shown("migrationScanAnother"));
+
+            // The other device cancelled its import of what was sent: a cancel, not a
+            // failure, and as its code stays open a retry is offered.
+            const QByteArray refused = QByteArrayLiteral(
+                "{\"error\":\"The import was cancelled on the receiving device.\",\"cancelled\":true}");
+            FakeHost cancelling(
+                QByteArrayLiteral("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: ") +
+                QByteArray::number(refused.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + refused);
+            scan->readTypedAddress(cancelling.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
+                                   QStringLiteral("upload"));
+            scan->start();
+            QTRY_COMPARE(scan->state(), MigrationScanPageModel::Error);
+            QCOMPARE(shownText("migrationScanHeadline"), QStringLiteral("迁移已取消"));
+            QCOMPARE(shownText("migrationScanMessage"), QStringLiteral("对方取消了导入，双方的数据都没有改变。"));
+            auto *icon = page->findChild<QQuickItem *>(QStringLiteral("migrationScanIcon"));
+            QVERIFY(icon);
+            QVERIFY(icon->property("name").toString() != QStringLiteral("error_outline"));
+            QCOMPARE(shownText("migrationScanStart"), QStringLiteral("重试"));
+            pictures.take(QStringLiteral("6_cancelled_by_other"));
 
             // Done: a host that takes this device's data.
             const QByteArray ok = QByteArrayLiteral("{\"ok\":true}");

@@ -1012,7 +1012,8 @@ private slots:
         QCOMPARE(cancelled.status, 400);
         QCOMPARE(cancelled.body,
                  QByteArray(R"({"error":"The import was cancelled on the receiving device.","cancelled":true})"));
-        QCOMPARE(events, QList<UploadImportEvent>{UploadImportEvent::cancelled});
+        // The screen heard of the import as it began, before any row was written.
+        QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::cancelled}));
         QCOMPARE(bookNames(db()), QStringList{"日常"});
         QVERIFY(callbacks.errors.isEmpty());
         QCOMPARE(callbacks.completed, 0);
@@ -1025,7 +1026,7 @@ private slots:
         QCOMPARE(accepted.status, 200);
         QCOMPARE(bookNames(db()), QStringList{"平板"});
         QTRY_COMPARE(callbacks.completed, 1);
-        QCOMPARE(events, QList<UploadImportEvent>{UploadImportEvent::committing});
+        QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::committing}));
     }
 
     void roundTrip_data()

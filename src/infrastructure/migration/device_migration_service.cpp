@@ -273,6 +273,8 @@ public:
 
         importing = true;
         import = std::make_shared<SnapshotImportControl>();
+        // The screen hears of it before the body's check, which takes a while on much data.
+        notify([&] { onImportEvent(UploadImportEvent::started); }, bool(onImportEvent));
         startImport(weak_from_this(), body, reply);
     }
 
@@ -1196,6 +1198,11 @@ bool DeviceMigrationPeer::cancel()
     if (transfer)
         transfer->stopWith(Transfer::Stop::cancelled);
     return true;
+}
+
+bool DeviceMigrationPeer::isCodeSpent(const DeviceMigrationPayload &payload)
+{
+    return isSpent(payload);
 }
 
 void DeviceMigrationPeer::abandon()

@@ -161,6 +161,9 @@ public:
     bool canCancel() const;
     // Stops whatever can still be stopped, for a screen that is going away.
     void abandon();
+    // Whether this device has used the code up: its host began serving its snapshot here,
+    // or took what was sent from here. Another try needs a new code from the host.
+    static bool isCodeSpent(const DeviceMigrationPayload &payload);
 
     struct Transfer;
 
@@ -231,9 +234,9 @@ private:
 // a one-shot HTTP server on every IPv4 interface, announced by a QR code. The exchange
 // is plain HTTP (the other copy speaks nothing else); the token in the QR code is what
 // keeps strangers out.
-// Where a running upload's import stands: past the point where it can be cancelled, or
-// cancelled and rolled back.
-enum class UploadImportEvent { committing, cancelled };
+// Where an upload's import stands: begun (its body is in and is being checked and
+// written), past the point where it can be cancelled, or cancelled and rolled back.
+enum class UploadImportEvent { started, committing, cancelled };
 
 class DeviceMigrationService
 {
@@ -244,8 +247,8 @@ public:
     // This device receives: the first valid POST is imported with the mode, on a worker.
     // onProgress reports the rows written so far while it runs; onCompleted runs once
     // after the successful import has been answered; onError runs after each failed
-    // import with its text; onImportEvent when an import begins its commit or has been
-    // cancelled (cancelImport(), or the session closed while it ran). Throws when the
+    // import with its text; onImportEvent when an import starts, begins its commit or has
+    // been cancelled (cancelImport(), or the session closed while it ran). Throws when the
     // server cannot be bound.
     static DeviceMigrationHostSession startUploadSession(DataImportMode importMode, std::function<void()> onCompleted,
                                                          std::function<void(const QString &error)> onError,

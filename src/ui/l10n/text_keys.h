@@ -271,6 +271,9 @@
     X(migrationErrorCancelledByOther, "migrationErrorCancelledByOther") \
     X(migrationHostImportCancelled, "migrationHostImportCancelled") \
     X(migrationHostImportMode, "migrationHostImportMode") \
+    X(migrationCancelledCodeUsed, "migrationCancelledCodeUsed") \
+    X(migrationCodeUsedAskAgain, "migrationCodeUsedAskAgain") \
+    X(migrationCancelling, "migrationCancelling") \
     X(scheduledAccountingAdd, "scheduledAccountingAdd") \
     X(scheduledAccountingBook, "scheduledAccountingBook") \
     X(scheduledAccountingDate, "scheduledAccountingDate") \

@@ -13,6 +13,8 @@ AppPage {
     // The other device's role assumed for a typed address: "download" (it sends) or
     // "upload" (it receives).
     property string mode: "download"
+    // A cancel on the other device ends in an error state too, but reads as a cancel.
+    readonly property bool failed: scan.state === MigrationScanPageModel.Error && !scan.cancelled
 
     title: Tr.migrationUseOtherCode
     routePath: "/settings/data-migration/scan"
@@ -38,6 +40,8 @@ AppPage {
                 startButton.forceActiveFocus();
             else if (doneButton.visible)
                 doneButton.forceActiveFocus();
+            else if (anotherButton.visible)
+                anotherButton.forceActiveFocus();
             else if (inputs.visible)
                 pasteField.forceActiveFocus();
             else
@@ -118,12 +122,13 @@ AppPage {
                     Layout.fillWidth: true
                     spacing: 12
                     Icon {
+                        objectName: "migrationScanIcon"
                         Layout.alignment: Qt.AlignTop
-                        name: scan.state === MigrationScanPageModel.Error ? "error_outline"
+                        name: page.failed ? "error_outline"
                             : scan.state === MigrationScanPageModel.Done ? "check_circle"
                             : scan.receiving ? "arrow_back" : "arrow_forward"
                         size: 26
-                        color: scan.state === MigrationScanPageModel.Error ? Theme.readableOn("#E5484D")
+                        color: page.failed ? Theme.readableOn("#E5484D")
                              : scan.state === MigrationScanPageModel.Done ? Theme.readableOn("#2E7D32")
                              : Theme.primary
                     }
@@ -132,11 +137,12 @@ AppPage {
                         spacing: 4
                         SectionTitle {
                             objectName: "migrationScanHeadline"
-                            text: scan.state === MigrationScanPageModel.Error ? Tr.migrationFailed
+                            text: page.failed ? Tr.migrationFailed
                                 : scan.state === MigrationScanPageModel.Done ? Tr.migrationSuccess
                                 : scan.state === MigrationScanPageModel.Decoding ? scan.statusText
                                 : scan.busy ? (scan.receiving ? Tr.migrationReceive : Tr.migrationSend)
-                                : scan.hasTarget ? (scan.cancelled ? Tr.migrationCancelledTitle : scan.targetTitle)
+                                : scan.cancelled ? Tr.migrationCancelledTitle
+                                : scan.hasTarget ? scan.targetTitle
                                 : scan.statusText
                         }
                         Dimmed {
@@ -146,10 +152,10 @@ AppPage {
                                 : scan.state === MigrationScanPageModel.Done ? scan.resultText
                                 : scan.state === MigrationScanPageModel.Connecting
                                   || scan.state === MigrationScanPageModel.Transferring ? scan.statusText
-                                : scan.cancelled ? Tr.migrationCancelledNothingChanged
+                                : scan.cancelled ? scan.cancelledText
                                 : scan.hasTarget ? (scan.receiving ? Tr.migrationScanWillReceive : Tr.migrationScanWillSend)
                                 : ""
-                            color: scan.state === MigrationScanPageModel.Error ? Theme.text : Theme.fadedText(0.68, under)
+                            color: page.failed ? Theme.text : Theme.fadedText(0.68, under)
                         }
                         Dimmed {
                             visible: scan.hasTarget && text.length > 0
@@ -200,7 +206,9 @@ AppPage {
                     AppButton {
                         id: startButton
                         objectName: "migrationScanStart"
+                        // A used-up code is not offered again: reading a new one is.
                         visible: scan.hasTarget && !scan.busy && scan.state !== MigrationScanPageModel.Done
+                                 && !scan.codeSpent
                         text: scan.state === MigrationScanPageModel.Error ? Tr.retry
                             : scan.receiving ? Tr.migrationReceive : Tr.migrationSend
                         onClicked: {
@@ -239,8 +247,10 @@ AppPage {
                         verticalAlignment: Text.AlignVCenter
                     }
                     AppButton {
+                        id: anotherButton
+                        objectName: "migrationScanAnother"
                         visible: !scan.busy && (scan.hasTarget || scan.state === MigrationScanPageModel.Error)
-                        kind: "text"
+                        kind: scan.codeSpent ? "filled" : "text"
                         text: Tr.migrationScanAnother
                         onClicked: scan.reset()
                     }

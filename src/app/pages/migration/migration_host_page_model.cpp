@@ -171,23 +171,35 @@ void MigrationHostPageModel::attachSession(const QPointer<MigrationHostPageModel
     emit screen->stateChanged();
 }
 
+void MigrationHostPageModel::beginImport()
+{
+    m_importCommitting = false;
+    m_cancelRequested = false;
+    m_importCancelled = false;
+    m_importing = true;
+    m_importProgress = 0;
+    // An earlier upload's failure is not this one's: a retry being imported doesn't
+    // show it.
+    if (std::exchange(m_hasError, false)) {
+        m_errorText.clear();
+        emit errorChanged();
+    }
+    emit textsChanged();
+}
+
 void MigrationHostPageModel::handleUploadProgress(qint64 done, qint64 total)
 {
-    if (!m_importing) {
-        // Another upload's import begins.
-        m_importCommitting = false;
-        m_cancelRequested = false;
-        m_importCancelled = false;
-        emit textsChanged();
-    }
-    m_importing = true;
+    if (!m_importing)
+        beginImport();
     m_importProgress = total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 0.0;
     emit importProgressChanged();
 }
 
 void MigrationHostPageModel::handleImportEvent(UploadImportEvent event)
 {
-    if (event == UploadImportEvent::committing) {
+    if (event == UploadImportEvent::started) {
+        beginImport();
+    } else if (event == UploadImportEvent::committing) {
         m_importCommitting = true;
     } else {
         m_importing = false;
@@ -210,12 +222,17 @@ void MigrationHostPageModel::cancelImport()
         return;
     m_cancelRequested = true;
     emit importProgressChanged();
+    emit textsChanged();
 }
 
 QString MigrationHostPageModel::cancelImportText() const
 {
-    return texts().s(m_importing && m_importCommitting ? QStringLiteral("migrationCancelUnavailableSaving")
-                                                       : QStringLiteral("cancel"));
+    if (m_importing && m_importCommitting)
+        return texts().s(QStringLiteral("migrationCancelUnavailableSaving"));
+    // The rollback takes a moment on much data: the greyed button says what goes on.
+    if (m_importing && m_cancelRequested)
+        return texts().s(QStringLiteral("migrationCancelling"));
+    return texts().s(QStringLiteral("cancel"));
 }
 
 QString MigrationHostPageModel::importModeText() const

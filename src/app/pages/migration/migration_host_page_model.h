@@ -133,6 +133,8 @@ signals:
 
 private:
     void runStart();
+    // Another upload's import begins: what the screen said of an earlier one goes.
+    void beginImport();
 
     DeviceMigrationMode m_mode = DeviceMigrationMode::download;
     DataImportMode m_importMode = DataImportMode::overwrite;

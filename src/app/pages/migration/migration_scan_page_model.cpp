@@ -172,6 +172,10 @@ QString MigrationScanPageModel::cancelText() const
 QString MigrationScanPageModel::statusText() const
 {
     const AppLocalizations t = texts();
+    // A cancelled import is being rolled back: it says so until that is over, rather
+    // than what it was doing.
+    if (m_cancelRequested && (m_state == Connecting || m_state == Transferring))
+        return t.s(QStringLiteral("migrationCancelling"));
     switch (m_state) {
     case Decoding:
         return t.s(QStringLiteral("migrationScanDecoding"));
@@ -213,9 +217,22 @@ QString MigrationScanPageModel::errorText() const
         return {};
     if (m_inputProblem)
         return texts().s(problemKey(*m_inputProblem));
-    if (m_failure)
-        return texts().s(failureKey(*m_failure));
-    return {};
+    if (!m_failure)
+        return {};
+    const QString text = texts().s(failureKey(*m_failure));
+    // A failure after the host served its code: retrying it can't work, and the text
+    // of the failure itself doesn't say so.
+    if (m_codeSpent && *m_failure != MigrationPeerFailure::sessionExpired)
+        return text + QLatin1Char('\n') + texts().s(QStringLiteral("migrationCodeUsedAskAgain"));
+    return text;
+}
+
+QString MigrationScanPageModel::cancelledText() const
+{
+    if (!m_cancelled)
+        return {};
+    return texts().s(m_codeSpent ? QStringLiteral("migrationCancelledCodeUsed")
+                                 : QStringLiteral("migrationCancelledNothingChanged"));
 }
 
 QString MigrationScanPageModel::resultText() const
@@ -235,7 +252,10 @@ void MigrationScanPageModel::setState(State state)
 
 void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 {
-    m_cancelled = false;
+    // The other device's user stopped its import: a cancel too, though not this side's.
+    m_cancelled = failure == MigrationPeerFailure::cancelledByHost;
+    m_codeSpent =
+        failure == MigrationPeerFailure::sessionExpired || (m_target && DeviceMigrationPeer::isCodeSpent(*m_target));
     m_inputProblem.reset();
     m_failure = failure;
     setState(Error);
@@ -244,6 +264,7 @@ void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 void MigrationScanPageModel::failInput(InputProblem problem)
 {
     m_cancelled = false;
+    m_codeSpent = false;
     m_failure.reset();
     m_inputProblem = problem;
     setState(Error);
@@ -253,6 +274,7 @@ void MigrationScanPageModel::accept(const DeviceMigrationPayload &payload)
 {
     m_target = payload;
     m_cancelled = false;
+    m_codeSpent = false;
     m_failure.reset();
     m_inputProblem.reset();
     m_rows = 0;
@@ -365,6 +387,7 @@ void MigrationScanPageModel::start(const QString &importMode)
     m_rows = 0;
     m_cancelRequested = false;
     m_cancelled = false;
+    m_codeSpent = false;
     m_progress = MigrationPeerProgress{MigrationPeerProgress::connecting, m_target->url, 1, 1, 0, -1};
     m_peer = peerOptions() ? DeviceMigrationPeer::create(*peerOptions()) : DeviceMigrationPeer::create();
     setState(Connecting);
@@ -416,6 +439,7 @@ QCoro::Task<> MigrationScanPageModel::exchange(QPointer<MigrationScanPageModel> 
         // the screen says it was cancelled and that nothing changed.
         if (*failure == MigrationPeerFailure::cancelled) {
             self->m_cancelled = true;
+            self->m_codeSpent = self->m_target && DeviceMigrationPeer::isCodeSpent(*self->m_target);
             self->setState(Idle);
             co_return;
         }
@@ -450,6 +474,7 @@ void MigrationScanPageModel::reset()
     m_inputProblem.reset();
     m_rows = 0;
     m_cancelled = false;
+    m_codeSpent = false;
     if (std::exchange(m_target, std::nullopt))
         emit targetChanged();
     setState(Idle);

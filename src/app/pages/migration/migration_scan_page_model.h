@@ -43,9 +43,15 @@ class MigrationScanPageModel : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY textsChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY textsChanged)
     Q_PROPERTY(qint64 rows READ rows NOTIFY stateChanged)
-    // The last exchange was stopped by the user before it changed anything; the code
-    // stays for another try.
+    // The last exchange was stopped by a user before it changed anything: here (the
+    // state goes back to Idle) or on the other device (Error, failure cancelledByHost).
     Q_PROPERTY(bool cancelled READ cancelled NOTIFY stateChanged)
+    // What the screen says of a cancel: that nothing changed, and whether the code can be
+    // tried again.
+    Q_PROPERTY(QString cancelledText READ cancelledText NOTIFY textsChanged)
+    // The code can't serve another try: its host has served it (an exchange that stopped
+    // after that) or called it expired or used. The screen offers to read a new one.
+    Q_PROPERTY(bool codeSpent READ codeSpent NOTIFY stateChanged)
     // Whether the running exchange can still be stopped, and the cancel button's text:
     // "Cancel", or why it can't be any more.
     Q_PROPERTY(bool canCancel READ canCancel NOTIFY textsChanged)
@@ -77,6 +83,8 @@ public:
     QString resultText() const;
     qint64 rows() const { return m_rows; }
     bool cancelled() const { return m_cancelled; }
+    QString cancelledText() const;
+    bool codeSpent() const { return m_codeSpent; }
     bool canCancel() const;
     QString cancelText() const;
     std::optional<MigrationPeerFailure> failure() const { return m_failure; }
@@ -139,6 +147,7 @@ private:
     bool m_typed = false;
     bool m_cancelRequested = false;
     bool m_cancelled = false;
+    bool m_codeSpent = false;
 };
 
 } // namespace tarnu
