@@ -278,7 +278,7 @@ public:
         startImport(weak_from_this(), body, reply);
     }
 
-    bool cancelImport() { return importing && import && import->cancel(); }
+    bool cancelImport() { return import && import->cancel(); }
 
     // What the worker's import came to.
     struct ImportResult
@@ -465,7 +465,7 @@ QString DeviceMigrationPayload::toQrData() const
 
 bool DeviceMigrationPayload::isExpired() const
 {
-    return Clock::nowMs() > expiresAt;
+    return isExpiredAt(Clock::nowMs());
 }
 
 DeviceMigrationPayload DeviceMigrationHostSession::payload() const
@@ -1121,12 +1121,10 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
             // importing; the bytes' later progress doesn't take that back.
             if (!self || !self->sentWhole)
                 report(onProgress, {MigrationPeerProgress::sending, url, attempt, attempts, sent, total});
-            if (total > 0 && sent >= total && !answerTimer->isActive()) {
+            // The body was read whole before its last bytes could go (and the screen was
+            // told then): what remains is the host's answer, within its time.
+            if (total > 0 && sent >= total && !answerTimer->isActive())
                 answerTimer->start(options.answerTimeoutMs);
-                if (self)
-                    self->sentWhole = true;
-                report(onProgress, {MigrationPeerProgress::awaitingHost, url, attempt, attempts, sent, total});
-            }
         });
     // A download's share, from the bytes read against the announced length: counted
     // here as they are read, as the reply's own progress can lag behind a slow sender.

@@ -180,11 +180,16 @@ void MigrationHostPageModel::beginImport()
     m_importProgress = 0;
     // An earlier upload's failure is not this one's: a retry being imported doesn't
     // show it.
+    clearError();
+    emit textsChanged();
+}
+
+void MigrationHostPageModel::clearError()
+{
     if (std::exchange(m_hasError, false)) {
         m_errorText.clear();
         emit errorChanged();
     }
-    emit textsChanged();
 }
 
 void MigrationHostPageModel::handleUploadProgress(qint64 done, qint64 total)
@@ -202,15 +207,11 @@ void MigrationHostPageModel::handleImportEvent(UploadImportEvent event)
     } else if (event == UploadImportEvent::committing) {
         m_importCommitting = true;
     } else {
+        // The cancel flags are read only while importing, and the next import resets them.
         m_importing = false;
-        m_importCommitting = false;
-        m_cancelRequested = false;
         m_importCancelled = true;
         // Likewise, an earlier upload's failure is no longer what the screen says.
-        if (std::exchange(m_hasError, false)) {
-            m_errorText.clear();
-            emit errorChanged();
-        }
+        clearError();
     }
     emit importProgressChanged();
     emit textsChanged();
@@ -248,8 +249,6 @@ QString MigrationHostPageModel::importModeText() const
 
 void MigrationHostPageModel::handleUploadCompleted()
 {
-    m_importCommitting = false;
-    m_cancelRequested = false;
     if (std::exchange(m_importing, false))
         emit importProgressChanged();
     if (!m_completed) {
@@ -330,8 +329,6 @@ void MigrationHostPageModel::copyCode() const
 
 void MigrationHostPageModel::handleUploadError(const QString &text)
 {
-    m_importCommitting = false;
-    m_cancelRequested = false;
     // This upload's failure replaces what the screen said of an earlier one, which may
     // have been cancelled: one that fails before writing brings no progress first.
     const bool wasCancelled = std::exchange(m_importCancelled, false);

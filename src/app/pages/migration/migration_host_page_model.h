@@ -135,6 +135,7 @@ private:
     void runStart();
     // Another upload's import begins: what the screen said of an earlier one goes.
     void beginImport();
+    void clearError();
 
     DeviceMigrationMode m_mode = DeviceMigrationMode::download;
     DataImportMode m_importMode = DataImportMode::overwrite;
