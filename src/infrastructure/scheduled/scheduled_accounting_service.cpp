@@ -554,6 +554,16 @@ int ScheduledAccountingService::deleteRulesByBookId(qint64 accountBookId)
     return deleted;
 }
 
+void ScheduledAccountingService::deleteAccountBookWithRules(qint64 accountBookId)
+{
+    // The rule lists that hear of it read on this connection, or after the frame, so
+    // never before the commit.
+    DatabaseHelper::database().transaction([&](AppDatabase &) {
+        m_accounting->deleteAccountBook(accountBookId);
+        deleteRulesByBookId(accountBookId);
+    });
+}
+
 QCoro::Task<int>
 ScheduledAccountingService::processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder,
                                             ScheduledAccountingSummaryTextBuilder summaryTextBuilder)

@@ -51,6 +51,9 @@ public:
     void updateEnabled(const ScheduledBillRule &rule, bool enabled) override;
     void deleteRule(qint64 id) override;
     int deleteRulesByBookId(qint64 accountBookId) override;
+    // Soft-deletes the book and deletes its rules in one commit: a book never goes
+    // while rules that book into it stay, nor the other way round.
+    void deleteAccountBookWithRules(qint64 accountBookId);
     QCoro::Task<int> processDueRules(ScheduledAccountingConfirmationTextBuilder confirmationTextBuilder = {},
                                      ScheduledAccountingSummaryTextBuilder summaryTextBuilder = {}) override;
     bool confirmPendingRun(qint64 ruleId, qint64 dueAt) override;

@@ -4,8 +4,6 @@
 #include "app/shell/active_tab_notifier.h"
 #include "core/error_reporting.h"
 #include "core/logging.h"
-#include "database/app_database.h"
-#include "database/database_helper.h"
 #include "domain/accounting/accounting_service.h"
 #include "infrastructure/async/fire_and_forget.h"
 #include "infrastructure/scheduled/change_counters.h"
@@ -187,13 +185,7 @@ bool AccountingPageModel::renameBook(qint64 id, const QString &name)
 bool AccountingPageModel::deleteBook(qint64 id)
 {
     const bool done = write("delete", [&] {
-        // The book and its recurring rules go in one commit. (The rule lists that hear of
-        // it read on this connection, or after the frame, so never before the commit.)
-        DatabaseHelper::database().transaction([&](AppDatabase &) {
-            AccountingService().deleteAccountBook(id);
-            // Its own accounting service, as the rules have nothing to do with the books read here.
-            ScheduledAccountingService(std::make_shared<AccountingService>()).deleteRulesByBookId(id);
-        });
+        ScheduledAccountingService(std::make_shared<AccountingService>()).deleteAccountBookWithRules(id);
     });
     if (!done)
         return false;
