@@ -814,7 +814,9 @@ QString NotePlainText::searchText(const QString &text)
 
 std::pair<qsizetype, qsizetype> NotePlainText::textSpan(const QString &text, qsizetype position, qsizetype length)
 {
-    if (isSearchText(text)) {
+    // Where the text up to the match's end needs no folding, positions there are the
+    // text's own (the caller has usually just folded the whole text once already).
+    if (isSearchText(QStringView(text).left(position + std::max<qsizetype>(length, 0)))) {
         const qsizetype start = std::clamp<qsizetype>(position, 0, text.size());
         return {start, std::clamp<qsizetype>(length, 0, text.size() - start)};
     }

@@ -453,7 +453,10 @@ MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLine
             }
         } else {
             Converted converted;
-            const QString words = cmark_node_get_type(node) == CMARK_NODE_LINK ? linkText(node) : QString();
+            // Only a link the autolinker made (it has no place in the source) can be one.
+            const QString words = cmark_node_get_type(node) == CMARK_NODE_LINK && cmark_node_get_start_line(node) == 0
+                                      ? linkText(node)
+                                      : QString();
             if (!words.isEmpty() && isEscapedAddress(node, words, sourceLines)) {
                 // The words the link was made of, not its target: an address written
                 // with its scheme ("mailto:x\@y.z") keeps the scheme.
