@@ -22,11 +22,6 @@ namespace {
 constexpr qsizetype kMaxServerMessage = 300;
 constexpr const char *kNoAnswer = "模型服务的回复中没有回答";
 
-QString tooLarge()
-{
-    return QStringLiteral("模型服务的回复过大");
-}
-
 QString cut(const QString &text)
 {
     return text.size() > kMaxServerMessage ? text.left(kMaxServerMessage) : text;
@@ -175,7 +170,7 @@ bool consume(CallState &state, QNetworkReply *reply)
             break;
         state.received += bytes.size();
         if (state.received > state.maxBodyBytes) {
-            fail(state, tooLarge());
+            fail(state, QStringLiteral("模型服务的回复过大"));
             break;
         }
         if (!state.stream || !success) {
@@ -342,18 +337,6 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
         if (!consume(*state, r))
             r->abort();
     });
-    // Counted again from what Qt has handed to the reply, read or not, so the cap does
-    // not rest on the read handler alone. Qt counts a compressed body by its unpacked
-    // bytes, as the handler does: a reply of exactly the cap passes, compressed or not.
-    // Aborted right here too. (Qt reports this at most every 100 ms and only for bytes
-    // its network thread has passed on; what that thread holds back it never counts.)
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [state, r = reply.data()](qint64 received, qint64) {
-                         if (!state->error.isEmpty() || received <= state->maxBodyBytes)
-                             return;
-                         fail(*state, tooLarge());
-                         r->abort();
-                     });
     // The transfer time-out restarts with every byte; this one doesn't.
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
