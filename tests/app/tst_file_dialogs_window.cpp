@@ -95,23 +95,37 @@ QString markdownOf(QQuickItem *page)
     return test::evaluate(page, QStringLiteral("model.currentMarkdownText()")).toString();
 }
 
+// A screen pushed on a tab's stack as the app opens it, once it has come all the way in:
+// the stack and the screen, or nulls when that does not happen.
+struct Pushed
+{
+    QQuickItem *stack = nullptr;
+    QQuickItem *page = nullptr;
+};
+Pushed pushOnTab(test::AppWindow &app, int tab, const QString &url, const QVariantMap &properties)
+{
+    app.composition().shell()->selectTab(tab);
+    QQuickItem *stack = nullptr;
+    if (!QTest::qWaitFor([&] { return (stack = test::findStack(app.window()->contentItem(), tab)) != nullptr; }))
+        return {};
+    QVariant ignored;
+    if (!QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, url),
+                                   Q_ARG(QVariant, properties)))
+        return {};
+    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }))
+        return {};
+    return {stack, stack->property("currentItem").value<QQuickItem *>()};
+}
+
+constexpr int notesTab = 3;
+constexpr int settingsTab = 5;
+
 // The note editor of `noteId`, pushed on the notes tab as the list opens it.
 QQuickItem *openNoteEditor(test::AppWindow &app, qint64 noteId)
 {
-    const int notesTab = 3;
-    app.composition().shell()->selectTab(notesTab);
-    QQuickItem *stack = nullptr;
-    if (!QTest::qWaitFor([&] { return (stack = test::findStack(app.window()->contentItem(), notesTab)) != nullptr; }))
-        return nullptr;
-    QVariant ignored;
-    const QVariantMap properties{{QStringLiteral("noteId"), noteId}};
-    if (!QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
-                                   Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
-                                   Q_ARG(QVariant, properties)))
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }))
-        return nullptr;
-    return stack->property("currentItem").value<QQuickItem *>();
+    return pushOnTab(app, notesTab, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml"),
+                     {{QStringLiteral("noteId"), noteId}})
+        .page;
 }
 
 // The texts of the buttons of the dialog on screen (its DialogButtonBox), in their order.
@@ -184,18 +198,11 @@ private slots:
             test::AppWindow app;
             QVERIFY(app.open({}));
             QQuickWindow *window = app.window();
-            const int notesTab = 3;
-            app.composition().shell()->selectTab(notesTab);
-            QQuickItem *stack = nullptr;
-            QTRY_VERIFY((stack = test::findStack(window->contentItem(), notesTab)) != nullptr);
-            QVariant ignored;
-            const QVariantMap properties{{QStringLiteral("noteId"), note.id}};
-            QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
-                                              Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
-                                              Q_ARG(QVariant, properties)));
-            QTRY_COMPARE(stack->property("depth").toInt(), 2);
-            QTRY_COMPARE(stack->property("busy").toBool(), false);
-            QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+            const Pushed pushed = pushOnTab(app, notesTab, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml"),
+                                            {{QStringLiteral("noteId"), note.id}});
+            QQuickItem *stack = pushed.stack;
+            QQuickItem *page = pushed.page;
+            QVERIFY(page);
             auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
             QVERIFY(model);
             auto *editor = page->property("editor").value<QQuickItem *>();
@@ -342,17 +349,11 @@ private slots:
             test::AppWindow app;
             QVERIFY(app.open({}));
             QQuickWindow *window = app.window();
-            const int settingsTab = 5;
-            app.composition().shell()->selectTab(settingsTab);
-            QQuickItem *stack = nullptr;
-            QTRY_VERIFY((stack = test::findStack(window->contentItem(), settingsTab)) != nullptr);
-            QVariant ignored;
-            QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
-                                              Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/MigrationQrScanPage.qml")),
-                                              Q_ARG(QVariant, QVariantMap())));
-            QTRY_COMPARE(stack->property("depth").toInt(), 2);
-            QTRY_COMPARE(stack->property("busy").toBool(), false);
-            QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+            const Pushed pushed =
+                pushOnTab(app, settingsTab, QStringLiteral("qrc:/Tarnu/App/MigrationQrScanPage.qml"), {});
+            QQuickItem *stack = pushed.stack;
+            QQuickItem *page = pushed.page;
+            QVERIFY(page);
             QVERIFY(test::settled(window, app.composition()));
 
             QObject *dialog = fileDialogOf(page);
