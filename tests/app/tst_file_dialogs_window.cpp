@@ -7,11 +7,14 @@
 #include "support/screen_warnings.h"
 #include "support/temp_database.h"
 #include "ui/l10n/language_controller.h"
+#include "ui/l10n/language_service.h"
 #include "window_support/window_test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -23,6 +26,8 @@
 #include <algorithm>
 
 using namespace tarnu;
+
+Q_DECLARE_METATYPE(tarnu::AppLanguage)
 
 // The app's file dialogs, opened in the window as a user opens them and closed with Esc.
 // Without a native dialog on the desktop (the offscreen platform has none) Qt Quick
@@ -174,6 +179,29 @@ QStringList unreadableOffers(QObject *dialog)
     return missing;
 }
 
+// The size texts the dialog's list shows for its files.
+void collectSizeTexts(QQuickItem *item, QStringList &texts)
+{
+    if (!item || !item->isVisible())
+        return;
+    static const QRegularExpression sizeText(QStringLiteral("^\\d+ \\S+$"));
+    const QString text = item->property("text").toString();
+    if (sizeText.match(text).hasMatch())
+        texts.append(text);
+    for (QQuickItem *child : item->childItems())
+        collectSizeTexts(child, texts);
+}
+
+QStringList shownFileSizes(QQuickWindow *window)
+{
+    QList<QQuickItem *> rows;
+    test::collectShown(window->contentItem(), QStringLiteral("fileDialogDelegate0"), rows);
+    QStringList texts;
+    for (QQuickItem *row : rows)
+        collectSizeTexts(row, texts);
+    return texts;
+}
+
 } // namespace
 
 class TestFileDialogsWindow : public QObject
@@ -287,21 +315,38 @@ private slots:
         QVERIFY2(screenMessages.isEmpty(), qPrintable(screenMessages.join(QLatin1Char('\n'))));
     }
 
-    // Qt's own texts in the dialog (its buttons) follow the language chosen in the app,
-    // also when it changes while the app runs.
+    void notePictureDialogLanguage_data()
+    {
+        QTest::addColumn<AppLanguage>("started");
+        QTest::newRow("started-in-chinese") << AppLanguage::simplifiedChinese;
+        QTest::newRow("started-in-english") << AppLanguage::english;
+    }
+
+    // Qt's own texts in the dialog (its buttons, a file's size) follow the language chosen
+    // in the app, also when it changes while the app runs and after a start in it.
     void notePictureDialogLanguage()
     {
+        QFETCH(AppLanguage, started);
         test::TempDatabase temp;
         DisplayPrefsService::resetForTests();
         StartupLog::clear();
         const NoteRecord note = NoteDao::createNote(QStringLiteral("图片"), std::nullopt);
+        if (started != LanguageService::defaultLanguage)
+            LanguagePersistence::preferences().saveLocaleName(AppLanguageX::name(started));
+        // A folder holding one picture of a known size, so the dialog lists it.
+        QTemporaryDir pictures;
+        QVERIFY(pictures.isValid());
+        QImage picture(4, 3, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(pictures.filePath(QStringLiteral("photo.png"))));
+        const qint64 pictureSize = QFileInfo(pictures.filePath(QStringLiteral("photo.png"))).size();
         screenMessages.clear();
         const auto previous = qInstallMessageHandler(collectMessages);
         {
             test::AppWindow app;
             QVERIFY(app.open({}));
             QQuickWindow *window = app.window();
-            QCOMPARE(app.composition().language()->language(), AppLanguage::simplifiedChinese);
+            QCOMPARE(app.composition().language()->language(), started);
             QQuickItem *page = openNoteEditor(app, note.id);
             QVERIFY(page);
             auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
@@ -312,16 +357,22 @@ private slots:
             QVERIFY(test::settled(window, app.composition()));
             QObject *dialog = fileDialogOf(page);
             QVERIFY(dialog);
+            dialog->setProperty("currentFolder", QUrl::fromLocalFile(pictures.path()));
 
             const struct
             {
                 AppLanguage language;
                 QStringList buttons;
+                QString bytes;
             } steps[] = {
-                {AppLanguage::simplifiedChinese, {QStringLiteral("取消"), QStringLiteral("打开")}},
-                {AppLanguage::traditionalChinese, {QStringLiteral("取消"), QStringLiteral("開啟")}},
-                {AppLanguage::english, {QStringLiteral("Cancel"), QStringLiteral("Open")}},
-                {AppLanguage::simplifiedChinese, {QStringLiteral("取消"), QStringLiteral("打开")}},
+                {started, started == AppLanguage::english
+                              ? QStringList{QStringLiteral("Cancel"), QStringLiteral("Open")}
+                              : QStringList{QStringLiteral("取消"), QStringLiteral("打开")},
+                 started == AppLanguage::english ? QStringLiteral("bytes") : QStringLiteral("字节")},
+                // Qt's own catalogue for traditional Chinese leaves the unit untranslated.
+                {AppLanguage::traditionalChinese, {QStringLiteral("取消"), QStringLiteral("開啟")}, {}},
+                {AppLanguage::english, {QStringLiteral("Cancel"), QStringLiteral("Open")}, QStringLiteral("bytes")},
+                {AppLanguage::simplifiedChinese, {QStringLiteral("取消"), QStringLiteral("打开")}, QStringLiteral("字节")},
             };
             for (const auto &step : steps) {
                 app.composition().language()->setLanguage(step.language);
@@ -329,6 +380,10 @@ private slots:
                 QTRY_VERIFY(dialogOpen(window, dialog));
                 QVERIFY(test::settled(window, app.composition()));
                 QCOMPARE(dialogButtonTexts(window), step.buttons);
+                // The size is written as the chosen language writes it.
+                const QString size = QLocale(AppLanguageX::code(step.language)).formattedDataSize(pictureSize);
+                QVERIFY2(size.endsWith(step.bytes), qPrintable(size));
+                QTRY_COMPARE(shownFileSizes(window), QStringList{size});
                 QTest::keyClick(window, Qt::Key_Escape);
                 QTRY_VERIFY(!dialog->property("visible").toBool());
                 QTRY_VERIFY(!shownDialogPopup(window->contentItem()));

@@ -15,6 +15,9 @@ ApplicationWindow {
     visible: true
     title: Language.title
     color: Theme.background
+    // Qt's own controls (the file dialog's sizes and dates) write numbers the way the
+    // chosen language does; the window keeps the locale it was made with otherwise.
+    locale: Qt.locale(Language.localeName)
 
     // A maximised or full-screen window leaves the remembered geometry as it was.
     onClosing: {

@@ -52,7 +52,7 @@ public:
     void restoreNote(qint64 noteId);
     // The group and every descendant in any state, under free names, then every
     // deleted note of those groups. A group whose parent is not active comes back at
-    // the root. Not a transaction: what was written before a failure stays.
+    // the root. One transaction: after a failure nothing of it has changed.
     void restoreGroup(qint64 groupId);
     DeletedNotesAndGroups getDeletedNotesAndGroups();
     // Removes every soft-deleted note and group for good.
