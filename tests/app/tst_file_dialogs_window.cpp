@@ -365,14 +365,16 @@ private slots:
                 QStringList buttons;
                 QString bytes;
             } steps[] = {
-                {started, started == AppLanguage::english
-                              ? QStringList{QStringLiteral("Cancel"), QStringLiteral("Open")}
-                              : QStringList{QStringLiteral("取消"), QStringLiteral("打开")},
+                {started,
+                 started == AppLanguage::english ? QStringList{QStringLiteral("Cancel"), QStringLiteral("Open")}
+                                                 : QStringList{QStringLiteral("取消"), QStringLiteral("打开")},
                  started == AppLanguage::english ? QStringLiteral("bytes") : QStringLiteral("字节")},
                 // Qt's own catalogue for traditional Chinese leaves the unit untranslated.
                 {AppLanguage::traditionalChinese, {QStringLiteral("取消"), QStringLiteral("開啟")}, {}},
                 {AppLanguage::english, {QStringLiteral("Cancel"), QStringLiteral("Open")}, QStringLiteral("bytes")},
-                {AppLanguage::simplifiedChinese, {QStringLiteral("取消"), QStringLiteral("打开")}, QStringLiteral("字节")},
+                {AppLanguage::simplifiedChinese,
+                 {QStringLiteral("取消"), QStringLiteral("打开")},
+                 QStringLiteral("字节")},
             };
             for (const auto &step : steps) {
                 app.composition().language()->setLanguage(step.language);
