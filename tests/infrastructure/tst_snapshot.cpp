@@ -1,15 +1,21 @@
 #include "core/clock.h"
+#include "database/dao/note_dao.h"
+#include "database/dao/scheduled_bill_rule_dao.h"
 #include "database/database_error.h"
 #include "database/database_helper.h"
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
+#include "domain/accounting/accounting_service.h"
+#include "domain/accounting/built_in_categories.h"
 #include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/migration/snapshot_messages.h"
+#include "infrastructure/migration/snapshot_row_checks.h"
 #include "infrastructure/migration/snapshot_text_reader.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -314,6 +320,203 @@ private:
     }
     QList<QMetaObject::Connection> m_connections;
 };
+
+} // namespace
+
+namespace {
+
+// The tables part of a snapshot text: everything after its time of export.
+QByteArray tablesPart(const QByteArray &text)
+{
+    return text.mid(text.indexOf("\"tables\""));
+}
+
+// Empties the snapshot tables and the id counters, as a new profile has them.
+void emptyProfile(AppDatabase &target)
+{
+    DataSnapshotService(target).importSnapshotJson(snapshotDocument({}).toJson(), DataImportMode::overwrite);
+    target.execute(QStringLiteral("DELETE FROM sqlite_sequence"));
+}
+
+qint64 countOf(AppDatabase &target, const QString &sql, const QVariantList &args = {})
+{
+    return target.rawQuery(sql, args).first().values().first().toLongLong();
+}
+
+// A generated snapshot: a few rows per table whose ids and references are drawn from a
+// few shared values, so that a reference sometimes leads to a row and sometimes to
+// none, negative and large ids turn up, and note groups now and then form loops.
+// Large ids stay a little below the bound: the check adds a row to every table.
+QByteArray generatedSnapshot(QRandomGenerator &rng)
+{
+    const auto chance = [&](int percent) { return int(rng.bounded(100)) < percent; };
+    const auto anyId = [&]() -> qint64 {
+        const int kind = int(rng.bounded(10));
+        if (kind < 7)
+            return 1 + rng.bounded(6);
+        if (kind < 9)
+            return snapshot::largestId - 64 + rng.bounded(3);
+        return -qint64(1 + rng.bounded(3));
+    };
+    const auto idsOf = [](const SqlRows &rows) {
+        QList<qint64> ids;
+        for (const auto &row : rows)
+            ids.append(row.value(QStringLiteral("id")).toLongLong());
+        return ids;
+    };
+    const auto refTo = [&](const QList<qint64> &ids) -> qint64 {
+        if (!ids.isEmpty() && chance(75))
+            return ids.at(rng.bounded(int(ids.size())));
+        return anyId();
+    };
+    const auto count = [&](int most) { return int(rng.bounded(most + 1)); };
+
+    SqlRows books, categories, bills, rules, runs, groups, notes, plans, savings, reminders, conversations, messages;
+    for (int i = count(2); i > 0; --i)
+        books.append(bookRow(anyId(), QStringLiteral("账本")));
+    for (int i = count(2); i > 0; --i)
+        categories.append(categoryRow(chance(80) ? 1 + rng.bounded(6) : anyId(), QStringLiteral("类别 %1").arg(i),
+                                      QStringLiteral("icon"), rng.bounded(2)));
+    const auto categoryRef = [&]() -> qint64 {
+        const int kind = int(rng.bounded(10));
+        if (kind < 5)
+            return refTo(idsOf(categories));
+        if (kind < 8)
+            return QList<qint64>{-1, -2, BuiltInCategories::otherIncomeId}.at(rng.bounded(3));
+        return kind == 8 ? -999 : anyId();
+    };
+    for (int i = count(3); i > 0; --i)
+        bills.append(billRow(anyId(), refTo(idsOf(books)), categoryRef(), 1.5));
+    for (int i = count(2); i > 0; --i)
+        rules.append(ruleRow(anyId(), refTo(idsOf(books)), categoryRef()));
+    for (int i = count(3); i > 0; --i)
+        runs.append(
+            runRow(refTo(idsOf(rules)), qint64(1000 * i), chance(50) ? QVariant() : QVariant(refTo(idsOf(bills)))));
+    // Parents drawn from all the groups, later ones included, so that loops can close.
+    QList<qint64> groupIds;
+    for (int i = count(4); i > 0; --i)
+        groupIds.append(chance(80) ? 1 + rng.bounded(6) : anyId());
+    for (const qint64 id : std::as_const(groupIds))
+        groups.append(
+            noteGroupRow(id, QStringLiteral("分组 %1").arg(id), chance(35) ? QVariant() : QVariant(refTo(groupIds))));
+    for (int i = count(2); i > 0; --i)
+        notes.append(noteRow(anyId(), QStringLiteral("笔记"), chance(50) ? QVariant() : QVariant(refTo(groupIds))));
+    for (int i = count(1); i > 0; --i)
+        plans.append(planRow(anyId(), QStringLiteral("计划")));
+    for (int i = count(1); i > 0; --i)
+        savings.append(savingsPlanRow(anyId(), QStringLiteral("储蓄")));
+    for (int i = count(2); i > 0; --i) {
+        const bool toSavings = chance(50);
+        reminders.append(reminderRuleRow(anyId(), toSavings ? QStringLiteral("savings") : QStringLiteral("compound"),
+                                         refTo(idsOf(toSavings ? savings : plans))));
+    }
+    for (int i = count(1); i > 0; --i)
+        conversations.append(conversationRow(anyId(), QStringLiteral("对话")));
+    for (int i = count(2); i > 0; --i) {
+        SqlRow message = messageRow(anyId(), refTo(idsOf(conversations)), QStringLiteral("消息"));
+        message.insert(QStringLiteral("turn_id"), chance(30) ? snapshot::largestId - 64 : 1 + rng.bounded(3));
+        messages.append(message);
+    }
+    return snapshotDocument({{QStringLiteral("plan_records"), plans},
+                             {QStringLiteral("savings_plan_records"), savings},
+                             {QStringLiteral("plan_reminder_rules"), reminders},
+                             {QStringLiteral("note_groups"), groups},
+                             {QStringLiteral("note_records"), notes},
+                             {QStringLiteral("account_books"), books},
+                             {QStringLiteral("bill_categories"), categories},
+                             {QStringLiteral("bill_records"), bills},
+                             {QStringLiteral("scheduled_bill_rules"), rules},
+                             {QStringLiteral("scheduled_bill_runs"), runs},
+                             {QStringLiteral("ai_conversations"), conversations},
+                             {QStringLiteral("ai_messages"), messages}})
+        .toJson();
+}
+
+// What is wrong with the shared profile as the screens and the app's next rows meet
+// it; empty when nothing. Adds a row to every table it checks, through the app's own
+// services where it has them.
+QStringList faultsOfWhatArrived()
+{
+    QStringList faults;
+    AppDatabase &db = DatabaseHelper::database();
+    // The note tree shows every active group.
+    QSet<qint64> shown;
+    QList<std::optional<qint64>> open{std::nullopt};
+    while (!open.isEmpty()) {
+        const auto parent = open.takeLast();
+        for (const auto &group : NoteDao::getGroups(parent)) {
+            if (!shown.contains(group.id)) {
+                shown.insert(group.id);
+                open.append(group.id);
+            }
+        }
+    }
+    if (shown.size() != countOf(db, QStringLiteral("SELECT COUNT(*) FROM note_groups WHERE is_deleted = 0")))
+        faults.append(QStringLiteral("groups missing from the note tree"));
+    // A negative category is a built-in one.
+    for (const auto &row : db.rawQuery(QStringLiteral("SELECT category_id FROM bill_records WHERE category_id < 0 "
+                                                      "UNION SELECT category_id FROM scheduled_bill_rules WHERE "
+                                                      "category_id < 0"))) {
+        if (!BuiltInCategories::byId(row.values().first().toLongLong()))
+            faults.append(QStringLiteral("a category that is no category"));
+    }
+    // The app adds rows, and none of them takes over rows left behind.
+    try {
+        const NoteGroup group = NoteDao::createGroup(QStringLiteral("新分组"), std::nullopt);
+        NoteDao::createNote(QStringLiteral("新笔记"), group.id);
+        AccountingService accounting;
+        const AccountBook book = accounting.createAccountBook(QStringLiteral("新账本"));
+        if (countOf(db, QStringLiteral("SELECT COUNT(*) FROM scheduled_bill_rules WHERE account_book_id = ?"),
+                    {book.id}) != 0)
+            faults.append(QStringLiteral("a new book takes over recurring rules"));
+        const BillCategory category = accounting.createCategory(true, QStringLiteral("新类别"));
+        if (countOf(db,
+                    QStringLiteral("SELECT (SELECT COUNT(*) FROM bill_records WHERE category_id = ?1) + (SELECT "
+                                   "COUNT(*) FROM scheduled_bill_rules WHERE category_id = ?1)"),
+                    {category.id}) != 0)
+            faults.append(QStringLiteral("a new category takes over bills"));
+        const BillRecord bill =
+            accounting.createBillRecord(book.id, category.id, category.name, category.icon, 2.5, true);
+        if (countOf(db, QStringLiteral("SELECT COUNT(*) FROM scheduled_bill_runs WHERE bill_record_id = ?"),
+                    {bill.id}) != 0)
+            faults.append(QStringLiteral("a new bill takes over runs"));
+        ScheduledBillRule rule;
+        rule.accountBookId = book.id;
+        rule.categoryId = category.id;
+        rule.amount = 3.0;
+        const ScheduledBillRule stored = ScheduledBillRuleDao::insert(rule);
+        if (countOf(db, QStringLiteral("SELECT COUNT(*) FROM scheduled_bill_runs WHERE rule_id = ?"), {*stored.id}) !=
+            0)
+            faults.append(QStringLiteral("a new rule takes over runs"));
+        for (const auto &[table, type] :
+             {std::pair{QStringLiteral("plan_records"), QStringLiteral("compound")},
+              std::pair{QStringLiteral("savings_plan_records"), QStringLiteral("savings")}}) {
+            SqlRow plan = table == QLatin1String("plan_records") ? planRow(0, QStringLiteral("新计划"))
+                                                                 : savingsPlanRow(0, QStringLiteral("新储蓄"));
+            plan.remove(QStringLiteral("id"));
+            const qint64 planId = db.insert(table, plan);
+            if (countOf(db,
+                        QStringLiteral("SELECT COUNT(*) FROM plan_reminder_rules WHERE plan_type = ? AND plan_id = ?"),
+                        {type, planId}) != 0)
+                faults.append(QStringLiteral("a new plan takes over reminder rules"));
+        }
+        // The conversation's next turn, as the assistant counts it.
+        for (const auto &row : db.rawQuery(QStringLiteral("SELECT id FROM ai_conversations"))) {
+            const qint64 conversation = row.values().first().toLongLong();
+            SqlRow message = messageRow(0, conversation, QStringLiteral("新消息"));
+            message.remove(QStringLiteral("id"));
+            message.insert(QStringLiteral("turn_id"),
+                           countOf(db,
+                                   QStringLiteral("SELECT COALESCE(MAX(turn_id), 0) + 1 FROM ai_messages WHERE "
+                                                  "conversation_id = ?"),
+                                   {conversation}));
+            db.insert(QStringLiteral("ai_messages"), message);
+        }
+    } catch (const DatabaseError &error) {
+        faults.append(QStringLiteral("adding failed: ") + error.message());
+    }
+    return faults;
+}
 
 } // namespace
 
@@ -710,8 +913,10 @@ private slots:
                                 const char *column) {
             // Ids and references past the upper bound, by the row's name.
             const QString row = QString::fromUtf8(name);
+            // Turn ids are kept by a merge too, so both modes hold them to the bound.
             const bool idColumn = QLatin1String(column) == QLatin1String("id") ||
-                                  QString::fromUtf8(column).endsWith(QLatin1String("_id"));
+                                  (QString::fromUtf8(column).endsWith(QLatin1String("_id")) &&
+                                   QLatin1String(column) != QLatin1String("turn_id"));
             const bool overwriteOnly =
                 idColumn && (row.contains(QLatin1String("2^63-1")) || row.contains(QLatin1String(" 2^53")));
             QTest::newRow(name) << snapshotDocument(tables).toJson()
@@ -849,7 +1054,7 @@ private slots:
     void aProfilePastTheIdBoundStillMerges()
     {
         QFETCH(DataImportMode, mode);
-        constexpr qint64 largestId = (qint64(1) << 53) - 1;
+        constexpr qint64 largestId = snapshot::largestId;
         SecondDatabase source(secondPath());
         DataSnapshotService(source.db())
             .importSnapshotJson(
@@ -902,7 +1107,7 @@ private slots:
     void keysAtTheirBoundsArrive()
     {
         QFETCH(DataImportMode, mode);
-        constexpr qint64 largestId = (qint64(1) << 53) - 1;
+        constexpr qint64 largestId = snapshot::largestId;
         const auto with = [](SqlRow row, const char *column, const QVariant &value) {
             row.insert(QLatin1String(column), value);
             return row;
@@ -910,16 +1115,15 @@ private slots:
         SqlRow reminder = with(with(reminderRow(largestId), "hour", std::numeric_limits<int>::max()), "minute",
                                std::numeric_limits<int>::min());
         const QByteArray text =
-            snapshotDocument(
-                {{QStringLiteral("history_records"),
-                  {historyRow(qint64(253402300799999)), historyRow(qint64(-62135596800000))}},
-                 {QStringLiteral("reminders"), {reminder}},
-                 {QStringLiteral("account_books"), {bookRow(-largestId, QStringLiteral("b"))}},
-                 {QStringLiteral("bill_categories"),
-                  {categoryRow(largestId, QStringLiteral("Mine"), QStringLiteral("x"), 1),
-                   categoryRow(0, QStringLiteral("Zero"), QStringLiteral("x"), 1)}},
-                 {QStringLiteral("bill_records"),
-                  {billRow(largestId, -largestId, largestId, 1.0), billRow(1, -largestId, -largestId, 2.0)}}})
+            snapshotDocument({{QStringLiteral("history_records"),
+                               {historyRow(qint64(253402300799999)), historyRow(qint64(-62135596800000))}},
+                              {QStringLiteral("reminders"), {reminder}},
+                              {QStringLiteral("account_books"), {bookRow(-largestId, QStringLiteral("b"))}},
+                              {QStringLiteral("bill_categories"),
+                               {categoryRow(largestId, QStringLiteral("Mine"), QStringLiteral("x"), 1),
+                                categoryRow(0, QStringLiteral("Zero"), QStringLiteral("x"), 1)}},
+                              {QStringLiteral("bill_records"),
+                               {billRow(largestId, -largestId, largestId, 1.0), billRow(1, -largestId, -1, 2.0)}}})
                 .toJson();
         DataSnapshotService().importSnapshotJson(text, mode);
         QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
@@ -1786,6 +1990,319 @@ private slots:
         QCOMPARE(db().query(QStringLiteral("bill_records"), {.where = QStringLiteral("id = 9")}).size(), 1);
         QCOMPARE(db().query(QStringLiteral("account_books")).size(), 2);
         QVERIFY(foreignKeysOn(db()));
+    }
+
+    // References the app follows that no data of the app's could hold are refused in
+    // both modes, naming the table and column, before anything changes: a loop of note
+    // groups (the tree, walked from the top, never reaches it, and its notes vanish),
+    // and a negative category that is no built-in one.
+    void referencesLeadingNowhereAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char *name, const QList<std::pair<QString, SqlRows>> &tables, const char *table,
+                            const char *column) {
+            QTest::newRow(name) << snapshotDocument(tables).toJson()
+                                << QStringLiteral("Invalid row in table %1 (column %2)")
+                                       .arg(QLatin1String(table), QLatin1String(column));
+        };
+        const std::pair<QString, SqlRows> book{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}};
+        const std::pair<QString, SqlRows> note{QStringLiteral("note_records"),
+                                               {noteRow(1, QStringLiteral("在环里"), qint64(1))}};
+        row("two groups, each the other's parent",
+            {{QStringLiteral("note_groups"),
+              {noteGroupRow(1, QStringLiteral("a"), qint64(2)), noteGroupRow(2, QStringLiteral("b"), qint64(1))}},
+             note},
+            "note_groups", "parent_group_id");
+        row("a group its own parent",
+            {{QStringLiteral("note_groups"), {noteGroupRow(1, QStringLiteral("a"), qint64(1))}}}, "note_groups",
+            "parent_group_id");
+        row("three groups in a ring below a placed one",
+            {{QStringLiteral("note_groups"),
+              {noteGroupRow(1, QStringLiteral("top"), QVariant()), noteGroupRow(2, QStringLiteral("a"), qint64(4)),
+               noteGroupRow(3, QStringLiteral("b"), qint64(2)), noteGroupRow(4, QStringLiteral("c"), qint64(3))}},
+             note},
+            "note_groups", "parent_group_id");
+        row("a loop whose parent is gone",
+            {{QStringLiteral("note_groups"),
+              {noteGroupRow(1, QStringLiteral("a"), qint64(2)), noteGroupRow(2, QStringLiteral("b"), qint64(1)),
+               noteGroupRow(3, QStringLiteral("c"), qint64(9))}}},
+            "note_groups", "parent_group_id");
+        row("bill of category -999", {book, {QStringLiteral("bill_records"), {billRow(1, 1, -999, 1.0)}}},
+            "bill_records", "category_id");
+        row("bill of the smallest category id",
+            {book, {QStringLiteral("bill_records"), {billRow(1, 1, -snapshot::largestId, 1.0)}}}, "bill_records",
+            "category_id");
+        row("recurring rule of category -999", {book, {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, -999)}}},
+            "scheduled_bill_rules", "category_id");
+        row("turn id past the bound",
+            {{QStringLiteral("ai_conversations"), {conversationRow(1, QStringLiteral("c"))}},
+             {QStringLiteral("ai_messages"), {[] {
+                  SqlRow message = messageRow(1, 1, QStringLiteral("m"));
+                  message.insert(QStringLiteral("turn_id"), snapshot::largestId + 1);
+                  return message;
+              }()}}},
+            "ai_messages", "turn_id");
+    }
+
+    void referencesLeadingNowhereAreRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        for (const auto mode : {DataImportMode::overwrite, DataImportMode::merge}) {
+            const TableRows before = everything(db());
+            CounterLog counters;
+            QCOMPARE(outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); }), message);
+            QVERIFY(everything(db()) == before);
+            QVERIFY(foreignKeysOn(db()));
+            QVERIFY(counters.calls.isEmpty());
+        }
+    }
+
+    // References the app's own data can hold, since a delete or a purge leaves them
+    // behind (a rule of a book deleted before deletes took its rules along, runs of a
+    // deleted rule or bill, bills of a purged category, reminders of a purged plan),
+    // arrive; and the rows the app adds next take ids that none of them names, as the
+    // app's own id counter ensures. A group whose parent is gone arrives at the top.
+    void referencesTheAppCanHoldArrive_data()
+    {
+        QTest::addColumn<DataImportMode>("mode");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<SqlRow>("newParent");
+        const auto without = [](SqlRow row) {
+            row.remove(QStringLiteral("id"));
+            return row;
+        };
+        const std::pair<QString, SqlRows> book{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}};
+        const std::pair<QString, SqlRows> rule{QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, -1)}};
+        struct Case
+        {
+            const char *name;
+            QList<std::pair<QString, SqlRows>> tables;
+            const char *child;
+            const char *column;
+            const char *parent;
+            SqlRow newParent;
+        };
+        const QList<Case> cases{
+            {"rule of a deleted book",
+             {book, {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 7, -1)}}},
+             "scheduled_bill_rules",
+             "account_book_id",
+             "account_books",
+             without(bookRow(0, QStringLiteral("new")))},
+            {"run of a deleted rule",
+             {book, rule, {QStringLiteral("scheduled_bill_runs"), {runRow(qint64(5), qint64(1000), QVariant())}}},
+             "scheduled_bill_runs",
+             "rule_id",
+             "scheduled_bill_rules",
+             without(ruleRow(0, 1, -1))},
+            {"run of a deleted bill",
+             {book, rule, {QStringLiteral("scheduled_bill_runs"), {runRow(qint64(1), qint64(1000), qint64(8))}}},
+             "scheduled_bill_runs",
+             "bill_record_id",
+             "bill_records",
+             without(billRow(0, 1, -1, 1.0))},
+            {"bill of a purged category",
+             {book,
+              {QStringLiteral("bill_categories"), {categoryRow(1, QStringLiteral("c"), QStringLiteral("i"), 1)}},
+              {QStringLiteral("bill_records"), {billRow(1, 1, 6, 1.0)}}},
+             "bill_records",
+             "category_id",
+             "bill_categories",
+             without(categoryRow(0, QStringLiteral("new"), QStringLiteral("i"), 1))},
+            {"reminder of a purged savings plan",
+             {{QStringLiteral("plan_reminder_rules"), {reminderRuleRow(1, QStringLiteral("savings"), 4)}}},
+             "plan_reminder_rules",
+             "plan_id",
+             "savings_plan_records",
+             without(savingsPlanRow(0, QStringLiteral("new")))},
+            {"reminder of a purged compound plan",
+             {{QStringLiteral("plan_reminder_rules"), {reminderRuleRow(1, QStringLiteral("compound"), 4)}}},
+             "plan_reminder_rules",
+             "plan_id",
+             "plan_records",
+             without(planRow(0, QStringLiteral("new")))},
+        };
+        for (const auto &c : cases) {
+            QTest::addRow("%s", c.name) << DataImportMode::overwrite << snapshotDocument(c.tables).toJson()
+                                        << QString::fromLatin1(c.child) << QString::fromLatin1(c.column)
+                                        << QString::fromLatin1(c.parent) << c.newParent;
+        }
+        // A merge drops rows whose required reference it lacks, and runs of a rule it
+        // dropped; a run of a bill it dropped keeps the id it allotted to that bill.
+        QTest::newRow("merge: run of a dropped rule")
+            << DataImportMode::merge
+            << snapshotDocument(
+                   {book,
+                    {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 55, -1)}},
+                    {QStringLiteral("scheduled_bill_runs"), {runRow(qint64(1), qint64(1000), QVariant())}}})
+                   .toJson()
+            << "scheduled_bill_runs"
+            << "rule_id"
+            << "scheduled_bill_rules" << without(ruleRow(0, 1, -1));
+        QTest::newRow("merge: run of a dropped bill")
+            << DataImportMode::merge
+            << snapshotDocument({book,
+                                 rule,
+                                 {QStringLiteral("bill_records"), {billRow(1, 1, -1, 1.0), billRow(2, 55, -1, 2.0)}},
+                                 {QStringLiteral("scheduled_bill_runs"), {runRow(qint64(1), qint64(1000), qint64(2))}}})
+                   .toJson()
+            << "scheduled_bill_runs"
+            << "bill_record_id"
+            << "bill_records" << without(billRow(0, 1, -1, 1.0));
+    }
+
+    void referencesTheAppCanHoldArrive()
+    {
+        QFETCH(DataImportMode, mode);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, child);
+        QFETCH(QString, column);
+        QFETCH(QString, parent);
+        QFETCH(SqlRow, newParent);
+        emptyProfile(db());
+        DataSnapshotService().importSnapshotJson(text, mode);
+        QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        if (mode == DataImportMode::merge) {
+            // No run is left of a rule that did not arrive.
+            QCOMPARE(countOf(db(), QStringLiteral("SELECT COUNT(*) FROM scheduled_bill_runs WHERE rule_id NOT IN "
+                                                  "(SELECT id FROM scheduled_bill_rules)")),
+                     0);
+        }
+        const qint64 named = countOf(db(), QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(column, child));
+        if (parent == QLatin1String("bill_records") && newParent.value(QStringLiteral("account_book_id")).isValid())
+            newParent.insert(QStringLiteral("account_book_id"),
+                             countOf(db(), QStringLiteral("SELECT MIN(id) FROM account_books")));
+        if (parent == QLatin1String("scheduled_bill_rules"))
+            newParent.insert(QStringLiteral("account_book_id"),
+                             countOf(db(), QStringLiteral("SELECT MIN(id) FROM account_books")));
+        const qint64 added = db().insert(parent, newParent);
+        QVERIFY2(added > named, qPrintable(QStringLiteral("new id %1, named %2").arg(added).arg(named)));
+        // What arrived travels on whole.
+        const QByteArray exported = DataSnapshotService().exportSnapshotJson();
+        SecondDatabase second(secondPath());
+        DataSnapshotService(second.db()).importSnapshotJson(exported, DataImportMode::overwrite);
+        QCOMPARE(tablesPart(DataSnapshotService(second.db()).exportSnapshotJson()), tablesPart(exported));
+    }
+
+    // A group whose parent the snapshot lacks lands at the top of the tree in both
+    // modes, with its notes, as a restore places such a group.
+    void aGroupWhoseParentIsGoneArrivesAtTheTop_data() { emptyTablesObject_data(); }
+
+    void aGroupWhoseParentIsGoneArrivesAtTheTop()
+    {
+        QFETCH(DataImportMode, mode);
+        emptyProfile(db());
+        importDocument(
+            snapshotDocument({{QStringLiteral("note_groups"),
+                               {noteGroupRow(3, QStringLiteral("孤儿"), qint64(9)),
+                                noteGroupRow(4, QStringLiteral("子"), qint64(3))}},
+                              {QStringLiteral("note_records"), {noteRow(1, QStringLiteral("里面"), qint64(4))}}}),
+            mode);
+        const QList<NoteGroup> top = NoteDao::getGroups(std::nullopt);
+        QCOMPARE(top.size(), 1);
+        QCOMPARE(top.first().name, QStringLiteral("孤儿"));
+        QCOMPARE(NoteDao::getGroups(top.first().id).size(), 1);
+        QVERIFY(faultsOfWhatArrived().isEmpty());
+    }
+
+    // At the bound, ids leave room: the app's next rows take ids a JSON number still
+    // holds, and the profile's export moves by merge (which renumbers). An overwrite,
+    // which keeps ids, takes none past the bound, however they came about.
+    void idsAtTheBoundLeaveRoom_data() { emptyTablesObject_data(); }
+
+    void idsAtTheBoundLeaveRoom()
+    {
+        QFETCH(DataImportMode, mode);
+        constexpr qint64 bound = snapshot::largestId;
+        emptyProfile(db());
+        SqlRow message = messageRow(bound, bound, QStringLiteral("m"));
+        message.insert(QStringLiteral("turn_id"), bound);
+        importDocument(snapshotDocument({{QStringLiteral("note_groups"), {noteGroupRow(bound, "g", QVariant())}},
+                                         {QStringLiteral("note_records"), {noteRow(bound, "n", bound)}},
+                                         {QStringLiteral("ai_conversations"), {conversationRow(bound, "c")}},
+                                         {QStringLiteral("ai_messages"), {message}}}),
+                       mode);
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("新笔记"), std::nullopt);
+        QVERIFY(note.id <= (qint64(1) << 53) - 1); // a JSON number holds it exactly
+        const QByteArray exported = DataSnapshotService().exportSnapshotJson();
+        QVERIFY(exported.contains(QByteArray::number(note.id)));
+        SecondDatabase second(secondPath());
+        DataSnapshotService(second.db()).importSnapshotJson(exported, DataImportMode::merge);
+        QCOMPARE(second.db().query(QStringLiteral("note_records")).size(), 2);
+        // Turn ids are not renumbered, and the next turn still fits.
+        QCOMPARE(countOf(second.db(), QStringLiteral("SELECT MAX(turn_id) FROM ai_messages")), bound);
+    }
+
+    // Generated snapshots, both modes, into an empty profile. A snapshot is refused
+    // with nothing changed, or what it leaves is whole: the note tree shows every
+    // group, every category is a row or a built-in one, the app adds a row to every
+    // table without taking over rows left behind, and the profile's export imports
+    // into an empty profile: by overwrite byte for byte, and by merge into a profile
+    // whose export in turn comes back byte for byte.
+    void generatedSnapshotsLeaveWholeData()
+    {
+        constexpr int cases = 150;
+        QRandomGenerator rng(20260060);
+        SecondDatabase second(secondPath());
+        SecondDatabase third(m_temp->directory() + QStringLiteral("/third/compound_interest.db"));
+        emptyProfile(db());
+        const QByteArray empty = tablesPart(DataSnapshotService().exportSnapshotJson());
+        int accepted = 0;
+        int refused = 0;
+        QStringList broken;
+        for (int i = 0; i < cases; ++i) {
+            const QByteArray text = generatedSnapshot(rng);
+            for (const auto mode : {DataImportMode::overwrite, DataImportMode::merge}) {
+                emptyProfile(db());
+                const QString name = QStringLiteral("case %1 (%2)").arg(i).arg(dataImportModeName(mode));
+                if (!outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); }).isEmpty()) {
+                    ++refused;
+                    if (tablesPart(DataSnapshotService().exportSnapshotJson()) != empty)
+                        broken.append(name + QStringLiteral(": a refusal changed the profile"));
+                    continue;
+                }
+                ++accepted;
+                QStringList faults = faultsOfWhatArrived();
+                const QByteArray exported = DataSnapshotService().exportSnapshotJson();
+                emptyProfile(second.db());
+                QString outcome = outcomeOf(
+                    [&] { DataSnapshotService(second.db()).importSnapshotJson(exported, DataImportMode::overwrite); });
+                if (!outcome.isEmpty())
+                    faults.append(QStringLiteral("its export is refused by an overwrite: ") + outcome);
+                else if (tablesPart(DataSnapshotService(second.db()).exportSnapshotJson()) != tablesPart(exported))
+                    faults.append(QStringLiteral("its export comes back changed by an overwrite"));
+                emptyProfile(third.db());
+                outcome = outcomeOf(
+                    [&] { DataSnapshotService(third.db()).importSnapshotJson(exported, DataImportMode::merge); });
+                if (!outcome.isEmpty()) {
+                    faults.append(QStringLiteral("its export is refused by a merge: ") + outcome);
+                } else {
+                    const QByteArray merged = DataSnapshotService(third.db()).exportSnapshotJson();
+                    emptyProfile(second.db());
+                    outcome = outcomeOf([&] {
+                        DataSnapshotService(second.db()).importSnapshotJson(merged, DataImportMode::overwrite);
+                    });
+                    if (!outcome.isEmpty() ||
+                        tablesPart(DataSnapshotService(second.db()).exportSnapshotJson()) != tablesPart(merged))
+                        faults.append(QStringLiteral("what a merge of its export left does not travel: ") + outcome);
+                }
+                if (!faults.isEmpty())
+                    broken.append(name + QStringLiteral(": ") + faults.join(QStringLiteral("; ")));
+            }
+        }
+        qInfo().noquote() << QStringLiteral("generated: %1 accepted, %2 refused, %3 accepted but broken")
+                                 .arg(accepted)
+                                 .arg(refused)
+                                 .arg(broken.size());
+        // The generator reaches both outcomes.
+        QVERIFY(accepted > 0);
+        QVERIFY(refused > 0);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.mid(0, 8).join(QLatin1Char('\n'))));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/snapshot_merge.h"
 #include "infrastructure/migration/snapshot_messages.h"
+#include "infrastructure/migration/snapshot_references.h"
 #include "infrastructure/migration/snapshot_row_checks.h"
 #include "infrastructure/migration/snapshot_row_writer.h"
 #include "infrastructure/scheduled/change_counters.h"
@@ -16,6 +17,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -200,6 +202,7 @@ void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase
             for (auto it = DataSnapshotService::tables().crbegin(); it != DataSnapshotService::tables().crend(); ++it)
                 tx.deleteRows(*it);
             fill(tx);
+            settleReferences(tx);
             refuseBrokenReferences(tx);
             beforeCommit();
         });
@@ -269,7 +272,10 @@ void DataSnapshotService::mergeFromText(const QByteArray &text, const SnapshotPr
     // Read and write in one transaction, so nothing written in between is lost. The
     // connection's own page cache is kept, as for an overwrite.
     db.transaction([&](AppDatabase &tx) {
+        // The merge's groups take ids above every one the table has handed out.
+        const qint64 firstGroupId = std::max(largestIdTaken(tx, QStringLiteral("note_groups")), qint64(0)) + 1;
         mergeCheckedSnapshot(tx, checked, rules, written, Clock::nowMs());
+        settleReferences(tx, firstGroupId);
         beforeCommit();
     });
 }

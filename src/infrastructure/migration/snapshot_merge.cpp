@@ -1,6 +1,7 @@
 #include "infrastructure/migration/snapshot_merge.h"
 
 #include "database/sqlite_connection.h"
+#include "infrastructure/migration/snapshot_references.h"
 #include "infrastructure/migration/snapshot_row_writer.h"
 
 #include <QHash>
@@ -23,8 +24,9 @@ QString textOf(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-// `next`, and `next` moves on; none left once it would pass `last`.
-qint64 nextId(qint64 &next, const QString &table, qint64 last = std::numeric_limits<qint64>::max())
+// `next`, and `next` moves on; none left once it would reach `last`. Like a row the
+// app adds, a merged row takes an id a JSON number holds exactly, so it can travel on.
+qint64 nextId(qint64 &next, const QString &table, qint64 last = largestExactInteger + 1)
 {
     if (next >= last)
         throw SnapshotFormatError(QStringLiteral("No free ids left in table ") + table);
@@ -120,7 +122,10 @@ public:
             return rewriteRequired(row, QStringLiteral("account_book_id"), books) && rewriteCategory(row, categories);
         };
         IdMap bills = appendWithNewIds(QStringLiteral("bill_records"), bookAndCategory);
-        const IdMap rules = appendWithNewIds(QStringLiteral("scheduled_bill_rules"), bookAndCategory);
+        // A run follows only a rule that was added: the id of a dropped one names no row.
+        QSet<qint64> addedRules;
+        IdMap rules = appendWithNewIds(QStringLiteral("scheduled_bill_rules"), bookAndCategory, &addedRules);
+        rules.removeIf([&](const IdMap::iterator it) { return !addedRules.contains(it.value()); });
         mergeRuns(rules, bills);
         bills.clear();
         const IdMap conversations = appendWithNewIds(QStringLiteral("ai_conversations"));
@@ -184,15 +189,12 @@ private:
             m_written.add(passed);
     }
 
-    // 1 above the largest id of the table's rows; 1 when none is above 0.
+    // 1 above the largest id the table has handed out; 1 when none is above 0.
     qint64 baseId(const QString &table)
     {
-        qint64 largest = 0;
-        const SqlRows rows = m_tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id > 0 ORDER BY id DESC LIMIT 1")
-                                               .arg(SqliteConnection::quoteIdentifier(table)));
-        if (!rows.isEmpty())
-            largest = DataSnapshotService::readInteger(rows.first().values().value(0)).value_or(0);
-        qint64 next = std::max(largest, qint64(0));
+        // Ids the table handed out before, to rows since deleted, may still be named by
+        // rows left behind: the counter remembers them.
+        qint64 next = std::max(largestIdTaken(m_tx, table), qint64(0));
         nextId(next, table);
         return next;
     }
@@ -200,7 +202,9 @@ private:
     // Each distinct incoming id gets the next new id at its first appearance; a row
     // without an id is dropped. Returns the id map, which also holds the ids of rows
     // that the rewrite then refused.
-    template<typename Rewrite> IdMap appendWithNewIds(const QString &table, Rewrite &&rewrite)
+    // `added`, if given, collects the new ids of the rows the rewrite let through.
+    template<typename Rewrite>
+    IdMap appendWithNewIds(const QString &table, Rewrite &&rewrite, QSet<qint64> *added = nullptr)
     {
         IdMap ids;
         qint64 next = baseId(table);
@@ -214,8 +218,13 @@ private:
                 const auto id = DataSnapshotService::readInteger(row.value(idColumn));
                 if (!id)
                     return false;
-                row.insert(idColumn, ids.value(*id));
-                return rewrite(row, ids);
+                const qint64 newId = ids.value(*id);
+                row.insert(idColumn, newId);
+                if (!rewrite(row, ids))
+                    return false;
+                if (added)
+                    added->insert(newId);
+                return true;
             };
         });
         return ids;

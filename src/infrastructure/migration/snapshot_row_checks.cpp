@@ -3,6 +3,7 @@
 #include "core/models/plan_record.h"
 #include "core/models/record_type_error.h"
 #include "database/sqlite_connection.h"
+#include "domain/accounting/built_in_categories.h"
 #include "infrastructure/migration/snapshot_messages.h"
 
 #include <QSet>
@@ -54,6 +55,9 @@ std::pair<qint64, qint64> integerRange(const QString &table, const QString &colu
                                           QStringLiteral("yearly_day")};
     if (column == idColumn && table == QLatin1String("bill_categories"))
         return {0, idCeiling};
+    // Not renumbered by a merge: the conversation's next turn counts on from it.
+    if (column == QLatin1String("turn_id"))
+        return {-largestId, largestId};
     if (idColumns.contains(column))
         return {-largestId, idCeiling};
     if (keyTimeColumns.contains(column))
@@ -182,6 +186,7 @@ RowCheck::RowCheck(QString table, TableColumnRules rules, bool readJson, bool re
     , m_rules(std::move(rules))
     , m_requireColumns(requireColumns)
     , m_readers(readJson ? jsonColumnReaders(m_table) : QHash<QString, JsonColumnReader>())
+    , m_namesCategory(m_table == QLatin1String("bill_records") || m_table == QLatin1String("scheduled_bill_rules"))
 {
     for (auto it = m_readers.cbegin(); it != m_readers.cend(); ++it)
         m_textsRead.insert(it.key());
@@ -200,6 +205,7 @@ void RowCheck::takeColumns(const QStringList &columns)
         m_byPlace.append(rule == m_rules.columns.cend() ? nullptr : &*rule);
         m_readerByPlace.append(rule == m_rules.columns.cend() ? nullptr : m_readers.value(column));
     }
+    m_categoryPlace = m_namesCategory ? columns.indexOf(QStringLiteral("category_id")) : -1;
     m_missing.reset();
     for (const auto &column : std::as_const(m_rules.required)) {
         if (!columns.contains(column)) {
@@ -227,6 +233,13 @@ std::optional<QString> RowCheck::check(const QStringList &columns, QVariantList 
         const ColumnRule *rule = m_byPlace.at(i);
         if (rule && !fitToColumn(*rule, values[i], changed))
             return SnapshotMessages::current().invalidColumnText(m_table, columns.at(i));
+    }
+    // A negative category is a built-in one, which exists without a row; any other
+    // negative id names no category, and the app never stores one.
+    if (m_categoryPlace >= 0 && values.at(m_categoryPlace).typeId() == QMetaType::LongLong) {
+        const qint64 category = values.at(m_categoryPlace).toLongLong();
+        if (category < 0 && !BuiltInCategories::byId(category))
+            return SnapshotMessages::current().invalidColumnText(m_table, columns.at(m_categoryPlace));
     }
     if (m_requireColumns && m_missing)
         return SnapshotMessages::current().invalidColumnText(m_table, *m_missing);

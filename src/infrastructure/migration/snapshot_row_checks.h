@@ -19,15 +19,18 @@
 namespace tarnu::snapshot {
 
 // The integers an import takes where the app itself never makes the ends of the
-// 64-bit range. Ids and the references to them: within ±(2^53 − 1), which a JSON
-// number holds exactly everywhere and no database of a person reaches, while it leaves
-// the ids above for rows added later (a row at 2^63 − 1 would leave none). An
-// overwrite keeps the ids it brings and is held to this; a merge renumbers them and
-// holds only the lower bound. Built-in
-// categories own the negative category ids, so a stored category's id is not negative.
+// 64-bit range. Ids and the references to them: within ±(2^53 − 1 − 2^32). The app gives
+// a new row the id after the table's largest, so an id at the bound leaves 2^32 ids
+// for rows added later that a JSON number still holds exactly (up to 2^53 − 1); an
+// import at 2^53 − 1 would leave none. An overwrite keeps the ids it brings and is held
+// to this; a merge renumbers them and holds only the lower bound, and like the app
+// hands out new ids up to 2^53 − 1. Turn ids are kept by both modes and the app counts on from the
+// largest, so both hold them to the bound. Built-in categories own the negative
+// category ids, so a stored category's id is not negative.
 // Keys that are times: epoch milliseconds from 0001-01-01 to 9999-12-31 (UTC), every
 // date the app can show. Columns the records read into an int: an int.
-constexpr qint64 largestId = (qint64(1) << 53) - 1;
+constexpr qint64 largestExactInteger = (qint64(1) << 53) - 1;
+constexpr qint64 largestId = largestExactInteger - (qint64(1) << 32);
 constexpr qint64 earliestKeyTimeMs = -62135596800000;
 constexpr qint64 latestKeyTimeMs = 253402300799999;
 
@@ -108,6 +111,8 @@ private:
     QSet<QString> m_textsRead;
     QList<const ColumnRule *> m_byPlace;
     QList<JsonColumnReader> m_readerByPlace;
+    bool m_namesCategory; // the table's rows name a bill category
+    qsizetype m_categoryPlace = -1;
     std::optional<QString> m_missing; // a required column the current column list lacks
 };
 
