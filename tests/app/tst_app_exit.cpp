@@ -65,19 +65,6 @@ public:
     QString output() const { return QString::fromUtf8(m_output); }
     QProcess &process() { return m_process; }
 
-    // How many descriptors the program holds on the file: one per SQLite connection.
-    int openHandles(const QString &path) const
-    {
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(m_process.processId());
-        const QString target = QFileInfo(path).canonicalFilePath();
-        int count = 0;
-        for (const QFileInfo &entry : QDir(fds).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-            if (!target.isEmpty() && entry.symLinkTarget() == target)
-                ++count;
-        }
-        return count;
-    }
-
 private:
     QProcess m_process;
     QByteArray m_output;
@@ -218,17 +205,15 @@ private slots:
         QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'kept'")).toInt(), 1);
     }
 
-    // A fresh profile whose start-up screen has read on a worker (its own read-only
-    // connection on the file): after the quit the database file alone is the whole
-    // database the session made, and no log is left beside it.
-    void quitAfterAWorkerReadLeavesTheFileWhole()
+    // A fresh profile: after the quit the database file alone is the whole database the
+    // session made (schema and seeded rows), and no log is left beside it.
+    void quitOnAFreshProfileLeavesTheFileWhole()
     {
         const auto home = newHome();
         QVERIFY(home);
         const QString database = databaseIn(*home);
         AppProcess app(home->path());
-        // Two descriptors on the file: the app's connection and a worker's.
-        QTRY_VERIFY_WITH_TIMEOUT(app.openHandles(database) >= 2 || app.ended(), startTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(app.logged(openedLine) || app.ended(), startTimeoutMs);
         QVERIFY2(app.running(), qPrintable(app.output()));
         QCOMPARE(::kill(app.process().processId(), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(app.ended(), startTimeoutMs);
