@@ -1,10 +1,13 @@
 #include "app/app_composition.h"
 #include "app/shell/shell_background_work.h"
+#include "app/startup/quit_request.h"
 #include "app/startup/scene_graph_choice.h"
 #include "app/startup/window_activation.h"
 #include "core/error_reporting.h"
 #include "core/logging.h"
 #include "database/database_helper.h"
+#include "infrastructure/async/database_shutdown.h"
+#include "infrastructure/platform/quit_signals.h"
 #include "infrastructure/platform/single_instance.h"
 
 #include <QDebug>
@@ -65,30 +68,43 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // From here on a log-out, Ctrl+C or a closed terminal asks the app to quit instead of
+    // ending it at once (the window's pending edits would be lost).
+    tarnu::QuitSignals quitSignals;
+
     // Before the first window: the scene graph cannot change once one exists.
     tarnu::SceneGraphChoice::apply(QProcessEnvironment::systemEnvironment(), QCoreApplication::arguments());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    QQmlApplicationEngine engine;
-    engine.setOutputWarningsToStandardError(false);
-    QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError> &warnings) {
-        for (const auto &warning : warnings)
-            tarnu::reportToolkitError(warning.toString());
-    });
+    int status = 0;
+    {
+        QQmlApplicationEngine engine;
+        engine.setOutputWarningsToStandardError(false);
+        QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError> &warnings) {
+            for (const auto &warning : warnings)
+                tarnu::reportToolkitError(warning.toString());
+        });
 
-    tarnu::AppComposition composition(std::make_shared<tarnu::ShellBackgroundWork>());
-    composition.load(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
-        return 1;
-    QObject::connect(&instance, &tarnu::SingleInstance::requestReceived, window,
-                     [window](const tarnu::SingleInstance::Request &request) {
-                         tarnu::bringWindowForward(window, request.activationToken);
-                         qCDebug(lcApp).noquote() << QStringLiteral("[SingleInstance] another start (arguments: %1) "
-                                                                    "brought the window forward")
-                                                         .arg(request.arguments.join(QLatin1Char(' ')));
-                     });
-    composition.start();
-    return QGuiApplication::exec();
+        tarnu::AppComposition composition(std::make_shared<tarnu::ShellBackgroundWork>());
+        composition.load(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnu/App/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (!window)
+            return 1;
+        QObject::connect(&instance, &tarnu::SingleInstance::requestReceived, window,
+                         [window](const tarnu::SingleInstance::Request &request) {
+                             tarnu::bringWindowForward(window, request.activationToken);
+                             qCDebug(lcApp).noquote()
+                                 << QStringLiteral("[SingleInstance] another start (arguments: %1) "
+                                                   "brought the window forward")
+                                        .arg(request.arguments.join(QLatin1Char(' ')));
+                         });
+        tarnu::closeWindowOnQuitSignals(quitSignals, window);
+        composition.start();
+        status = QGuiApplication::exec();
+    }
+    // After the screens are gone, so nothing opens the database again; before the folder
+    // is let go, so no next start opens it meanwhile.
+    tarnu::closeDatabaseAtExit();
+    return status;
 }

@@ -121,6 +121,25 @@ void keepOwnerOnly(const QString &folder, QStringList &narrowed)
     narrowed.clear();
 }
 
+// Copies the write-ahead log into the database file and truncates the log; a failure is
+// logged, the data stays safe in the log.
+void checkpoint(SqliteConnection &connection)
+{
+    try {
+        const auto rows = connection.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // (busy, log frames, checkpointed frames); busy when another connection held it up.
+        const QVariantList values = rows.isEmpty() ? QVariantList() : rows.first().values();
+        if (values.value(0).toLongLong() != 0)
+            qCWarning(lcDatabase).noquote()
+                << QStringLiteral("[DatabaseHelper] The write-ahead log of %1 could not be checkpointed: busy")
+                       .arg(connection.path());
+    } catch (const DatabaseError &error) {
+        qCWarning(lcDatabase).noquote()
+            << QStringLiteral("[DatabaseHelper] The write-ahead log of %1 could not be checkpointed: %2")
+                   .arg(connection.path(), error.message());
+    }
+}
+
 int userVersion(SqliteConnection &connection)
 {
     const auto rows = connection.run(QStringLiteral("PRAGMA user_version"));
@@ -356,10 +375,19 @@ void DatabaseHelper::close()
     std::lock_guard lock(state.mutex);
     ++state.generation;
     // Idle read connections close now; one in use closes when its read ends.
+    bool reading = false;
     for (ReadConnection *reader : state.readers) {
         if (reader->scopes == 0)
             reader->close();
+        else
+            reading = true;
     }
+    // With no reader left the main connection is the file's last: the checkpoint moves
+    // every commit from the write-ahead log into the file and empties the log, so the
+    // file alone holds everything, and closing then removes the log. A read still
+    // running would make it wait for that read.
+    if (state.connection && !reading)
+        checkpoint(*state.connection);
     state.database.reset();
     state.connection.reset();
 }

@@ -1,10 +1,14 @@
 #include "database/dao/accounting_dao.h"
 #include "database/database_error.h"
 #include "database/database_helper.h"
+#include "database/sqlite_connection.h"
+#include "infrastructure/async/database_shutdown.h"
 #include "infrastructure/async/read_thread.h"
 #include "support/temp_database.h"
 
 #include <QCoroTask>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -235,6 +239,37 @@ private slots:
         closed.release();
         QCOMPARE(QCoro::waitFor(std::move(read)).toLongLong(), 1);
         QTRY_COMPARE(DatabaseHelper::openReadConnectionCount(), 0);
+    }
+
+    // The app's end after a worker read: the worker's thread and connection end, the main
+    // connection closes last and checkpoints, and the database file alone holds the
+    // session's writes, without a log beside it.
+    void closingAtExitLeavesTheFileWhole()
+    {
+        AccountingDao().createAccountBook(QStringLiteral("saved before the end"));
+        QCOMPARE(QCoro::waitFor(onReadThread(bookCount)), 1);
+        QCOMPARE(DatabaseHelper::openReadConnectionCount(), 1);
+        const QString path = m_temp->path();
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+
+        closeDatabaseAtExit();
+        QVERIFY(!DatabaseHelper::isOpen());
+        QCOMPARE(DatabaseHelper::openReadConnectionCount(), 0);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(DatabaseHelper::fileName);
+        QVERIFY(QFile::copy(path, copy));
+        SqliteConnection alone;
+        alone.open(copy);
+        QCOMPARE(alone.run(QStringLiteral("SELECT count(*) FROM account_books WHERE name = 'saved before the end'"))
+                     .value(0)
+                     .values()
+                     .value(0)
+                     .toInt(),
+                 1);
+        // The pool serves the next reads as before.
+        QCOMPARE(QCoro::waitFor(onReadThread(bookCount)), 1);
     }
 };
 

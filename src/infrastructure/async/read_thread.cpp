@@ -4,8 +4,7 @@ namespace tarnu {
 
 QThreadPool &readThreadPool()
 {
-    // Never destroyed: at exit the idle threads end with the process, and no exit path
-    // waits on a read still running.
+    // Never destroyed: at exit closeDatabaseAtExit ends its threads.
     static QThreadPool *pool = [] {
         auto *threads = new QThreadPool;
         // Two readers keep a slow search from holding back the next screen's load; more

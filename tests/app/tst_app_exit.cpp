@@ -1,0 +1,273 @@
+#include "app/app_composition.h"
+#include "app/pages/notes/note_edit_page_model.h"
+#include "app/shell/app_shell_controller.h"
+#include "app/startup/quit_request.h"
+#include "core/clock.h"
+#include "database/dao/note_dao.h"
+#include "database/database_helper.h"
+#include "database/database_schema.h"
+#include "database/recycle_bin.h"
+#include "database/sqlite_connection.h"
+#include "infrastructure/platform/quit_signals.h"
+#include "support/temp_database.h"
+#include "window_support/window_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace tarnu;
+
+namespace {
+
+// Starts of the real program take seconds on a machine shared by many builds (QTRY waits
+// twice this on a failure, inside the test function time-out).
+constexpr int startTimeoutMs = 60'000;
+
+// The real program, started as a user would, with a home and data folders of its own.
+class AppProcess
+{
+public:
+    explicit AppProcess(const QString &home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.start(QStringLiteral(TARNU_APP_BINARY));
+    }
+    ~AppProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(startTimeoutMs);
+        }
+    }
+
+    bool logged(const QString &text) const { return QString::fromUtf8(m_output).contains(text); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    bool ended() const { return m_process.state() == QProcess::NotRunning; }
+    QString output() const { return QString::fromUtf8(m_output); }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// A home for one start: the runtime folder the single-copy lock needs, owner-only.
+std::unique_ptr<QTemporaryDir> newHome()
+{
+    auto home = std::make_unique<QTemporaryDir>();
+    const QString runtime = home->filePath(QStringLiteral("run"));
+    if (!home->isValid() || !QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return nullptr;
+    return home;
+}
+
+QString databaseIn(const QTemporaryDir &home)
+{
+    return home.filePath(QStringLiteral("data/Tarnu/Tarnu/databases/") + DatabaseHelper::fileName);
+}
+
+// What a user who copies the database file alone gets: the file, without the -wal and
+// -shm beside it, opened in a folder of its own.
+class CopiedAlone
+{
+public:
+    explicit CopiedAlone(const QString &database)
+    {
+        m_path = m_dir.filePath(DatabaseHelper::fileName);
+        m_bytes = QFileInfo(database).size();
+        if (QFile::copy(database, m_path))
+            m_connection.open(m_path);
+    }
+
+    bool isOpen() const { return m_connection.isOpen(); }
+    qint64 bytes() const { return m_bytes; }
+    QVariant value(const QString &sql) { return m_connection.run(sql).value(0).values().value(0); }
+    QStringList tables()
+    {
+        QStringList names;
+        for (const auto &row : m_connection.run(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+            names.append(row.values().value(0).toString());
+        return names;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    qint64 m_bytes = 0;
+    SqliteConnection m_connection;
+};
+
+// The tables a new database gets, from a file made here the way the app makes its own.
+QStringList schemaTables()
+{
+    QTemporaryDir dir;
+    auto connection = openAppDatabase(dir.filePath(DatabaseHelper::fileName));
+    QStringList names;
+    for (const auto &row : connection->run(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+        names.append(row.values().value(0).toString());
+    return names;
+}
+
+const QString openedLine = QStringLiteral("[DatabaseHelper] Opened ");
+
+// An autosave that never comes on its own: the typed text is saved only by the quit.
+class HeldAutosave final : public AutosaveTimer
+{
+public:
+    void start(int, std::function<void()>) override { m_active = true; }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+
+private:
+    bool m_active = false;
+};
+
+} // namespace
+
+class TestAppExit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    // A log-out (SIGTERM), Ctrl+C (SIGINT) or a closed terminal (SIGHUP) ends the app the
+    // way its window's close button does, and what the app wrote is in the database file
+    // alone: here the recycle-bin purge of the opening.
+    void quitSignalEndsLikeClosingTheWindow_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << SIGTERM << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGINT") << SIGINT << QStringLiteral("SIGINT");
+        QTest::newRow("SIGHUP") << SIGHUP << QStringLiteral("SIGHUP");
+    }
+    void quitSignalEndsLikeClosingTheWindow()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, name);
+        const auto home = newHome();
+        QVERIFY(home);
+        const QString database = databaseIn(*home);
+        QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+        {
+            // Written and closed here: the file is whole before the app starts.
+            auto seed = openAppDatabase(database);
+            const qint64 now = Clock::nowMs();
+            const qint64 longAgo = RecycleBin::cutoff(now) - 24LL * 3600 * 1000;
+            seed->run(QStringLiteral("INSERT INTO note_records (title, created_at, updated_at, is_deleted, deleted_at) "
+                                     "VALUES ('expired', ?, ?, 1, ?), ('kept', ?, ?, 0, NULL)"),
+                      {longAgo, longAgo, longAgo, now, now});
+        }
+        QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
+
+        AppProcess app(home->path());
+        QTRY_VERIFY_WITH_TIMEOUT(app.logged(openedLine) || app.ended(), startTimeoutMs);
+        QVERIFY2(app.running(), qPrintable(app.output()));
+        QCOMPARE(::kill(app.process().processId(), signalNumber), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(app.ended(), startTimeoutMs);
+
+        // The status of a closed window: main() returns what the event loop gave.
+        QVERIFY2(app.process().exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by signal %1").arg(app.process().exitCode())));
+        QCOMPARE(app.process().exitCode(), 0);
+        QVERIFY2(app.logged(QStringLiteral("[QuitSignals] %1 received").arg(name)), qPrintable(app.output()));
+        // The window was closed, not torn down: its close remembered its place.
+        QVERIFY(QFile::exists(home->filePath(QStringLiteral("config/Tarnu/Tarnu/window.ini"))));
+
+        QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
+        CopiedAlone copy(database);
+        QVERIFY(copy.isOpen());
+        QCOMPARE(copy.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'expired'")).toInt(), 0);
+        QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'kept'")).toInt(), 1);
+    }
+
+    // A fresh profile: after the quit the database file alone is the whole database the
+    // session made (schema and seeded rows), and no log is left beside it.
+    void quitOnAFreshProfileLeavesTheFileWhole()
+    {
+        const auto home = newHome();
+        QVERIFY(home);
+        const QString database = databaseIn(*home);
+        AppProcess app(home->path());
+        QTRY_VERIFY_WITH_TIMEOUT(app.logged(openedLine) || app.ended(), startTimeoutMs);
+        QVERIFY2(app.running(), qPrintable(app.output()));
+        QCOMPARE(::kill(app.process().processId(), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(app.ended(), startTimeoutMs);
+        QVERIFY2(app.process().exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by signal %1").arg(app.process().exitCode())));
+        QCOMPARE(app.process().exitCode(), 0);
+
+        QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
+        CopiedAlone copy(database);
+        QVERIFY(copy.isOpen());
+        QCOMPARE(copy.value(QStringLiteral("PRAGMA user_version")).toInt(), DatabaseSchema::version);
+        QCOMPARE(copy.tables(), schemaTables());
+        QCOMPARE(copy.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // Text typed into a note and not yet autosaved is saved when a quit signal comes, as
+    // when the window is closed.
+    void quitSignalSavesTheNoteBeingTyped()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("购物"), std::nullopt);
+        QuitSignals quitSignals;
+        QVERIFY(quitSignals.isActive());
+        {
+            test::AppWindow w;
+            QVERIFY(w.open({}));
+            closeWindowOnQuitSignals(quitSignals, w.window());
+            w.composition().shell()->selectTab(3);
+            QQuickItem *stack = nullptr;
+            QTRY_VERIFY((stack = test::findStack(w.window()->contentItem(), 3)) != nullptr);
+            const QVariantMap properties{{QStringLiteral("noteId"), note.id}};
+            QMetaObject::invokeMethod(stack, "pushPage",
+                                      Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
+                                      Q_ARG(QVariant, properties));
+            QTRY_VERIFY(!stack->property("busy").toBool() && stack->property("depth").toInt() == 2);
+            auto *page = stack->property("currentItem").value<QQuickItem *>();
+            auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+            QVERIFY(model);
+            model->setAutosaveTimer(std::make_unique<HeldAutosave>());
+            QTRY_VERIFY(model->property("loaded").toBool());
+            model->enterEditMode();
+            auto *editor = page->property("editor").value<QQuickItem *>();
+            QTRY_VERIFY(editor->hasActiveFocus());
+            for (const char key : {'m', 'i', 'l', 'k'})
+                QTest::keyClick(w.window(), key);
+            QTRY_VERIFY(model->changed());
+            QCOMPARE(NoteDao::getNote(note.id)->content, QString());
+
+            QCOMPARE(::raise(SIGTERM), 0);
+            QTRY_VERIFY(!w.window()->isVisible());
+            QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("milk"));
+        }
+    }
+};
+
+QTEST_MAIN(TestAppExit)
+#include "tst_app_exit.moc"
