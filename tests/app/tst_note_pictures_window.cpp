@@ -185,9 +185,10 @@ private slots:
             QQuickItem *stack = nullptr;
             QTRY_VERIFY((stack = test::findStack(window->contentItem(), notesTab)) != nullptr);
             QVariant ignored;
+            const QVariantMap properties{{QStringLiteral("noteId"), note.id}};
             QVERIFY(QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, ignored),
                                               Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
-                                              Q_ARG(QVariant, QVariantMap{{QStringLiteral("noteId"), note.id}})));
+                                              Q_ARG(QVariant, properties)));
             QTRY_VERIFY(stack->property("depth").toInt() == 2 && !stack->property("busy").toBool());
             auto *page = stack->property("currentItem").value<QQuickItem *>();
             QVERIFY(page);
