@@ -388,7 +388,7 @@ private slots:
             << "### Title" << 5 << 5 << QStringList{"Num+Enter"} + plain << "### Title\n\nplain"
             << "Title\nplain";
         QTest::newRow("enter after a heading in a quote")
-            << "> ## Title\n> more" << 5 << 5 << QStringList{"Return"} + plain << "> ## Title\n> plain\n> more"
+            << "> ## Title\n> more" << 5 << 5 << QStringList{"Return"} + plain << "> ## Title\n>\n> plain\n>\n> more"
             << "Title\nplain\nmore";
         QTest::newRow("ctrl+z undoes enter after a heading")
             << "# Title" << 5 << 5 << QStringList{"Return", "Ctrl+Z"} << "# Title"
