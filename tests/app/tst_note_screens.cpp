@@ -379,6 +379,26 @@ private slots:
                                                 << "a\tb";
         QTest::newRow("tab before a paragraph") << "ab" << 0 << 0 << QStringList{"Tab"} << "&#9;ab"
                                                 << "\tab";
+        // Enter at the end of a heading starts body text; inside one it splits the heading.
+        const QStringList plain{"P", "L", "A", "I", "N"};
+        QTest::newRow("enter after a heading")
+            << "# Title" << 5 << 5 << QStringList{"Return"} + plain << "# Title\n\nplain"
+            << "Title\nplain";
+        QTest::newRow("keypad enter after a heading")
+            << "### Title" << 5 << 5 << QStringList{"Num+Enter"} + plain << "### Title\n\nplain"
+            << "Title\nplain";
+        QTest::newRow("enter after a heading in a quote")
+            << "> ## Title\n> more" << 5 << 5 << QStringList{"Return"} + plain << "> ## Title\n>\n> plain\n>\n> more"
+            << "Title\nplain\nmore";
+        QTest::newRow("ctrl+z undoes enter after a heading")
+            << "# Title" << 5 << 5 << QStringList{"Return", "Ctrl+Z"} << "# Title"
+            << "Title";
+        QTest::newRow("enter inside a heading") << "# Title" << 2 << 2 << QStringList{"Return"} << "# Ti\n\n# tle"
+                                                << "Ti\ntle";
+        QTest::newRow("enter after a list item") << "- a" << 1 << 1 << QStringList{"Return", "B"} << "- a\n- b"
+                                                 << "a\nb";
+        QTest::newRow("enter after a task") << "- [ ] a" << 1 << 1 << QStringList{"Return", "B"} << "- [ ] a\n- [ ] b"
+                                            << "a\nb";
     }
     void editorKeys()
     {

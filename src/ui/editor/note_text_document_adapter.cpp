@@ -66,7 +66,13 @@ QImage pictureFor(const QString &source, int maxWidth)
             image = reader.read();
         }
     }
-    return image.isNull() ? placeholderImage(maxWidth) : image;
+    if (image.isNull())
+        return placeholderImage(maxWidth);
+    // Readers hand back the file's own pixel format (1 bit, a palette, grey, 16 bits a
+    // channel). The software scene graph keeps a text item's picture in that format and
+    // paints a 1-bit one as a mask in the painter's pen: hand every picture over as 8-bit
+    // RGB, which both scene graphs draw as it is, keeping its alpha where it has one.
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 QString nextImageName()

@@ -211,7 +211,8 @@ AppPage {
                     font.pixelSize: Math.round(15.5 * DisplayPrefsScope.textScale)
                     background: null
                     // Enter on an empty list or task line leaves the list rather than
-                    // adding another empty item; after a ticked task the new one is unticked.
+                    // adding another empty item; after a ticked task the new one is
+                    // unticked; at the end of a heading the new line is body text.
                     function handleEnter(event) {
                         event.accepted = false;
                         if (editor.selectionStart !== editor.selectionEnd)
@@ -220,7 +221,9 @@ AppPage {
                             event.accepted = true;
                             return;
                         }
-                        const next = editorModel.continueTaskList(editor.cursorPosition);
+                        let next = editorModel.continueTaskList(editor.cursorPosition);
+                        if (next < 0)
+                            next = editorModel.startBodyAfterHeading(editor.cursorPosition);
                         if (next >= 0) {
                             editor.cursorPosition = next;
                             event.accepted = true;

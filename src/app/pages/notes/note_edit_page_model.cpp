@@ -839,6 +839,29 @@ int NoteEditPageModel::continueTaskList(int position)
     return cursor.position();
 }
 
+int NoteEditPageModel::startBodyAfterHeading(int position)
+{
+    QTextDocument *document = textDocument();
+    if (!document || !m_editing)
+        return -1;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
+    NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(cursor.block().blockFormat());
+    if (line.header <= 0 || !cursor.atBlockEnd())
+        return -1;
+    // A new block copies its heading from the one it splits: a heading ends where it does.
+    line.header = 0;
+    NoteEditorStyle style;
+    style.imageWidth = m_imageWidth;
+    QTextBlockFormat format = NoteTextDocumentAdapter::blockFormat(line, style);
+    format.setObjectIndex(cursor.block().blockFormat().objectIndex());
+    cursor.beginEditBlock();
+    cursor.insertBlock(format, NoteTextDocumentAdapter::charFormat({}, line, style));
+    NoteTextDocumentAdapter::relist(document);
+    cursor.endEditBlock();
+    return cursor.position();
+}
+
 bool NoteEditPageModel::isOpenableLink(const QString &url)
 {
     const QString scheme = QUrl(url.trimmed()).scheme().toLower();

@@ -143,6 +143,10 @@ public:
     // Enter on a ticked task line: the new item starts unticked. Answers the cursor
     // position after the new line, or -1 when the line is no ticked task.
     Q_INVOKABLE int continueTaskList(int position);
+    // Enter at the end of a heading: the new line is body text, not another heading (a
+    // quotation or list the heading is in goes on). Answers the cursor position on the
+    // new line, or -1 when the position is not at the end of a heading.
+    Q_INVOKABLE int startBodyAfterHeading(int position);
 
     // Links open outside only for http, https and mailto.
     Q_INVOKABLE static bool isOpenableLink(const QString &url);
