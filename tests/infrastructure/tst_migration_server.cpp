@@ -645,6 +645,16 @@ private slots:
         QTest::newRow("NUL in the path") << path + "%00.txt?token=%1" << QByteArray() << 400 << invalidTarget;
         QTest::newRow("path cut at NUL") << path + "%00?token=%1" << QByteArray() << 400 << invalidTarget;
         QTest::newRow("NUL in the token") << path + "?token=%1%00" << QByteArray() << 400 << invalidTarget;
+        // Sent as a raw byte: the daemon hands path and query on as C strings, cut there.
+        const QByteArray nul(1, '\0');
+        QTest::newRow("raw NUL before dot segments")
+            << path + nul + "/../x?token=%1" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL at the path's end") << path + nul + "?token=%1" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL before a second token")
+            << path + "?token=%1" + nul + "&token=bad" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL after the token") << path + "?token=%1" + nul << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL in the method's place")
+            << nul + path + "?token=%1" << QByteArray() << 400 << invalidTarget;
         QTest::newRow("two lengths") << path + "?token=%1" << QByteArray("Content-Length: 5\r\nContent-Length: %2\r\n")
                                      << 400 << conflicting;
         QTest::newRow("two lengths, real one first")
@@ -691,6 +701,58 @@ private slots:
             QTRY_VERIFY(session.isClosed());
         }
         session.close();
+    }
+
+    // A request whose body length can't be read one way (no plain decimal number, or one
+    // past 64 bits) gets one answer, in JSON like every answer, and nothing of it is
+    // imported; the session then still takes a well-formed upload.
+    void refusedHeadersAreAnsweredOnce_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray host = "Host: 127.0.0.1\r\n";
+        const QString malformed = QStringLiteral("Malformed Content-Length header.");
+        QTest::newRow("list of two") << host + "Content-Length: %2, %2\r\n" << 400 << malformed;
+        QTest::newRow("negative") << host + "Content-Length: -1\r\n" << 400 << malformed;
+        QTest::newRow("exponent") << host + "Content-Length: 1e3\r\n" << 400 << malformed;
+        QTest::newRow("plus sign") << host + "Content-Length: +%2\r\n" << 400 << malformed;
+        QTest::newRow("hexadecimal") << host + "Content-Length: 0x10\r\n" << 400 << malformed;
+        QTest::newRow("two numbers") << host + "Content-Length: %2 %2\r\n" << 400 << malformed;
+        QTest::newRow("trailing letters") << host + "Content-Length: %2abc\r\n" << 400 << malformed;
+        QTest::newRow("empty") << host + "Content-Length: \r\n" << 400 << malformed;
+        QTest::newRow("a list after a plain one") << host + "Content-Length: %2\r\nContent-Length: %2, %2\r\n"
+                                                  << 400 << malformed;
+        QTest::newRow("past 64 bits") << host + "Content-Length: 99999999999999999999999\r\n"
+                                      << 413 << QStringLiteral("Request body too large.");
+    }
+
+    void refusedHeadersAreAnsweredOnce()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        const QByteArray body = bookSnapshot(QStringLiteral("来自手机"));
+        RawConnection connection(portOf(session));
+        connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\n" +
+                         QByteArray(headers).replace("%2", QByteArray::number(body.size())) + "\r\n" + body);
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.response.count("HTTP/1."), 1);
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.body(), errorJson(message));
+        QVERIFY(result.response.contains("Content-Type: application/json; charset=utf-8\r\n"));
+        QVERIFY(waitForQueuedEvents(3));
+        QCOMPARE(bookNames(db()), QStringList{"日常"});
+        QCOMPARE(callbacks.completed, 0);
+        QVERIFY(callbacks.errors.isEmpty());
+        QVERIFY(!session.isClosed());
+        Client client;
+        QCOMPARE(client.send("POST", loopbackUrl(session, session.payload().token), body).status, 200);
+        QTRY_VERIFY(session.isClosed());
     }
 
     void oversizedHeaders()

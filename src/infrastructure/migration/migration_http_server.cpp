@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -37,10 +38,10 @@ struct MigrationHttpServer::Request
 struct MigrationHttpServerCallbacks
 {
     static MHD_Result access(void *self, MHD_Connection *connection, const char *url, const char *method,
-                             const char * /*version*/, const char *uploadData, size_t *uploadSize, void **requestState)
+                             const char *version, const char *uploadData, size_t *uploadSize, void **requestState)
     {
-        return static_cast<MigrationHttpServer *>(self)->access(connection, url, method, uploadData, uploadSize,
-                                                                requestState)
+        return static_cast<MigrationHttpServer *>(self)->access(connection, url, method, version, uploadData,
+                                                                uploadSize, requestState)
                    ? MHD_YES
                    : MHD_NO;
     }
@@ -90,6 +91,20 @@ struct MigrationHttpServerCallbacks
         return length;
     }
 
+    // The request target as the daemon read it, before any parsing, as a C string: a raw
+    // NUL in it cuts it short, as it does the path and query the handlers see.
+    static void *uriRead(void *self, const char *uri, MHD_Connection *connection)
+    {
+        static_cast<MigrationHttpServer *>(self)->targetRead(connection, uri);
+        return nullptr;
+    }
+
+    // What the daemon reports; only its own refusals of a request are acted on.
+    static void daemonMessage(void *self, const char *format, va_list arguments)
+    {
+        static_cast<MigrationHttpServer *>(self)->daemonMessage(format, arguments);
+    }
+
     static void freeBody(void *body) { delete static_cast<QByteArray *>(body); }
 };
 
@@ -98,6 +113,8 @@ namespace {
 const QString kTooLarge = QStringLiteral("Request body too large.");
 const QString kMalformedTarget = QStringLiteral("Malformed request target.");
 const QString kConflictingLengths = QStringLiteral("Conflicting Content-Length headers.");
+const QString kMalformedLength = QStringLiteral("Malformed Content-Length header.");
+const QString kMalformedRequest = QStringLiteral("Malformed request.");
 
 // Writes a whole response to the connection's socket, bypassing the daemon, and shuts
 // the socket for writing; the caller then drops the connection. Small enough for the
@@ -124,12 +141,24 @@ std::optional<quint64> parseContentLength(const char *text)
     return ok ? std::optional<quint64>(length) : std::nullopt;
 }
 
-// Two Content-Length headers that disagree leave the body's end open to two readings.
-bool hasConflictingContentLengths(MHD_Connection *connection)
+QList<QByteArray> contentLengths(MHD_Connection *connection)
 {
     QList<QByteArray> lengths;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &MigrationHttpServerCallbacks::collectContentLengths,
                               &lengths);
+    return lengths;
+}
+
+// A length is decimal digits only: "5, 5", "+5" or "1e3" leave the body's end unknown.
+bool isMalformedLength(const QByteArray &length)
+{
+    return length.isEmpty() ||
+           !std::all_of(length.cbegin(), length.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Two Content-Length headers that disagree leave the body's end open to two readings.
+bool hasConflictingContentLengths(const QList<QByteArray> &lengths)
+{
     return std::any_of(lengths.cbegin(), lengths.cend(),
                        [&](const QByteArray &length) { return length != lengths.first(); });
 }
@@ -178,14 +207,18 @@ void MigrationHttpServer::listen(const QHostAddress &address, quint16 port)
 
     errno = 0;
     // External polling over epoll: the daemon never starts a thread of its own.
+    // The logger comes first: the daemon reports through it only from then on.
     m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, port, nullptr, nullptr, &MigrationHttpServerCallbacks::access, this,
-        MHD_OPTION_SOCK_ADDR, &socketAddress, MHD_OPTION_CONNECTION_LIMIT, unsigned(m_limits.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(m_limits.maxConnectionsPerAddress), MHD_OPTION_NOTIFY_CONNECTION,
+        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, port, nullptr, nullptr,
+        &MigrationHttpServerCallbacks::access, this, MHD_OPTION_EXTERNAL_LOGGER,
+        &MigrationHttpServerCallbacks::daemonMessage, this, MHD_OPTION_SOCK_ADDR, &socketAddress,
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(m_limits.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        unsigned(m_limits.maxConnectionsPerAddress), MHD_OPTION_NOTIFY_CONNECTION,
         &MigrationHttpServerCallbacks::notifyConnection, this, MHD_OPTION_CONNECTION_TIMEOUT,
         unsigned(m_limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(m_limits.headerBytes),
         MHD_OPTION_NOTIFY_COMPLETED, &MigrationHttpServerCallbacks::completed, this, MHD_OPTION_UNESCAPE_CALLBACK,
-        &MigrationHttpServerCallbacks::unescape, this, MHD_OPTION_END);
+        &MigrationHttpServerCallbacks::unescape, this, MHD_OPTION_URI_LOG_CALLBACK,
+        &MigrationHttpServerCallbacks::uriRead, this, MHD_OPTION_END);
     if (!m_daemon) {
         const int error = errno;
         throw std::runtime_error(
@@ -295,6 +328,57 @@ void MigrationHttpServer::connectionClosed(MHD_Connection *connection)
     m_peers.remove(connection);
 }
 
+void MigrationHttpServer::targetRead(MHD_Connection *connection, const char *uri)
+{
+    const auto peer = m_peers.find(connection);
+    if (peer != m_peers.end()) {
+        peer->targetStart = reinterpret_cast<quintptr>(uri);
+        peer->targetLength = std::strlen(uri);
+    }
+}
+
+bool MigrationHttpServer::targetIsWhole(MHD_Connection *connection, const char *version) const
+{
+    // The daemon parses the request line in place: the target runs up to the space it
+    // ended with the protocol version after. A target whose C string ends sooner held a
+    // raw NUL. Where that can't be told (no such record), it is refused too.
+    const auto peer = m_peers.constFind(connection);
+    return peer != m_peers.cend() && peer->targetStart != 0 && version &&
+           reinterpret_cast<quintptr>(version) == peer->targetStart + peer->targetLength + 1;
+}
+
+void MigrationHttpServer::daemonMessage(const char *format, va_list arguments)
+{
+    // The daemon (0.9.75) refuses some requests once their headers are in, before any
+    // handler sees them (a Content-Length that is no number or too large, no Host), and
+    // then sends its answer's headers twice. It reports the refusal here first, while the
+    // connection is still being processed and before anything is written: the peer gets
+    // one answer, in JSON like every other, and the socket is shut so the daemon's own
+    // fails and the daemon closes the connection. Nothing the daemon says is logged: its
+    // messages may carry the request target.
+    static constexpr char refusal[] = "Error processing request (HTTP response code is %u";
+    if (!format || std::strncmp(format, refusal, sizeof refusal - 1) != 0)
+        return;
+    va_list copy;
+    va_copy(copy, arguments);
+    const unsigned status = va_arg(copy, unsigned);
+    const char *page = va_arg(copy, const char *);
+    va_end(copy);
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        // The connection whose headers are in but never reached the handler: the one the
+        // daemon is refusing now.
+        if (it->dropped || it->headIn || !MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+            continue;
+        const QString message = status == 413                                 ? kTooLarge
+                                : page && std::strstr(page, "Content-Length") ? kMalformedLength
+                                                                              : kMalformedRequest;
+        const char *reason = MHD_get_reason_phrase_for(status);
+        sendAndDrop(it.key(), int(status), reason ? QByteArray(reason) : QByteArray("Error"),
+                    HttpResponse::jsonError(int(status), message));
+        it->dropped = true;
+    }
+}
+
 void MigrationHttpServer::nulInTarget(MHD_Connection *connection)
 {
     const auto peer = m_peers.find(connection);
@@ -379,7 +463,7 @@ void MigrationHttpServer::requestProgress(const Request &request)
     peer->deadline = peer->openedAt + qint64(m_limits.requestDeadlineSeconds) * 1000 + allowanceMs;
 }
 
-bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, const char *method,
+bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, const char *method, const char *version,
                                  const char *uploadData, size_t *uploadSize, void **requestState)
 {
     auto *request = static_cast<Request *>(*requestState);
@@ -402,9 +486,12 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         // A target or a body length with two readings is answered before any handler
         // sees it (and before the body is read).
         const auto peer = m_peers.constFind(connection);
-        if (peer != m_peers.cend() && peer->nulInTarget)
+        if ((peer != m_peers.cend() && peer->nulInTarget) || !targetIsWhole(connection, version))
             return queue(*request, HttpResponse::jsonError(400, kMalformedTarget));
-        if (hasConflictingContentLengths(connection))
+        const QList<QByteArray> lengths = contentLengths(connection);
+        if (std::any_of(lengths.cbegin(), lengths.cend(), isMalformedLength))
+            return queue(*request, HttpResponse::jsonError(400, kMalformedLength));
+        if (hasConflictingContentLengths(lengths))
             return queue(*request, HttpResponse::jsonError(400, kConflictingLengths));
 
         std::optional<HttpResponse> early;
