@@ -276,6 +276,74 @@ struct Callbacks
     }
 };
 
+// How one peer exchange ended.
+struct PeerOutcome
+{
+    bool done = false;
+    std::optional<MigrationPeerFailure> failure;
+    QList<MigrationPeerProgress::Phase> phases;
+};
+
+// Awaits the exchange and records its end: QCoro::waitFor never returns when the awaited
+// task throws.
+QCoro::Task<> runPeer(std::shared_ptr<DeviceMigrationPeer> peer, DeviceMigrationPayload payload,
+                      DeviceMigrationPeer::ProgressCallback onProgress, std::shared_ptr<PeerOutcome> outcome)
+{
+    try {
+        co_await peer->run(std::move(payload), DataImportMode::merge, std::move(onProgress));
+    } catch (const MigrationPeerError &error) {
+        outcome->failure = error.failure();
+    } catch (const std::exception &) {
+        outcome->failure = MigrationPeerFailure::unexpectedAnswer;
+    }
+    outcome->done = true;
+}
+
+// A receiving host that reads a request whole (head and announced body) and never
+// answers, as a stalled or slow device does.
+class SilentHost
+{
+public:
+    SilentHost()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_received += socket->readAll();
+                    const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QByteArray head = m_received.left(headEnd).toLower();
+                    const qsizetype at = head.indexOf("content-length:");
+                    const qint64 length =
+                        at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                    m_holds = m_received.size() >= headEnd + 4 + length;
+                });
+            }
+        });
+    }
+    // The payload a code of this host would carry.
+    DeviceMigrationPayload payload() const
+    {
+        DeviceMigrationPayload payload;
+        payload.mode = DeviceMigrationMode::upload;
+        payload.url =
+            QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(DeviceMigrationService::path);
+        payload.token = DeviceMigrationService::newToken();
+        payload.deviceName = QStringLiteral("host");
+        payload.expiresAt = Clock::nowMs() + DeviceMigrationService::sessionLifetimeMs;
+        return payload;
+    }
+    // The whole request, body included, has arrived.
+    bool holdsTheBody() const { return m_holds; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_received;
+    bool m_holds = false;
+};
+
 } // namespace
 
 class TestMigrationServer : public QObject
@@ -1089,6 +1157,46 @@ private slots:
         QCOMPARE(bookNames(db()), QStringList{"平板"});
         QTRY_COMPARE(callbacks.completed, 1);
         QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::committing}));
+    }
+
+    // A sender whose whole upload the host holds, unanswered, can still stop: nothing
+    // has confirmed it. The stop is told apart, since the host may import what it has.
+    void peerCanCancelUntilTheHostAnswers()
+    {
+        SilentHost host;
+        const auto peer = DeviceMigrationPeer::create();
+        auto outcome = std::make_shared<PeerOutcome>();
+        DeviceMigrationPeer::ProgressCallback onProgress = [outcome](const MigrationPeerProgress &progress) {
+            outcome->phases.append(progress.phase);
+        };
+        QCoro::Task<> exchange = runPeer(peer, host.payload(), onProgress, outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(host.holdsTheBody() && outcome->phases.contains(MigrationPeerProgress::awaitingHost),
+                                 30000);
+        QVERIFY(!outcome->done);
+        QVERIFY(peer->canCancel());
+        QVERIFY(peer->cancel());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->failure, MigrationPeerFailure::cancelled);
+        QVERIFY(peer->cancelledAfterSending());
+    }
+
+    // The wait for a silent host's answer ends by its own deadline, however far off the
+    // whole transfer's is.
+    void peerAnswerWaitHasItsOwnDeadline()
+    {
+        SilentHost host;
+        DeviceMigrationPeer::Options options;
+        options.answerTimeoutMs = 300;
+        const auto peer = DeviceMigrationPeer::create(options);
+        auto outcome = std::make_shared<PeerOutcome>();
+        DeviceMigrationPeer::ProgressCallback onProgress = [outcome](const MigrationPeerProgress &progress) {
+            outcome->phases.append(progress.phase);
+        };
+        QCoro::Task<> exchange = runPeer(peer, host.payload(), onProgress, outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->failure, MigrationPeerFailure::timedOut);
+        QVERIFY(outcome->phases.contains(MigrationPeerProgress::awaitingHost));
+        QVERIFY(!peer->cancelledAfterSending());
     }
 
     void roundTrip_data()
