@@ -1199,6 +1199,77 @@ private slots:
         QVERIFY(!peer->cancelledAfterSending());
     }
 
+    // A peer that stops waiting while its upload is imported (its user cancelled) never
+    // hears the answer: the import is rolled back, the screen hears it was cancelled, and
+    // the session still takes the next upload.
+    void peerLeavingDuringTheImportRollsItBack()
+    {
+        Callbacks callbacks;
+        QList<UploadImportEvent> events;
+        const auto session = DeviceMigrationService::startUploadSession(
+            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(), {},
+            [&](UploadImportEvent event) { events.append(event); });
+        SqlRows books;
+        for (int i = 1; i <= 40000; ++i)
+            books.append(bookRow(i, QStringLiteral("book %1").arg(i)));
+        const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
+        {
+            LogCapture capture;
+            ImportGate gate;
+            RawConnection connection(portOf(session));
+            connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding(), 60000);
+            connection.close();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                capture.lines().contains(QStringLiteral("[Migration] Server(upload) peer left, import cancelled")),
+                30000);
+            gate.release();
+            QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 60000);
+        }
+        QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::cancelled}));
+        QCOMPARE(bookNames(db()), QStringList{"日常"});
+        QVERIFY(callbacks.errors.isEmpty());
+        QCOMPARE(callbacks.completed, 0);
+        QVERIFY(!session.isClosed());
+
+        Client client;
+        QCOMPARE(
+            client.send("POST", loopbackUrl(session, session.payload().token), bookSnapshot(QStringLiteral("平板")))
+                .status,
+            200);
+        QCOMPARE(bookNames(db()), QStringList{"平板"});
+        QTRY_COMPARE(callbacks.completed, 1);
+    }
+
+    // A peer that keeps its connection open while its upload is imported is answered:
+    // only a closed connection reads as a peer gone.
+    void peerThatWaitsIsAnswered()
+    {
+        Callbacks callbacks;
+        QList<UploadImportEvent> events;
+        const auto session = DeviceMigrationService::startUploadSession(
+            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(), {},
+            [&](UploadImportEvent event) { events.append(event); });
+        SqlRows books;
+        for (int i = 1; i <= 40000; ++i)
+            books.append(bookRow(i, QStringLiteral("book %1").arg(i)));
+        const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
+        RawConnection connection(portOf(session));
+        {
+            ImportGate gate;
+            connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding(), 60000);
+            QVERIFY(waitForQueuedEvents(5));
+        }
+        const RawResult result = connection.waitForClose(60000);
+        QCOMPARE(result.status(), 200);
+        QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::committing}));
+        QCOMPARE(bookNames(db()).size(), 40000);
+        QTRY_COMPARE(callbacks.completed, 1);
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<DataImportMode>("mode");

@@ -276,6 +276,12 @@ public:
         // The screen hears of it before the body's check, which takes a while on much data.
         notify([&] { onImportEvent(UploadImportEvent::started); }, bool(onImportEvent));
         startImport(weak_from_this(), body, reply);
+        // A peer that stops waiting (its user cancelled) never hears the answer: the
+        // import is rolled back unless its commit has begun.
+        reply.onPeerGone([control = import, logTag = tag()] {
+            if (control->cancel())
+                warn(logTag + QStringLiteral(" peer left, import cancelled"));
+        });
     }
 
     bool cancelImport() { return import && import->cancel(); }

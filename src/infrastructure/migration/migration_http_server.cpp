@@ -33,6 +33,10 @@ struct MigrationHttpServer::Request
     bool suspended = false;
     std::optional<HttpResponse> pending;
     std::function<void(bool delivered)> onFinished;
+    // While the request waits for its answer, its socket is watched for the peer leaving.
+    QSocketNotifier *watch = nullptr;
+    bool peerGone = false;
+    std::function<void()> onPeerGone;
 };
 
 struct MigrationHttpServerCallbacks
@@ -175,6 +179,12 @@ bool MigrationHttpServer::Reply::operator()(HttpResponse response) const
     return m_server && m_server->deliver(m_requestId, std::move(response));
 }
 
+void MigrationHttpServer::Reply::onPeerGone(std::function<void()> callback) const
+{
+    if (m_server)
+        m_server->setOnPeerGone(m_requestId, std::move(callback));
+}
+
 MigrationHttpServer::MigrationHttpServer(const HttpServerLimits &limits, HeadHandler onHead, BodyHandler onBody,
                                          QObject *parent)
     : QObject(parent)
@@ -258,6 +268,7 @@ void MigrationHttpServer::stop()
     m_timer.stop();
     // The daemon may only stop once no connection is suspended.
     for (Request *request : std::as_const(m_requests)) {
+        unwatch(*request);
         if (request->suspended) {
             request->suspended = false;
             MHD_resume_connection(request->connection);
@@ -545,6 +556,7 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         requestProgress(*request);
         request->suspended = true;
         MHD_suspend_connection(connection);
+        watchPeer(*request);
         const quint64 id = request->id;
         QMetaObject::invokeMethod(
             this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
@@ -577,6 +589,7 @@ void MigrationHttpServer::completed(void **requestState, bool delivered)
         return;
     *requestState = nullptr;
     m_requests.remove(request->id);
+    unwatch(*request);
     // Posted to the application rather than to this object, so that the callback may
     // delete the server.
     if (request->onFinished && m_daemon)
@@ -611,9 +624,67 @@ bool MigrationHttpServer::deliver(quint64 requestId, HttpResponse response)
         return false;
     request->pending = std::move(response);
     request->suspended = false;
+    unwatch(*request);
     MHD_resume_connection(request->connection);
     drive();
     return true;
+}
+
+} // namespace tarnu
+
+namespace tarnu {
+
+void MigrationHttpServer::watchPeer(Request &request)
+{
+    // The daemon doesn't look at a suspended connection: a peer that stops waiting would
+    // go unnoticed until the answer fails to go out.
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(request.connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return;
+    const int fd = info->connect_fd;
+    const quint64 id = request.id;
+    request.watch = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(request.watch, &QSocketNotifier::activated, this, [this, id, fd] { peerActivity(id, fd); });
+}
+
+void MigrationHttpServer::unwatch(Request &request)
+{
+    if (!request.watch)
+        return;
+    // Possibly from its own signal: deleted once that has returned.
+    request.watch->setEnabled(false);
+    request.watch->deleteLater();
+    request.watch = nullptr;
+}
+
+void MigrationHttpServer::peerActivity(quint64 requestId, int fd)
+{
+    Request *request = m_requests.value(requestId);
+    if (!request || !request->watch)
+        return;
+    char byte = 0;
+    const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    // Nothing more to learn from the socket either way: the peer has gone, or it sends
+    // more, which the daemon reads once the answer is out.
+    unwatch(*request);
+    if (peeked > 0)
+        return;
+    request->peerGone = true;
+    if (auto onGone = std::exchange(request->onPeerGone, {}))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(onGone), Qt::QueuedConnection);
+}
+
+void MigrationHttpServer::setOnPeerGone(quint64 requestId, std::function<void()> callback)
+{
+    Request *request = m_requests.value(requestId);
+    if (!request || !callback)
+        return;
+    if (request->peerGone)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(callback), Qt::QueuedConnection);
+    else
+        request->onPeerGone = std::move(callback);
 }
 
 } // namespace tarnu

@@ -102,6 +102,9 @@ public:
     {
     public:
         bool operator()(HttpResponse response) const;
+        // Runs (from the event loop, once) when the peer closes its connection before the
+        // answer: nobody will hear it. Not run once the answer has been handed over.
+        void onPeerGone(std::function<void()> callback) const;
 
     private:
         friend class MigrationHttpServer;
@@ -161,6 +164,10 @@ private:
     bool queue(Request &request, HttpResponse response);
     void dispatch(quint64 requestId);
     bool deliver(quint64 requestId, HttpResponse response);
+    void watchPeer(Request &request);
+    void unwatch(Request &request);
+    void peerActivity(quint64 requestId, int fd);
+    void setOnPeerGone(quint64 requestId, std::function<void()> callback);
     void drive();
     void stop();
 
