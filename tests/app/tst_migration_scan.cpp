@@ -105,13 +105,16 @@ void addBills(AppDatabase &db, const QString &bookName, int count)
 class PeerDatabase
 {
 public:
-    PeerDatabase()
+    // `answerTimeoutMs`: how long a send waits for the host's answer, when not the default.
+    explicit PeerDatabase(std::optional<int> answerTimeoutMs = std::nullopt)
         : m_connection(openAppDatabase(m_dir.path() + QStringLiteral("/compound_interest.db")))
         , m_db(*m_connection, true)
     {
         DeviceMigrationPeer::Options options;
         options.database = &m_db;
         options.connectTimeoutMs = 3000;
+        if (answerTimeoutMs)
+            options.answerTimeoutMs = *answerTimeoutMs;
         MigrationScanPageModel::setPeerOptions(options);
     }
     ~PeerDatabase() { MigrationScanPageModel::setPeerOptions(std::nullopt); }
@@ -765,14 +768,14 @@ private slots:
         MigrationScanPageModel scan;
         scan.readText(codeOverLoopback(host->qrData()));
         {
-            // The host's import is held after its first batch while both sides press cancel.
+            // The host's import is held after its first batch while the host presses cancel.
             test::ImportGate gate;
             scan.start();
             QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding() && host->importing() && host->importProgress() > 0, 60000);
             QVERIFY(host->importProgress() < 1);
-            QVERIFY(!scan.canCancel());
-            QCOMPARE(scan.cancelText(), text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
-            scan.cancel();
+            // The host hasn't answered: the sender could still stop waiting, but leaves it
+            // to the host here.
+            QVERIFY(scan.canCancel());
             QVERIFY(scan.busy());
             QVERIFY(host->canCancelImport());
             QCOMPARE(host->cancelImportText(), text(QStringLiteral("cancel")));
@@ -1026,7 +1029,9 @@ private slots:
     // whether the host is importing it: its cancel is refused, saying why, and never
     // reports that nothing changed. Checked the moment the host (on its own thread, as
     // another device is) holds the body, whatever progress this side has heard of.
-    void senderCancelIsRefusedOnceTheHostMayHoldItsData()
+    // The host holds every byte of the send but hasn't answered: the send can still be
+    // stopped, and the screen says the other device may still import what it has.
+    void senderCanCancelUntilTheHostAnswers()
     {
         PeerDatabase peer;
         addBills(peer.db(), QStringLiteral("旅行"), 3000);
@@ -1034,21 +1039,51 @@ private slots:
         MigrationScanPageModel scan;
         scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(host.port()), sampleToken, QStringLiteral("upload"));
         scan.start();
-        // Looked at as soon as the host holds the body: this side's events are handled
-        // meanwhile, but nothing else is waited for.
-        QElapsedTimer waited;
-        waited.start();
-        while (!host.holdsTheBody() && waited.elapsed() < 60000)
-            QCoreApplication::processEvents();
-        QVERIFY(host.holdsTheBody());
-        const bool couldCancel = scan.canCancel();
-        const QString cancelText = scan.cancelText();
-        scan.cancel();
-        QVERIFY(!couldCancel);
-        QCOMPARE(cancelText, text(QStringLiteral("migrationCancelUnavailableOtherImporting")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host.holdsTheBody() && scan.statusText() == text(QStringLiteral("migrationScanAwaitingOther")), 60000);
         QVERIFY(scan.busy());
+        QVERIFY(scan.canCancel());
+        QCOMPARE(scan.cancelText(), text(QStringLiteral("cancel")));
+        scan.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Idle, 30000);
+        QVERIFY(scan.cancelled());
+        QVERIFY(scan.errorText().isEmpty());
+        QCOMPARE(scan.cancelledText(), text(QStringLiteral("migrationCancelledOtherMayImport")));
+        QVERIFY(scan.hasTarget());
+    }
+
+    // A host that answers is waited for, however long the other device imports, until
+    // it answers.
+    void senderWaitsForTheHostsAnswer()
+    {
+        PeerDatabase peer;
+        addBills(peer.db(), QStringLiteral("旅行"), 3000);
+        HoldingHost host;
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(host.port()), sampleToken, QStringLiteral("upload"));
+        scan.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host.holdsTheBody() && scan.statusText() == text(QStringLiteral("migrationScanAwaitingOther")), 60000);
         host.answer();
         QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Done, 30000);
+        QVERIFY(!scan.cancelled());
+        QVERIFY(!scan.canCancel());
+    }
+
+    // A host that holds the whole send and never answers: the wait for its answer ends
+    // by its own deadline, timed from the moment the body was handed to the network, with
+    // the overall transfer deadline far off.
+    void senderAnswerWaitHasItsOwnDeadline()
+    {
+        PeerDatabase peer(300);
+        addBills(peer.db(), QStringLiteral("旅行"), 120);
+        HoldingHost host;
+        MigrationScanPageModel scan;
+        scan.readTypedAddress(QStringLiteral("127.0.0.1:%1").arg(host.port()), sampleToken, QStringLiteral("upload"));
+        scan.start();
+        QTRY_COMPARE_WITH_TIMEOUT(scan.state(), MigrationScanPageModel::Error, 60000);
+        QCOMPARE(scan.failure(), MigrationPeerFailure::timedOut);
+        QCOMPARE(scan.errorText(), text(QStringLiteral("migrationErrorTimedOut")));
         QVERIFY(!scan.cancelled());
     }
 

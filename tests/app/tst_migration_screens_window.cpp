@@ -411,8 +411,8 @@ private slots:
             QVERIFY2(cancelledLow.isEmpty(), qPrintable(cancelledLow.join(QStringLiteral("; "))));
             pictures.take(QStringLiteral("5a_cancelled"));
 
-            // All of this device's data went out and the host imports it: the cancel
-            // button stays, disabled, saying why.
+            // All of this device's data went out and the host hasn't answered: the screen
+            // says it waits for the host's confirmation, and Cancel stays until it comes.
             {
                 FakeHost importing({});
                 scan->readTypedAddress(importing.address(), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012-_9"),
@@ -420,14 +420,13 @@ private slots:
                 scan->start();
                 auto *cancelButton = page->findChild<QQuickItem *>(QStringLiteral("migrationScanCancel"));
                 QVERIFY(cancelButton);
-                QTRY_VERIFY(!cancelButton->isEnabled());
+                const QString awaiting = QStringLiteral("数据已全部发出，正在等待对方确认收到…");
+                QTRY_COMPARE(scan->statusText(), awaiting);
                 QVERIFY(cancelButton->isVisible());
-                QVERIFY(!cancelButton->isEnabled());
-                // Why it can't be cancelled reads, in every theme.
-                const QStringList low =
-                    unreadableInEveryTheme(window, composition, page, {QStringLiteral("对方正在导入，已无法取消")});
+                QVERIFY(cancelButton->isEnabled());
+                const QStringList low = unreadableInEveryTheme(window, composition, page, {awaiting});
                 QVERIFY2(low.isEmpty(), qPrintable(low.join(QStringLiteral("; "))));
-                pictures.take(QStringLiteral("5b_cancel_refused_other_importing"));
+                pictures.take(QStringLiteral("5b_awaiting_host"));
             }
             // The host went away: the exchange breaks off.
             QTRY_COMPARE(scan->state(), MigrationScanPageModel::Error);

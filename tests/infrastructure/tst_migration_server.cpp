@@ -276,6 +276,74 @@ struct Callbacks
     }
 };
 
+// How one peer exchange ended.
+struct PeerOutcome
+{
+    bool done = false;
+    std::optional<MigrationPeerFailure> failure;
+    QList<MigrationPeerProgress::Phase> phases;
+};
+
+// Awaits the exchange and records its end: QCoro::waitFor never returns when the awaited
+// task throws.
+QCoro::Task<> runPeer(std::shared_ptr<DeviceMigrationPeer> peer, DeviceMigrationPayload payload,
+                      DeviceMigrationPeer::ProgressCallback onProgress, std::shared_ptr<PeerOutcome> outcome)
+{
+    try {
+        co_await peer->run(std::move(payload), DataImportMode::merge, std::move(onProgress));
+    } catch (const MigrationPeerError &error) {
+        outcome->failure = error.failure();
+    } catch (const std::exception &) {
+        outcome->failure = MigrationPeerFailure::unexpectedAnswer;
+    }
+    outcome->done = true;
+}
+
+// A receiving host that reads a request whole (head and announced body) and never
+// answers, as a stalled or slow device does.
+class SilentHost
+{
+public:
+    SilentHost()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_received += socket->readAll();
+                    const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QByteArray head = m_received.left(headEnd).toLower();
+                    const qsizetype at = head.indexOf("content-length:");
+                    const qint64 length =
+                        at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                    m_holds = m_received.size() >= headEnd + 4 + length;
+                });
+            }
+        });
+    }
+    // The payload a code of this host would carry.
+    DeviceMigrationPayload payload() const
+    {
+        DeviceMigrationPayload payload;
+        payload.mode = DeviceMigrationMode::upload;
+        payload.url =
+            QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(DeviceMigrationService::path);
+        payload.token = DeviceMigrationService::newToken();
+        payload.deviceName = QStringLiteral("host");
+        payload.expiresAt = Clock::nowMs() + DeviceMigrationService::sessionLifetimeMs;
+        return payload;
+    }
+    // The whole request, body included, has arrived.
+    bool holdsTheBody() const { return m_holds; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_received;
+    bool m_holds = false;
+};
+
 } // namespace
 
 class TestMigrationServer : public QObject
@@ -645,6 +713,16 @@ private slots:
         QTest::newRow("NUL in the path") << path + "%00.txt?token=%1" << QByteArray() << 400 << invalidTarget;
         QTest::newRow("path cut at NUL") << path + "%00?token=%1" << QByteArray() << 400 << invalidTarget;
         QTest::newRow("NUL in the token") << path + "?token=%1%00" << QByteArray() << 400 << invalidTarget;
+        // Sent as a raw byte: the daemon hands path and query on as C strings, cut there.
+        const QByteArray nul(1, '\0');
+        QTest::newRow("raw NUL before dot segments")
+            << path + nul + "/../x?token=%1" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL at the path's end") << path + nul + "?token=%1" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL before a second token")
+            << path + "?token=%1" + nul + "&token=bad" << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL after the token") << path + "?token=%1" + nul << QByteArray() << 400 << invalidTarget;
+        QTest::newRow("raw NUL in the method's place")
+            << nul + path + "?token=%1" << QByteArray() << 400 << invalidTarget;
         QTest::newRow("two lengths") << path + "?token=%1" << QByteArray("Content-Length: 5\r\nContent-Length: %2\r\n")
                                      << 400 << conflicting;
         QTest::newRow("two lengths, real one first")
@@ -691,6 +769,58 @@ private slots:
             QTRY_VERIFY(session.isClosed());
         }
         session.close();
+    }
+
+    // A request whose body length can't be read one way (no plain decimal number, or one
+    // past 64 bits) gets one answer, in JSON like every answer, and nothing of it is
+    // imported; the session then still takes a well-formed upload.
+    void refusedHeadersAreAnsweredOnce_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray host = "Host: 127.0.0.1\r\n";
+        const QString malformed = QStringLiteral("Malformed Content-Length header.");
+        QTest::newRow("list of two") << host + "Content-Length: %2, %2\r\n" << 400 << malformed;
+        QTest::newRow("negative") << host + "Content-Length: -1\r\n" << 400 << malformed;
+        QTest::newRow("exponent") << host + "Content-Length: 1e3\r\n" << 400 << malformed;
+        QTest::newRow("plus sign") << host + "Content-Length: +%2\r\n" << 400 << malformed;
+        QTest::newRow("hexadecimal") << host + "Content-Length: 0x10\r\n" << 400 << malformed;
+        QTest::newRow("two numbers") << host + "Content-Length: %2 %2\r\n" << 400 << malformed;
+        QTest::newRow("trailing letters") << host + "Content-Length: %2abc\r\n" << 400 << malformed;
+        QTest::newRow("empty") << host + "Content-Length: \r\n" << 400 << malformed;
+        QTest::newRow("a list after a plain one") << host + "Content-Length: %2\r\nContent-Length: %2, %2\r\n"
+                                                  << 400 << malformed;
+        QTest::newRow("past 64 bits") << host + "Content-Length: 99999999999999999999999\r\n"
+                                      << 413 << QStringLiteral("Request body too large.");
+    }
+
+    void refusedHeadersAreAnsweredOnce()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Callbacks callbacks;
+        const auto session = DeviceMigrationService::startUploadSession(DataImportMode::merge, callbacks.onCompleted(),
+                                                                        callbacks.onError());
+        const QByteArray body = bookSnapshot(QStringLiteral("来自手机"));
+        RawConnection connection(portOf(session));
+        connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\n" +
+                         QByteArray(headers).replace("%2", QByteArray::number(body.size())) + "\r\n" + body);
+        const RawResult result = connection.waitForClose();
+        QVERIFY(result.closedByServer);
+        QCOMPARE(result.response.count("HTTP/1."), 1);
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.body(), errorJson(message));
+        QVERIFY(result.response.contains("Content-Type: application/json; charset=utf-8\r\n"));
+        QVERIFY(waitForQueuedEvents(3));
+        QCOMPARE(bookNames(db()), QStringList{"日常"});
+        QCOMPARE(callbacks.completed, 0);
+        QVERIFY(callbacks.errors.isEmpty());
+        QVERIFY(!session.isClosed());
+        Client client;
+        QCOMPARE(client.send("POST", loopbackUrl(session, session.payload().token), body).status, 200);
+        QTRY_VERIFY(session.isClosed());
     }
 
     void oversizedHeaders()
@@ -1027,6 +1157,117 @@ private slots:
         QCOMPARE(bookNames(db()), QStringList{"平板"});
         QTRY_COMPARE(callbacks.completed, 1);
         QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::committing}));
+    }
+
+    // A sender whose whole upload the host holds, unanswered, can still stop: nothing
+    // has confirmed it. The stop is told apart, since the host may import what it has.
+    void peerCanCancelUntilTheHostAnswers()
+    {
+        SilentHost host;
+        const auto peer = DeviceMigrationPeer::create();
+        auto outcome = std::make_shared<PeerOutcome>();
+        DeviceMigrationPeer::ProgressCallback onProgress = [outcome](const MigrationPeerProgress &progress) {
+            outcome->phases.append(progress.phase);
+        };
+        QCoro::Task<> exchange = runPeer(peer, host.payload(), onProgress, outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(host.holdsTheBody() && outcome->phases.contains(MigrationPeerProgress::awaitingHost),
+                                 30000);
+        QVERIFY(!outcome->done);
+        QVERIFY(peer->canCancel());
+        QVERIFY(peer->cancel());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->failure, MigrationPeerFailure::cancelled);
+        QVERIFY(peer->cancelledAfterSending());
+    }
+
+    // The wait for a silent host's answer ends by its own deadline, however far off the
+    // whole transfer's is.
+    void peerAnswerWaitHasItsOwnDeadline()
+    {
+        SilentHost host;
+        DeviceMigrationPeer::Options options;
+        options.answerTimeoutMs = 300;
+        const auto peer = DeviceMigrationPeer::create(options);
+        auto outcome = std::make_shared<PeerOutcome>();
+        DeviceMigrationPeer::ProgressCallback onProgress = [outcome](const MigrationPeerProgress &progress) {
+            outcome->phases.append(progress.phase);
+        };
+        QCoro::Task<> exchange = runPeer(peer, host.payload(), onProgress, outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
+        QCOMPARE(outcome->failure, MigrationPeerFailure::timedOut);
+        QVERIFY(outcome->phases.contains(MigrationPeerProgress::awaitingHost));
+        QVERIFY(!peer->cancelledAfterSending());
+    }
+
+    // A peer that stops waiting while its upload is imported (its user cancelled) never
+    // hears the answer: the import is rolled back, the screen hears it was cancelled, and
+    // the session still takes the next upload.
+    void peerLeavingDuringTheImportRollsItBack()
+    {
+        Callbacks callbacks;
+        QList<UploadImportEvent> events;
+        const auto session = DeviceMigrationService::startUploadSession(
+            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(), {},
+            [&](UploadImportEvent event) { events.append(event); });
+        SqlRows books;
+        for (int i = 1; i <= 40000; ++i)
+            books.append(bookRow(i, QStringLiteral("book %1").arg(i)));
+        const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
+        {
+            LogCapture capture;
+            ImportGate gate;
+            RawConnection connection(portOf(session));
+            connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding(), 60000);
+            connection.close();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                capture.lines().contains(QStringLiteral("[Migration] Server(upload) peer left, import cancelled")),
+                30000);
+            gate.release();
+            QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 60000);
+        }
+        QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::cancelled}));
+        QCOMPARE(bookNames(db()), QStringList{"日常"});
+        QVERIFY(callbacks.errors.isEmpty());
+        QCOMPARE(callbacks.completed, 0);
+        QVERIFY(!session.isClosed());
+
+        Client client;
+        QCOMPARE(
+            client.send("POST", loopbackUrl(session, session.payload().token), bookSnapshot(QStringLiteral("平板")))
+                .status,
+            200);
+        QCOMPARE(bookNames(db()), QStringList{"平板"});
+        QTRY_COMPARE(callbacks.completed, 1);
+    }
+
+    // A peer that keeps its connection open while its upload is imported is answered:
+    // only a closed connection reads as a peer gone.
+    void peerThatWaitsIsAnswered()
+    {
+        Callbacks callbacks;
+        QList<UploadImportEvent> events;
+        const auto session = DeviceMigrationService::startUploadSession(
+            DataImportMode::overwrite, callbacks.onCompleted(), callbacks.onError(), {},
+            [&](UploadImportEvent event) { events.append(event); });
+        SqlRows books;
+        for (int i = 1; i <= 40000; ++i)
+            books.append(bookRow(i, QStringLiteral("book %1").arg(i)));
+        const QByteArray snapshot = snapshotDocument({{QStringLiteral("account_books"), books}}).toJson();
+        RawConnection connection(portOf(session));
+        {
+            ImportGate gate;
+            connection.write("POST " + rawTarget(session) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             QByteArray::number(snapshot.size()) + "\r\n\r\n" + snapshot);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.isHolding(), 60000);
+            QVERIFY(waitForQueuedEvents(5));
+        }
+        const RawResult result = connection.waitForClose(60000);
+        QCOMPARE(result.status(), 200);
+        QCOMPARE(events, (QList<UploadImportEvent>{UploadImportEvent::started, UploadImportEvent::committing}));
+        QCOMPARE(bookNames(db()).size(), 40000);
+        QTRY_COMPARE(callbacks.completed, 1);
     }
 
     void roundTrip_data()

@@ -276,6 +276,12 @@ public:
         // The screen hears of it before the body's check, which takes a while on much data.
         notify([&] { onImportEvent(UploadImportEvent::started); }, bool(onImportEvent));
         startImport(weak_from_this(), body, reply);
+        // A peer that stops waiting (its user cancelled) never hears the answer: the
+        // import is rolled back unless its commit has begun.
+        reply.onPeerGone([control = import, logTag = tag()] {
+            if (control->cancel())
+                warn(logTag + QStringLiteral(" peer left, import cancelled"));
+        });
     }
 
     bool cancelImport() { return import && import->cancel(); }
@@ -973,9 +979,14 @@ struct DeviceMigrationPeer::Transfer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     bool reached = false;
+    bool upload = false;
     // An upload whose every byte the network stack has read: all of it may have reached
     // the host, which may be importing it already.
     std::atomic<bool> sentWhole = false;
+    // The host's answer has begun to arrive: for an upload, its outcome is decided.
+    bool answered = false;
+    // Bounds the wait for an upload's answer, from the moment its body was read whole.
+    QPointer<QTimer> answerTimer;
     Stop stop = Stop::none;
 
     void stopWith(Stop why)
@@ -1061,18 +1072,23 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
     const std::weak_ptr<DeviceMigrationPeer::Transfer> weak = transfer;
     QNetworkReply *reply = nullptr;
     if (upload) {
-        // From the moment the body has been read whole the host may hold it and be
-        // importing: a cancel is refused from then on (the bytes' own progress comes
-        // later), rather than claiming that nothing changed there.
-        auto *device = new UploadBody(body, [weak, onProgress, url, attempt, attempts, total = qint64(body.size())] {
-            if (const auto self = weak.lock())
-                self->sentWhole = true;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak, onProgress, url, attempt, attempts, total] {
-                const auto self = weak.lock();
-                if (self && self->stop == Stop::none)
-                    report(onProgress, {MigrationPeerProgress::awaitingHost, url, attempt, attempts, total, total});
+        // From the moment the body has been read whole the host may hold it (the bytes'
+        // own progress comes later, and never while a stalled host leaves them in the
+        // socket's buffer): only its answer is awaited from then on, within its own time.
+        auto *device =
+            new UploadBody(body, [weak, onProgress, url, attempt, attempts, total = qint64(body.size()), options] {
+                if (const auto self = weak.lock())
+                    self->sentWhole = true;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [weak, onProgress, url, attempt, attempts, total, options] {
+                        const auto self = weak.lock();
+                        if (!self || self->stop != Stop::none || self->answered)
+                            return;
+                        if (self->answerTimer && !self->answerTimer->isActive())
+                            self->answerTimer->start(options.answerTimeoutMs);
+                        report(onProgress, {MigrationPeerProgress::awaitingHost, url, attempt, attempts, total, total});
+                    });
             });
-        });
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
         reply = network.post(request, device);
         device->setParent(reply);
@@ -1080,6 +1096,7 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
         reply = network.get(request);
     }
     transfer->reply = reply;
+    transfer->upload = upload;
     transfer->maxBodyBytes = options.maxBodyBytes;
     reply->setReadBufferSize(256 * 1024);
 
@@ -1101,6 +1118,7 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
         if (const auto self = weak.lock())
             self->stopWith(Stop::deadline);
     });
+    transfer->answerTimer = answerTimer;
     const auto reached = [weak, connectTimer, deadline, options] {
         const auto self = weak.lock();
         if (!self || self->reached)
@@ -1121,9 +1139,8 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
             // importing; the bytes' later progress doesn't take that back.
             if (!self || !self->sentWhole)
                 report(onProgress, {MigrationPeerProgress::sending, url, attempt, attempts, sent, total});
-            // The body was read whole before its last bytes could go (and the screen was
-            // told then): what remains is the host's answer, within its time.
-            if (total > 0 && sent >= total && !answerTimer->isActive())
+            // Normally running already, since the body was read whole.
+            if (self && !self->answered && total > 0 && sent >= total && !answerTimer->isActive())
                 answerTimer->start(options.answerTimeoutMs);
         });
     // A download's share, from the bytes read against the announced length: counted
@@ -1136,8 +1153,12 @@ void startTransfer(QNetworkAccessManager &network, const std::shared_ptr<DeviceM
         report(onProgress, {MigrationPeerProgress::receiving, url, attempt, attempts, self->body.size(),
                             length.isValid() ? length.toLongLong() : -1});
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reached, received] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, reached, received, answerTimer] {
         reached();
+        if (const auto self = weak.lock()) {
+            self->answered = true;
+            answerTimer->stop();
+        }
         received();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, received] {
@@ -1175,7 +1196,12 @@ bool DeviceMigrationPeer::canCancel() const
     if (m_import)
         return !m_import->isCommitting();
     const auto transfer = m_current.lock();
-    return !transfer || !transfer->sentWhole;
+    return !transfer || !transfer->upload || !transfer->answered;
+}
+
+bool DeviceMigrationPeer::cancelledAfterSending() const
+{
+    return m_cancelledAfterSending;
 }
 
 bool DeviceMigrationPeer::cancel()
@@ -1188,11 +1214,13 @@ bool DeviceMigrationPeer::cancel()
         return true;
     }
     const auto transfer = m_current.lock();
-    // Every byte went out: the host may already be importing, and an aborted connection
-    // would not stop it. The answer is awaited instead of claiming nothing happened.
-    if (transfer && transfer->sentWhole)
+    // The host has answered an upload: what it did is decided, and arrives at once.
+    if (transfer && transfer->upload && transfer->answered)
         return false;
     m_cancelled = true;
+    // The host may hold every byte and be importing it: an aborted connection doesn't
+    // tell it to stop, so the screen can't claim that nothing changed there.
+    m_cancelledAfterSending = transfer && transfer->sentWhole;
     if (transfer)
         transfer->stopWith(Transfer::Stop::cancelled);
     return true;

@@ -98,8 +98,9 @@ private:
 
 struct MigrationPeerProgress
 {
-    // committing: the received data is being saved here; awaitingHost: all of this
-    // device's data went out and the host imports it. Neither can be cancelled.
+    // committing: the received data is being saved here, and can no longer be
+    // cancelled; awaitingHost: all of this device's data has been handed to the network
+    // and the host's answer is awaited.
     enum Phase { exporting, connecting, sending, receiving, importing, committing, awaitingHost };
     Phase phase = connecting;
     // The address being tried (connecting) or used, 1-based among `attempts`.
@@ -133,7 +134,8 @@ public:
         int connectTimeoutMs = 5000;
         // A download during which nothing arrives for this long is given up.
         int idleTimeoutMs = 30000;
-        // After an upload, the host imports before it answers: how long to wait.
+        // After an upload, the host imports before it answers: how long to wait, from the
+        // moment the whole body has been handed to the network.
         int answerTimeoutMs = 10 * 60 * 1000;
         // The whole transfer, however slowly it trickles.
         int transferDeadlineMs = 15 * 60 * 1000;
@@ -153,12 +155,14 @@ public:
     QCoro::Task<MigrationPeerResult> run(DeviceMigrationPayload payload, DataImportMode importMode,
                                          ProgressCallback onProgress);
     // Stops the exchange (run() then throws `cancelled`): a transfer is aborted, an
-    // import being written is rolled back. False, and nothing stops, once the step can no
-    // longer be undone: the received data is being committed, or the network stack has
-    // read the whole upload, so the host may hold it and be importing it.
+    // import being written is rolled back. False, and nothing stops, once the outcome is
+    // decided: the received data is being committed, or the host has answered the upload.
     bool cancel();
     // Whether cancel() would stop the exchange now.
     bool canCancel() const;
+    // The cancel came once the whole upload had been handed to the network: the host may
+    // have it, and may have imported it or still import it.
+    bool cancelledAfterSending() const;
     // Stops whatever can still be stopped, for a screen that is going away.
     void abandon();
     // Whether this device has used the code up: its host began serving its snapshot here,
@@ -179,6 +183,7 @@ private:
     // The import of received data while it runs.
     std::shared_ptr<SnapshotImportControl> m_import;
     bool m_cancelled = false;
+    bool m_cancelledAfterSending = false;
 };
 
 // A network interface as the address choice sees it.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -32,15 +33,19 @@ struct MigrationHttpServer::Request
     bool suspended = false;
     std::optional<HttpResponse> pending;
     std::function<void(bool delivered)> onFinished;
+    // While the request waits for its answer, its socket is watched for the peer leaving.
+    QSocketNotifier *watch = nullptr;
+    bool peerGone = false;
+    std::function<void()> onPeerGone;
 };
 
 struct MigrationHttpServerCallbacks
 {
     static MHD_Result access(void *self, MHD_Connection *connection, const char *url, const char *method,
-                             const char * /*version*/, const char *uploadData, size_t *uploadSize, void **requestState)
+                             const char *version, const char *uploadData, size_t *uploadSize, void **requestState)
     {
-        return static_cast<MigrationHttpServer *>(self)->access(connection, url, method, uploadData, uploadSize,
-                                                                requestState)
+        return static_cast<MigrationHttpServer *>(self)->access(connection, url, method, version, uploadData,
+                                                                uploadSize, requestState)
                    ? MHD_YES
                    : MHD_NO;
     }
@@ -90,6 +95,20 @@ struct MigrationHttpServerCallbacks
         return length;
     }
 
+    // The request target as the daemon read it, before any parsing, as a C string: a raw
+    // NUL in it cuts it short, as it does the path and query the handlers see.
+    static void *uriRead(void *self, const char *uri, MHD_Connection *connection)
+    {
+        static_cast<MigrationHttpServer *>(self)->targetRead(connection, uri);
+        return nullptr;
+    }
+
+    // What the daemon reports; only its own refusals of a request are acted on.
+    static void daemonMessage(void *self, const char *format, va_list arguments)
+    {
+        static_cast<MigrationHttpServer *>(self)->daemonMessage(format, arguments);
+    }
+
     static void freeBody(void *body) { delete static_cast<QByteArray *>(body); }
 };
 
@@ -98,6 +117,8 @@ namespace {
 const QString kTooLarge = QStringLiteral("Request body too large.");
 const QString kMalformedTarget = QStringLiteral("Malformed request target.");
 const QString kConflictingLengths = QStringLiteral("Conflicting Content-Length headers.");
+const QString kMalformedLength = QStringLiteral("Malformed Content-Length header.");
+const QString kMalformedRequest = QStringLiteral("Malformed request.");
 
 // Writes a whole response to the connection's socket, bypassing the daemon, and shuts
 // the socket for writing; the caller then drops the connection. Small enough for the
@@ -124,12 +145,24 @@ std::optional<quint64> parseContentLength(const char *text)
     return ok ? std::optional<quint64>(length) : std::nullopt;
 }
 
-// Two Content-Length headers that disagree leave the body's end open to two readings.
-bool hasConflictingContentLengths(MHD_Connection *connection)
+QList<QByteArray> contentLengths(MHD_Connection *connection)
 {
     QList<QByteArray> lengths;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &MigrationHttpServerCallbacks::collectContentLengths,
                               &lengths);
+    return lengths;
+}
+
+// A length is decimal digits only: "5, 5", "+5" or "1e3" leave the body's end unknown.
+bool isMalformedLength(const QByteArray &length)
+{
+    return length.isEmpty() ||
+           !std::all_of(length.cbegin(), length.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Two Content-Length headers that disagree leave the body's end open to two readings.
+bool hasConflictingContentLengths(const QList<QByteArray> &lengths)
+{
     return std::any_of(lengths.cbegin(), lengths.cend(),
                        [&](const QByteArray &length) { return length != lengths.first(); });
 }
@@ -144,6 +177,12 @@ HttpResponse HttpResponse::jsonError(int status, const QString &message)
 bool MigrationHttpServer::Reply::operator()(HttpResponse response) const
 {
     return m_server && m_server->deliver(m_requestId, std::move(response));
+}
+
+void MigrationHttpServer::Reply::onPeerGone(std::function<void()> callback) const
+{
+    if (m_server)
+        m_server->setOnPeerGone(m_requestId, std::move(callback));
 }
 
 MigrationHttpServer::MigrationHttpServer(const HttpServerLimits &limits, HeadHandler onHead, BodyHandler onBody,
@@ -178,14 +217,18 @@ void MigrationHttpServer::listen(const QHostAddress &address, quint16 port)
 
     errno = 0;
     // External polling over epoll: the daemon never starts a thread of its own.
+    // The logger comes first: the daemon reports through it only from then on.
     m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, port, nullptr, nullptr, &MigrationHttpServerCallbacks::access, this,
-        MHD_OPTION_SOCK_ADDR, &socketAddress, MHD_OPTION_CONNECTION_LIMIT, unsigned(m_limits.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(m_limits.maxConnectionsPerAddress), MHD_OPTION_NOTIFY_CONNECTION,
+        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, port, nullptr, nullptr,
+        &MigrationHttpServerCallbacks::access, this, MHD_OPTION_EXTERNAL_LOGGER,
+        &MigrationHttpServerCallbacks::daemonMessage, this, MHD_OPTION_SOCK_ADDR, &socketAddress,
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(m_limits.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        unsigned(m_limits.maxConnectionsPerAddress), MHD_OPTION_NOTIFY_CONNECTION,
         &MigrationHttpServerCallbacks::notifyConnection, this, MHD_OPTION_CONNECTION_TIMEOUT,
         unsigned(m_limits.idleTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(m_limits.headerBytes),
         MHD_OPTION_NOTIFY_COMPLETED, &MigrationHttpServerCallbacks::completed, this, MHD_OPTION_UNESCAPE_CALLBACK,
-        &MigrationHttpServerCallbacks::unescape, this, MHD_OPTION_END);
+        &MigrationHttpServerCallbacks::unescape, this, MHD_OPTION_URI_LOG_CALLBACK,
+        &MigrationHttpServerCallbacks::uriRead, this, MHD_OPTION_END);
     if (!m_daemon) {
         const int error = errno;
         throw std::runtime_error(
@@ -225,6 +268,7 @@ void MigrationHttpServer::stop()
     m_timer.stop();
     // The daemon may only stop once no connection is suspended.
     for (Request *request : std::as_const(m_requests)) {
+        unwatch(*request);
         if (request->suspended) {
             request->suspended = false;
             MHD_resume_connection(request->connection);
@@ -293,6 +337,57 @@ void MigrationHttpServer::connectionStarted(MHD_Connection *connection)
 void MigrationHttpServer::connectionClosed(MHD_Connection *connection)
 {
     m_peers.remove(connection);
+}
+
+void MigrationHttpServer::targetRead(MHD_Connection *connection, const char *uri)
+{
+    const auto peer = m_peers.find(connection);
+    if (peer != m_peers.end()) {
+        peer->targetStart = reinterpret_cast<quintptr>(uri);
+        peer->targetLength = std::strlen(uri);
+    }
+}
+
+bool MigrationHttpServer::targetIsWhole(MHD_Connection *connection, const char *version) const
+{
+    // The daemon parses the request line in place: the target runs up to the space it
+    // ended with the protocol version after. A target whose C string ends sooner held a
+    // raw NUL. Where that can't be told (no such record), it is refused too.
+    const auto peer = m_peers.constFind(connection);
+    return peer != m_peers.cend() && peer->targetStart != 0 && version &&
+           reinterpret_cast<quintptr>(version) == peer->targetStart + peer->targetLength + 1;
+}
+
+void MigrationHttpServer::daemonMessage(const char *format, va_list arguments)
+{
+    // The daemon (0.9.75) refuses some requests once their headers are in, before any
+    // handler sees them (a Content-Length that is no number or too large, no Host), and
+    // then sends its answer's headers twice. It reports the refusal here first, while the
+    // connection is still being processed and before anything is written: the peer gets
+    // one answer, in JSON like every other, and the socket is shut so the daemon's own
+    // fails and the daemon closes the connection. Nothing the daemon says is logged: its
+    // messages may carry the request target.
+    static constexpr char refusal[] = "Error processing request (HTTP response code is %u";
+    if (!format || std::strncmp(format, refusal, sizeof refusal - 1) != 0)
+        return;
+    va_list copy;
+    va_copy(copy, arguments);
+    const unsigned status = va_arg(copy, unsigned);
+    const char *page = va_arg(copy, const char *);
+    va_end(copy);
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        // The connection whose headers are in but never reached the handler: the one the
+        // daemon is refusing now.
+        if (it->dropped || it->headIn || !MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+            continue;
+        const QString message = status == 413                                 ? kTooLarge
+                                : page && std::strstr(page, "Content-Length") ? kMalformedLength
+                                                                              : kMalformedRequest;
+        const char *reason = MHD_get_reason_phrase_for(status);
+        sendAndDrop(it.key(), int(status), reason ? QByteArray(reason) : QByteArray("Error"),
+                    HttpResponse::jsonError(int(status), message));
+        it->dropped = true;
+    }
 }
 
 void MigrationHttpServer::nulInTarget(MHD_Connection *connection)
@@ -379,7 +474,7 @@ void MigrationHttpServer::requestProgress(const Request &request)
     peer->deadline = peer->openedAt + qint64(m_limits.requestDeadlineSeconds) * 1000 + allowanceMs;
 }
 
-bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, const char *method,
+bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, const char *method, const char *version,
                                  const char *uploadData, size_t *uploadSize, void **requestState)
 {
     auto *request = static_cast<Request *>(*requestState);
@@ -402,9 +497,12 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         // A target or a body length with two readings is answered before any handler
         // sees it (and before the body is read).
         const auto peer = m_peers.constFind(connection);
-        if (peer != m_peers.cend() && peer->nulInTarget)
+        if ((peer != m_peers.cend() && peer->nulInTarget) || !targetIsWhole(connection, version))
             return queue(*request, HttpResponse::jsonError(400, kMalformedTarget));
-        if (hasConflictingContentLengths(connection))
+        const QList<QByteArray> lengths = contentLengths(connection);
+        if (std::any_of(lengths.cbegin(), lengths.cend(), isMalformedLength))
+            return queue(*request, HttpResponse::jsonError(400, kMalformedLength));
+        if (hasConflictingContentLengths(lengths))
             return queue(*request, HttpResponse::jsonError(400, kConflictingLengths));
 
         std::optional<HttpResponse> early;
@@ -458,6 +556,7 @@ bool MigrationHttpServer::access(MHD_Connection *connection, const char *url, co
         requestProgress(*request);
         request->suspended = true;
         MHD_suspend_connection(connection);
+        watchPeer(*request);
         const quint64 id = request->id;
         QMetaObject::invokeMethod(
             this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
@@ -490,6 +589,7 @@ void MigrationHttpServer::completed(void **requestState, bool delivered)
         return;
     *requestState = nullptr;
     m_requests.remove(request->id);
+    unwatch(*request);
     // Posted to the application rather than to this object, so that the callback may
     // delete the server.
     if (request->onFinished && m_daemon)
@@ -524,9 +624,67 @@ bool MigrationHttpServer::deliver(quint64 requestId, HttpResponse response)
         return false;
     request->pending = std::move(response);
     request->suspended = false;
+    unwatch(*request);
     MHD_resume_connection(request->connection);
     drive();
     return true;
+}
+
+} // namespace tarnu
+
+namespace tarnu {
+
+void MigrationHttpServer::watchPeer(Request &request)
+{
+    // The daemon doesn't look at a suspended connection: a peer that stops waiting would
+    // go unnoticed until the answer fails to go out.
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(request.connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return;
+    const int fd = info->connect_fd;
+    const quint64 id = request.id;
+    request.watch = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(request.watch, &QSocketNotifier::activated, this, [this, id, fd] { peerActivity(id, fd); });
+}
+
+void MigrationHttpServer::unwatch(Request &request)
+{
+    if (!request.watch)
+        return;
+    // Possibly from its own signal: deleted once that has returned.
+    request.watch->setEnabled(false);
+    request.watch->deleteLater();
+    request.watch = nullptr;
+}
+
+void MigrationHttpServer::peerActivity(quint64 requestId, int fd)
+{
+    Request *request = m_requests.value(requestId);
+    if (!request || !request->watch)
+        return;
+    char byte = 0;
+    const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    // Nothing more to learn from the socket either way: the peer has gone, or it sends
+    // more, which the daemon reads once the answer is out.
+    unwatch(*request);
+    if (peeked > 0)
+        return;
+    request->peerGone = true;
+    if (auto onGone = std::exchange(request->onPeerGone, {}))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(onGone), Qt::QueuedConnection);
+}
+
+void MigrationHttpServer::setOnPeerGone(quint64 requestId, std::function<void()> callback)
+{
+    Request *request = m_requests.value(requestId);
+    if (!request || !callback)
+        return;
+    if (request->peerGone)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(callback), Qt::QueuedConnection);
+    else
+        request->onPeerGone = std::move(callback);
 }
 
 } // namespace tarnu

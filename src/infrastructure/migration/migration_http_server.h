@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdarg>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,9 @@ public:
     {
     public:
         bool operator()(HttpResponse response) const;
+        // Runs (from the event loop, once) when the peer closes its connection before the
+        // answer: nobody will hear it. Not run once the answer has been handed over.
+        void onPeerGone(std::function<void()> callback) const;
 
     private:
         friend class MigrationHttpServer;
@@ -137,11 +141,17 @@ private:
     struct Request;
     friend struct MigrationHttpServerCallbacks;
 
-    bool access(MHD_Connection *connection, const char *url, const char *method, const char *uploadData,
-                size_t *uploadSize, void **requestState);
+    bool access(MHD_Connection *connection, const char *url, const char *method, const char *version,
+                const char *uploadData, size_t *uploadSize, void **requestState);
     void completed(void **requestState, bool delivered);
     void connectionStarted(MHD_Connection *connection);
     void connectionClosed(MHD_Connection *connection);
+    // The request target as read, before the daemon parses it.
+    void targetRead(MHD_Connection *connection, const char *uri);
+    // The target read reaches the protocol version: no raw NUL cut it short.
+    bool targetIsWhole(MHD_Connection *connection, const char *version) const;
+    // A message of the daemon's; its refusals of a request are answered here.
+    void daemonMessage(const char *format, va_list arguments);
     // The connection's request target held an escaped NUL.
     void nulInTarget(MHD_Connection *connection);
     // Closes the connections that are past their deadline; the milliseconds until the
@@ -154,6 +164,10 @@ private:
     bool queue(Request &request, HttpResponse response);
     void dispatch(quint64 requestId);
     bool deliver(quint64 requestId, HttpResponse response);
+    void watchPeer(Request &request);
+    void unwatch(Request &request);
+    void peerActivity(quint64 requestId, int fd);
+    void setOnPeerGone(quint64 requestId, std::function<void()> callback);
     void drive();
     void stop();
 
@@ -176,6 +190,10 @@ private:
         bool headIn = false;
         bool dropped = false;
         bool nulInTarget = false;
+        // Where the daemon's copy of the request target starts, and its length as a C
+        // string.
+        quintptr targetStart = 0;
+        size_t targetLength = 0;
     };
     QHash<MHD_Connection *, Peer> m_peers;
     QElapsedTimer m_clock;

@@ -264,9 +264,8 @@
     X(migrationCancelledTitle, "migrationCancelledTitle") \
     X(migrationCancelledNothingChanged, "migrationCancelledNothingChanged") \
     X(migrationCancelUnavailableSaving, "migrationCancelUnavailableSaving") \
-    X(migrationCancelUnavailableOtherImporting, "migrationCancelUnavailableOtherImporting") \
     X(migrationScanSaving, "migrationScanSaving") \
-    X(migrationScanOtherImporting, "migrationScanOtherImporting") \
+    X(migrationScanAwaitingOther, "migrationScanAwaitingOther") \
     X(migrationScanTypedTitle, "migrationScanTypedTitle") \
     X(migrationErrorCancelledByOther, "migrationErrorCancelledByOther") \
     X(migrationHostImportCancelled, "migrationHostImportCancelled") \
@@ -274,6 +273,7 @@
     X(migrationCancelledCodeUsed, "migrationCancelledCodeUsed") \
     X(migrationCodeUsedAskAgain, "migrationCodeUsedAskAgain") \
     X(migrationCancelling, "migrationCancelling") \
+    X(migrationCancelledOtherMayImport, "migrationCancelledOtherMayImport") \
     X(scheduledAccountingAdd, "scheduledAccountingAdd") \
     X(scheduledAccountingBook, "scheduledAccountingBook") \
     X(scheduledAccountingDate, "scheduledAccountingDate") \

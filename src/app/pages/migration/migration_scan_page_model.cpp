@@ -163,8 +163,6 @@ QString MigrationScanPageModel::cancelText() const
     if (busy() && !canCancel() && !m_cancelRequested) {
         if (m_progress.phase == MigrationPeerProgress::committing)
             return texts().s(QStringLiteral("migrationCancelUnavailableSaving"));
-        if (m_progress.phase == MigrationPeerProgress::awaitingHost)
-            return texts().s(QStringLiteral("migrationCancelUnavailableOtherImporting"));
     }
     return texts().s(QStringLiteral("cancel"));
 }
@@ -196,7 +194,7 @@ QString MigrationScanPageModel::statusText() const
         case MigrationPeerProgress::committing:
             return t.s(QStringLiteral("migrationScanSaving"));
         case MigrationPeerProgress::awaitingHost:
-            return t.s(QStringLiteral("migrationScanOtherImporting"));
+            return t.s(QStringLiteral("migrationScanAwaitingOther"));
         }
         return {};
     default:
@@ -231,6 +229,8 @@ QString MigrationScanPageModel::cancelledText() const
 {
     if (!m_cancelled)
         return {};
+    if (m_cancelledAfterSending)
+        return texts().s(QStringLiteral("migrationCancelledOtherMayImport"));
     return texts().s(m_codeSpent ? QStringLiteral("migrationCancelledCodeUsed")
                                  : QStringLiteral("migrationCancelledNothingChanged"));
 }
@@ -254,6 +254,7 @@ void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 {
     // The other device's user stopped its import: a cancel too, though not this side's.
     m_cancelled = failure == MigrationPeerFailure::cancelledByHost;
+    m_cancelledAfterSending = false;
     m_codeSpent =
         failure == MigrationPeerFailure::sessionExpired || (m_target && DeviceMigrationPeer::isCodeSpent(*m_target));
     m_inputProblem.reset();
@@ -264,6 +265,7 @@ void MigrationScanPageModel::fail(MigrationPeerFailure failure)
 void MigrationScanPageModel::failInput(InputProblem problem)
 {
     m_cancelled = false;
+    m_cancelledAfterSending = false;
     m_codeSpent = false;
     m_failure.reset();
     m_inputProblem = problem;
@@ -274,6 +276,7 @@ void MigrationScanPageModel::accept(const DeviceMigrationPayload &payload)
 {
     m_target = payload;
     m_cancelled = false;
+    m_cancelledAfterSending = false;
     m_codeSpent = false;
     m_failure.reset();
     m_inputProblem.reset();
@@ -387,6 +390,7 @@ void MigrationScanPageModel::start(const QString &importMode)
     m_rows = 0;
     m_cancelRequested = false;
     m_cancelled = false;
+    m_cancelledAfterSending = false;
     m_codeSpent = false;
     m_progress = MigrationPeerProgress{MigrationPeerProgress::connecting, m_target->url, 1, 1, 0, -1};
     m_peer = peerOptions() ? DeviceMigrationPeer::create(*peerOptions()) : DeviceMigrationPeer::create();
@@ -439,6 +443,7 @@ QCoro::Task<> MigrationScanPageModel::exchange(QPointer<MigrationScanPageModel> 
         // the screen says it was cancelled and that nothing changed.
         if (*failure == MigrationPeerFailure::cancelled) {
             self->m_cancelled = true;
+            self->m_cancelledAfterSending = peer->cancelledAfterSending();
             self->m_codeSpent = self->m_target && DeviceMigrationPeer::isCodeSpent(*self->m_target);
             self->setState(Idle);
             co_return;
@@ -474,6 +479,7 @@ void MigrationScanPageModel::reset()
     m_inputProblem.reset();
     m_rows = 0;
     m_cancelled = false;
+    m_cancelledAfterSending = false;
     m_codeSpent = false;
     if (std::exchange(m_target, std::nullopt))
         emit targetChanged();

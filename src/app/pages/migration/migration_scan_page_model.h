@@ -47,7 +47,8 @@ class MigrationScanPageModel : public QObject
     // state goes back to Idle) or on the other device (Error, failure cancelledByHost).
     Q_PROPERTY(bool cancelled READ cancelled NOTIFY stateChanged)
     // What the screen says of a cancel: that nothing changed, and whether the code can be
-    // tried again.
+    // tried again; or, for a send stopped once all of it had gone out, that the other
+    // device may still import it.
     Q_PROPERTY(QString cancelledText READ cancelledText NOTIFY textsChanged)
     // The code can't serve another try: its host has served it (an exchange that stopped
     // after that) or called it expired or used. The screen offers to read a new one.
@@ -104,8 +105,9 @@ public:
     // Runs the exchange with the code read; `importMode` ("merge" or "overwrite") is how
     // received data is imported here (unused when this device sends).
     Q_INVOKABLE void start(const QString &importMode = QStringLiteral("merge"));
-    // Stops a running exchange unless its last step (saving what was received, or the
-    // other device importing what was sent) has begun; the code stays for another try.
+    // Stops a running exchange unless its outcome is decided (what was received is being
+    // saved, or the other device has answered what was sent); the code stays for another
+    // try.
     Q_INVOKABLE void cancel();
     // Forgets the code and any outcome.
     Q_INVOKABLE void reset();
@@ -147,6 +149,8 @@ private:
     bool m_typed = false;
     bool m_cancelRequested = false;
     bool m_cancelled = false;
+    // The cancel came after the whole upload had gone out: the host may import it.
+    bool m_cancelledAfterSending = false;
     bool m_codeSpent = false;
 };
 
