@@ -10,6 +10,10 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <tuple>
+
+#include <zlib.h>
+
 using namespace tarnu;
 using namespace tarnu::test;
 
@@ -68,6 +72,60 @@ QCoro::Task<QString> errorOf(QCoro::Task<QString> task, QString *answer = nullpt
 QString failureOf(QCoro::Task<QString> task, QString *answer = nullptr)
 {
     return QCoro::waitFor(errorOf(std::move(task), answer));
+}
+
+// A compressed body of `expandsTo` newlines (blank lines to a stream, white space to
+// JSON) as "gzip" or "deflate" (the zlib format), made of one deflated MiB repeated so
+// that it is built without holding what it expands to.
+QByteArray compressionBomb(const QByteArray &encoding, qint64 expandsTo)
+{
+    constexpr qint64 block = 1024 * 1024;
+    const QByteArray fill(block, '\n');
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray deflated(64 * 1024, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(fill.constData()));
+    stream.avail_in = uInt(fill.size());
+    stream.next_out = reinterpret_cast<Bytef *>(deflated.data());
+    stream.avail_out = uInt(deflated.size());
+    // A full flush ends on a byte and refers to nothing before it: the blocks repeat.
+    deflate(&stream, Z_FULL_FLUSH);
+    deflated.resize(deflated.size() - qsizetype(stream.avail_out));
+    deflateEnd(&stream);
+
+    const qint64 count = expandsTo / block;
+    uLong crc = crc32(0, nullptr, 0);
+    uLong adler = adler32(0, nullptr, 0);
+    const uLong blockCrc = crc32(crc, reinterpret_cast<const Bytef *>(fill.constData()), uInt(block));
+    const uLong blockAdler = adler32(adler, reinterpret_cast<const Bytef *>(fill.constData()), uInt(block));
+    QByteArray body;
+    const bool gzip = encoding == "gzip";
+    body += gzip ? QByteArray::fromHex("1f8b0800000000000003") : QByteArray::fromHex("78da");
+    for (qint64 n = 0; n < count; ++n) {
+        body += deflated;
+        crc = crc32_combine(crc, blockCrc, z_off_t(block));
+        adler = adler32_combine(adler, blockAdler, z_off_t(block));
+    }
+    body += QByteArray::fromHex("0300"); // the last block, empty
+    const auto littleEndian = [](quint32 v) {
+        const char bytes[]{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    const auto bigEndian = [](quint32 v) {
+        const char bytes[]{char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+        return QByteArray(bytes, 4);
+    };
+    body += gzip ? littleEndian(quint32(crc)) + littleEndian(quint32(expandsTo)) : bigEndian(quint32(adler));
+    return body;
+}
+
+// Runs the call and waits for it to end, within `boundMs`; the outcome goes to
+// `error` ("" for an answer) and `finished`.
+QCoro::Task<void> watch(QCoro::Task<QString> task, QString *error, bool *finished)
+{
+    *error = co_await errorOf(std::move(task));
+    *finished = true;
 }
 
 QCoro::Task<QString> streamInto(std::shared_ptr<ModelConnection> connection, QStringList *chunks)
@@ -335,15 +393,16 @@ private slots:
         QTest::addColumn<bool>("stream");
         QTest::addColumn<FloodServer::Framing>("framing");
         QTest::addColumn<qint64>("totalBytes");
+        QTest::addColumn<qint64>("chunkBytes"); // 0: a chunk per unit
         using F = FloodServer::Framing;
         constexpr qint64 total = 10 * kFloodCap;
         QTest::newRow("stream") << 200 << QByteArray("text/event-stream")
                                 << FakeModelServer::sseEvent(QString(500, QLatin1Char('a'))) << true << F::UntilClose
-                                << total;
+                                << total << qint64(0);
         QTest::newRow("json") << 200 << QByteArray("application/json") << QByteArray(4096, ' ') << false
-                              << F::UntilClose << total;
+                              << F::UntilClose << total << qint64(0);
         QTest::newRow("error-status") << 500 << QByteArray("application/json") << QByteArray(4096, 'e') << false
-                                      << F::UntilClose << total;
+                                      << F::UntilClose << total << qint64(0);
 
         // 64 KiB a chunk at full speed, far more of it than the cap.
         constexpr qint64 flood = 128 * kFloodCap;
@@ -354,15 +413,19 @@ private slots:
         // In a stream, lines of spaces are no events; one line is short of the line cap.
         const QByteArray spaceLines = QByteArray(64 * 1024 - 1, ' ') + '\n';
         const QByteArray errorText(64 * 1024, 'e');
-        for (const auto &[name, framing] : {std::pair{"chunked", F::Chunked}, std::pair{"sized", F::ContentLength}}) {
+        // The same flood in chunks just over the cap, whose bytes Qt's chunk reader takes
+        // a chunk at a time.
+        const std::tuple<const char *, F, qint64> framings[]{
+            {"chunked", F::Chunked, 0}, {"sized", F::ContentLength, 0}, {"chunks-over-cap", F::Chunked, kFloodCap + 1}};
+        for (const auto &[name, framing, chunkBytes] : framings) {
             QTest::newRow(qPrintable(QStringLiteral("stream-%1").arg(QLatin1String(name))))
-                << 200 << QByteArray("text/event-stream") << events << true << framing << flood;
+                << 200 << QByteArray("text/event-stream") << events << true << framing << flood << chunkBytes;
             QTest::newRow(qPrintable(QStringLiteral("stream-spaces-%1").arg(QLatin1String(name))))
-                << 200 << QByteArray("text/event-stream") << spaceLines << true << framing << flood;
+                << 200 << QByteArray("text/event-stream") << spaceLines << true << framing << flood << chunkBytes;
             QTest::newRow(qPrintable(QStringLiteral("json-%1").arg(QLatin1String(name))))
-                << 200 << QByteArray("application/json") << spaces << false << framing << flood;
+                << 200 << QByteArray("application/json") << spaces << false << framing << flood << chunkBytes;
             QTest::newRow(qPrintable(QStringLiteral("error-status-%1").arg(QLatin1String(name))))
-                << 500 << QByteArray("application/json") << errorText << false << framing << flood;
+                << 500 << QByteArray("application/json") << errorText << false << framing << flood << chunkBytes;
         }
     }
     void oversizedReplyStaysWithinTheCap()
@@ -373,12 +436,13 @@ private slots:
         QFETCH(bool, stream);
         QFETCH(FloodServer::Framing, framing);
         QFETCH(qint64, totalBytes);
+        QFETCH(qint64, chunkBytes);
         // The first call of a process loads what every later one shares.
         FakeModelServer warmUp;
         warmUp.enqueue(FakeModelServer::json(QStringLiteral("{}")));
         QVERIFY(failureOf(connectTo(warmUp)->generateJson(conversation())).isEmpty());
 
-        FloodServer server(status, contentType, unit, totalBytes, framing);
+        FloodServer server(status, contentType, unit, totalBytes, framing, chunkBytes);
         const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 10000, .maxBodyBytes = kFloodCap});
         int chunks = 0;
         std::function<void(const QString &)> onChunk = [&chunks](const QString &) { ++chunks; };
@@ -468,6 +532,52 @@ private slots:
         } else {
             QCOMPARE(error, QString());
             QCOMPARE(answer, text);
+        }
+    }
+
+    // A small compressed reply that expands far beyond the cap ends at once with the
+    // cap's message, holding no more than the cap and a small constant, on the answer
+    // and the error-status paths alike; a compressed reply within the cap still reads.
+    void compressionBombEndsAtTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stream");
+        for (const QByteArray &encoding : {QByteArray("gzip"), QByteArray("deflate")}) {
+            QTest::newRow(encoding + "-json") << encoding << 200 << false;
+            QTest::newRow(encoding + "-stream") << encoding << 200 << true;
+            QTest::newRow(encoding + "-error-status") << encoding << 500 << false;
+        }
+    }
+    void compressionBombEndsAtTheCap()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(int, status);
+        QFETCH(bool, stream);
+        const QByteArray bomb = compressionBomb(encoding, qint64(1024) * 1024 * 1024);
+        QVERIFY(bomb.size() > 0 && bomb.size() < 2 * 1024 * 1024);
+        FakeModelServer::Reply reply = FakeModelServer::status(status, bomb);
+        reply.contentType = stream ? QByteArray("text/event-stream") : QByteArray("application/json");
+        reply.extraHeaders = {"Content-Encoding: " + encoding};
+        FakeModelServer server;
+        server.enqueue(reply);
+        // A wait for the idle time-out would outlast the bound below.
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 60000, .maxBodyBytes = kFloodCap});
+        QString error;
+        bool finished = false;
+        std::function<void(const QString &)> onChunk = [](const QString &) {};
+        const qint64 growth = peakGrowthDuring([&] {
+            auto running = watch(stream ? connection->generateStream(conversation(), onChunk)
+                                        : connection->generateJson(conversation()),
+                                 &error, &finished);
+            QVERIFY(QTest::qWaitFor([&] { return finished; }, 20000));
+        });
+        QVERIFY2(finished, "the call did not end");
+        QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
+        if (growth >= 0) {
+            qInfo("peak resident growth %lld bytes for a %lld-byte cap", growth, qint64(kFloodCap));
+            QVERIFY2(growth <= kFloodCap + 16 * 1024 * 1024,
+                     qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
         }
     }
 

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <zlib.h>
+
 #include <optional>
 
 namespace tarnu {
@@ -63,6 +65,79 @@ bool isValidUtf8(QByteArrayView bytes)
     return !utf8.hasError();
 }
 
+// A gzip or deflate body inflated a bounded step at a time. Qt's own decompression
+// inflates all that arrives at once and, when its bomb check stops, leaves the reply
+// hanging without a finish; this one hands out no more than the caller takes.
+class Inflater
+{
+public:
+    Inflater() = default;
+    ~Inflater()
+    {
+        if (m_open)
+            inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    // Inflates `input` into pieces of at most kReadStep bytes for `sink`, which returns
+    // false to stop. False when the stream is broken.
+    bool feed(QByteArrayView input, const std::function<bool(QByteArrayView)> &sink)
+    {
+        if (m_ended || input.isEmpty())
+            return true;
+        if (!m_open && !open(15 + 32)) // zlib or gzip, told by its header
+            return false;
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+        m_stream.avail_in = uInt(input.size());
+        QByteArray out(kReadStep, Qt::Uninitialized);
+        while (m_stream.avail_in > 0 && !m_ended) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            m_stream.avail_out = uInt(out.size());
+            int result = inflate(&m_stream, Z_NO_FLUSH);
+            if (result == Z_DATA_ERROR && !m_produced && !m_raw) {
+                // "deflate" without its zlib wrapper, as some servers send it.
+                inflateEnd(&m_stream);
+                m_open = false;
+                if (!open(-15))
+                    return false;
+                m_raw = true;
+                m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+                m_stream.avail_in = uInt(input.size());
+                continue;
+            }
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                return false;
+            const qsizetype produced = out.size() - qsizetype(m_stream.avail_out);
+            m_ended = result == Z_STREAM_END;
+            if (produced > 0) {
+                m_produced = true;
+                if (!sink(QByteArrayView(out.constData(), produced)))
+                    return true;
+            } else if (result == Z_BUF_ERROR) {
+                break; // needs more input
+            }
+        }
+        return true;
+    }
+    // Whether the whole compressed stream has arrived.
+    bool ended() const { return m_ended; }
+
+private:
+    bool open(int windowBits)
+    {
+        m_stream = {};
+        m_open = inflateInit2(&m_stream, windowBits) == Z_OK;
+        return m_open;
+    }
+
+    z_stream m_stream{};
+    bool m_open = false;
+    bool m_raw = false;
+    bool m_produced = false;
+    bool m_ended = false;
+};
+
 struct CallState
 {
     explicit CallState(const SecretScrubber &scrubber)
@@ -83,6 +158,9 @@ struct CallState
     // An "error" event's own message, kept whole until the key is scrubbed from it.
     std::optional<QString> serverError;
     std::unique_ptr<SseLineSplitter> lines;
+    // Set for a compressed body (see Inflater); checked with the headers.
+    std::unique_ptr<Inflater> inflater;
+    bool encodingChecked = false;
     // The streamed text leaves only through here.
     SecretScrubber::Stream scrubbed;
 };
@@ -155,6 +233,27 @@ void handleSseLine(CallState &state, QByteArrayView line)
     deliver(state, state.scrubbed.feed(content.toString()));
 }
 
+// Takes one step of the body: counts it against the cap and reads it. False once the
+// call has failed.
+bool take(CallState &state, QByteArrayView bytes, bool success)
+{
+    state.received += bytes.size();
+    if (state.received > state.maxBodyBytes) {
+        fail(state, QStringLiteral("模型服务的回复过大"));
+        return false;
+    }
+    if (!state.stream || !success) {
+        state.body.append(bytes);
+        return true;
+    }
+    try {
+        state.lines->feed(bytes, [&](QByteArrayView line) { handleSseLine(state, line); });
+    } catch (const ModelCallError &error) {
+        fail(state, QString::fromUtf8(error.what()));
+    }
+    return state.error.isEmpty();
+}
+
 // Reads what has arrived, a bounded step at a time. Returns false once the call has
 // failed: nothing more is read from then on.
 bool consume(CallState &state, QNetworkReply *reply)
@@ -163,25 +262,26 @@ bool consume(CallState &state, QNetworkReply *reply)
         state.statusChecked = true;
         state.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
+    if (!state.encodingChecked) {
+        state.encodingChecked = true;
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+            state.inflater = std::make_unique<Inflater>();
+        else if (!encoding.isEmpty() && encoding != "identity")
+            fail(state, QStringLiteral("模型服务的回复无法解析"));
+    }
     const bool success = state.status >= 200 && state.status < 300;
     while (state.error.isEmpty() && reply->isReadable()) {
         const QByteArray bytes = reply->read(kReadStep);
         if (bytes.isEmpty())
             break;
-        state.received += bytes.size();
-        if (state.received > state.maxBodyBytes) {
-            fail(state, QStringLiteral("模型服务的回复过大"));
-            break;
-        }
-        if (!state.stream || !success) {
-            state.body.append(bytes);
+        if (!state.inflater) {
+            take(state, bytes, success);
             continue;
         }
-        try {
-            state.lines->feed(bytes, [&](QByteArrayView line) { handleSseLine(state, line); });
-        } catch (const ModelCallError &error) {
-            fail(state, QString::fromUtf8(error.what()));
-        }
+        const auto sink = [&](QByteArrayView piece) { return take(state, piece, success); };
+        if (!state.inflater->feed(bytes, sink))
+            fail(state, QStringLiteral("模型服务的回复无法解析"));
     }
     return state.error.isEmpty();
 }
@@ -304,6 +404,8 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer " + m_config.apiKey.trimmed().toUtf8());
     request.setRawHeader("Accept", stream ? "text/event-stream" : "application/json");
+    // Named here, the encodings are not decoded by Qt but by consume(), within the cap.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // HTTP/1.1 only: Qt's HTTP/2 reader buffers what the server sends without regard to
     // the read limit below, so a fast server could fill memory before the cap is counted.
@@ -371,6 +473,10 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     }
     if (reply->error() != QNetworkReply::NoError)
         throw ModelCallError(scrub(QStringLiteral("网络请求失败：") + reply->errorString()).toStdString());
+
+    // A compressed body cut short is no whole answer either.
+    if (state->inflater && !state->inflater->ended())
+        throw ModelCallError("模型服务的回复无法解析");
 
     if (stream) {
         // Without its end mark the answer is cut short, not complete.
