@@ -760,6 +760,57 @@ private slots:
             QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
     }
 
+    // An answer is shown as rendered markdown, which decodes character references and
+    // backslash escapes and drops emphasis marks: a key spelled through them is scrubbed
+    // as a whole, whole or in pieces, and markup that spells no key stays as it was.
+    void keyDisguisedByMarkupIsScrubbed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("scrubbed");
+        QString decimal;
+        QString hex;
+        for (const QChar c : kKey) {
+            decimal += QStringLiteral("&#%1;").arg(c.unicode());
+            hex += QStringLiteral("&#X%1;").arg(c.unicode(), 0, 16);
+        }
+        QTest::newRow("decimal-references") << decimal << "***";
+        QTest::newRow("hex-references") << hex << "***";
+        QTest::newRow("escaped") << "sk\\-live\\-4b8e2d6f0a"
+                                 << "***";
+        QTest::newRow("strong") << "sk-live-**4b8e**2d6f0a"
+                                << "***";
+        QTest::newRow("emphasis-around") << "*sk-live-4b8e2d6f0a*"
+                                         << "*****";
+        QTest::newRow("strike-through") << "sk-live~~-4b8e~~2d6f0a"
+                                        << "***";
+        QTest::newRow("code") << "sk-`live`-4b8e2d6f0a"
+                              << "***";
+        QTest::newRow("named-reference") << "sk-live-4b8e2d6f0&ordf;"
+                                         << "***";
+        QTest::newRow("mixed") << "&#115;k\\-**LIVE**-4b8e&#x32;d6f0a"
+                               << "***";
+        QTest::newRow("no-semicolon") << "&#115k-live-4b8e2d6f0a"
+                                      << "&#115k-live-4b8e2d6f0a";
+        QTest::newRow("markup-without-key") << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~"
+                                            << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~";
+    }
+    void keyDisguisedByMarkupIsScrubbed()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, scrubbed);
+        const SecretScrubber scrubber(kKey);
+        const QString whole = QStringLiteral("前 ") + text + QStringLiteral(" 后");
+        QCOMPARE(scrubber.scrub(whole), QStringLiteral("前 ") + scrubbed + QStringLiteral(" 后"));
+        for (const int piece : {1, 2, 5}) {
+            SecretScrubber::Stream stream(scrubber);
+            QString joined;
+            for (qsizetype at = 0; at < whole.size(); at += piece)
+                joined += stream.feed(QStringView(whole).mid(at, piece));
+            joined += stream.finish();
+            QCOMPARE(joined, scrubber.scrub(whole));
+        }
+    }
+
     // A JSON answer can spell the key with escapes; its texts are read and scrubbed too.
     void keyEscapedInAJsonAnswerIsScrubbed()
     {
