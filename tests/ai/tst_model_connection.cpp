@@ -333,6 +333,20 @@ private slots:
                                            "\n\ndata: [DONE]\n\n",
                                            0}})}
             << true << noAnswer;
+        // A reply whose HTTP framing can't be read, or that ends before its length.
+        S::Reply badChunk = S::status(200, "zz\r\n{}\r\n0\r\n\r\n");
+        badChunk.paced = true;
+        badChunk.extraHeaders = {"Transfer-Encoding: chunked"};
+        QTest::newRow("malformed-chunk-size")
+            << QList<S::Reply>{badChunk} << false << QStringLiteral("模型服务的回复无法解析");
+        S::Reply bigHead = S::json(QStringLiteral("{}"));
+        bigHead.extraHeaders = {"X-Filler: " + QByteArray(70 * 1024, 'a')};
+        QTest::newRow("head-cap") << QList<S::Reply>{bigHead} << false << QStringLiteral("模型服务的回复无法解析");
+        S::Reply cutShort = S::status(200, "{}");
+        cutShort.paced = true;
+        cutShort.extraHeaders = {"Content-Length: 100"};
+        QTest::newRow("cut-before-length")
+            << QList<S::Reply>{cutShort} << false << QStringLiteral("网络请求失败：Connection closed");
         QTest::newRow("line-cap") << QList<S::Reply>{S::sseRaw(
                                          {{"data: " + QByteArray(ModelConnection::maxLineBytes + 10, 'x'), 0}})}
                                   << true << QStringLiteral("模型服务的流式数据行过长");
@@ -413,10 +427,12 @@ private slots:
         // In a stream, lines of spaces are no events; one line is short of the line cap.
         const QByteArray spaceLines = QByteArray(64 * 1024 - 1, ' ') + '\n';
         const QByteArray errorText(64 * 1024, 'e');
-        // The same flood in chunks just over the cap, whose bytes Qt's chunk reader takes
-        // a chunk at a time.
-        const std::tuple<const char *, F, qint64> framings[]{
-            {"chunked", F::Chunked, 0}, {"sized", F::ContentLength, 0}, {"chunks-over-cap", F::Chunked, kFloodCap + 1}};
+        // The same flood in chunks just over the cap, and in one chunk that holds all of
+        // it: the cap counts a chunk's bytes as they arrive, not once the chunk is whole.
+        const std::tuple<const char *, F, qint64> framings[]{{"chunked", F::Chunked, 0},
+                                                             {"sized", F::ContentLength, 0},
+                                                             {"chunks-over-cap", F::Chunked, kFloodCap + 1},
+                                                             {"one-chunk", F::Chunked, flood}};
         for (const auto &[name, framing, chunkBytes] : framings) {
             QTest::newRow(qPrintable(QStringLiteral("stream-%1").arg(QLatin1String(name))))
                 << 200 << QByteArray("text/event-stream") << events << true << framing << flood << chunkBytes;
