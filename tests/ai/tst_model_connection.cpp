@@ -8,6 +8,11 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTest>
 
 #include <tuple>
@@ -52,6 +57,78 @@ QList<LlmMessage> conversation()
     return {LlmMessage::system(QStringLiteral("be brief")), LlmMessage::user(QStringLiteral("你好")),
             LlmMessage::model(QStringLiteral("在")), LlmMessage::user(QStringLiteral("记账"))};
 }
+
+// A self-signed certificate for 127.0.0.1, and its key: a test server's, trusted by
+// nothing unless a test adds it.
+const char kTestCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUROl6cO4MhtUr7CVXqPfj14QahzkwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTIzMDMwN1oYDzIxMjYxMTIx
+MjMwMzA3WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAS6fXa6Afz2+vJDS/EpKfZ6aazLXtrry2DCy+z4eH2T4B3aSuJUaC+i
+EuPerWd81tnkdCGqfSSn/sGzKqUZW3Gro2QwYjAdBgNVHQ4EFgQUPNb7WDNtsqW8
+ahbSx5PIvExRgKEwHwYDVR0jBBgwFoAUPNb7WDNtsqW8ahbSx5PIvExRgKEwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IFQAMfYpTx7bY1ZW0qekOpqjWBB5vgjoeuA1XpjBwHO/AiEAtE7NyHTyZmvKnzug
+xDn1SruGYx8OdjCzzkRvKLjkOHM=
+-----END CERTIFICATE-----
+)";
+const char kTestPrivateKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgkVVzkBBEYI1522eg
+dhMaSIuThZA7OD5c0GC9uvpeq4WhRANCAAS6fXa6Afz2+vJDS/EpKfZ6aazLXtrr
+y2DCy+z4eH2T4B3aSuJUaC+iEuPerWd81tnkdCGqfSSn/sGzKqUZW3Gr
+-----END PRIVATE KEY-----
+)";
+
+// An https endpoint on 127.0.0.1 that answers every whole request with `reply` and
+// counts what it decrypts.
+class TlsModelServer
+{
+public:
+    explicit TlsModelServer(QByteArray reply)
+        : m_reply(std::move(reply))
+    {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setLocalCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+        ssl.setPrivateKey(QSslKey(QByteArray(kTestPrivateKey), QSsl::Ec));
+        m_server.setSslConfiguration(ssl);
+        QObject::connect(&m_server, &QSslServer::startedEncryptionHandshake, &m_server, [this] { ++m_handshakes; });
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection())) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, request] {
+                    const QByteArray bytes = socket->readAll();
+                    m_received += bytes.size();
+                    request->append(bytes);
+                    const qsizetype headEnd = request->indexOf("\r\n\r\n");
+                    const qsizetype at = request->toLower().indexOf("content-length:");
+                    if (headEnd < 0 || at < 0)
+                        return;
+                    const qsizetype length =
+                        request->mid(at + 15, request->indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                    if (request->size() < headEnd + 4 + length)
+                        return;
+                    m_requestHead = request->left(headEnd);
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl baseUrl() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/v1").arg(m_server.serverPort())); }
+    int handshakes() const { return m_handshakes; }
+    qint64 received() const { return m_received; }
+    QByteArray requestHead() const { return m_requestHead; }
+
+private:
+    QSslServer m_server;
+    QByteArray m_reply;
+    int m_handshakes = 0;
+    qint64 m_received = 0;
+    QByteArray m_requestHead;
+};
 
 // QCoro::waitFor never returns from a task that throws: catch inside a coroutine.
 // The answer of a call that succeeds goes to `answer` when given.
@@ -364,6 +441,43 @@ private slots:
             stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
         QCOMPARE(error, expected);
         QCOMPARE(server.requests().size(), 1); // a redirect is never followed
+    }
+
+    // Over https the server's certificate is checked before anything is sent: one
+    // nobody vouches for never sees the request, and so never the key.
+    void untrustedCertificateGetsNoRequest()
+    {
+        TlsModelServer server(FakeModelServer::json(QStringLiteral("{}")).pieces.first().bytes);
+        const QString error =
+            failureOf(connectTo(server.baseUrl(), {.idleTimeoutMs = 5000})->generateJson(conversation()));
+        QVERIFY2(error.startsWith(QStringLiteral("网络请求失败：")), qPrintable(error));
+        QVERIFY(!error.contains(kKey));
+        QCOMPARE(server.handshakes(), 1);
+        QCOMPARE(server.received(), 0);
+    }
+
+    // A certificate the configuration trusts carries the call through.
+    void trustedCertificateCarriesTheCall()
+    {
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+        const QByteArray body = FakeModelServer::json(QStringLiteral("{\"ok\":true}")).pieces.first().bytes;
+        // After an interim response, in chunks with an extension and a trailer.
+        const qsizetype half = body.size() / 2;
+        TlsModelServer server(
+            "HTTP/1.1 100 Continue\r\n\r\n"
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+            QByteArray::number(half, 16) + ";note=1\r\n" + body.left(half) + "\r\n" +
+            QByteArray::number(body.size() - half, 16) + "\r\n" + body.mid(half) + "\r\n0\r\nX-Trailer: t\r\n\r\n");
+        QString answer;
+        QCOMPARE(failureOf(connectTo(server.baseUrl(), {.idleTimeoutMs = 5000})->generateJson(conversation()), &answer),
+                 QString());
+        QCOMPARE(answer, QStringLiteral("{\"ok\":true}"));
+        QVERIFY(server.requestHead().startsWith("POST /v1/chat/completions HTTP/1.1\r\n"));
+        QVERIFY(server.requestHead().contains("\r\nHost: 127.0.0.1:"));
     }
 
     // A server that never falls silent for the idle time-out still can't hold a call
