@@ -8,7 +8,16 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTest>
+
+#include <tuple>
+
+#include <zlib.h>
 
 using namespace tarnu;
 using namespace tarnu::test;
@@ -49,6 +58,78 @@ QList<LlmMessage> conversation()
             LlmMessage::model(QStringLiteral("在")), LlmMessage::user(QStringLiteral("记账"))};
 }
 
+// A self-signed certificate for 127.0.0.1, and its key: a test server's, trusted by
+// nothing unless a test adds it.
+const char kTestCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUROl6cO4MhtUr7CVXqPfj14QahzkwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTIzMDMwN1oYDzIxMjYxMTIx
+MjMwMzA3WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAS6fXa6Afz2+vJDS/EpKfZ6aazLXtrry2DCy+z4eH2T4B3aSuJUaC+i
+EuPerWd81tnkdCGqfSSn/sGzKqUZW3Gro2QwYjAdBgNVHQ4EFgQUPNb7WDNtsqW8
+ahbSx5PIvExRgKEwHwYDVR0jBBgwFoAUPNb7WDNtsqW8ahbSx5PIvExRgKEwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IFQAMfYpTx7bY1ZW0qekOpqjWBB5vgjoeuA1XpjBwHO/AiEAtE7NyHTyZmvKnzug
+xDn1SruGYx8OdjCzzkRvKLjkOHM=
+-----END CERTIFICATE-----
+)";
+const char kTestPrivateKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgkVVzkBBEYI1522eg
+dhMaSIuThZA7OD5c0GC9uvpeq4WhRANCAAS6fXa6Afz2+vJDS/EpKfZ6aazLXtrr
+y2DCy+z4eH2T4B3aSuJUaC+iEuPerWd81tnkdCGqfSSn/sGzKqUZW3Gr
+-----END PRIVATE KEY-----
+)";
+
+// An https endpoint on 127.0.0.1 that answers every whole request with `reply` and
+// counts what it decrypts.
+class TlsModelServer
+{
+public:
+    explicit TlsModelServer(QByteArray reply)
+        : m_reply(std::move(reply))
+    {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setLocalCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+        ssl.setPrivateKey(QSslKey(QByteArray(kTestPrivateKey), QSsl::Ec));
+        m_server.setSslConfiguration(ssl);
+        QObject::connect(&m_server, &QSslServer::startedEncryptionHandshake, &m_server, [this] { ++m_handshakes; });
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection())) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, request] {
+                    const QByteArray bytes = socket->readAll();
+                    m_received += bytes.size();
+                    request->append(bytes);
+                    const qsizetype headEnd = request->indexOf("\r\n\r\n");
+                    const qsizetype at = request->toLower().indexOf("content-length:");
+                    if (headEnd < 0 || at < 0)
+                        return;
+                    const qsizetype length =
+                        request->mid(at + 15, request->indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                    if (request->size() < headEnd + 4 + length)
+                        return;
+                    m_requestHead = request->left(headEnd);
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl baseUrl() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/v1").arg(m_server.serverPort())); }
+    int handshakes() const { return m_handshakes; }
+    qint64 received() const { return m_received; }
+    QByteArray requestHead() const { return m_requestHead; }
+
+private:
+    QSslServer m_server;
+    QByteArray m_reply;
+    int m_handshakes = 0;
+    qint64 m_received = 0;
+    QByteArray m_requestHead;
+};
+
 // QCoro::waitFor never returns from a task that throws: catch inside a coroutine.
 // The answer of a call that succeeds goes to `answer` when given.
 QCoro::Task<QString> errorOf(QCoro::Task<QString> task, QString *answer = nullptr)
@@ -68,6 +149,60 @@ QCoro::Task<QString> errorOf(QCoro::Task<QString> task, QString *answer = nullpt
 QString failureOf(QCoro::Task<QString> task, QString *answer = nullptr)
 {
     return QCoro::waitFor(errorOf(std::move(task), answer));
+}
+
+// A compressed body of `expandsTo` newlines (blank lines to a stream, white space to
+// JSON) as "gzip" or "deflate" (the zlib format), made of one deflated MiB repeated so
+// that it is built without holding what it expands to.
+QByteArray compressionBomb(const QByteArray &encoding, qint64 expandsTo)
+{
+    constexpr qint64 block = 1024 * 1024;
+    const QByteArray fill(block, '\n');
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray deflated(64 * 1024, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(fill.constData()));
+    stream.avail_in = uInt(fill.size());
+    stream.next_out = reinterpret_cast<Bytef *>(deflated.data());
+    stream.avail_out = uInt(deflated.size());
+    // A full flush ends on a byte and refers to nothing before it: the blocks repeat.
+    deflate(&stream, Z_FULL_FLUSH);
+    deflated.resize(deflated.size() - qsizetype(stream.avail_out));
+    deflateEnd(&stream);
+
+    const qint64 count = expandsTo / block;
+    uLong crc = crc32(0, nullptr, 0);
+    uLong adler = adler32(0, nullptr, 0);
+    const uLong blockCrc = crc32(crc, reinterpret_cast<const Bytef *>(fill.constData()), uInt(block));
+    const uLong blockAdler = adler32(adler, reinterpret_cast<const Bytef *>(fill.constData()), uInt(block));
+    QByteArray body;
+    const bool gzip = encoding == "gzip";
+    body += gzip ? QByteArray::fromHex("1f8b0800000000000003") : QByteArray::fromHex("78da");
+    for (qint64 n = 0; n < count; ++n) {
+        body += deflated;
+        crc = crc32_combine(crc, blockCrc, z_off_t(block));
+        adler = adler32_combine(adler, blockAdler, z_off_t(block));
+    }
+    body += QByteArray::fromHex("0300"); // the last block, empty
+    const auto littleEndian = [](quint32 v) {
+        const char bytes[]{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    const auto bigEndian = [](quint32 v) {
+        const char bytes[]{char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+        return QByteArray(bytes, 4);
+    };
+    body += gzip ? littleEndian(quint32(crc)) + littleEndian(quint32(expandsTo)) : bigEndian(quint32(adler));
+    return body;
+}
+
+// Runs the call and waits for it to end, within `boundMs`; the outcome goes to
+// `error` ("" for an answer) and `finished`.
+QCoro::Task<void> watch(QCoro::Task<QString> task, QString *error, bool *finished)
+{
+    *error = co_await errorOf(std::move(task));
+    *finished = true;
 }
 
 QCoro::Task<QString> streamInto(std::shared_ptr<ModelConnection> connection, QStringList *chunks)
@@ -275,6 +410,20 @@ private slots:
                                            "\n\ndata: [DONE]\n\n",
                                            0}})}
             << true << noAnswer;
+        // A reply whose HTTP framing can't be read, or that ends before its length.
+        S::Reply badChunk = S::status(200, "zz\r\n{}\r\n0\r\n\r\n");
+        badChunk.paced = true;
+        badChunk.extraHeaders = {"Transfer-Encoding: chunked"};
+        QTest::newRow("malformed-chunk-size")
+            << QList<S::Reply>{badChunk} << false << QStringLiteral("模型服务的回复无法解析");
+        S::Reply bigHead = S::json(QStringLiteral("{}"));
+        bigHead.extraHeaders = {"X-Filler: " + QByteArray(70 * 1024, 'a')};
+        QTest::newRow("head-cap") << QList<S::Reply>{bigHead} << false << QStringLiteral("模型服务的回复无法解析");
+        S::Reply cutShort = S::status(200, "{}");
+        cutShort.paced = true;
+        cutShort.extraHeaders = {"Content-Length: 100"};
+        QTest::newRow("cut-before-length")
+            << QList<S::Reply>{cutShort} << false << QStringLiteral("网络请求失败：Connection closed");
         QTest::newRow("line-cap") << QList<S::Reply>{S::sseRaw(
                                          {{"data: " + QByteArray(ModelConnection::maxLineBytes + 10, 'x'), 0}})}
                                   << true << QStringLiteral("模型服务的流式数据行过长");
@@ -292,6 +441,43 @@ private slots:
             stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));
         QCOMPARE(error, expected);
         QCOMPARE(server.requests().size(), 1); // a redirect is never followed
+    }
+
+    // Over https the server's certificate is checked before anything is sent: one
+    // nobody vouches for never sees the request, and so never the key.
+    void untrustedCertificateGetsNoRequest()
+    {
+        TlsModelServer server(FakeModelServer::json(QStringLiteral("{}")).pieces.first().bytes);
+        const QString error =
+            failureOf(connectTo(server.baseUrl(), {.idleTimeoutMs = 5000})->generateJson(conversation()));
+        QVERIFY2(error.startsWith(QStringLiteral("网络请求失败：")), qPrintable(error));
+        QVERIFY(!error.contains(kKey));
+        QCOMPARE(server.handshakes(), 1);
+        QCOMPARE(server.received(), 0);
+    }
+
+    // A certificate the configuration trusts carries the call through.
+    void trustedCertificateCarriesTheCall()
+    {
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+        const QByteArray body = FakeModelServer::json(QStringLiteral("{\"ok\":true}")).pieces.first().bytes;
+        // After an interim response, in chunks with an extension and a trailer.
+        const qsizetype half = body.size() / 2;
+        TlsModelServer server(
+            "HTTP/1.1 100 Continue\r\n\r\n"
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+            QByteArray::number(half, 16) + ";note=1\r\n" + body.left(half) + "\r\n" +
+            QByteArray::number(body.size() - half, 16) + "\r\n" + body.mid(half) + "\r\n0\r\nX-Trailer: t\r\n\r\n");
+        QString answer;
+        QCOMPARE(failureOf(connectTo(server.baseUrl(), {.idleTimeoutMs = 5000})->generateJson(conversation()), &answer),
+                 QString());
+        QCOMPARE(answer, QStringLiteral("{\"ok\":true}"));
+        QVERIFY(server.requestHead().startsWith("POST /v1/chat/completions HTTP/1.1\r\n"));
+        QVERIFY(server.requestHead().contains("\r\nHost: 127.0.0.1:"));
     }
 
     // A server that never falls silent for the idle time-out still can't hold a call
@@ -335,15 +521,16 @@ private slots:
         QTest::addColumn<bool>("stream");
         QTest::addColumn<FloodServer::Framing>("framing");
         QTest::addColumn<qint64>("totalBytes");
+        QTest::addColumn<qint64>("chunkBytes"); // 0: a chunk per unit
         using F = FloodServer::Framing;
         constexpr qint64 total = 10 * kFloodCap;
         QTest::newRow("stream") << 200 << QByteArray("text/event-stream")
                                 << FakeModelServer::sseEvent(QString(500, QLatin1Char('a'))) << true << F::UntilClose
-                                << total;
+                                << total << qint64(0);
         QTest::newRow("json") << 200 << QByteArray("application/json") << QByteArray(4096, ' ') << false
-                              << F::UntilClose << total;
+                              << F::UntilClose << total << qint64(0);
         QTest::newRow("error-status") << 500 << QByteArray("application/json") << QByteArray(4096, 'e') << false
-                                      << F::UntilClose << total;
+                                      << F::UntilClose << total << qint64(0);
 
         // 64 KiB a chunk at full speed, far more of it than the cap.
         constexpr qint64 flood = 128 * kFloodCap;
@@ -354,15 +541,21 @@ private slots:
         // In a stream, lines of spaces are no events; one line is short of the line cap.
         const QByteArray spaceLines = QByteArray(64 * 1024 - 1, ' ') + '\n';
         const QByteArray errorText(64 * 1024, 'e');
-        for (const auto &[name, framing] : {std::pair{"chunked", F::Chunked}, std::pair{"sized", F::ContentLength}}) {
+        // The same flood in chunks just over the cap, and in one chunk that holds all of
+        // it: the cap counts a chunk's bytes as they arrive, not once the chunk is whole.
+        const std::tuple<const char *, F, qint64> framings[]{{"chunked", F::Chunked, 0},
+                                                             {"sized", F::ContentLength, 0},
+                                                             {"chunks-over-cap", F::Chunked, kFloodCap + 1},
+                                                             {"one-chunk", F::Chunked, flood}};
+        for (const auto &[name, framing, chunkBytes] : framings) {
             QTest::newRow(qPrintable(QStringLiteral("stream-%1").arg(QLatin1String(name))))
-                << 200 << QByteArray("text/event-stream") << events << true << framing << flood;
+                << 200 << QByteArray("text/event-stream") << events << true << framing << flood << chunkBytes;
             QTest::newRow(qPrintable(QStringLiteral("stream-spaces-%1").arg(QLatin1String(name))))
-                << 200 << QByteArray("text/event-stream") << spaceLines << true << framing << flood;
+                << 200 << QByteArray("text/event-stream") << spaceLines << true << framing << flood << chunkBytes;
             QTest::newRow(qPrintable(QStringLiteral("json-%1").arg(QLatin1String(name))))
-                << 200 << QByteArray("application/json") << spaces << false << framing << flood;
+                << 200 << QByteArray("application/json") << spaces << false << framing << flood << chunkBytes;
             QTest::newRow(qPrintable(QStringLiteral("error-status-%1").arg(QLatin1String(name))))
-                << 500 << QByteArray("application/json") << errorText << false << framing << flood;
+                << 500 << QByteArray("application/json") << errorText << false << framing << flood << chunkBytes;
         }
     }
     void oversizedReplyStaysWithinTheCap()
@@ -373,12 +566,13 @@ private slots:
         QFETCH(bool, stream);
         QFETCH(FloodServer::Framing, framing);
         QFETCH(qint64, totalBytes);
+        QFETCH(qint64, chunkBytes);
         // The first call of a process loads what every later one shares.
         FakeModelServer warmUp;
         warmUp.enqueue(FakeModelServer::json(QStringLiteral("{}")));
         QVERIFY(failureOf(connectTo(warmUp)->generateJson(conversation())).isEmpty());
 
-        FloodServer server(status, contentType, unit, totalBytes, framing);
+        FloodServer server(status, contentType, unit, totalBytes, framing, chunkBytes);
         const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 10000, .maxBodyBytes = kFloodCap});
         int chunks = 0;
         std::function<void(const QString &)> onChunk = [&chunks](const QString &) { ++chunks; };
@@ -468,6 +662,52 @@ private slots:
         } else {
             QCOMPARE(error, QString());
             QCOMPARE(answer, text);
+        }
+    }
+
+    // A small compressed reply that expands far beyond the cap ends at once with the
+    // cap's message, holding no more than the cap and a small constant, on the answer
+    // and the error-status paths alike; a compressed reply within the cap still reads.
+    void compressionBombEndsAtTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stream");
+        for (const QByteArray &encoding : {QByteArray("gzip"), QByteArray("deflate")}) {
+            QTest::newRow(encoding + "-json") << encoding << 200 << false;
+            QTest::newRow(encoding + "-stream") << encoding << 200 << true;
+            QTest::newRow(encoding + "-error-status") << encoding << 500 << false;
+        }
+    }
+    void compressionBombEndsAtTheCap()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(int, status);
+        QFETCH(bool, stream);
+        const QByteArray bomb = compressionBomb(encoding, qint64(1024) * 1024 * 1024);
+        QVERIFY(bomb.size() > 0 && bomb.size() < 2 * 1024 * 1024);
+        FakeModelServer::Reply reply = FakeModelServer::status(status, bomb);
+        reply.contentType = stream ? QByteArray("text/event-stream") : QByteArray("application/json");
+        reply.extraHeaders = {"Content-Encoding: " + encoding};
+        FakeModelServer server;
+        server.enqueue(reply);
+        // A wait for the idle time-out would outlast the bound below.
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 60000, .maxBodyBytes = kFloodCap});
+        QString error;
+        bool finished = false;
+        std::function<void(const QString &)> onChunk = [](const QString &) {};
+        const qint64 growth = peakGrowthDuring([&] {
+            auto running = watch(stream ? connection->generateStream(conversation(), onChunk)
+                                        : connection->generateJson(conversation()),
+                                 &error, &finished);
+            QVERIFY(QTest::qWaitFor([&] { return finished; }, 20000));
+        });
+        QVERIFY2(finished, "the call did not end");
+        QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
+        if (growth >= 0) {
+            qInfo("peak resident growth %lld bytes for a %lld-byte cap", growth, qint64(kFloodCap));
+            QVERIFY2(growth <= kFloodCap + 16 * 1024 * 1024,
+                     qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
         }
     }
 
@@ -648,6 +888,57 @@ private slots:
             QVERIFY2(!holdsKey(chunk, kKey), qPrintable(chunk));
         for (const auto &line : log.lines())
             QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
+    }
+
+    // An answer is shown as rendered markdown, which decodes character references and
+    // backslash escapes and drops emphasis marks: a key spelled through them is scrubbed
+    // as a whole, whole or in pieces, and markup that spells no key stays as it was.
+    void keyDisguisedByMarkupIsScrubbed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("scrubbed");
+        QString decimal;
+        QString hex;
+        for (const QChar c : kKey) {
+            decimal += QStringLiteral("&#%1;").arg(c.unicode());
+            hex += QStringLiteral("&#X%1;").arg(c.unicode(), 0, 16);
+        }
+        QTest::newRow("decimal-references") << decimal << "***";
+        QTest::newRow("hex-references") << hex << "***";
+        QTest::newRow("escaped") << "sk\\-live\\-4b8e2d6f0a"
+                                 << "***";
+        QTest::newRow("strong") << "sk-live-**4b8e**2d6f0a"
+                                << "***";
+        QTest::newRow("emphasis-around") << "*sk-live-4b8e2d6f0a*"
+                                         << "*****";
+        QTest::newRow("strike-through") << "sk-live~~-4b8e~~2d6f0a"
+                                        << "***";
+        QTest::newRow("code") << "sk-`live`-4b8e2d6f0a"
+                              << "***";
+        QTest::newRow("named-reference") << "sk-live-4b8e2d6f0&ordf;"
+                                         << "***";
+        QTest::newRow("mixed") << "&#115;k\\-**LIVE**-4b8e&#x32;d6f0a"
+                               << "***";
+        QTest::newRow("no-semicolon") << "&#115k-live-4b8e2d6f0a"
+                                      << "&#115k-live-4b8e2d6f0a";
+        QTest::newRow("markup-without-key") << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~"
+                                            << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~";
+    }
+    void keyDisguisedByMarkupIsScrubbed()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, scrubbed);
+        const SecretScrubber scrubber(kKey);
+        const QString whole = QStringLiteral("前 ") + text + QStringLiteral(" 后");
+        QCOMPARE(scrubber.scrub(whole), QStringLiteral("前 ") + scrubbed + QStringLiteral(" 后"));
+        for (const int piece : {1, 2, 5}) {
+            SecretScrubber::Stream stream(scrubber);
+            QString joined;
+            for (qsizetype at = 0; at < whole.size(); at += piece)
+                joined += stream.feed(QStringView(whole).mid(at, piece));
+            joined += stream.finish();
+            QCOMPARE(joined, scrubber.scrub(whole));
+        }
     }
 
     // A JSON answer can spell the key with escapes; its texts are read and scrubbed too.

@@ -5,6 +5,7 @@
 #include "ai/registry/flow_registry.h"
 #include "ai/runtime/flow_exceptions.h"
 #include "app/pages/ai_chat/ai_chat_controller.h"
+#include "app/pages/ai_chat/chat_answer_blocks.h"
 #include "app/pages/ai_chat/chat_markdown.h"
 #include "core/clock.h"
 #include "database/dao/note_dao.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace tarnu;
 using test::FakeModelServer;
@@ -64,6 +66,20 @@ QList<Stored> stored(qint64 conversationId)
     for (const auto &entry : AIConversationService::getChatMessagesWithTurns(conversationId))
         result.append({entry.message.role(), entry.message.text(), entry.turnId});
     return result;
+}
+
+// What the bubble shows of an answer: its blocks as the screen renders them, as text.
+QString shownText(const QString &markdown)
+{
+    ChatAnswerBlocks blocks;
+    blocks.setMarkdown(markdown);
+    QStringList texts;
+    for (int row = 0; row < blocks.rowCount(); ++row) {
+        QTextDocument document;
+        document.setHtml(blocks.index(row).data(ChatAnswerBlocks::HtmlRole).toString());
+        texts << document.toPlainText();
+    }
+    return texts.join(QLatin1Char('\n'));
 }
 
 QStringList bubbleTexts(const ChatMessageListModel &model)
@@ -461,6 +477,68 @@ private slots:
         QVERIFY(!chat().currentTurnId());
         QCOMPARE(bubbles().at(1).displayText(), AIChatController::networkErrorText);
         QCOMPARE(m_server->pendingReplies(), 0);
+    }
+
+    // A key that markup disguises in the source (character references, escapes,
+    // emphasis) but the bubble renders whole is neither shown nor stored in any form
+    // that renders as the key; the rest of the answer stays as it was.
+    void keyDisguisedByMarkupIsNeitherShownNorStored_data()
+    {
+        QTest::addColumn<QString>("disguise");
+        const QString key = QStringLiteral("sk-TestSecretKey42");
+        QString decimal;
+        QString hex;
+        QString some;
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            const int code = key.at(i).unicode();
+            decimal += QStringLiteral("&#%1;").arg(code);
+            hex += QStringLiteral("&#x%1;").arg(code, 0, 16);
+            some += i % 2 ? QString(key.at(i)) : QStringLiteral("&#%1;").arg(code);
+        }
+        QTest::newRow("decimal-references") << decimal;
+        QTest::newRow("hex-references") << hex;
+        QTest::newRow("some-references") << some;
+        QTest::newRow("escaped") << QStringLiteral("sk\\-TestSecretKey42");
+        QTest::newRow("strong") << QStringLiteral("sk-Test**Secret**Key42");
+        QTest::newRow("emphasis") << QStringLiteral("sk-Test*Secret*Key42");
+        QTest::newRow("strike-through") << QStringLiteral("sk-Test~~Secret~~Key42");
+        QTest::newRow("mixed") << QStringLiteral("&#115;k\\-**Test**Secret&#x4B;ey42");
+        QTest::newRow("named-reference") << QStringLiteral("sk-TestSecretKey4&sup2;");
+    }
+    void keyDisguisedByMarkupIsNeitherShownNorStored()
+    {
+        QFETCH(QString, disguise);
+        const QString key = QStringLiteral("sk-TestSecretKey42");
+        ModelConfig config = m_setup->connection()->config();
+        config.apiKey = key;
+        m_setup->buildConnection(config);
+        const QString answer = QStringLiteral("你的密钥是 ") + disguise + QStringLiteral(" ，请妥善保管。");
+        // In small pieces, so that the disguise is cut wherever a piece ends.
+        QStringList chunks;
+        for (qsizetype at = 0; at < answer.size(); at += 3)
+            chunks << answer.mid(at, 3);
+        exchange(QStringLiteral("我的密钥是什么"), chunks);
+
+        QCOMPARE(bubbles().rowCount(), 2);
+        const QString shown = shownText(bubbles().at(1).displayText());
+        QVERIFY2(!shown.contains(key, Qt::CaseInsensitive), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("你的密钥是 ")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("***")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral(" ，请妥善保管。")), qPrintable(shown));
+
+        const QList<Stored> rows = stored(chat().currentConversationId());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).text, bubbles().at(1).displayText());
+        // Every stored row, read as the bubble would render it after a restart.
+        const SqlRows json =
+            DatabaseHelper::database().rawQuery(QStringLiteral("SELECT message_json FROM ai_messages"));
+        QCOMPARE(json.size(), 2);
+        for (const SqlRow &row : json) {
+            const QString text = row.value(QStringLiteral("message_json")).toString();
+            QVERIFY2(!text.contains(key, Qt::CaseInsensitive), qPrintable(text));
+            QVERIFY2(!shownText(text).contains(key, Qt::CaseInsensitive), qPrintable(text));
+        }
+        QVERIFY(!shownText(rows.at(1).text).contains(key, Qt::CaseInsensitive));
     }
 
     void activeConversationRules()

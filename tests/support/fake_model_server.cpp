@@ -278,7 +278,7 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &request)
 }
 
 FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes,
-                         Framing framing)
+                         Framing framing, qint64 chunkBytes)
     : m_thread(new QThread)
 {
     QSemaphore listening;
@@ -296,17 +296,33 @@ FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteA
             auto request = std::make_shared<QByteArray>();
             auto sent = std::make_shared<qint64>(-1); // -1 until the request is in
             auto ended = std::make_shared<bool>(false);
+            // Bytes of the current chunk still to send (chunkBytes only).
+            auto chunkLeft = std::make_shared<qint64>(0);
             const bool chunked = framing == Framing::Chunked;
             const auto pump = [=, this] {
                 if (*sent < 0 || socket->state() != QAbstractSocket::ConnectedState)
                     return;
                 // A little ahead of the socket, never the whole reply.
                 while (*sent < totalBytes && socket->bytesToWrite() < 256 * 1024) {
-                    const QByteArray bytes = unit.left(qsizetype(std::min<qint64>(unit.size(), totalBytes - *sent)));
-                    if (chunked)
-                        socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
-                    else
+                    qint64 size = std::min<qint64>(unit.size(), totalBytes - *sent);
+                    if (chunked && chunkBytes > 0) {
+                        if (*chunkLeft == 0) {
+                            *chunkLeft = std::min(chunkBytes, totalBytes - *sent);
+                            socket->write(QByteArray::number(*chunkLeft, 16) + "\r\n");
+                        }
+                        size = std::min(size, *chunkLeft);
+                    }
+                    const QByteArray bytes = unit.left(qsizetype(size));
+                    if (chunked && chunkBytes > 0) {
                         socket->write(bytes);
+                        *chunkLeft -= size;
+                        if (*chunkLeft == 0)
+                            socket->write("\r\n");
+                    } else if (chunked) {
+                        socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+                    } else {
+                        socket->write(bytes);
+                    }
                     *sent += bytes.size();
                     m_sent += bytes.size();
                 }

@@ -109,11 +109,12 @@ class FloodServer
 {
 public:
     // How the body is framed: ended by closing the connection, announced by a
-    // Content-Length, or sent with "Transfer-Encoding: chunked", one chunk per unit.
+    // Content-Length, or sent with "Transfer-Encoding: chunked", one chunk per unit
+    // unless chunkBytes sets the chunks' size (the last one may be shorter).
     enum class Framing { UntilClose, ContentLength, Chunked };
 
     FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes,
-                Framing framing = Framing::UntilClose);
+                Framing framing = Framing::UntilClose, qint64 chunkBytes = 0);
     ~FloodServer();
     FloodServer(const FloodServer &) = delete;
     FloodServer &operator=(const FloodServer &) = delete;

@@ -1,5 +1,6 @@
 #include "ai/model/model_connection.h"
 
+#include "ai/model/model_http_exchange.h"
 #include "core/utils/ordered_json.h"
 
 #include <QCoroSignal>
@@ -7,12 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <optional>
 
 namespace tarnu {
@@ -51,9 +53,8 @@ QString serverMessage(const QByteArray &body)
     return QString::fromUtf8(body).trimmed();
 }
 
-// What Qt buffers of a reply before it stops reading from the socket, and what one
-// read takes: the reply never holds much more than the cap.
-constexpr qint64 kReadStep = 64 * 1024;
+// What one read of the socket, and one step of inflating, hands on at most.
+constexpr qint64 kReadStep = ModelHttpExchange::readStep;
 
 bool isValidUtf8(QByteArrayView bytes)
 {
@@ -63,6 +64,86 @@ bool isValidUtf8(QByteArrayView bytes)
     return !utf8.hasError();
 }
 
+// A gzip or deflate body inflated a bounded step at a time. Qt's own decompression
+// inflates all that arrives at once and, when its bomb check stops, leaves the reply
+// hanging without a finish; this one hands out no more than the caller takes.
+class Inflater
+{
+public:
+    Inflater() = default;
+    ~Inflater()
+    {
+        if (m_open)
+            inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    // Inflates `input` into pieces of at most kReadStep bytes for `sink`, which returns
+    // false to stop. False when the stream is broken.
+    bool feed(QByteArrayView input, const std::function<bool(QByteArrayView)> &sink)
+    {
+        if (m_ended || input.isEmpty())
+            return true;
+        if (!m_open && !open(15 + 32)) // zlib or gzip, told by its header
+            return false;
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+        m_stream.avail_in = uInt(input.size());
+        QByteArray out(kReadStep, Qt::Uninitialized);
+        while (m_stream.avail_in > 0 && !m_ended) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            m_stream.avail_out = uInt(out.size());
+            int result = inflate(&m_stream, Z_NO_FLUSH);
+            if (result == Z_DATA_ERROR && !m_produced && !m_raw) {
+                // "deflate" without its zlib wrapper, as some servers send it.
+                inflateEnd(&m_stream);
+                m_open = false;
+                if (!open(-15))
+                    return false;
+                m_raw = true;
+                m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+                m_stream.avail_in = uInt(input.size());
+                continue;
+            }
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                return false;
+            const qsizetype produced = out.size() - qsizetype(m_stream.avail_out);
+            m_ended = result == Z_STREAM_END;
+            if (produced > 0) {
+                m_produced = true;
+                if (!sink(QByteArrayView(out.constData(), produced)))
+                    return true;
+            } else if (result == Z_BUF_ERROR) {
+                break; // needs more input
+            }
+        }
+        return true;
+    }
+    // Whether the whole compressed stream has arrived.
+    bool ended() const { return m_ended; }
+
+private:
+    bool open(int windowBits)
+    {
+        m_stream = {};
+        m_open = inflateInit2(&m_stream, windowBits) == Z_OK;
+        return m_open;
+    }
+
+    z_stream m_stream{};
+    bool m_open = false;
+    bool m_raw = false;
+    bool m_produced = false;
+    bool m_ended = false;
+};
+
+// Deletes a QObject through the event loop: the exchange may still be inside its own
+// signal when the call is done with it.
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
 struct CallState
 {
     explicit CallState(const SecretScrubber &scrubber)
@@ -71,7 +152,6 @@ struct CallState
     bool stream = false;
     std::function<void(const QString &)> onChunk;
     int status = 0;
-    bool statusChecked = false;
     QByteArray body;
     qsizetype received = 0;
     qsizetype maxBodyBytes = 0;
@@ -83,6 +163,8 @@ struct CallState
     // An "error" event's own message, kept whole until the key is scrubbed from it.
     std::optional<QString> serverError;
     std::unique_ptr<SseLineSplitter> lines;
+    // Set for a compressed body (see Inflater); checked with the headers.
+    std::unique_ptr<Inflater> inflater;
     // The streamed text leaves only through here.
     SecretScrubber::Stream scrubbed;
 };
@@ -155,34 +237,49 @@ void handleSseLine(CallState &state, QByteArrayView line)
     deliver(state, state.scrubbed.feed(content.toString()));
 }
 
-// Reads what has arrived, a bounded step at a time. Returns false once the call has
-// failed: nothing more is read from then on.
-bool consume(CallState &state, QNetworkReply *reply)
+// Takes one step of the body: counts it against the cap and reads it. False once the
+// call has failed.
+bool take(CallState &state, QByteArrayView bytes, bool success)
 {
-    if (!state.statusChecked) {
-        state.statusChecked = true;
-        state.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    state.received += bytes.size();
+    if (state.received > state.maxBodyBytes) {
+        fail(state, QStringLiteral("模型服务的回复过大"));
+        return false;
     }
+    if (!state.stream || !success) {
+        state.body.append(bytes);
+        return true;
+    }
+    try {
+        state.lines->feed(bytes, [&](QByteArrayView line) { handleSseLine(state, line); });
+    } catch (const ModelCallError &error) {
+        fail(state, QString::fromUtf8(error.what()));
+    }
+    return state.error.isEmpty();
+}
+
+// Reads the status and headers of the final response. False once the call has failed.
+bool takeHead(CallState &state, int status, const QHash<QByteArray, QByteArray> &headers)
+{
+    state.status = status;
+    const QByteArray encoding = headers.value("content-encoding").trimmed().toLower();
+    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+        state.inflater = std::make_unique<Inflater>();
+    else if (!encoding.isEmpty() && encoding != "identity")
+        fail(state, QStringLiteral("模型服务的回复无法解析"));
+    return state.error.isEmpty();
+}
+
+// Takes one piece of the body as it arrives (at most a read step), inflating it when
+// compressed. False once the call has failed: nothing more is read from then on.
+bool takeBody(CallState &state, QByteArrayView bytes)
+{
     const bool success = state.status >= 200 && state.status < 300;
-    while (state.error.isEmpty() && reply->isReadable()) {
-        const QByteArray bytes = reply->read(kReadStep);
-        if (bytes.isEmpty())
-            break;
-        state.received += bytes.size();
-        if (state.received > state.maxBodyBytes) {
-            fail(state, QStringLiteral("模型服务的回复过大"));
-            break;
-        }
-        if (!state.stream || !success) {
-            state.body.append(bytes);
-            continue;
-        }
-        try {
-            state.lines->feed(bytes, [&](QByteArrayView line) { handleSseLine(state, line); });
-        } catch (const ModelCallError &error) {
-            fail(state, QString::fromUtf8(error.what()));
-        }
-    }
+    if (!state.inflater)
+        return take(state, bytes, success) && state.error.isEmpty();
+    const auto sink = [&](QByteArrayView piece) { return take(state, piece, success); };
+    if (!state.inflater->feed(bytes, sink))
+        fail(state, QStringLiteral("模型服务的回复无法解析"));
     return state.error.isEmpty();
 }
 
@@ -243,10 +340,8 @@ ModelConnection::ModelConnection(ModelConfig config, ModelConnectionOptions opti
     : m_config(std::move(config))
     , m_options(options)
     , m_scrubber(m_config.apiKey)
-    , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_urlProblem = checkModelBaseUrl(m_config.baseUrl, &m_endpoint);
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 ModelConnection::~ModelConnection() = default;
@@ -300,16 +395,11 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     if (!m_urlProblem.isEmpty())
         throw ModelCallError(QStringLiteral("模型服务地址无效：%1").arg(m_urlProblem).toStdString());
 
-    QNetworkRequest request(m_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", "Bearer " + m_config.apiKey.trimmed().toUtf8());
-    request.setRawHeader("Accept", stream ? "text/event-stream" : "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // HTTP/1.1 only: Qt's HTTP/2 reader buffers what the server sends without regard to
-    // the read limit below, so a fast server could fill memory before the cap is counted.
-    // Every OpenAI-compatible service speaks HTTP/1.1.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(m_options.idleTimeoutMs);
+    // The key goes into a header line as it is: a line break in it would add lines of
+    // its own to the request.
+    const QByteArray key = m_config.apiKey.trimmed().toUtf8();
+    if (std::any_of(key.cbegin(), key.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; }))
+        throw ModelCallError("API Key 含有无效字符");
 
     auto state = std::make_shared<CallState>(m_scrubber);
     state->stream = stream;
@@ -317,60 +407,57 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
     state->onChunk = std::move(onChunk);
     state->lines = std::make_unique<SseLineSplitter>(maxLineBytes);
 
-    QPointer<QNetworkReply> reply = m_network->post(request, requestBody(messages, stream));
-    // Qt stops reading from the socket while this much is unread, so a server that
-    // sends faster than we read fills nothing but its own buffers. Set before the
-    // request starts, the limit reaches only the reading of a body with a length or one
-    // that runs to the end of the connection: Qt passes it on to the reader of a chunked
-    // body only when it changes once the request is under way, and without it that
-    // reader takes all the socket holds for as long as the server keeps sending. So it
-    // is set again, queued behind the request's start.
-    reply->setReadBufferSize(kReadStep);
-    QMetaObject::invokeMethod(
-        reply, [r = reply.data()] { r->setReadBufferSize(kReadStep); }, Qt::QueuedConnection);
-    // Aborted right here, not through the event loop: a queued abort lets the reply
-    // read on meanwhile. The awaiting call resumes inside abort(); the reply is only
-    // deleted later, so this handler returns safely.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, r = reply.data()] {
-        if (!state->error.isEmpty())
-            return;
-        if (!consume(*state, r))
-            r->abort();
+    // Not Qt's HTTP client: its chunk reader takes a whole chunk, however large, before
+    // a handler of ours sees a byte, so the cap could not bound it. The exchange hands
+    // every body byte here as it arrives, and a failure stops the reading at once.
+    // Its idle time-out restarts with every byte, like Qt's transfer time-out.
+    const std::unique_ptr<ModelHttpExchange, DeleteLater> owned(new ModelHttpExchange(m_options.idleTimeoutMs));
+    QPointer<ModelHttpExchange> exchange = owned.get();
+    exchange->setHeadHandler([state](int status, const QHash<QByteArray, QByteArray> &headers) {
+        return takeHead(*state, status, headers);
     });
-    // The transfer time-out restarts with every byte; this one doesn't.
-    auto *deadline = new QTimer(reply);
+    exchange->setBodyHandler([state](QByteArrayView bytes) { return takeBody(*state, bytes); });
+    // The idle time-out restarts with every byte; this one doesn't.
+    auto *deadline = new QTimer(exchange);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [state, r = reply.data()] {
+    QObject::connect(deadline, &QTimer::timeout, exchange.data(), [state, e = exchange.data()] {
         fail(*state, QStringLiteral("模型服务请求超时"));
-        r->abort();
+        e->abort();
     });
     deadline->start(stream ? m_options.streamDeadlineMs : m_options.jsonDeadlineMs);
+    exchange->post(m_endpoint,
+                   {"Content-Type: application/json", "Authorization: Bearer " + key,
+                    stream ? QByteArray("Accept: text/event-stream") : QByteArray("Accept: application/json"),
+                    // Decoded by takeBody(), a step at a time within the cap.
+                    "Accept-Encoding: gzip, deflate"},
+                   requestBody(messages, stream));
 
-    if (!reply->isFinished())
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
-    if (!reply)
+    if (!exchange->isFinished())
+        co_await qCoro(exchange.data(), &ModelHttpExchange::finished);
+    if (!exchange)
         throw ModelCallError("网络请求失败");
-    reply->deleteLater();
     deadline->stop();
-    // Bytes that came with the finish.
-    if (state->error.isEmpty())
-        consume(*state, reply);
-    if (!state->statusChecked)
-        state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const ModelHttpExchange::Outcome outcome = exchange->outcome();
+    if (outcome == ModelHttpExchange::Outcome::Malformed)
+        fail(*state, QStringLiteral("模型服务的回复无法解析"));
 
     if (state->serverError)
         throw ModelCallError((QStringLiteral("模型服务返回错误：") + cut(scrub(*state->serverError))).toStdString());
     if (!state->error.isEmpty())
         throw ModelCallError(scrub(state->error).toStdString());
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+    if (outcome == ModelHttpExchange::Outcome::TimedOut || outcome == ModelHttpExchange::Outcome::Stopped)
         throw ModelCallError("模型服务请求超时");
     if (state->status != 0 && (state->status < 200 || state->status >= 300)) {
         const QString message = cut(scrub(serverMessage(state->body)));
         throw ModelCallError(
             QStringLiteral("模型服务返回错误（HTTP %1）：%2").arg(state->status).arg(message).toStdString());
     }
-    if (reply->error() != QNetworkReply::NoError)
-        throw ModelCallError(scrub(QStringLiteral("网络请求失败：") + reply->errorString()).toStdString());
+    if (outcome != ModelHttpExchange::Outcome::Complete)
+        throw ModelCallError(scrub(QStringLiteral("网络请求失败：") + exchange->errorString()).toStdString());
+
+    // A compressed body cut short is no whole answer either.
+    if (state->inflater && !state->inflater->ended())
+        throw ModelCallError("模型服务的回复无法解析");
 
     if (stream) {
         // Without its end mark the answer is cut short, not complete.

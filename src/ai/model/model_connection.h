@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
 
@@ -103,7 +102,6 @@ private:
     SecretScrubber m_scrubber;
     QUrl m_endpoint;
     QString m_urlProblem;
-    std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
 // The endpoint for a base URL ("<base without trailing />/chat/completions"), or the

@@ -22,11 +22,13 @@ bool isDefaultIgnorable(char32_t c)
            (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-// One character (or percent escape) of a text in the form the secret is compared in.
+// One character (or escape) of a text in the form the secret is compared in.
 struct Token
 {
     qsizetype end = 0;       // where the next one starts
     bool incomplete = false; // the text ends inside it
+    // An emphasis, strike-through or code mark: the rendered answer drops it.
+    bool markup = false;
     // Its folded form; empty for an invisible character. Inline: most are one unit, and
     // long texts are read a character at a time.
     QVarLengthArray<QChar, 8> units;
@@ -124,10 +126,108 @@ std::optional<std::pair<char32_t, qsizetype>> percentEscape(QStringView text, qs
     return std::pair{code, at + 3 * length};
 }
 
+bool isAsciiPunctuation(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '!' && u <= '/') || (u >= ':' && u <= '@') || (u >= '[' && u <= '`') || (u >= '{' && u <= '~');
+}
+
+// Named character references that render as a character the secret can hold (letters,
+// digits and ASCII punctuation, after folding); other names spell nothing of it.
+std::optional<char32_t> namedEntity(QStringView name)
+{
+    static const std::pair<const char *, char32_t> names[]{
+        {"amp", '&'},    {"lt", '<'},      {"gt", '>'},       {"quot", '"'},     {"apos", '\''},    {"ordf", 0xAA},
+        {"ordm", 0xBA},  {"sup1", 0xB9},   {"sup2", 0xB2},    {"sup3", 0xB3},    {"lowbar", '_'},   {"UnderBar", '_'},
+        {"period", '.'}, {"colon", ':'},   {"num", '#'},      {"excl", '!'},     {"plus", '+'},     {"equals", '='},
+        {"sol", '/'},    {"bsol", '\\'},   {"commat", '@'},   {"dollar", '$'},   {"percnt", '%'},   {"lpar", '('},
+        {"rpar", ')'},   {"ast", '*'},     {"comma", ','},    {"semi", ';'},     {"quest", '?'},    {"lsqb", '['},
+        {"rsqb", ']'},   {"lcub", '{'},    {"rcub", '}'},     {"verbar", '|'},   {"vert", '|'},     {"Hat", '^'},
+        {"grave", '`'},  {"tilde", 0x2DC}, {"NewLine", '\n'}, {"trade", 0x2122}, {"hellip", 0x2026}};
+    for (const auto &[entity, code] : names) {
+        if (name == QLatin1String(entity))
+            return code;
+    }
+    return std::nullopt;
+}
+
+// An HTML character reference ("&#115;", "&#x73;", "&amp;") at `at`, which a markdown
+// renderer shows as its character: its code point and end, none when there is none,
+// or `incomplete` when the text ends before it tells.
+std::optional<std::pair<char32_t, qsizetype>> characterReference(QStringView text, qsizetype at, bool final,
+                                                                 bool *incomplete)
+{
+    // Longer than any reference a renderer decodes ("&#x10FFFF;", the longest names).
+    constexpr qsizetype maxLength = 34;
+    qsizetype pos = at + 1;
+    const bool numeric = pos < text.size() && text[pos] == QLatin1Char('#');
+    bool hex = false;
+    if (numeric) {
+        ++pos;
+        hex = pos < text.size() && (text[pos] == QLatin1Char('x') || text[pos] == QLatin1Char('X'));
+        if (hex)
+            ++pos;
+    }
+    const qsizetype nameStart = pos;
+    while (pos < text.size() && pos - at < maxLength) {
+        const QChar c = text[pos];
+        const bool fits = numeric ? (hex ? hexValue(c) >= 0 : (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+                                  : (c.unicode() < 0x80 && c.isLetterOrNumber());
+        if (!fits)
+            break;
+        ++pos;
+    }
+    if (pos >= text.size()) {
+        *incomplete = !final && pos - at < maxLength;
+        return std::nullopt;
+    }
+    if (text[pos] != QLatin1Char(';') || pos == nameStart)
+        return std::nullopt;
+    const QStringView name = text.sliced(nameStart, pos - nameStart);
+    if (!numeric) {
+        if (const auto code = namedEntity(name))
+            return std::pair{*code, pos + 1};
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint code = name.size() <= 8 ? name.toUInt(&ok, hex ? 16 : 10) : 0;
+    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    return std::pair{char32_t(code), pos + 1};
+}
+
 Token readToken(QStringView text, qsizetype at, bool final)
 {
     Token token;
     const QChar c = text[at];
+    // The answer is shown as rendered markdown, which decodes character references and
+    // backslash escapes and drops emphasis marks: they cannot hide the secret either.
+    if (c == QLatin1Char('&')) {
+        bool incomplete = false;
+        if (const auto reference = characterReference(text, at, final, &incomplete)) {
+            token.end = reference->second;
+            appendFolded(reference->first, token.units);
+            return token;
+        }
+        if (incomplete) {
+            token.incomplete = true;
+            token.end = text.size();
+            return token;
+        }
+    }
+    if (c == QLatin1Char('\\')) {
+        if (at + 1 >= text.size() && !final) {
+            token.incomplete = true;
+            token.end = text.size();
+            return token;
+        }
+        if (at + 1 < text.size() && isAsciiPunctuation(text[at + 1])) {
+            token.end = at + 2;
+            appendFolded(text[at + 1].unicode(), token.units);
+            return token;
+        }
+    }
+    token.markup = c == QLatin1Char('*') || c == QLatin1Char('_') || c == QLatin1Char('~') || c == QLatin1Char('`');
     if (c == QLatin1Char('%')) {
         bool incomplete = false;
         if (const auto escape = percentEscape(text, at, final, &incomplete)) {
@@ -182,6 +282,11 @@ SecretScrubber::Match SecretScrubber::advance(QStringView text, qsizetype &at, q
         const Token token = readToken(text, at, final);
         if (token.incomplete)
             return Match::Partial;
+        // A mark the renderer drops, inside the secret: "**Secret**Key" shows as one word.
+        if (token.markup && keyUnits > 0 && token.units.front() != m_folded[keyUnits]) {
+            at = token.end;
+            continue;
+        }
         for (const QChar unit : token.units) {
             if (keyUnits == m_folded.size())
                 break; // the secret ends inside this character: all of it goes
