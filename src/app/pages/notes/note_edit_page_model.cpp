@@ -43,6 +43,21 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+// Starts a line of `line`'s kind after the cursor's block, keeping the block's list, as
+// one undo step; returns where the cursor then stands.
+int insertLineAfter(QTextCursor &cursor, const NoteAttributes &line, int imageWidth)
+{
+    NoteEditorStyle style;
+    style.imageWidth = imageWidth;
+    QTextBlockFormat format = NoteTextDocumentAdapter::blockFormat(line, style);
+    format.setObjectIndex(cursor.block().blockFormat().objectIndex());
+    cursor.beginEditBlock();
+    cursor.insertBlock(format, NoteTextDocumentAdapter::charFormat({}, line, style));
+    NoteTextDocumentAdapter::relist(cursor.document());
+    cursor.endEditBlock();
+    return cursor.position();
+}
+
 } // namespace
 
 NoteEditPageModel::NoteEditPageModel(QObject *parent)
@@ -828,15 +843,7 @@ int NoteEditPageModel::continueTaskList(int position)
         return -1;
     // The next item of a ticked one starts unticked.
     line.list = QStringLiteral("unchecked");
-    NoteEditorStyle style;
-    style.imageWidth = m_imageWidth;
-    QTextBlockFormat format = NoteTextDocumentAdapter::blockFormat(line, style);
-    format.setObjectIndex(cursor.block().blockFormat().objectIndex());
-    cursor.beginEditBlock();
-    cursor.insertBlock(format, NoteTextDocumentAdapter::charFormat({}, line, style));
-    NoteTextDocumentAdapter::relist(document);
-    cursor.endEditBlock();
-    return cursor.position();
+    return insertLineAfter(cursor, line, m_imageWidth);
 }
 
 int NoteEditPageModel::startBodyAfterHeading(int position)
@@ -851,15 +858,7 @@ int NoteEditPageModel::startBodyAfterHeading(int position)
         return -1;
     // A new block copies its heading from the one it splits: a heading ends where it does.
     line.header = 0;
-    NoteEditorStyle style;
-    style.imageWidth = m_imageWidth;
-    QTextBlockFormat format = NoteTextDocumentAdapter::blockFormat(line, style);
-    format.setObjectIndex(cursor.block().blockFormat().objectIndex());
-    cursor.beginEditBlock();
-    cursor.insertBlock(format, NoteTextDocumentAdapter::charFormat({}, line, style));
-    NoteTextDocumentAdapter::relist(document);
-    cursor.endEditBlock();
-    return cursor.position();
+    return insertLineAfter(cursor, line, m_imageWidth);
 }
 
 bool NoteEditPageModel::isOpenableLink(const QString &url)
