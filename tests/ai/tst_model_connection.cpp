@@ -581,9 +581,9 @@ private slots:
             error = stream ? failureOf(connection->generateStream(conversation(), onChunk))
                            : failureOf(connection->generateJson(conversation()));
         });
-        if (growth < 0)
-            QSKIP("this kernel can't reset the peak resident memory");
         QCOMPARE(error, QStringLiteral("模型服务的回复过大"));
+        if (growth < 0)
+            QSKIP("the peak resident memory can't be measured here");
         qInfo("peak resident growth %lld bytes for a %lld-byte cap (server sent %lld bytes)", growth, qint64(kFloodCap),
               server.bytesSent());
         QVERIFY2(growth <= kFloodCap + 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));

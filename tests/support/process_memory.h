@@ -29,11 +29,22 @@ inline bool resetPeakMemory()
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
-// How far the resident memory rises above its current figure while `work` runs.
+// AddressSanitizer's allocator keeps what is freed (its quarantine and size-class caches)
+// and adds its shadow: the resident figure then tells nothing of what the code holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentMemoryIsMeaningful = false;
+#else
+constexpr bool residentMemoryIsMeaningful = true;
+#endif
+
+// How far the resident memory rises above its current figure while `work` runs; -1, with
+// the work done all the same, where that can't be measured.
 template<typename Work> qint64 peakGrowthDuring(Work &&work)
 {
-    if (!resetPeakMemory())
+    if (!residentMemoryIsMeaningful || !resetPeakMemory()) {
+        work();
         return -1;
+    }
     const qint64 before = memoryFigure("VmRSS");
     work();
     return memoryFigure("VmHWM") - before;
