@@ -9,6 +9,7 @@
 #include "database/recycle_bin.h"
 #include "database/sqlite_connection.h"
 #include "infrastructure/platform/quit_signals.h"
+#include "support/app_process.h"
 #include "support/temp_database.h"
 #include "window_support/window_test_support.h"
 
@@ -28,47 +29,18 @@ using namespace tarnu;
 
 namespace {
 
-// Starts of the real program take seconds on a machine shared by many builds (QTRY waits
-// twice this on a failure, inside the test function time-out).
-constexpr int startTimeoutMs = 60'000;
+using test::AppProcess;
+constexpr int startTimeoutMs = test::appStartTimeoutMs;
 
-// The real program, started as a user would, with a home and data folders of its own.
-class AppProcess
+// The real program with a home and data folders of its own.
+AppProcess startApp(const QString &home)
 {
-public:
-    explicit AppProcess(const QString &home)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.start(QStringLiteral(TARNU_APP_BINARY));
-    }
-    ~AppProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(startTimeoutMs);
-        }
-    }
-
-    bool logged(const QString &text) const { return QString::fromUtf8(m_output).contains(text); }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    bool ended() const { return m_process.state() == QProcess::NotRunning; }
-    QString output() const { return QString::fromUtf8(m_output); }
-    QProcess &process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+    return AppProcess({{QStringLiteral("HOME"), home},
+                       {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data")},
+                       {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config")},
+                       {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache")},
+                       {QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run")}});
+}
 
 // A home for one start: the runtime folder the single-copy lock needs, owner-only.
 std::unique_ptr<QTemporaryDir> newHome()
@@ -132,18 +104,6 @@ QStringList schemaTables()
 
 const QString openedLine = QStringLiteral("[DatabaseHelper] Opened ");
 
-// An autosave that never comes on its own: the typed text is saved only by the quit.
-class HeldAutosave final : public AutosaveTimer
-{
-public:
-    void start(int, std::function<void()>) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-private:
-    bool m_active = false;
-};
-
 } // namespace
 
 class TestAppExit : public QObject
@@ -183,7 +143,7 @@ private slots:
         }
         QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
 
-        AppProcess app(home->path());
+        AppProcess app = startApp(home->path());
         QTRY_VERIFY_WITH_TIMEOUT(app.logged(openedLine) || app.ended(), startTimeoutMs);
         QVERIFY2(app.running(), qPrintable(app.output()));
         QCOMPARE(::kill(app.process().processId(), signalNumber), 0);
@@ -212,7 +172,7 @@ private slots:
         const auto home = newHome();
         QVERIFY(home);
         const QString database = databaseIn(*home);
-        AppProcess app(home->path());
+        AppProcess app = startApp(home->path());
         QTRY_VERIFY_WITH_TIMEOUT(app.logged(openedLine) || app.ended(), startTimeoutMs);
         QVERIFY2(app.running(), qPrintable(app.output()));
         QCOMPARE(::kill(app.process().processId(), SIGTERM), 0);
@@ -252,7 +212,7 @@ private slots:
             auto *page = stack->property("currentItem").value<QQuickItem *>();
             auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
             QVERIFY(model);
-            model->setAutosaveTimer(std::make_unique<HeldAutosave>());
+            model->setAutosaveTimer(std::make_unique<test::HeldAutosave>());
             QTRY_VERIFY(model->property("loaded").toBool());
             model->enterEditMode();
             auto *editor = page->property("editor").value<QQuickItem *>();

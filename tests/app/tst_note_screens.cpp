@@ -35,18 +35,7 @@ using namespace tarnu;
 
 namespace {
 
-// An autosave that never comes on its own: what the screen shows after an edit must not
-// depend on how long the steps in between (pictures, a loaded machine) take.
-class HeldAutosave final : public AutosaveTimer
-{
-public:
-    void start(int, std::function<void()>) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-private:
-    bool m_active = false;
-};
+using test::HeldAutosave;
 
 using test::IdleWork;
 

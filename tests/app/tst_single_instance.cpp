@@ -1,5 +1,6 @@
 #include "app/startup/window_activation.h"
 #include "infrastructure/platform/single_instance.h"
+#include "support/app_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,45 +22,17 @@ using namespace tarnu;
 
 namespace {
 
-// Starts of the real program take seconds on a machine shared by many builds (QTRY waits
-// twice this on a failure, inside the test function time-out).
-constexpr int startTimeoutMs = 60'000;
+using test::AppProcess;
+constexpr int startTimeoutMs = test::appStartTimeoutMs;
 
-// The real program, started as a user would, on a data folder of the test's.
-class AppProcess
+// The real program on a data folder of the test's.
+AppProcess startApp(const QTemporaryDir &home, const QString &profile, const QStringList &arguments = {})
 {
-public:
-    AppProcess(const QTemporaryDir &home, const QString &profile, const QStringList &arguments = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(profile));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(profile + QStringLiteral("-config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.start(QStringLiteral(TARNU_APP_BINARY), arguments);
-    }
-    ~AppProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(startTimeoutMs);
-        }
-    }
-
-    bool logged(const QString &text) const { return QString::fromUtf8(m_output).contains(text); }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    bool ended() const { return m_process.state() == QProcess::NotRunning; }
-    QString output() const { return QString::fromUtf8(m_output); }
-    QProcess &process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+    return AppProcess({{QStringLiteral("XDG_DATA_HOME"), home.filePath(profile)},
+                       {QStringLiteral("XDG_CONFIG_HOME"), home.filePath(profile + QStringLiteral("-config"))},
+                       {QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run"))}},
+                      arguments);
+}
 
 const QString runningLine = QStringLiteral("[SingleInstance] running copy for ");
 const QString handedOverLine = QStringLiteral("handed this start over to it");
@@ -260,11 +233,11 @@ private slots:
     // first brings its window forward.
     void secondStartHandsOverAndEnds()
     {
-        AppProcess first(m_home, QStringLiteral("profile-one"));
+        AppProcess first = startApp(m_home, QStringLiteral("profile-one"));
         QTRY_VERIFY_WITH_TIMEOUT(first.logged(runningLine) || first.ended(), startTimeoutMs);
         QVERIFY2(first.running(), qPrintable(first.output()));
 
-        AppProcess second(m_home, QStringLiteral("profile-one"), {QStringLiteral("--from-second-start")});
+        AppProcess second = startApp(m_home, QStringLiteral("profile-one"), {QStringLiteral("--from-second-start")});
         QTRY_VERIFY_WITH_TIMEOUT(second.ended(), startTimeoutMs);
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process().exitCode(), 0);
@@ -282,7 +255,7 @@ private slots:
     {
         const QString folder = dataFolder(m_home, QStringLiteral("profile-killed"));
         {
-            AppProcess killed(m_home, QStringLiteral("profile-killed"));
+            AppProcess killed = startApp(m_home, QStringLiteral("profile-killed"));
             QTRY_VERIFY_WITH_TIMEOUT(killed.logged(runningLine) || killed.ended(), startTimeoutMs);
             QVERIFY2(killed.running(), qPrintable(killed.output()));
             killed.process().kill();
@@ -292,11 +265,11 @@ private slots:
         QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("instance.lock"))));
         QVERIFY(QFile::exists(SingleInstance::serverName(folder)));
 
-        AppProcess next(m_home, QStringLiteral("profile-killed"));
+        AppProcess next = startApp(m_home, QStringLiteral("profile-killed"));
         QTRY_VERIFY_WITH_TIMEOUT(next.logged(runningLine) || next.ended(), startTimeoutMs);
         QVERIFY2(next.running(), qPrintable(next.output()));
         // And it serves the starts after it.
-        AppProcess later(m_home, QStringLiteral("profile-killed"));
+        AppProcess later = startApp(m_home, QStringLiteral("profile-killed"));
         QTRY_VERIFY_WITH_TIMEOUT(later.ended(), startTimeoutMs);
         QCOMPARE(later.process().exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(next.logged(broughtForwardLine), startTimeoutMs);
@@ -304,8 +277,8 @@ private slots:
 
     void otherDataFolderRunsBeside()
     {
-        AppProcess first(m_home, QStringLiteral("profile-left"));
-        AppProcess second(m_home, QStringLiteral("profile-right"));
+        AppProcess first = startApp(m_home, QStringLiteral("profile-left"));
+        AppProcess second = startApp(m_home, QStringLiteral("profile-right"));
         QTRY_VERIFY_WITH_TIMEOUT((first.logged(runningLine) || first.ended()) &&
                                      (second.logged(runningLine) || second.ended()),
                                  startTimeoutMs);
@@ -315,8 +288,8 @@ private slots:
 
     void startsAtOnceLeaveOneCopy()
     {
-        AppProcess a(m_home, QStringLiteral("profile-race"), {QStringLiteral("--a")});
-        AppProcess b(m_home, QStringLiteral("profile-race"), {QStringLiteral("--b")});
+        AppProcess a = startApp(m_home, QStringLiteral("profile-race"), {QStringLiteral("--a")});
+        AppProcess b = startApp(m_home, QStringLiteral("profile-race"), {QStringLiteral("--b")});
         // One of them ends, having handed over to the other.
         QTRY_VERIFY_WITH_TIMEOUT(a.ended() || b.ended(), startTimeoutMs);
         AppProcess &ended = a.ended() ? a : b;

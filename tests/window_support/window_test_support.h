@@ -3,6 +3,7 @@
 // What the tests that drive screens in the real window share: a shell that runs no
 // background work, and ways to reach the items the window builds.
 
+#include "app/pages/notes/note_edit_page_model.h"
 #include "app/shell/i_shell_background_work.h"
 
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +25,20 @@ class AppComposition;
 }
 
 namespace tarnu::test {
+
+// An autosave that never comes on its own: what a screen holds after an edit does not
+// depend on how long the steps in between take, and a typed text is saved only by the
+// path under test.
+class HeldAutosave final : public AutosaveTimer
+{
+public:
+    void start(int, std::function<void()>) override { m_active = true; }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+
+private:
+    bool m_active = false;
+};
 
 // The shell's background work, doing nothing: the tests drive the screens themselves.
 class IdleWork : public IShellBackgroundWork

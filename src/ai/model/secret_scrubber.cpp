@@ -196,6 +196,26 @@ std::optional<std::pair<char32_t, qsizetype>> characterReference(QStringView tex
     return std::pair{char32_t(code), pos + 1};
 }
 
+// The token of an escape `decode` reads at `at` (a character reference, a percent
+// escape): the character it stands for, or one cut short by the text's end; none where
+// the text holds no such escape there.
+using EscapeDecoder = std::optional<std::pair<char32_t, qsizetype>> (*)(QStringView, qsizetype, bool, bool *);
+std::optional<Token> decodedToken(QStringView text, qsizetype at, bool final, EscapeDecoder decode)
+{
+    Token token;
+    bool incomplete = false;
+    if (const auto escape = decode(text, at, final, &incomplete)) {
+        token.end = escape->second;
+        appendFolded(escape->first, token.units);
+        return token;
+    }
+    if (!incomplete)
+        return std::nullopt;
+    token.incomplete = true;
+    token.end = text.size();
+    return token;
+}
+
 Token readToken(QStringView text, qsizetype at, bool final)
 {
     Token token;
@@ -203,17 +223,8 @@ Token readToken(QStringView text, qsizetype at, bool final)
     // The answer is shown as rendered markdown, which decodes character references and
     // backslash escapes and drops emphasis marks: they cannot hide the secret either.
     if (c == QLatin1Char('&')) {
-        bool incomplete = false;
-        if (const auto reference = characterReference(text, at, final, &incomplete)) {
-            token.end = reference->second;
-            appendFolded(reference->first, token.units);
-            return token;
-        }
-        if (incomplete) {
-            token.incomplete = true;
-            token.end = text.size();
-            return token;
-        }
+        if (auto decoded = decodedToken(text, at, final, characterReference))
+            return *decoded;
     }
     if (c == QLatin1Char('\\')) {
         if (at + 1 >= text.size() && !final) {
@@ -229,17 +240,8 @@ Token readToken(QStringView text, qsizetype at, bool final)
     }
     token.markup = c == QLatin1Char('*') || c == QLatin1Char('_') || c == QLatin1Char('~') || c == QLatin1Char('`');
     if (c == QLatin1Char('%')) {
-        bool incomplete = false;
-        if (const auto escape = percentEscape(text, at, final, &incomplete)) {
-            token.end = escape->second;
-            appendFolded(escape->first, token.units);
-            return token;
-        }
-        if (incomplete) {
-            token.incomplete = true;
-            token.end = text.size();
-            return token;
-        }
+        if (auto decoded = decodedToken(text, at, final, percentEscape))
+            return *decoded;
     }
     if (c.isHighSurrogate()) {
         if (at + 1 >= text.size() && !final) {

@@ -630,10 +630,6 @@ bool MigrationHttpServer::deliver(quint64 requestId, HttpResponse response)
     return true;
 }
 
-} // namespace tarnu
-
-namespace tarnu {
-
 void MigrationHttpServer::watchPeer(Request &request)
 {
     // The daemon doesn't look at a suspended connection: a peer that stops waiting would
