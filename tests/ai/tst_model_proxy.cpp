@@ -95,6 +95,14 @@ std::shared_ptr<ModelConnection> connectTo(const QUrl &baseUrl)
     return std::make_shared<ModelConnection>(config, ModelConnectionOptions{.idleTimeoutMs = 20000});
 }
 
+// How far a call got.
+enum class Reach {
+    Nothing, // the proxy saw no request for the model's host
+    Proxy,   // the proxy was asked for the model's host and opened no tunnel
+    Tunnel,  // the proxy tunnelled to the server, which got no request
+    Server,  // the server got the request
+};
+
 QList<LlmMessage> question()
 {
     return {LlmMessage::user(QStringLiteral("记账"))};
@@ -174,49 +182,46 @@ private slots:
         // Credentials the proxy asks for ("" when none).
         QTest::addColumn<QByteArray>("required");
         QTest::addColumn<QString>("certificateHost");
-        // "" when the call answers.
+        // "" when the call answers; "{port}" stands for the proxy's port.
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("tunnelled");
-        QTest::addColumn<bool>("serverReached");
+        QTest::addColumn<Reach>("reach");
 
         const auto http = LoopbackProxy::Kind::HttpConnect;
         const auto socks = LoopbackProxy::Kind::Socks5;
         const QStringList https{QStringLiteral("https_proxy={proxy}")};
+        const QByteArray none;
+        const QByteArray credentials("me:p@ss");
+        const QString answers;
         const QString notFound = QStringLiteral("网络请求失败：Host not found");
-        QTest::newRow("https_proxy") << http << https << QByteArray() << QByteArray() << kModelHost << QString() << true
-                                     << true;
-        QTest::newRow("HTTPS_PROXY") << http << QStringList{QStringLiteral("HTTPS_PROXY={proxy}")} << QByteArray()
-                                     << QByteArray() << kModelHost << QString() << true << true;
-        QTest::newRow("http_proxy-serves-https-too")
-            << http << QStringList{QStringLiteral("http_proxy={proxy}")} << QByteArray() << QByteArray() << kModelHost
-            << QString() << true << true;
-        QTest::newRow("socks5") << socks << https << QByteArray() << QByteArray() << kModelHost << QString() << true
-                                << true;
-        QTest::newRow("credentials-in-the-url") << http << https << QByteArray("me:p%40ss") << QByteArray("me:p@ss")
-                                                << kModelHost << QString() << true << true;
+        const QString asked = QStringLiteral("网络请求失败：代理服务器 127.0.0.1:{port} 要求身份验证");
+        const QString refused = QStringLiteral("网络请求失败：代理服务器 127.0.0.1:{port} 不接受所给的用户名和密码");
+        QTest::newRow("https_proxy") << http << https << none << none << kModelHost << answers << Reach::Server;
+        QTest::newRow("HTTPS_PROXY") << http << QStringList{QStringLiteral("HTTPS_PROXY={proxy}")} << none << none
+                                     << kModelHost << answers << Reach::Server;
+        QTest::newRow("http_proxy-serves-https-too") << http << QStringList{QStringLiteral("http_proxy={proxy}")}
+                                                     << none << none << kModelHost << answers << Reach::Server;
+        QTest::newRow("socks5") << socks << https << none << none << kModelHost << answers << Reach::Server;
+        QTest::newRow("credentials-in-the-url")
+            << http << https << QByteArray("me:p%40ss") << credentials << kModelHost << answers << Reach::Server;
         QTest::newRow("socks5-credentials-in-the-url")
-            << socks << https << QByteArray("me:p%40ss") << QByteArray("me:p@ss") << kModelHost << QString() << true
-            << true;
+            << socks << https << QByteArray("me:p%40ss") << credentials << kModelHost << answers << Reach::Server;
         QTest::newRow("407-without-credentials")
-            << http << https << QByteArray() << QByteArray("me:p@ss") << kModelHost
-            << QStringLiteral("网络请求失败：代理服务器 127.0.0.1:{port} 要求身份验证") << false << false;
+            << http << https << none << credentials << kModelHost << asked << Reach::Proxy;
         QTest::newRow("407-wrong-credentials")
-            << http << https << QByteArray("me:wrong") << QByteArray("me:p@ss") << kModelHost
-            << QStringLiteral("网络请求失败：代理服务器 127.0.0.1:{port} 不接受所给的用户名和密码") << false << false;
+            << http << https << QByteArray("me:wrong") << credentials << kModelHost << refused << Reach::Proxy;
         QTest::newRow("socks5-wrong-credentials")
-            << socks << https << QByteArray("me:wrong") << QByteArray("me:p@ss") << kModelHost
-            << QStringLiteral("网络请求失败：代理服务器 127.0.0.1:{port} 不接受所给的用户名和密码") << false << false;
+            << socks << https << QByteArray("me:wrong") << credentials << kModelHost << refused << Reach::Nothing;
         QTest::newRow("certificate-of-another-host")
-            << http << https << QByteArray() << QByteArray() << QStringLiteral("other.example.test")
+            << http << https << none << none << QStringLiteral("other.example.test")
             << QStringLiteral("网络请求失败：The host name did not match any of the valid hosts for this certificate")
-            << true << false;
+            << Reach::Tunnel;
         QTest::newRow("no_proxy-names-the-host")
             << http << QStringList{QStringLiteral("https_proxy={proxy}"), QStringLiteral("no_proxy=api.example.test")}
-            << QByteArray() << QByteArray() << kModelHost << notFound << false << false;
+            << none << none << kModelHost << notFound << Reach::Nothing;
         QTest::newRow("no_proxy-names-its-domain")
             << http
             << QStringList{QStringLiteral("https_proxy={proxy}"), QStringLiteral("no_proxy=localhost,.example.test")}
-            << QByteArray() << QByteArray() << kModelHost << notFound << false << false;
+            << none << none << kModelHost << notFound << Reach::Nothing;
     }
     void httpsGoesThroughTheProxyOfItsUrl()
     {
@@ -226,8 +231,7 @@ private slots:
         QFETCH(QByteArray, required);
         QFETCH(QString, certificateHost);
         QFETCH(QString, error);
-        QFETCH(bool, tunnelled);
-        QFETCH(bool, serverReached);
+        QFETCH(Reach, reach);
 
         TlsModelServer server(certificateHost);
         LoopbackProxy proxy(kind);
@@ -242,26 +246,27 @@ private slots:
         QString answer;
         const QString expected = QString(error).replace(QLatin1String("{port}"), QString::number(proxy.port()));
         QCOMPARE(callJson(server.baseUrl(), &answer), expected);
-        const QString target = kModelHost + QLatin1Char(':') + QString::number(server.port());
         if (error.isEmpty())
             QCOMPARE(answer, kAnswer);
-        if (tunnelled) {
-            QCOMPARE(proxy.targets(), QStringList{target});
-            QCOMPARE(proxy.tunnelsOpened(), 1);
-            if (kind == LoopbackProxy::Kind::HttpConnect)
-                QVERIFY(proxy.requestHeads().constLast().startsWith("CONNECT " + target.toLatin1() + " HTTP/1."));
-        } else {
-            QCOMPARE(proxy.tunnelsOpened(), 0);
-        }
-        if (!required.isEmpty() && tunnelled && kind == LoopbackProxy::Kind::HttpConnect)
-            QVERIFY(proxy.requestHeads().constLast().contains("\r\nProxy-Authorization: Basic " + required.toBase64() +
-                                                              "\r\n"));
+
+        // The proxy is asked for the model's host by name, never for an address.
+        const QString target = kModelHost + QLatin1Char(':') + QString::number(server.port());
+        for (const QString &asked : proxy.targets())
+            QCOMPARE(asked, target);
+        QCOMPARE(proxy.targets().isEmpty(), reach < Reach::Proxy);
+        QCOMPARE(proxy.tunnelsOpened(), reach >= Reach::Tunnel ? 1 : 0);
         if (environment.join(QLatin1Char(' ')).contains(QLatin1String("no_proxy")))
             QCOMPARE(proxy.clients(), 0);
-        QCOMPARE(server.requestHeads().size(), serverReached ? 1 : 0);
-        if (serverReached)
-            QVERIFY(server.requestHeads().first().contains("\r\nHost: " + target.toLatin1() + "\r\n"));
-        QVERIFY(!error.contains(kKey));
+        if (kind == LoopbackProxy::Kind::HttpConnect && reach >= Reach::Proxy) {
+            QVERIFY(proxy.requestHeads().constLast().startsWith("CONNECT " + target.toLatin1() + " HTTP/1."));
+            // The credentials of the proxy's URL answer its 407.
+            if (!required.isEmpty() && reach >= Reach::Tunnel)
+                QVERIFY((proxy.requestHeads().constLast() + "\r\n")
+                            .contains("\r\nProxy-Authorization: Basic " + required.toBase64() + "\r\n"));
+        }
+        QCOMPARE(server.requestHeads().size(), reach == Reach::Server ? 1 : 0);
+        if (reach == Reach::Server)
+            QVERIFY((server.requestHeads().first() + "\r\n").contains("\r\nHost: " + target.toLatin1() + "\r\n"));
     }
 
     // A proxy factory the application sets is asked about the request's URL, as

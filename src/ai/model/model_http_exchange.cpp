@@ -4,6 +4,8 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <optional>
+
 namespace tarnu {
 
 namespace {
@@ -11,6 +13,21 @@ namespace {
 bool isHttps(const QUrl &url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// The proxy QNetworkAccessManager would take for an encrypted request to `url`: the
+// first one Qt's lookup (the application's proxy or factory, else the environment and
+// the desktop, no_proxy included) gives for the URL that can tunnel. The socket's own
+// lookup asks about a bare TCP connection instead, for which https_proxy and a
+// desktop's https proxy don't count.
+std::optional<QNetworkProxy> tunnelFor(const QUrl &url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy &proxy : proxies) {
+        if (proxy.capabilities() & QNetworkProxy::TunnelingCapability)
+            return proxy;
+    }
+    return std::nullopt;
 }
 
 // The line without its "\n" or "\r\n".
@@ -80,7 +97,17 @@ void ModelHttpExchange::post(const QUrl &url, const QList<QByteArray> &headerLin
         m_request += line + "\r\n";
     m_request += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 
+    // Plain http is for loopback hosts alone, where no proxy belongs.
+    const std::optional<QNetworkProxy> proxy = https ? tunnelFor(url) : QNetworkProxy(QNetworkProxy::NoProxy);
+    if (!proxy) {
+        finish(Outcome::Failed, QStringLiteral("没有可用于 HTTPS 的代理服务器"));
+        return;
+    }
+
     m_socket = new QSslSocket(this);
+    // With an HTTP proxy, the CONNECT names the model's host and TLS checks the
+    // certificate against it, not against the proxy.
+    m_socket->setProxy(*proxy);
     // Qt stops reading from the kernel while this much is unread: a server faster than
     // us fills its own buffers, not ours.
     m_socket->setReadBufferSize(readStep);
@@ -88,6 +115,7 @@ void ModelHttpExchange::post(const QUrl &url, const QList<QByteArray> &headerLin
     connect(m_socket, &QSslSocket::bytesWritten, this, [this] { m_idle.start(); });
     connect(m_socket, &QSslSocket::disconnected, this, &ModelHttpExchange::onClosed);
     connect(m_socket, &QSslSocket::errorOccurred, this, &ModelHttpExchange::onSocketError);
+    connect(m_socket, &QSslSocket::connected, this, [this] { m_reachedPeer = true; });
     m_idle.start();
     if (https) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -96,8 +124,6 @@ void ModelHttpExchange::post(const QUrl &url, const QList<QByteArray> &headerLin
         connect(m_socket, &QSslSocket::encrypted, this, &ModelHttpExchange::sendRequest);
         m_socket->connectToHostEncrypted(url.host(), quint16(url.port(defaultPort)));
     } else {
-        // Plain http is for loopback hosts alone, where no proxy belongs.
-        m_socket->setProxy(QNetworkProxy::NoProxy);
         connect(m_socket, &QSslSocket::connected, this, &ModelHttpExchange::sendRequest);
         m_socket->connectToHost(url.host(), quint16(url.port(defaultPort)));
     }
@@ -154,7 +180,25 @@ void ModelHttpExchange::onSocketError()
         onClosed();
         return;
     }
-    finish(Outcome::Failed, m_socket->errorString());
+    finish(Outcome::Failed, socketFailure());
+}
+
+QString ModelHttpExchange::socketFailure() const
+{
+    const QNetworkProxy proxy = m_socket->proxy();
+    // Past the proxy, the failure is the server's; before, the user needs to know that
+    // a proxy was asked, and which.
+    if (proxy.type() == QNetworkProxy::NoProxy || proxy.type() == QNetworkProxy::DefaultProxy || m_reachedPeer)
+        return m_socket->errorString();
+    QString where = proxy.hostName();
+    if (where.contains(QLatin1Char(':')))
+        where = QLatin1Char('[') + where + QLatin1Char(']');
+    where += QLatin1Char(':') + QString::number(proxy.port());
+    if (m_socket->error() == QAbstractSocket::ProxyAuthenticationRequiredError) {
+        return proxy.user().isEmpty() ? QStringLiteral("代理服务器 %1 要求身份验证").arg(where)
+                                      : QStringLiteral("代理服务器 %1 不接受所给的用户名和密码").arg(where);
+    }
+    return QStringLiteral("经代理服务器 %1 连接失败：%2").arg(where, m_socket->errorString());
 }
 
 bool ModelHttpExchange::takeLine(QByteArrayView &bytes, qsizetype limit, bool *overflow)

@@ -55,7 +55,8 @@ public:
     void setBodyHandler(BodyHandler handler) { m_onBody = std::move(handler); }
 
     // Posts `body` to `url` (http or https) with the extra header lines given
-    // ("Name: value", never Host, Content-Length or Connection).
+    // ("Name: value", never Host, Content-Length or Connection). https goes through the
+    // proxy Qt names for the URL, as with QNetworkAccessManager; http goes direct.
     void post(const QUrl &url, const QList<QByteArray> &headerLines, const QByteArray &body);
     // Stops at once, as Outcome::Stopped; nothing more is read.
     void abort();
@@ -77,6 +78,8 @@ private:
     void onReadyRead();
     void onClosed();
     void onSocketError();
+    // The socket's failure, naming the proxy when it came before the proxy got through.
+    QString socketFailure() const;
     // Parses what arrived; false once the exchange is over.
     bool parse(QByteArrayView bytes);
     // Takes bytes into m_line until a "\n"; true once a line is complete.
@@ -94,6 +97,8 @@ private:
     QByteArray m_request;
     Outcome m_outcome = Outcome::Pending;
     QString m_errorString;
+    // Whether the connection reached the server (through the proxy, when there is one).
+    bool m_reachedPeer = false;
 
     Phase m_phase = Phase::StatusLine;
     Framing m_framing = Framing::None;
