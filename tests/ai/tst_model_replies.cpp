@@ -71,10 +71,10 @@ QByteArray contentEncodingOf(const QString &encoding)
 // an order of a fixed seed, so that it compresses as prose does.
 QString prose(qsizetype bytes, quint32 seed)
 {
-    static const QStringList words{QStringLiteral("记账"),   QStringLiteral("午饭 35 元"), QStringLiteral(" ok "),
+    static const QStringList words{QStringLiteral("记账"),  QStringLiteral("午饭 35 元"), QStringLiteral(" ok "),
                                    QStringLiteral("😀"),     QStringLiteral("note"),       QStringLiteral("“计划”"),
-                                   QStringLiteral("\"q\""),  QStringLiteral("a\\b"),       QStringLiteral("\n"),
-                                   QStringLiteral("12.5%"), QStringLiteral("早餐，"),      QStringLiteral("</tag>")};
+                                   QStringLiteral("\"q\""), QStringLiteral("a\\b"),       QStringLiteral("\n"),
+                                   QStringLiteral("12.5%"), QStringLiteral("早餐，"),     QStringLiteral("</tag>")};
     QRandomGenerator random(seed);
     QString text;
     qsizetype size = 0;
@@ -161,8 +161,8 @@ struct CallOutcome
     QString streamed;
 };
 
-CallOutcome callWith(const FakeModelServer::Reply &reply, bool stream, const ModelConnectionOptions &options = {
-                                                                           .idleTimeoutMs = 10000})
+CallOutcome callWith(const FakeModelServer::Reply &reply, bool stream,
+                     const ModelConnectionOptions &options = {.idleTimeoutMs = 10000})
 {
     FakeModelServer server;
     server.enqueue(reply);
@@ -418,8 +418,8 @@ private slots:
                                      "data:   ]\n"
                                      "data: }\n"
                                      "\n";
-        QTest::newRow("event-over-lines") << QList<Piece>{{first + multiLine + second + done, 0}}
-                                          << QStringLiteral("第一多行第二");
+        QTest::newRow("event-over-lines")
+            << QList<Piece>{{first + multiLine + second + done, 0}} << QStringLiteral("第一多行第二");
         QTest::newRow("event-over-lines-cut-between")
             << QList<Piece>{{first + multiLine.first(20), 0}, {multiLine.sliced(20) + second + done, 10}}
             << QStringLiteral("第一多行第二");
@@ -440,9 +440,8 @@ private slots:
         QTest::newRow("cr-alone") << QList<Piece>{{cr, 0}} << both;
         QTest::newRow("cr-alone-cut-after-each-cr")
             << QList<Piece>{{cr.first(cr.indexOf('\r') + 1), 0}, {cr.sliced(cr.indexOf('\r') + 1), 10}} << both;
-        QTest::newRow("crlf-cut-between") << QList<Piece>{{crlf.first(crlf.indexOf('\r') + 1), 0},
-                                                          {crlf.sliced(crlf.indexOf('\r') + 1), 10}}
-                                          << both;
+        QTest::newRow("crlf-cut-between")
+            << QList<Piece>{{crlf.first(crlf.indexOf('\r') + 1), 0}, {crlf.sliced(crlf.indexOf('\r') + 1), 10}} << both;
         QTest::newRow("other-fields")
             << QList<Piece>{{"event: message\nid: 1\nretry: 1000\n" + first + "id: 2\n" + second + done, 0}} << both;
         // A server that closes right after its end mark's line has still said it.
@@ -527,7 +526,9 @@ private slots:
             const QString error = stream ? failureOf(streamInto(connection, &chunks))
                                          : failureOf(connection->generateJson(modelTestConversation()));
             const QUrl origin = server.baseUrl().adjusted(QUrl::RemovePath);
-            QCOMPARE(error, expected.arg(status).arg(origin.toString()));
+            QCOMPARE(error, QString(expected)
+                                .replace(QLatin1String("%1"), QString::number(status))
+                                .replace(QLatin1String("%2"), origin.toString()));
             QCOMPARE(server.requests().size(), 1);
         }
     }
@@ -541,12 +542,12 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray error = R"({"error":{"message":"bad key"}})";
         QTest::newRow("no-body") << QList<QByteArray>{} << QByteArray() << QString();
-        QTest::newRow("unknown-coding") << QList<QByteArray>{"Content-Encoding: br"} << QByteArray("\x1b\x1e\x00\xf8", 4)
-                                        << QString();
+        QTest::newRow("unknown-coding") << QList<QByteArray>{"Content-Encoding: br"}
+                                        << QByteArray("\x1b\x1e\x00\xf8", 4) << QString();
         QTest::newRow("broken-gzip") << QList<QByteArray>{"Content-Encoding: gzip"}
                                      << deflated(error, 31).first(15) + QByteArray(20, '\xff') << QString();
-        QTest::newRow("gzip-cut-short")
-            << QList<QByteArray>{"Content-Encoding: gzip"} << deflated(error, 31).chopped(3) << QString();
+        QTest::newRow("gzip-cut-short") << QList<QByteArray>{"Content-Encoding: gzip"} << deflated(error, 31).chopped(3)
+                                        << QString();
         QTest::newRow("not-text") << QList<QByteArray>{} << QByteArray("\xff\xfe\x00\x01 bad", 8) << QString();
         QTest::newRow("gzip") << QList<QByteArray>{"Content-Encoding: gzip"} << deflated(error, 31)
                               << QStringLiteral("bad key");
@@ -561,8 +562,7 @@ private slots:
         for (const bool stream : {false, true}) {
             QList<QByteArray> all = headers;
             all.append("Content-Length: " + QByteArray::number(body.size()));
-            const QList<Piece> pieces =
-                body.isEmpty() ? QList<Piece>{} : cutInto(body, QStringLiteral("first-byte"));
+            const QList<Piece> pieces = body.isEmpty() ? QList<Piece>{} : cutInto(body, QStringLiteral("first-byte"));
             const CallOutcome outcome = callWith(rawReply(401, all, pieces, stream), stream);
             QCOMPARE(outcome.error, QStringLiteral("模型服务返回错误（HTTP 401）：") + message);
         }
@@ -588,17 +588,15 @@ private slots:
         // A whole document of exactly `size` bytes, or the largest below it that the
         // unit fills evenly.
         const auto fitting = [](const QByteArray &prefix, const QByteArray &unit, const QByteArray &suffix,
-                                qint64 size) {
-            return size - (size - prefix.size() - suffix.size()) % unit.size();
-        };
+                                qint64 size) { return size - (size - prefix.size() - suffix.size()) % unit.size(); };
         const QByteArray answerOpen = "{\"choices\":[{\"message\":{\"content\":\"";
         const QByteArray answerClose = "\"}}]}";
         const QByteArray errorOpen = "{\"error\":{\"message\":\"";
         const QByteArray errorClose = "\"}}";
         const QByteArray cjk = QStringLiteral("记账").toUtf8();
         const QByteArray ascii = "ab";
-        for (const auto &[name, framing] : {std::pair{"until-close", F::UntilClose}, std::pair{"sized", F::ContentLength},
-                                            std::pair{"chunked", F::Chunked}}) {
+        for (const auto &[name, framing] : {std::pair{"until-close", F::UntilClose},
+                                            std::pair{"sized", F::ContentLength}, std::pair{"chunked", F::Chunked}}) {
             const QByteArray tag = QByteArray("-") + name;
             QTest::newRow(("json-over-cap" + tag).constData())
                 << 200 << QByteArray() << spaces << QByteArray() << 3 * cap << framing << tooLarge;
@@ -612,9 +610,11 @@ private slots:
             QTest::newRow(("json-at-cap-ascii" + tag).constData())
                 << 200 << answerOpen << ascii << answerClose << asciiSize << framing
                 << QString::number(asciiSize - answerOpen.size() - answerClose.size());
+            // A document far larger than any error's is shown as its text.
             QTest::newRow(("error-status-at-cap-json" + tag).constData())
                 << 500 << errorOpen << letters << errorClose << cap << framing
-                << QStringLiteral("模型服务返回错误（HTTP 500）：") + QString(300, QLatin1Char('e'));
+                << QStringLiteral("模型服务返回错误（HTTP 500）：") +
+                       QString::fromLatin1(errorOpen + QByteArray(300 - errorOpen.size(), 'e'));
             QTest::newRow(("error-status-at-cap-text" + tag).constData())
                 << 500 << QByteArray() << letters << QByteArray() << cap << framing
                 << QStringLiteral("模型服务返回错误（HTTP 500）：") + QString(300, QLatin1Char('e'));
@@ -652,8 +652,14 @@ private slots:
         QCOMPARE(error.isEmpty() ? QString::number(answerLength) : error, expected);
         if (growth < 0)
             QSKIP("the peak resident memory can't be measured here");
-        qInfo("peak resident growth %lld bytes (%.2f of the %lld-byte cap)", growth, double(growth) / double(cap), cap);
-        QVERIFY2(growth <= cap + 4 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+        // A call that answers also returns the answer's text, two bytes a character,
+        // which the key is scrubbed from into a copy (the scrubber holding a third): the
+        // body is gone by then.
+        const qint64 answerBytes = error.isEmpty() ? 2 * qint64(answerLength) : 0;
+        const qint64 bound = cap + 3 * answerBytes + 2 * 1024 * 1024;
+        qInfo("peak resident growth %lld bytes (%.2f of the %lld-byte cap; bound %lld)", growth,
+              double(growth) / double(cap), cap, bound);
+        QVERIFY2(growth <= bound, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
     }
 };
 
