@@ -3,6 +3,7 @@
 #include "support/echoed_key.h"
 #include "support/fake_model_server.h"
 #include "support/log_capture.h"
+#include "support/model_call.h"
 #include "support/process_memory.h"
 
 #include <QCoroTask>
@@ -24,7 +25,7 @@ using namespace tarnu::test;
 
 namespace {
 
-const QString kKey = QStringLiteral("sk-live-4b8e2d6f0a");
+const QString &kKey = kModelTestKey;
 // Disguises of the key beyond case and zero-width characters (see echoedKey).
 const QStringList kDisguises{QStringLiteral("sep-00AD"),  QStringLiteral("sep-180E"),  QStringLiteral("sep-2063"),
                              QStringLiteral("sep-034F"),  QStringLiteral("sep-E0020"), QStringLiteral("invisible-all"),
@@ -36,14 +37,7 @@ constexpr qsizetype kFloodCap = 2 * 1024 * 1024;
 std::shared_ptr<ModelConnection> connectTo(const QUrl &baseUrl, const ModelConnectionOptions &options,
                                            const QString &key = kKey)
 {
-    ModelConfig config;
-    config.id = QStringLiteral("custom_local");
-    config.displayName = QStringLiteral("Local");
-    config.provider = QStringLiteral("custom");
-    config.baseUrl = baseUrl.toString() + QStringLiteral("/");
-    config.modelId = QStringLiteral("local-model");
-    config.apiKey = key;
-    return std::make_shared<ModelConnection>(config, options);
+    return connectModel(baseUrl, options, key);
 }
 
 std::shared_ptr<ModelConnection> connectTo(const FakeModelServer &server, int idleTimeoutMs = 5000,
@@ -54,8 +48,7 @@ std::shared_ptr<ModelConnection> connectTo(const FakeModelServer &server, int id
 
 QList<LlmMessage> conversation()
 {
-    return {LlmMessage::system(QStringLiteral("be brief")), LlmMessage::user(QStringLiteral("你好")),
-            LlmMessage::model(QStringLiteral("在")), LlmMessage::user(QStringLiteral("记账"))};
+    return modelTestConversation();
 }
 
 // A self-signed certificate for 127.0.0.1, and its key: a test server's, trusted by
@@ -130,27 +123,6 @@ private:
     QByteArray m_requestHead;
 };
 
-// QCoro::waitFor never returns from a task that throws: catch inside a coroutine.
-// The answer of a call that succeeds goes to `answer` when given.
-QCoro::Task<QString> errorOf(QCoro::Task<QString> task, QString *answer = nullptr)
-{
-    QString error;
-    try {
-        QString text = co_await std::move(task);
-        if (answer)
-            *answer = std::move(text);
-    } catch (const ModelCallError &failure) {
-        error = QString::fromUtf8(failure.what());
-    }
-    co_return error;
-}
-
-// The error text of a failed call, or "" when it succeeded.
-QString failureOf(QCoro::Task<QString> task, QString *answer = nullptr)
-{
-    return QCoro::waitFor(errorOf(std::move(task), answer));
-}
-
 // A compressed body of `expandsTo` newlines (blank lines to a stream, white space to
 // JSON) as "gzip" or "deflate" (the zlib format), made of one deflated MiB repeated so
 // that it is built without holding what it expands to.
@@ -203,14 +175,6 @@ QCoro::Task<void> watch(QCoro::Task<QString> task, QString *error, bool *finishe
 {
     *error = co_await errorOf(std::move(task));
     *finished = true;
-}
-
-QCoro::Task<QString> streamInto(std::shared_ptr<ModelConnection> connection, QStringList *chunks)
-{
-    // Named first: temporaries inside a co_await expression are mishandled by GCC 12.
-    std::function<void(const QString &)> onChunk = [chunks](const QString &chunk) { chunks->append(chunk); };
-    auto reply = connection->generateStream(conversation(), std::move(onChunk));
-    co_return co_await std::move(reply);
 }
 
 } // namespace
@@ -360,6 +324,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ModelCallError, splitter.feed(QByteArray(20, 'x'), sink));
     }
 
+    // CR LF, LF and CR alone each end a line, however the reads cut them.
+    void splitterEndsLinesAtEachLineEnd()
+    {
+        SseLineSplitter splitter(16);
+        QList<QByteArray> lines;
+        const auto sink = [&](QByteArrayView line) { lines.append(line.toByteArray()); };
+        splitter.feed("a\rb\r", sink);
+        splitter.feed("\nc\n\r", sink);
+        splitter.feed("\r\nd", sink);
+        QCOMPARE(lines, (QList<QByteArray>{"a", "b", "c", "", ""}));
+        splitter.feed("\n", sink);
+        QCOMPARE(lines.last(), QByteArray("d"));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QList<FakeModelServer::Reply>>("replies");
@@ -373,7 +351,7 @@ private slots:
             << QList<S::Reply>{S::status(500, "boom")} << true << QStringLiteral("模型服务返回错误（HTTP 500）：boom");
         QTest::newRow("redirect-not-followed")
             << QList<S::Reply>{S::redirect(QStringLiteral("http://127.0.0.1:1/steal")), S::json(QStringLiteral("{}"))}
-            << false << QStringLiteral("模型服务返回错误（HTTP 302）：");
+            << false << QStringLiteral("模型服务返回重定向（HTTP 302），指向 http://127.0.0.1:1/steal");
         QTest::newRow("stall") << QList<S::Reply>{S::stall()} << true << QStringLiteral("模型服务请求超时");
         QTest::newRow("close-mid-stream") << QList<S::Reply>{S::closeMidStream({QStringLiteral("半")})} << true
                                           << QStringLiteral("模型服务的流式回复意外中断");

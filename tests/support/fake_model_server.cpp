@@ -279,6 +279,11 @@ void FakeModelServer::answer(QTcpSocket *socket, const Request &request)
 
 FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes,
                          Framing framing, qint64 chunkBytes)
+    : FloodServer(status, contentType, {}, unit, {}, totalBytes, framing, chunkBytes)
+{}
+
+FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteArray &prefix, const QByteArray &unit,
+                         const QByteArray &suffix, qint64 totalBytes, Framing framing, qint64 chunkBytes)
     : m_thread(new QThread)
 {
     QSemaphore listening;
@@ -304,7 +309,16 @@ FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteA
                     return;
                 // A little ahead of the socket, never the whole reply.
                 while (*sent < totalBytes && socket->bytesToWrite() < 256 * 1024) {
-                    qint64 size = std::min<qint64>(unit.size(), totalBytes - *sent);
+                    // The prefix first, the suffix last, units between.
+                    const qint64 unitsEnd = totalBytes - suffix.size();
+                    QByteArrayView source;
+                    if (*sent < prefix.size())
+                        source = QByteArrayView(prefix).sliced(qsizetype(*sent));
+                    else if (*sent < unitsEnd)
+                        source = QByteArrayView(unit).first(qsizetype(std::min<qint64>(unit.size(), unitsEnd - *sent)));
+                    else
+                        source = QByteArrayView(suffix).sliced(qsizetype(*sent - unitsEnd));
+                    qint64 size = source.size();
                     if (chunked && chunkBytes > 0) {
                         if (*chunkLeft == 0) {
                             *chunkLeft = std::min(chunkBytes, totalBytes - *sent);
@@ -312,7 +326,7 @@ FloodServer::FloodServer(int status, const QByteArray &contentType, const QByteA
                         }
                         size = std::min(size, *chunkLeft);
                     }
-                    const QByteArray bytes = unit.left(qsizetype(size));
+                    const QByteArray bytes = source.first(qsizetype(size)).toByteArray();
                     if (chunked && chunkBytes > 0) {
                         socket->write(bytes);
                         *chunkLeft -= size;

@@ -115,6 +115,11 @@ public:
 
     FloodServer(int status, const QByteArray &contentType, const QByteArray &unit, qint64 totalBytes,
                 Framing framing = Framing::UntilClose, qint64 chunkBytes = 0);
+    // A body that opens with `prefix` and closes with `suffix`, `totalBytes` in all, the
+    // units between them (the last one cut to fit): a whole document of any size.
+    FloodServer(int status, const QByteArray &contentType, const QByteArray &prefix, const QByteArray &unit,
+                const QByteArray &suffix, qint64 totalBytes, Framing framing = Framing::UntilClose,
+                qint64 chunkBytes = 0);
     ~FloodServer();
     FloodServer(const FloodServer &) = delete;
     FloodServer &operator=(const FloodServer &) = delete;

@@ -37,20 +37,44 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// The server's own message of an error document, else the text as it is.
+// An error body is kept up to this much: more than any error document needs. A body
+// read as JSON is held twice over while it is parsed, and only the start of a text is
+// shown.
+constexpr qsizetype kMaxErrorBody = 64 * 1024;
+
+// The server's own message in an error document, when it names one.
+std::optional<QString> messageOf(const QJsonObject &document)
+{
+    const QJsonValue error = document.value(QLatin1String("error"));
+    if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
+        return error.toObject().value(QLatin1String("message")).toString();
+    if (error.isString())
+        return error.toString();
+    if (document.value(QLatin1String("message")).isString())
+        return document.value(QLatin1String("message")).toString();
+    return std::nullopt;
+}
+
+// The start of a body as text, as far as it is shown; nothing for a body that is no
+// UTF-8 text.
+QString textOf(QByteArrayView body)
+{
+    body = body.trimmed();
+    // Decoded statefully: a character cut at the end is no error.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(body.first(std::min(body.size(), kMaxServerMessage * 4)));
+    return utf8.hasError() ? QString() : text.trimmed();
+}
+
+// The server's own message of an error body, else its start as text.
 QString serverMessage(const QByteArray &body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (doc.isObject()) {
-        const QJsonValue error = doc.object().value(QLatin1String("error"));
-        if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
-            return error.toObject().value(QLatin1String("message")).toString();
-        if (error.isString())
-            return error.toString();
-        if (doc.object().value(QLatin1String("message")).isString())
-            return doc.object().value(QLatin1String("message")).toString();
+        if (const std::optional<QString> message = messageOf(doc.object()))
+            return *message;
     }
-    return QString::fromUtf8(body).trimmed();
+    return textOf(body);
 }
 
 // What one read of the socket, and one step of inflating, hands on at most.
@@ -80,61 +104,90 @@ public:
     Inflater &operator=(const Inflater &) = delete;
 
     // Inflates `input` into pieces of at most kReadStep bytes for `sink`, which returns
-    // false to stop. False when the stream is broken.
+    // false to stop. False when the stream is broken, or when bytes follow its end that
+    // begin no further gzip member.
     bool feed(QByteArrayView input, const std::function<bool(QByteArrayView)> &sink)
     {
-        if (m_ended || input.isEmpty())
+        if (m_stopped || input.isEmpty())
             return true;
-        if (!m_open && !open(15 + 32)) // zlib or gzip, told by its header
-            return false;
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
-        m_stream.avail_in = uInt(input.size());
-        QByteArray out(kReadStep, Qt::Uninitialized);
-        while (m_stream.avail_in > 0 && !m_ended) {
-            m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
-            m_stream.avail_out = uInt(out.size());
-            int result = inflate(&m_stream, Z_NO_FLUSH);
-            if (result == Z_DATA_ERROR && !m_produced && !m_raw) {
-                // "deflate" without its zlib wrapper, as some servers send it.
-                inflateEnd(&m_stream);
-                m_open = false;
-                if (!open(-15))
-                    return false;
-                m_raw = true;
-                m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
-                m_stream.avail_in = uInt(input.size());
-                continue;
-            }
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+        if (!m_open) {
+            // The first two bytes tell gzip, zlib and "deflate" without its zlib wrapper
+            // (as some servers send it) apart; a first piece of one byte waits for more.
+            const qsizetype take = std::min<qsizetype>(2 - m_head.size(), input.size());
+            m_head.append(input.first(take));
+            input = input.sliced(take);
+            if (m_head.size() < 2)
+                return true;
+            if (!open(windowBitsFor(m_head)))
                 return false;
-            const qsizetype produced = out.size() - qsizetype(m_stream.avail_out);
-            m_ended = result == Z_STREAM_END;
-            if (produced > 0) {
-                m_produced = true;
-                if (!sink(QByteArrayView(out.constData(), produced)))
-                    return true;
-            } else if (result == Z_BUF_ERROR) {
-                break; // needs more input
-            }
+            const QByteArray head = std::exchange(m_head, QByteArray());
+            if (!inflateAll(head, sink))
+                return false;
         }
-        return true;
+        return inflateAll(input, sink);
     }
-    // Whether the whole compressed stream has arrived.
+    // Whether the whole compressed stream has arrived (for gzip: the member last begun).
     bool ended() const { return m_ended; }
 
 private:
+    static int windowBitsFor(QByteArrayView head)
+    {
+        const auto first = uchar(head.at(0));
+        const auto second = uchar(head.at(1));
+        if (first == 0x1f && second == 0x8b)
+            return 15 + 16; // gzip only, so that what follows a member must be another one
+        if ((first & 0x0f) == Z_DEFLATED && (first >> 4) <= 7 && ((first << 8) | second) % 31 == 0)
+            return 15;
+        return -15;
+    }
+
     bool open(int windowBits)
     {
         m_stream = {};
+        m_gzip = windowBits > 15;
         m_open = inflateInit2(&m_stream, windowBits) == Z_OK;
+        m_out.resize(kReadStep);
         return m_open;
     }
 
+    bool inflateAll(QByteArrayView input, const std::function<bool(QByteArrayView)> &sink)
+    {
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+        m_stream.avail_in = uInt(input.size());
+        while (!m_stopped) {
+            if (m_ended) {
+                if (m_stream.avail_in == 0)
+                    return true;
+                // Only another gzip member may follow the end (RFC 1952): the same body
+                // goes on.
+                if (!m_gzip || inflateReset(&m_stream) != Z_OK)
+                    return false;
+                m_ended = false;
+            }
+            m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data());
+            m_stream.avail_out = uInt(m_out.size());
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                return false;
+            const qsizetype produced = m_out.size() - qsizetype(m_stream.avail_out);
+            m_ended = result == Z_STREAM_END;
+            if (produced > 0 && !sink(QByteArrayView(m_out.constData(), produced)))
+                m_stopped = true;
+            // A full step can leave more output waiting inside zlib with no input left:
+            // only a step that ran short has taken all there is.
+            else if (!m_ended && m_stream.avail_in == 0 && produced < m_out.size())
+                return true;
+        }
+        return true;
+    }
+
     z_stream m_stream{};
+    QByteArray m_head;
+    QByteArray m_out;
     bool m_open = false;
-    bool m_raw = false;
-    bool m_produced = false;
+    bool m_gzip = false;
     bool m_ended = false;
+    bool m_stopped = false;
 };
 
 // Deletes a QObject through the event loop: the exchange may still be inside its own
@@ -163,11 +216,34 @@ struct CallState
     // An "error" event's own message, kept whole until the key is scrubbed from it.
     std::optional<QString> serverError;
     std::unique_ptr<SseLineSplitter> lines;
+    // Whether a line of the stream was read yet: only the first can start with a byte
+    // order mark.
+    bool firstLine = true;
+    // The data lines of the event being read, joined with line feeds; `eventHasData`
+    // tells an event with one empty data line from one without any.
+    QByteArray eventData;
+    bool eventHasData = false;
     // Set for a compressed body (see Inflater); checked with the headers.
     std::unique_ptr<Inflater> inflater;
+    // A redirect's status, and where it points (the Location header, maybe empty).
+    bool redirected = false;
+    QByteArray location;
+    // An error status whose body can't be read (an unknown coding, a broken or cut
+    // compressed body, broken framing): the status is reported alone.
+    bool unreadableBody = false;
     // The streamed text leaves only through here.
     SecretScrubber::Stream scrubbed;
 };
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 // Hands a piece of the answer on, scrubbed of the key.
 void deliver(CallState &state, const QString &piece)
@@ -185,16 +261,9 @@ void fail(CallState &state, const QString &error)
         state.error = error;
 }
 
-// One "data:" line of the stream.
-void handleSseLine(CallState &state, QByteArrayView line)
+// One whole event of the stream: the data of its lines, joined.
+void handleSseEvent(CallState &state, const QByteArray &payload)
 {
-    if (!state.error.isEmpty() || state.doneEvent)
-        return;
-    if (!line.startsWith("data:"))
-        return; // comments, event names, ids, blank separators
-    QByteArrayView payload = line.sliced(5);
-    if (payload.startsWith(' '))
-        payload = payload.sliced(1);
     if (payload == "[DONE]") {
         state.doneEvent = true;
         return;
@@ -209,7 +278,7 @@ void handleSseLine(CallState &state, QByteArrayView line)
     // Qt's parser stops at 1024 levels of nesting with an error, so a deeply nested
     // event is refused here like any other that cannot be read.
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toByteArray(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         fail(state, QStringLiteral("模型服务的流式数据无法解析"));
         return;
@@ -237,6 +306,50 @@ void handleSseLine(CallState &state, QByteArrayView line)
     deliver(state, state.scrubbed.feed(content.toString()));
 }
 
+// One line of the stream, read as the event-stream standard reads it: an event's data
+// lines gather until a blank line ends it; comments and other fields carry no answer.
+void handleSseLine(CallState &state, QByteArrayView line)
+{
+    if (!state.error.isEmpty() || state.doneEvent)
+        return;
+    if (std::exchange(state.firstLine, false) && line.startsWith("\xEF\xBB\xBF"))
+        line = line.sliced(3);
+    if (line.isEmpty()) {
+        if (std::exchange(state.eventHasData, false))
+            handleSseEvent(state, std::exchange(state.eventData, QByteArray()));
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon == 0)
+        return; // a comment
+    if ((colon < 0 ? line : line.first(colon)) != "data")
+        return; // event names, ids, retry times
+    QByteArrayView value = colon < 0 ? QByteArrayView() : line.sliced(colon + 1);
+    if (value.startsWith(' '))
+        value = value.sliced(1);
+    // An event is held whole until it ends, so it is bounded like a line.
+    if (state.eventData.size() + value.size() + 1 > ModelConnection::maxLineBytes) {
+        fail(state, QStringLiteral("模型服务的流式数据行过长"));
+        return;
+    }
+    if (std::exchange(state.eventHasData, true))
+        state.eventData.append('\n');
+    state.eventData.append(value);
+}
+
+// The body of a reply other than a stream's answer: kept in one buffer, the cap's worth
+// reserved once the body outgrows a small start, so that a large body is never copied
+// to grow. Of an error body only the start is kept (see kMaxErrorBody).
+void keepBody(CallState &state, QByteArrayView bytes, bool success)
+{
+    const qsizetype limit = success ? state.maxBodyBytes : kMaxErrorBody;
+    bytes = bytes.first(std::max<qsizetype>(0, std::min(bytes.size(), limit - state.body.size())));
+    const qsizetype needed = state.body.size() + bytes.size();
+    if (needed > state.body.capacity() && needed > kReadStep)
+        state.body.reserve(limit);
+    state.body.append(bytes);
+}
+
 // Takes one step of the body: counts it against the cap and reads it. False once the
 // call has failed.
 bool take(CallState &state, QByteArrayView bytes, bool success)
@@ -247,7 +360,7 @@ bool take(CallState &state, QByteArrayView bytes, bool success)
         return false;
     }
     if (!state.stream || !success) {
-        state.body.append(bytes);
+        keepBody(state, bytes, success);
         return true;
     }
     try {
@@ -258,15 +371,35 @@ bool take(CallState &state, QByteArrayView bytes, bool success)
     return state.error.isEmpty();
 }
 
-// Reads the status and headers of the final response. False once the call has failed.
+// Reads the status and headers of the final response. False once nothing more is to
+// be read: the call has failed, or the status tells all there is.
 bool takeHead(CallState &state, int status, const QHash<QByteArray, QByteArray> &headers)
 {
     state.status = status;
+    if (isRedirect(status)) {
+        // Never followed: the request carries the key. The user is told where instead.
+        state.redirected = true;
+        state.location = headers.value("location").trimmed();
+        return false;
+    }
     const QByteArray encoding = headers.value("content-encoding").trimmed().toLower();
-    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
         state.inflater = std::make_unique<Inflater>();
-    else if (!encoding.isEmpty() && encoding != "identity")
+    } else if (!encoding.isEmpty() && encoding != "identity") {
+        if (!isSuccess(status)) {
+            state.unreadableBody = true;
+            return false;
+        }
         fail(state, QStringLiteral("模型服务的回复无法解析"));
+    } else if (!state.stream || !isSuccess(status)) {
+        // A body of a known length gets its room at once.
+        const QByteArray lengths = headers.value("content-length");
+        bool ok = false;
+        const qint64 length = lengths.left(lengths.indexOf(',')).trimmed().toLongLong(&ok);
+        if (ok && length > 0)
+            state.body.reserve(
+                qsizetype(std::min<qint64>(length, isSuccess(status) ? state.maxBodyBytes : kMaxErrorBody)));
+    }
     return state.error.isEmpty();
 }
 
@@ -274,13 +407,40 @@ bool takeHead(CallState &state, int status, const QHash<QByteArray, QByteArray> 
 // compressed. False once the call has failed: nothing more is read from then on.
 bool takeBody(CallState &state, QByteArrayView bytes)
 {
-    const bool success = state.status >= 200 && state.status < 300;
+    const bool success = isSuccess(state.status);
     if (!state.inflater)
         return take(state, bytes, success) && state.error.isEmpty();
     const auto sink = [&](QByteArrayView piece) { return take(state, piece, success); };
-    if (!state.inflater->feed(bytes, sink))
+    if (!state.inflater->feed(bytes, sink)) {
+        if (!success) {
+            state.unreadableBody = true;
+            return false;
+        }
         fail(state, QStringLiteral("模型服务的回复无法解析"));
+    }
     return state.error.isEmpty();
+}
+
+// What a redirect tells the user: its status and where it points, and, when that is
+// another chat endpoint the settings can hold, the base address to set.
+QString redirectMessage(int status, const QByteArray &location, const QUrl &endpoint)
+{
+    const QString redirect = QStringLiteral("模型服务返回重定向（HTTP %1）").arg(status);
+    if (location.isEmpty())
+        return redirect + QStringLiteral("，未给出新地址");
+    // A relative address is relative to the request's.
+    const QUrl target = endpoint.resolved(QUrl::fromEncoded(location));
+    const QString where = target.isValid() ? target.toString() : QString::fromUtf8(location);
+    QString message = redirect + QStringLiteral("，指向 ") + cut(where);
+    const QString path = target.path();
+    const QLatin1String endpointPath("/chat/completions");
+    if (target.isValid() && path.endsWith(endpointPath)) {
+        QUrl base = target;
+        base.setPath(path.chopped(endpointPath.size()));
+        if (checkModelBaseUrl(base.toString(), nullptr).isEmpty())
+            message += QStringLiteral("：请将 API Base URL 改为 ") + base.toString();
+    }
+    return message;
 }
 
 } // namespace
@@ -291,21 +451,29 @@ SseLineSplitter::SseLineSplitter(qsizetype maxLineBytes)
 
 void SseLineSplitter::feed(QByteArrayView bytes, const std::function<void(QByteArrayView)> &sink)
 {
+    // The line feed of a CR LF whose CR ended the last read.
+    if (m_afterCarriageReturn && !bytes.isEmpty()) {
+        m_afterCarriageReturn = false;
+        if (bytes.front() == '\n')
+            bytes = bytes.sliced(1);
+    }
     m_buffer.append(bytes);
     qsizetype lineStart = 0;
-    qsizetype from = m_scanned;
-    for (;;) {
-        const qsizetype newline = m_buffer.indexOf('\n', from);
-        if (newline < 0)
-            break;
-        QByteArrayView line(m_buffer.constData() + lineStart, newline - lineStart);
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (qsizetype at = m_scanned; at < m_buffer.size(); ++at) {
+        const char c = m_buffer.at(at);
+        if (c != '\n' && c != '\r')
+            continue;
+        const QByteArrayView line(m_buffer.constData() + lineStart, at - lineStart);
         if (line.size() > m_maxLineBytes)
             throw ModelCallError("模型服务的流式数据行过长");
         sink(line);
-        lineStart = newline + 1;
-        from = lineStart;
+        lineStart = at + 1;
+        if (c == '\r') {
+            if (lineStart == m_buffer.size())
+                m_afterCarriageReturn = true;
+            else if (m_buffer.at(lineStart) == '\n')
+                at = lineStart++;
+        }
     }
     if (lineStart > 0)
         m_buffer.remove(0, lineStart);
@@ -438,17 +606,27 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
         throw ModelCallError("网络请求失败");
     deadline->stop();
     const ModelHttpExchange::Outcome outcome = exchange->outcome();
-    if (outcome == ModelHttpExchange::Outcome::Malformed)
-        fail(*state, QStringLiteral("模型服务的回复无法解析"));
+    if (state->redirected)
+        throw ModelCallError(scrub(redirectMessage(state->status, state->location, m_endpoint)).toStdString());
+    const bool errorStatus = state->status != 0 && !isSuccess(state->status);
+    if (outcome == ModelHttpExchange::Outcome::Malformed) {
+        if (errorStatus)
+            state->unreadableBody = true;
+        else
+            fail(*state, QStringLiteral("模型服务的回复无法解析"));
+    }
 
     if (state->serverError)
         throw ModelCallError((QStringLiteral("模型服务返回错误：") + cut(scrub(*state->serverError))).toStdString());
     if (!state->error.isEmpty())
         throw ModelCallError(scrub(state->error).toStdString());
-    if (outcome == ModelHttpExchange::Outcome::TimedOut || outcome == ModelHttpExchange::Outcome::Stopped)
+    if (outcome == ModelHttpExchange::Outcome::TimedOut ||
+        (outcome == ModelHttpExchange::Outcome::Stopped && !state->unreadableBody))
         throw ModelCallError("模型服务请求超时");
-    if (state->status != 0 && (state->status < 200 || state->status >= 300)) {
-        const QString message = cut(scrub(serverMessage(state->body)));
+    if (errorStatus) {
+        // The status is the report; a body that can't be read adds nothing to it.
+        const bool readable = !state->unreadableBody && (!state->inflater || state->inflater->ended());
+        const QString message = readable ? cut(scrub(serverMessage(state->body))) : QString();
         throw ModelCallError(
             QStringLiteral("模型服务返回错误（HTTP %1）：%2").arg(state->status).arg(message).toStdString());
     }
@@ -460,6 +638,10 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
         throw ModelCallError("模型服务的回复无法解析");
 
     if (stream) {
+        // A server that closes right after its end mark's line, without the blank line
+        // that ends the event, has still said it.
+        if (!state->doneEvent && state->eventHasData && state->eventData == "[DONE]")
+            state->doneEvent = true;
         // Without its end mark the answer is cut short, not complete.
         if (!state->doneEvent)
             throw ModelCallError("模型服务的流式回复意外中断");
@@ -469,32 +651,40 @@ QCoro::Task<QString> ModelConnection::call(QList<LlmMessage> messages, bool stre
         co_return state->text;
     }
 
-    const QJsonDocument doc = QJsonDocument::fromJson(state->body);
-    if (!doc.isObject())
-        throw ModelCallError("模型服务的回复无法解析");
-    if (doc.object().contains(QLatin1String("error")))
-        throw ModelCallError(
-            (QStringLiteral("模型服务返回错误：") + cut(scrub(serverMessage(state->body)))).toStdString());
-    // No choice, or one without a message text, is no answer at all; an empty text is
-    // one (the caller decides what it means).
-    const QJsonValue content = doc.object()
-                                   .value(QLatin1String("choices"))
-                                   .toArray()
-                                   .at(0)
-                                   .toObject()
-                                   .value(QLatin1String("message"))
-                                   .toObject()
-                                   .value(QLatin1String("content"));
-    if (content.isNull() || content.isUndefined())
-        throw ModelCallError(kNoAnswer);
-    if (!content.isString())
-        throw ModelCallError("模型服务的回复无法解析");
-    co_return scrubJsonAnswer(content.toString());
+    QString content;
+    {
+        const QJsonDocument doc = QJsonDocument::fromJson(state->body);
+        if (!doc.isObject())
+            throw ModelCallError("模型服务的回复无法解析");
+        const QJsonObject object = doc.object();
+        if (object.contains(QLatin1String("error"))) {
+            const QString message = messageOf(object).value_or(textOf(state->body));
+            throw ModelCallError((QStringLiteral("模型服务返回错误：") + cut(scrub(message))).toStdString());
+        }
+        // The document holds all that is read from here on.
+        state->body = QByteArray();
+        // No choice, or one without a message text, is no answer at all; an empty text
+        // is one (the caller decides what it means).
+        const QJsonValue value = object.value(QLatin1String("choices"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value(QLatin1String("message"))
+                                     .toObject()
+                                     .value(QLatin1String("content"));
+        if (value.isNull() || value.isUndefined())
+            throw ModelCallError(kNoAnswer);
+        if (!value.isString())
+            throw ModelCallError("模型服务的回复无法解析");
+        content = value.toString();
+    }
+    co_return scrubJsonAnswer(std::move(content));
 }
 
-QString ModelConnection::scrubJsonAnswer(const QString &content) const
+QString ModelConnection::scrubJsonAnswer(QString content) const
 {
     QString scrubbed = m_scrubber.scrub(content);
+    content = QString(); // a long answer is not held twice while it is read once more
     // The answer is JSON text itself, where escapes (backslash-u) can spell the key too:
     // read as JSON, its texts are scrubbed once more.
     try {

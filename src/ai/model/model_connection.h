@@ -23,14 +23,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Splits a byte stream into "\n"-terminated lines without scanning any byte twice.
-// A line is decoded only once complete, so a read that ends inside a multi-byte
-// character does no harm.
+// Splits a byte stream into lines ended by CR LF, LF or CR alone (as an event stream's
+// are) without scanning any byte twice. A line is decoded only once complete, so a read
+// that ends inside a multi-byte character does no harm.
 class SseLineSplitter
 {
 public:
     explicit SseLineSplitter(qsizetype maxLineBytes);
-    // Appends the bytes and hands every complete line (without "\r\n"/"\n") to the
+    // Appends the bytes and hands every complete line (without its line end) to the
     // sink; throws ModelCallError when a line grows beyond the limit.
     void feed(QByteArrayView bytes, const std::function<void(QByteArrayView)> &sink);
 
@@ -38,6 +38,8 @@ private:
     qsizetype m_maxLineBytes;
     QByteArray m_buffer;
     qsizetype m_scanned = 0;
+    // The last read ended with a CR: a line feed first in the next belongs to it.
+    bool m_afterCarriageReturn = false;
 };
 
 // How a connection bounds its calls; set in code, never stored.
@@ -94,7 +96,7 @@ public:
     const SecretScrubber &scrubber() const { return m_scrubber; }
 
 private:
-    QString scrubJsonAnswer(const QString &content) const;
+    QString scrubJsonAnswer(QString content) const;
     QCoro::Task<QString> call(QList<LlmMessage> messages, bool stream, std::function<void(const QString &)> onChunk);
 
     ModelConfig m_config;

@@ -52,13 +52,48 @@ bool isDigits(QByteArrayView text)
     return true;
 }
 
-// A body length: digits only, no more than fit; -1 otherwise.
+// A body length: digits only (leading zeros are digits too), no more than fit; -1
+// otherwise.
 qint64 parseLength(QByteArrayView text)
 {
     text = text.trimmed();
-    if (!isDigits(text) || text.size() > 18)
+    if (!isDigits(text))
+        return -1;
+    while (text.size() > 1 && text.front() == '0')
+        text = text.sliced(1);
+    if (text.size() > 18)
         return -1;
     return QByteArray(text.data(), text.size()).toLongLong();
+}
+
+// A chunk-size line's size (RFC 9112): hex digits alone, leading zeros included, then
+// nothing or its extensions (";", maybe after white space); no sign, prefix or space
+// before. -1 otherwise, and for a size too large for any reply.
+qint64 parseChunkSize(QByteArrayView line)
+{
+    qint64 size = 0;
+    qsizetype digits = 0;
+    qsizetype significant = 0;
+    for (; digits < line.size(); ++digits) {
+        const char c = line.at(digits);
+        const int value = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (value < 0)
+            break;
+        if (size > 0 || value > 0)
+            ++significant;
+        if (significant > 15)
+            return -1;
+        size = size * 16 + value;
+    }
+    if (digits == 0)
+        return -1;
+    QByteArrayView rest = line.sliced(digits);
+    while (rest.startsWith(' ') || rest.startsWith('\t'))
+        rest = rest.sliced(1);
+    return rest.isEmpty() || rest.startsWith(';') ? size : -1;
 }
 
 } // namespace
@@ -257,15 +292,9 @@ bool ModelHttpExchange::parse(QByteArrayView bytes)
                     finish(Outcome::Malformed);
                 break;
             }
-            QByteArrayView text = lineText(m_line);
-            const qsizetype extension = text.indexOf(';');
-            if (extension >= 0)
-                text = text.first(extension);
-            text = text.trimmed();
-            bool ok = !text.isEmpty() && text.size() <= 15;
-            const qint64 size = ok ? QByteArray(text.data(), text.size()).toLongLong(&ok, 16) : 0;
+            const qint64 size = parseChunkSize(lineText(m_line));
             m_line.clear();
-            if (!ok || size < 0) {
+            if (size < 0) {
                 finish(Outcome::Malformed);
                 break;
             }
