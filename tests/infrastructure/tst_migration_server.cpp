@@ -11,6 +11,7 @@
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -21,7 +22,10 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -107,6 +111,7 @@ public:
         (void)QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     }
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    bool isClosed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
     void write(const QByteArray &bytes)
     {
         m_socket.write(bytes);
@@ -128,6 +133,56 @@ private:
     QTcpSocket m_socket;
     QByteArray m_received;
 };
+
+// Runs the event loop until the condition holds, checking it after every batch of events
+// rather than every 10 ms as qWaitFor does: the server reads a head past its memory
+// limit in a hundred small steps, one per round of the loop.
+bool runEventsUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    // Wakes the loop at the deadline should nothing else.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return condition();
+}
+
+// The HTTP responses in the bytes a connection received, read one after the other by
+// their Content-Length, and whatever follows the last whole one.
+struct ResponseStream
+{
+    QList<int> statuses;
+    QList<QByteArray> bodies;
+    QByteArray rest;
+};
+
+ResponseStream readResponses(QByteArray bytes)
+{
+    ResponseStream stream;
+    while (!bytes.isEmpty()) {
+        const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+        if (!bytes.startsWith("HTTP/1.") || headEnd < 0)
+            break;
+        const QList<QByteArray> lines = bytes.left(headEnd).split('\n');
+        std::optional<qsizetype> length;
+        for (const QByteArray &line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0)
+                length = line.mid(colon + 1).trimmed().toLongLong();
+        }
+        if (!length || bytes.size() < headEnd + 4 + *length)
+            break;
+        stream.statuses.append(lines.first().mid(9, 3).toInt());
+        stream.bodies.append(bytes.mid(headEnd + 4, *length));
+        bytes.remove(0, headEnd + 4 + *length);
+    }
+    stream.rest = bytes;
+    return stream;
+}
 
 quint16 portOf(const DeviceMigrationHostSession &session)
 {
@@ -834,6 +889,79 @@ private slots:
         QVERIFY(result.closedByServer);
         QVERIFY2(result.status() == 431 || result.status() == 413 || result.status() == 0,
                  result.response.left(40).constData());
+        QVERIFY(!session.isClosed());
+        Client client;
+        QCOMPARE(client.send("GET", loopbackUrl(session, session.payload().token)).status, 200);
+    }
+
+    // Requests the HTTP library refuses itself, from two peers at the same moment: each
+    // connection gets exactly one whole response, its own, and the session then still
+    // serves a real peer. A head refused once it is complete is answered in JSON like
+    // every answer; one refused while it is still coming in (past the memory limit) gets
+    // the library's own answer ("" below).
+    void refusedRequestsAtOnceAreAnsweredOncePerConnection_data()
+    {
+        QTest::addColumn<QByteArrayList>("requests"); // %1: the session's target
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QByteArrayList>("answers");
+        const QByteArray tooLarge =
+            "GET %1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + QByteArray(40 * 1024, 'a') + "\r\n\r\n";
+        const QByteArray malformedLength = "GET %1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1e3\r\n\r\n";
+        const QByteArray malformed = errorJson(QStringLiteral("Malformed Content-Length header."));
+        QTest::newRow("two heads past the memory limit")
+            << QByteArrayList{tooLarge, tooLarge} << QList<int>{431, 431} << QByteArrayList{"", ""};
+        QTest::newRow("two malformed lengths") << QByteArrayList{malformedLength, malformedLength}
+                                               << QList<int>{400, 400} << QByteArrayList{malformed, malformed};
+        const QByteArray pastBits =
+            "GET %1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999999999999999\r\n\r\n";
+        const QByteArray bodyTooLarge = errorJson(QStringLiteral("Request body too large."));
+        QTest::newRow("two lengths past 64 bits")
+            << QByteArrayList{pastBits, pastBits} << QList<int>{413, 413} << QByteArrayList{bodyTooLarge, bodyTooLarge};
+        QTest::newRow("a head past the limit and a malformed length")
+            << QByteArrayList{tooLarge, malformedLength} << QList<int>{431, 400} << QByteArrayList{"", malformed};
+        QTest::newRow("a head past the limit and a wrong token")
+            << QByteArrayList{tooLarge, "GET /Tarnu-migration?token=wrong HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}
+            << QList<int>{431, 403} << QByteArrayList{"", errorJson(QStringLiteral("Invalid migration token."))};
+    }
+
+    void refusedRequestsAtOnceAreAnsweredOncePerConnection()
+    {
+        QFETCH(QByteArrayList, requests);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QByteArrayList, answers);
+        const auto session = DeviceMigrationService::startDownloadSession();
+        const int trials = 30;
+        int misanswered = 0;
+        QString first;
+        for (int trial = 0; trial < trials; ++trial) {
+            // Addresses of their own, so that no trial waits on the per-address limit.
+            std::array<std::unique_ptr<RawConnection>, 2> peers;
+            for (int i = 0; i < 2; ++i) {
+                peers[i] = std::make_unique<RawConnection>(
+                    portOf(session), QHostAddress(QStringLiteral("127.0.1.%1").arg(2 * trial + i + 1)));
+                QVERIFY(peers[i]->isConnected());
+            }
+            // Both requests are with the system before the server (on this thread) reads
+            // either of them.
+            for (int i = 0; i < 2; ++i)
+                peers[i]->write(QByteArray(requests[i]).replace("%1", rawTarget(session)));
+            QVERIFY(runEventsUntil([&] { return peers[0]->isClosed() && peers[1]->isClosed(); }));
+            for (int i = 0; i < 2; ++i) {
+                const RawResult result = peers[i]->waitForClose();
+                QVERIFY(result.closedByServer);
+                const ResponseStream stream = readResponses(result.response);
+                const bool once = stream.statuses == QList<int>{statuses[i]} && stream.rest.isEmpty() &&
+                                  (answers[i].isEmpty() || stream.bodies.first() == answers[i]);
+                if (!once && ++misanswered == 1)
+                    first =
+                        QString::fromLatin1(result.response).replace(QLatin1String("\r\n"), QLatin1String("\\r\\n"));
+            }
+        }
+        QVERIFY2(misanswered == 0, qPrintable(QStringLiteral("%1 of %2 connections not answered exactly once; "
+                                                             "the first received: %3")
+                                                  .arg(misanswered)
+                                                  .arg(2 * trials)
+                                                  .arg(first)));
         QVERIFY(!session.isClosed());
         Client client;
         QCOMPARE(client.send("GET", loopbackUrl(session, session.payload().token)).status, 200);

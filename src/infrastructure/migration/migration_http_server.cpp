@@ -361,12 +361,12 @@ bool MigrationHttpServer::targetIsWhole(MHD_Connection *connection, const char *
 void MigrationHttpServer::daemonMessage(const char *format, va_list arguments)
 {
     // The daemon (0.9.75) refuses some requests once their headers are in, before any
-    // handler sees them (a Content-Length that is no number or too large, no Host), and
-    // then sends its answer's headers twice. It reports the refusal here first, while the
-    // connection is still being processed and before anything is written: the peer gets
-    // one answer, in JSON like every other, and the socket is shut so the daemon's own
-    // fails and the daemon closes the connection. Nothing the daemon says is logged: its
-    // messages may carry the request target.
+    // handler sees them (a Content-Length that is no number or too large), and then sends
+    // its answer's headers twice. It reports the refusal here first, while the connection
+    // is still being processed and before anything is written: the peer gets one answer,
+    // in JSON like every other, and the socket is shut so the daemon's own fails and the
+    // daemon closes the connection. Nothing the daemon says is logged: its messages may
+    // carry the request target.
     static constexpr char refusal[] = "Error processing request (HTTP response code is %u";
     if (!format || std::strncmp(format, refusal, sizeof refusal - 1) != 0)
         return;
@@ -375,19 +375,37 @@ void MigrationHttpServer::daemonMessage(const char *format, va_list arguments)
     const unsigned status = va_arg(copy, unsigned);
     const char *page = va_arg(copy, const char *);
     va_end(copy);
-    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
-        // The connection whose headers are in but never reached the handler: the one the
-        // daemon is refusing now.
-        if (it->dropped || it->headIn || !MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+    MHD_Connection *const refused = connectionBeingRefused();
+    const auto peer = m_peers.find(refused);
+    if (!refused || peer == m_peers.end() || peer->dropped)
+        return;
+    const QString message = status == 413                                 ? kTooLarge
+                            : page && std::strstr(page, "Content-Length") ? kMalformedLength
+                                                                          : kMalformedRequest;
+    const char *reason = MHD_get_reason_phrase_for(status);
+    sendAndDrop(refused, int(status), reason ? QByteArray(reason) : QByteArray("Error"),
+                HttpResponse::jsonError(int(status), message));
+    peer->dropped = true;
+}
+
+MHD_Connection *MigrationHttpServer::connectionBeingRefused() const
+{
+    // The daemon's message names no connection. A head that is complete but not yet
+    // handed to us is in that state only while the daemon works on it (it never stops
+    // between the last header line and calling us), so a refusal made there is about the
+    // one such connection with no answer of the daemon's queued. A head refused while it
+    // is still coming in (past the memory limit, a malformed line) can't be told from
+    // the others still coming in: the daemon's own answer, sent once, stands.
+    MHD_Connection *refused = nullptr;
+    for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it) {
+        if (it->headIn || !MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE) ||
+            MHD_get_connection_info(it.key(), MHD_CONNECTION_INFO_HTTP_STATUS))
             continue;
-        const QString message = status == 413                                 ? kTooLarge
-                                : page && std::strstr(page, "Content-Length") ? kMalformedLength
-                                                                              : kMalformedRequest;
-        const char *reason = MHD_get_reason_phrase_for(status);
-        sendAndDrop(it.key(), int(status), reason ? QByteArray(reason) : QByteArray("Error"),
-                    HttpResponse::jsonError(int(status), message));
-        it->dropped = true;
+        if (refused)
+            return nullptr;
+        refused = it.key();
     }
+    return refused;
 }
 
 void MigrationHttpServer::nulInTarget(MHD_Connection *connection)
@@ -458,9 +476,12 @@ std::optional<qint64> MigrationHttpServer::makeRoom()
 void MigrationHttpServer::requestProgress(const Request &request)
 {
     const auto peer = m_peers.find(request.connection);
-    if (peer == m_peers.end() || peer->dropped)
+    if (peer == m_peers.end())
         return;
+    // Ours from here, dropped or not: the daemon refuses it on its own no longer.
     peer->headIn = true;
+    if (peer->dropped)
+        return;
     if (request.dispatched) {
         // The whole request is in; what follows is ours to answer.
         peer->deadline.reset();

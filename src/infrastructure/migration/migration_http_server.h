@@ -150,8 +150,11 @@ private:
     void targetRead(MHD_Connection *connection, const char *uri);
     // The target read reaches the protocol version: no raw NUL cut it short.
     bool targetIsWhole(MHD_Connection *connection, const char *version) const;
-    // A message of the daemon's; its refusals of a request are answered here.
+    // A message of the daemon's; its refusals of a complete request head are answered
+    // here, on the refused connection.
     void daemonMessage(const char *format, va_list arguments);
+    // The connection a refusal the daemon reports now is about, when that can be told.
+    MHD_Connection *connectionBeingRefused() const;
     // The connection's request target held an escaped NUL.
     void nulInTarget(MHD_Connection *connection);
     // Closes the connections that are past their deadline; the milliseconds until the
@@ -187,6 +190,7 @@ private:
         // When it is dropped unless its request has arrived whole by then; none once
         // the request has been handed on.
         std::optional<qint64> deadline;
+        // The head reached access(): the daemon no longer refuses the request on its own.
         bool headIn = false;
         bool dropped = false;
         bool nulInTarget = false;
