@@ -263,17 +263,31 @@ Token readToken(QStringView text, qsizetype at, bool final)
     return token;
 }
 
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        count += c.isLowSurrogate() ? 0 : 1;
+    return count;
+}
+
 } // namespace
 
 SecretScrubber::SecretScrubber(const QString &secret)
 {
     const QString trimmed = secret.trimmed();
+    if (characterCount(trimmed) < shortestSecret)
+        return;
     for (qsizetype at = 0; at < trimmed.size();) {
         const Token token = readToken(trimmed, at, true);
         for (const QChar unit : token.units)
             m_folded.append(unit);
         at = token.end;
     }
+    // What is compared must be as long: a "key" of escapes that folds to a few letters
+    // would mask those letters everywhere.
+    if (characterCount(m_folded) < shortestSecret)
+        m_folded.clear();
 }
 
 SecretScrubber::Match SecretScrubber::advance(QStringView text, qsizetype &at, qsizetype &keyUnits, bool final) const
