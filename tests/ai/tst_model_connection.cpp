@@ -1008,6 +1008,30 @@ private slots:
                                << "***";
         QTest::newRow("no-semicolon") << "&#115k-live-4b8e2d6f0a"
                                       << "&#115k-live-4b8e2d6f0a";
+        // References to characters that render as nothing, named or numbered, and to
+        // white space, which the rich text drops: the key shows whole.
+        QTest::newRow("soft-hyphen-reference") << "sk-live&shy;-4b8e2d6f0a"
+                                               << "***";
+        QTest::newRow("joiner-references") << "sk&zwnj;-live&zwj;-4b8e2d6f0a"
+                                           << "***";
+        QTest::newRow("direction-mark-references") << "sk-&lrm;live-4b8e&rlm;2d6f0a"
+                                                   << "***";
+        QTest::newRow("invisible-operator-references")
+            << "s&ZeroWidthSpace;k&NoBreak;-&InvisibleTimes;l&InvisibleComma;i&ic;v&it;e&af;-&ApplyFunction;4"
+               "&NegativeVeryThinSpace;b&NegativeThinSpace;8&NegativeMediumSpace;e&NegativeThickSpace;2d6f0a"
+            << "***";
+        QTest::newRow("numeric-invisible-references") << "sk-&#173;live&#x200B;-4b8e&#8205;2d6f0a&#xAD;"
+                                                      << "***&#xAD;";
+        QTest::newRow("space-references") << "sk-&#32;live&emsp;-4b8e&ensp;2d&thinsp;6f&#x3000;0&#9;a"
+                                          << "***";
+        QTest::newRow("invisible-references-around") << "&shy;sk-live-&#10;4b8e2d6f0a&zwj;"
+                                                     << "&shy;***&zwj;";
+        QTest::newRow("no-break-space-reference") << "sk-live&nbsp;-4b8e2d6f0a"
+                                                  << "sk-live&nbsp;-4b8e2d6f0a";
+        QTest::newRow("unknown-reference") << "sk-live&zwsp;-4b8e2d6f0a"
+                                           << "sk-live&zwsp;-4b8e2d6f0a";
+        QTest::newRow("invisible-references-without-key") << "co&shy;op &zwj;&lrm; a&#32;b &emsp; sk-live&shy;"
+                                                          << "co&shy;op &zwj;&lrm; a&#32;b &emsp; sk-live&shy;";
         QTest::newRow("markup-without-key") << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~"
                                             << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~";
     }
@@ -1122,6 +1146,31 @@ private slots:
         qInfo("scrubbed %lld characters in %lld ms", qint64(text.size()), elapsed.elapsed());
         QVERIFY(!holdsKey(scrubbed, kKey));
         QVERIFY(scrubbed.startsWith(filler + QStringLiteral("*** ") + filler));
+    }
+
+    // Streamed in small pieces, a long answer is read once too: near misses (the key
+    // split by references that show nothing, one character short) are read past, not
+    // held and read again with every piece.
+    void longStreamIsScrubbedInOnePass()
+    {
+        const QString filler = QStringLiteral("记账 ab%2 Ａ\u00AD😀 &emsp; ");
+        const QString nearMiss = QStringLiteral("s&shy;k&zwj;-live&#32;-4b8e2d6f0 ");
+        const QString key = QStringLiteral("s&shy;k-live-&#x200B;4b8e2d6f0a ");
+        QString text;
+        while (text.size() < 4 * 1024 * 1024)
+            text += filler + nearMiss + key;
+        const SecretScrubber scrubber(kKey);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        SecretScrubber::Stream stream(scrubber);
+        QString joined;
+        for (qsizetype at = 0; at < text.size(); at += 5)
+            joined += stream.feed(QStringView(text).mid(at, 5));
+        joined += stream.finish();
+        qInfo("scrubbed %lld characters in pieces of 5 in %lld ms", qint64(text.size()), elapsed.elapsed());
+        QVERIFY(joined.startsWith(filler + nearMiss + QStringLiteral("*** ") + filler + nearMiss));
+        QCOMPARE(joined.size(), text.size() - (text.size() / (filler + nearMiss + key).size()) * (key.size() - 4));
+        QCOMPARE(joined, scrubber.scrub(text));
     }
 
     // An event that cannot be read ends the call with an error, whatever follows it;
