@@ -512,6 +512,43 @@ private slots:
             QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
     }
 
+    // A placeholder key (what a local server is given) is no secret: the answer is
+    // shown and stored as it came, however often its text holds the placeholder.
+    void placeholderKeyChangesNothingStored_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const char *key : {"1", "x", "none", "EMPTY", "ollama", "sk-1234"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+    void placeholderKeyChangesNothingStored()
+    {
+        QFETCH(QString, key);
+        ModelConfig config = m_setup->connection()->config();
+        config.apiKey = key;
+        m_setup->buildConnection(config);
+        const QString answer = QStringLiteral(
+            "已记 12.5 元，共 1234.56 元。Export to Excel, nonetheless: NONE is EMPTY; ollama, sk-1234.");
+        QStringList pieces;
+        for (qsizetype at = 0; at < answer.size(); at += 2)
+            pieces << answer.mid(at, 2);
+        m_server->enqueue({FakeModelServer::classification(QStringLiteral("chat")), FakeModelServer::sse(pieces)});
+        const qint64 id = conversationWith(QStringLiteral("记一笔"));
+        Collected got;
+        collect(m_agent->chatWithFlow(id), &got);
+        QTRY_VERIFY(got.terminal());
+        QCOMPARE(int(got.events.last().kind), int(FlowRunEvent::Kind::Finished));
+        QCOMPARE(m_server->requests().at(0).headers.value("authorization"), "Bearer " + key.toUtf8());
+        QCOMPARE(got.text(), answer);
+        AIConversationService::saveChatMessages(id, {got.events.last().finalMessages.last()}, 1);
+        const SqlRows rows = DatabaseHelper::database().rawQuery(
+            QStringLiteral("SELECT content, message_json FROM ai_messages WHERE conversation_id = ? ORDER BY id"),
+            {id});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().value(QStringLiteral("content")).toString(), answer);
+        QVERIFY2(rows.last().value(QStringLiteral("message_json")).toString().contains(answer),
+                 qPrintable(rows.last().value(QStringLiteral("message_json")).toString()));
+    }
+
     void callLLMEdges()
     {
         const OrderedJsonObject fallback{{QStringLiteral("intent"), QStringLiteral("chat")}};

@@ -868,6 +868,93 @@ private slots:
             QVERIFY2(!holdsKey(line, kKey), qPrintable(line));
     }
 
+    // A local server takes any key, so people type a placeholder ("1", "x", "none"...):
+    // one shorter than any real key is no secret, and the answer, JSON or streamed,
+    // comes back byte for byte however often its text holds the placeholder. A real key
+    // in the same text is still masked.
+    void placeholderKeyLeavesTheAnswerAlone_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("piece");    // characters per event; -1: a JSON answer
+        QTest::addColumn<QString>("text"); // what the server answers, "%KEY%" standing for the key
+        QTest::addColumn<QString>("expected");
+        const QString ordinary =
+            QStringLiteral(R"({"intent":"accounting","params":{"amount":12.5,"note":"1234.56 元 Export to Excel, )"
+                           R"(nonetheless NONE of it is EMPTY; ollama serves, x1 sk-1234 密钥密钥密钥密 😀😀😀😀"}})");
+        const QString withKey =
+            QStringLiteral(R"({"intent":"accounting","params":{"amount":12.5,"note":"1234.56 元 Export to Excel, )"
+                           R"(key %KEY%, NONE of it is EMPTY"}})");
+        const QString masked = QString(withKey).replace(QStringLiteral("%KEY%"), SecretScrubber::mask);
+        const QList<std::tuple<const char *, QString, bool>> keys{
+            {"one", QStringLiteral("1"), false},
+            {"x", QStringLiteral("x"), false},
+            {"none", QStringLiteral("none"), false},
+            {"EMPTY", QStringLiteral("EMPTY"), false},
+            {"ollama", QStringLiteral("ollama"), false},
+            {"ollama-spaced", QStringLiteral("  ollama \t"), false},
+            {"seven-characters", QStringLiteral("sk-1234"), false},
+            {"seven-characters-21-bytes", QStringLiteral("密钥密钥密钥密"), false},
+            {"four-characters-8-units", QStringLiteral("😀😀😀😀"), false},
+            {"eight-characters", QStringLiteral("sk-12345"), true},
+            {"eight-characters-cjk", QStringLiteral("密钥密钥密钥密钥"), true},
+            {"real", kKey, true}};
+        for (const auto &[name, key, secret] : keys) {
+            for (const int piece : {-1, 0, 1}) {
+                const QString delivery = piece < 0    ? QStringLiteral("json")
+                                         : piece == 0 ? QStringLiteral("one-event")
+                                                      : QStringLiteral("events-of-1");
+                QTest::newRow(qPrintable(QLatin1String(name) + QLatin1Char('-') + delivery))
+                    << key << piece << (secret ? withKey : ordinary) << (secret ? masked : ordinary);
+            }
+        }
+    }
+    void placeholderKeyLeavesTheAnswerAlone()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, piece);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto echo = [text](const QString &sent) { return QString(text).replace(QStringLiteral("%KEY%"), sent); };
+        // The text does hold the key, in some case.
+        QVERIFY(echo(key.trimmed()).contains(key.trimmed(), Qt::CaseInsensitive));
+        FakeModelServer server;
+        server.enqueue(piece < 0 ? FakeModelServer::echoKeyJson(echo) : FakeModelServer::echoKeyStream(echo, piece));
+        LogCapture log;
+        const auto connection = connectTo(server.baseUrl(), {.idleTimeoutMs = 5000, .logModelText = true}, key);
+        QStringList chunks;
+        const QString answer = piece < 0 ? QCoro::waitFor(connection->generateJson(conversation()))
+                                         : QCoro::waitFor(streamInto(connection, &chunks));
+        QCOMPARE(server.requests().at(0).headers.value("authorization"), "Bearer " + key.trimmed().toUtf8());
+        QCOMPARE(answer, expected);
+        if (piece >= 0)
+            QCOMPARE(chunks.join(QString()), expected);
+        QCOMPARE(connection->scrub(echo(key.trimmed())), expected);
+        if (text != expected) {
+            for (const auto &line : log.lines())
+                QVERIFY2(!holdsKey(line, key), qPrintable(line));
+        }
+    }
+
+    // The key is compared in its folded form: one that folds to fewer than eight
+    // characters is no secret either, however long it is typed.
+    void keyFoldingShortIsNoSecret_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("percent-escaped") << QStringLiteral("%6Fllama");
+        QTest::newRow("reference") << QStringLiteral("&#111;llama");
+        QTest::newRow("invisible-padded") << QStringLiteral("ollama\u200B\u200B");
+    }
+    void keyFoldingShortIsNoSecret()
+    {
+        QFETCH(QString, key);
+        const QString text = QStringLiteral("ollama serves; ＯＬＬＡＭＡ, %6Fllama and &#111;llama too");
+        const SecretScrubber scrubber(key);
+        QCOMPARE(scrubber.scrub(text), text);
+        SecretScrubber::Stream stream(scrubber);
+        QCOMPARE(stream.feed(text) + stream.finish(), text);
+        QVERIFY(scrubber.isEmpty());
+    }
+
     // An answer is shown as rendered markdown, which decodes character references and
     // backslash escapes and drops emphasis marks: a key spelled through them is scrubbed
     // as a whole, whole or in pieces, and markup that spells no key stays as it was.
@@ -899,6 +986,30 @@ private slots:
                                << "***";
         QTest::newRow("no-semicolon") << "&#115k-live-4b8e2d6f0a"
                                       << "&#115k-live-4b8e2d6f0a";
+        // References to characters that render as nothing, named or numbered, and to
+        // white space, which the rich text drops: the key shows whole.
+        QTest::newRow("soft-hyphen-reference") << "sk-live&shy;-4b8e2d6f0a"
+                                               << "***";
+        QTest::newRow("joiner-references") << "sk&zwnj;-live&zwj;-4b8e2d6f0a"
+                                           << "***";
+        QTest::newRow("direction-mark-references") << "sk-&lrm;live-4b8e&rlm;2d6f0a"
+                                                   << "***";
+        QTest::newRow("invisible-operator-references")
+            << "s&ZeroWidthSpace;k&NoBreak;-&InvisibleTimes;l&InvisibleComma;i&ic;v&it;e&af;-&ApplyFunction;4"
+               "&NegativeVeryThinSpace;b&NegativeThinSpace;8&NegativeMediumSpace;e&NegativeThickSpace;2d6f0a"
+            << "***";
+        QTest::newRow("numeric-invisible-references") << "sk-&#173;live&#x200B;-4b8e&#8205;2d6f0a&#xAD;"
+                                                      << "***&#xAD;";
+        QTest::newRow("space-references") << "sk-&#32;live&emsp;-4b8e&ensp;2d&thinsp;6f&#x3000;0&#9;a"
+                                          << "***";
+        QTest::newRow("invisible-references-around") << "&shy;sk-live-&#10;4b8e2d6f0a&zwj;"
+                                                     << "&shy;***&zwj;";
+        QTest::newRow("no-break-space-reference") << "sk-live&nbsp;-4b8e2d6f0a"
+                                                  << "sk-live&nbsp;-4b8e2d6f0a";
+        QTest::newRow("unknown-reference") << "sk-live&zwsp;-4b8e2d6f0a"
+                                           << "sk-live&zwsp;-4b8e2d6f0a";
+        QTest::newRow("invisible-references-without-key") << "co&shy;op &zwj;&lrm; a&#32;b &emsp; sk-live&shy;"
+                                                          << "co&shy;op &zwj;&lrm; a&#32;b &emsp; sk-live&shy;";
         QTest::newRow("markup-without-key") << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~"
                                             << "**粗体** \\* &amp; &#20320; AT&T & ~~删~~";
     }
@@ -939,25 +1050,25 @@ private slots:
     void scrubbedStreamEqualsTheWholeTextScrubbed_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("key-twice") << QStringLiteral("aab aab");
-        QTest::newRow("overlapping-start") << QStringLiteral("aaab");
-        QTest::newRow("cut-start") << QStringLiteral("xaa");
-        QTest::newRow("zero-width-run") << QStringLiteral("a\u200B\u200B\u200BA\uFEFFb!");
+        QTest::newRow("key-twice") << QStringLiteral("aab-123456 aab-123456");
+        QTest::newRow("overlapping-start") << QStringLiteral("aaab-123456");
+        QTest::newRow("cut-start") << QStringLiteral("xaab-1234");
+        QTest::newRow("zero-width-run") << QStringLiteral("a\u200B\u200B\u200BA\uFEFFb-12\u200B3456!");
         QTest::newRow("no-key") << QStringLiteral("plain 文本 😀");
-        QTest::newRow("invisible-run") << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b y");
-        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ始");
-        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b&r=%6");
-        QTest::newRow("percent-utf8-around") << QStringLiteral("%E4%B8%AD a%61b %F0%9F%98%80");
-        QTest::newRow("percent-not-an-escape") << QStringLiteral("a%6g%ab 100%");
-        QTest::newRow("surrogates") << QStringLiteral("😀aab😀\U000E0001");
-        QTest::newRow("key-at-the-end") << QStringLiteral("终aAB");
+        QTest::newRow("invisible-run") << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b-123456 y");
+        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ－１２３456始");
+        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b-12345%36&r=%6");
+        QTest::newRow("percent-utf8-around") << QStringLiteral("%E4%B8%AD a%61b-123456 %F0%9F%98%80");
+        QTest::newRow("percent-not-an-escape") << QStringLiteral("a%6g%ab-123456 100%");
+        QTest::newRow("surrogates") << QStringLiteral("😀aab-123456😀\U000E0001");
+        QTest::newRow("key-at-the-end") << QStringLiteral("终aAB-123456");
     }
     void scrubbedStreamEqualsTheWholeTextScrubbed()
     {
         QFETCH(QString, text);
-        const SecretScrubber scrubber(QStringLiteral(" aab "));
+        const SecretScrubber scrubber(QStringLiteral(" aab-123456 "));
         const QString whole = scrubber.scrub(text);
-        QVERIFY(!holdsKey(whole, QStringLiteral("aab")));
+        QVERIFY(!holdsKey(whole, QStringLiteral("aab-123456")));
         // Every cut into two and into single characters gives the same text.
         for (qsizetype cut = 0; cut <= text.size(); ++cut) {
             SecretScrubber::Stream stream(scrubber);
@@ -980,21 +1091,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("invisible-inside")
-            << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b y") << QStringLiteral("x *** y");
-        QTest::newRow("invisible-around") << QStringLiteral("\u00ADaab\u2063") << QStringLiteral("\u00AD***\u2063");
-        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ始") << QStringLiteral("终***始");
-        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b&r=%6") << QStringLiteral("q=***&r=%6");
+            << QStringLiteral("x a\u00AD\u034F\u180Ea\U000E0020b-123456 y") << QStringLiteral("x *** y");
+        QTest::newRow("invisible-around")
+            << QStringLiteral("\u00ADaab-123456\u2063") << QStringLiteral("\u00AD***\u2063");
+        QTest::newRow("fullwidth") << QStringLiteral("终ＡａＢ－１２３456始") << QStringLiteral("终***始");
+        QTest::newRow("percent-escaped") << QStringLiteral("q=%61%41b-12345%36&r=%6") << QStringLiteral("q=***&r=%6");
         QTest::newRow("percent-utf8-around")
-            << QStringLiteral("%E4%B8%AD a%61b %F0%9F%98%80") << QStringLiteral("%E4%B8%AD *** %F0%9F%98%80");
-        QTest::newRow("percent-not-an-escape") << QStringLiteral("a%6g%ab 100%") << QStringLiteral("a%6g%ab 100%");
-        QTest::newRow("surrogates") << QStringLiteral("😀aab😀\U000E0001") << QStringLiteral("😀***😀\U000E0001");
-        QTest::newRow("almost") << QStringLiteral("aa\u00ADc ab") << QStringLiteral("aa\u00ADc ab");
+            << QStringLiteral("%E4%B8%AD a%61b-123456 %F0%9F%98%80") << QStringLiteral("%E4%B8%AD *** %F0%9F%98%80");
+        QTest::newRow("percent-not-an-escape")
+            << QStringLiteral("a%6g%ab-123456 100%") << QStringLiteral("a%6g%ab-123456 100%");
+        QTest::newRow("surrogates") << QStringLiteral("😀aab-123456😀\U000E0001") << QStringLiteral("😀***😀\U000E0001");
+        QTest::newRow("almost") << QStringLiteral("aa\u00ADb-123465 ab-12345")
+                                << QStringLiteral("aa\u00ADb-123465 ab-12345");
     }
     void scrubReplacesExactlyTheKey()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(SecretScrubber(QStringLiteral("aab")).scrub(text), expected);
+        QCOMPARE(SecretScrubber(QStringLiteral("aab-123456")).scrub(text), expected);
     }
 
     // A long answer is read once, a character at a time: megabytes take no time to speak of.
@@ -1010,6 +1124,31 @@ private slots:
         qInfo("scrubbed %lld characters in %lld ms", qint64(text.size()), elapsed.elapsed());
         QVERIFY(!holdsKey(scrubbed, kKey));
         QVERIFY(scrubbed.startsWith(filler + QStringLiteral("*** ") + filler));
+    }
+
+    // Streamed in small pieces, a long answer is read once too: near misses (the key
+    // split by references that show nothing, one character short) are read past, not
+    // held and read again with every piece.
+    void longStreamIsScrubbedInOnePass()
+    {
+        const QString filler = QStringLiteral("记账 ab%2 Ａ\u00AD😀 &emsp; ");
+        const QString nearMiss = QStringLiteral("s&shy;k&zwj;-live&#32;-4b8e2d6f0 ");
+        const QString key = QStringLiteral("s&shy;k-live-&#x200B;4b8e2d6f0a ");
+        QString text;
+        while (text.size() < 4 * 1024 * 1024)
+            text += filler + nearMiss + key;
+        const SecretScrubber scrubber(kKey);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        SecretScrubber::Stream stream(scrubber);
+        QString joined;
+        for (qsizetype at = 0; at < text.size(); at += 5)
+            joined += stream.feed(QStringView(text).mid(at, 5));
+        joined += stream.finish();
+        qInfo("scrubbed %lld characters in pieces of 5 in %lld ms", qint64(text.size()), elapsed.elapsed());
+        QVERIFY(joined.startsWith(filler + nearMiss + QStringLiteral("*** ") + filler + nearMiss));
+        QCOMPARE(joined.size(), text.size() - (text.size() / (filler + nearMiss + key).size()) * (key.size() - 4));
+        QCOMPARE(joined, scrubber.scrub(text));
     }
 
     // An event that cannot be read ends the call with an error, whatever follows it;

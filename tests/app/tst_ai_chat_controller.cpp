@@ -11,6 +11,7 @@
 #include "database/dao/note_dao.h"
 #include "infrastructure/async/read_thread.h"
 #include "support/assistant_fixture.h"
+#include "support/echoed_key.h"
 #include "support/event_loop_marker.h"
 #include "support/fake_model_server.h"
 #include "support/temp_database.h"
@@ -480,11 +481,13 @@ private slots:
     }
 
     // A key that markup disguises in the source (character references, escapes,
-    // emphasis) but the bubble renders whole is neither shown nor stored in any form
-    // that renders as the key; the rest of the answer stays as it was.
+    // emphasis, references to characters that render as nothing) but the bubble renders
+    // whole is neither shown nor stored in any form that renders as the key, whether
+    // the answer comes whole or in small pieces; the rest of the answer stays as it was.
     void keyDisguisedByMarkupIsNeitherShownNorStored_data()
     {
         QTest::addColumn<QString>("disguise");
+        QTest::addColumn<int>("piece"); // characters per streamed piece; 0: the answer in one
         const QString key = QStringLiteral("sk-TestSecretKey42");
         QString decimal;
         QString hex;
@@ -495,19 +498,39 @@ private slots:
             hex += QStringLiteral("&#x%1;").arg(code, 0, 16);
             some += i % 2 ? QString(key.at(i)) : QStringLiteral("&#%1;").arg(code);
         }
-        QTest::newRow("decimal-references") << decimal;
-        QTest::newRow("hex-references") << hex;
-        QTest::newRow("some-references") << some;
-        QTest::newRow("escaped") << QStringLiteral("sk\\-TestSecretKey42");
-        QTest::newRow("strong") << QStringLiteral("sk-Test**Secret**Key42");
-        QTest::newRow("emphasis") << QStringLiteral("sk-Test*Secret*Key42");
-        QTest::newRow("strike-through") << QStringLiteral("sk-Test~~Secret~~Key42");
-        QTest::newRow("mixed") << QStringLiteral("&#115;k\\-**Test**Secret&#x4B;ey42");
-        QTest::newRow("named-reference") << QStringLiteral("sk-TestSecretKey4&sup2;");
+        const QList<std::pair<const char *, QString>> disguises{
+            {"decimal-references", decimal},
+            {"hex-references", hex},
+            {"some-references", some},
+            {"escaped", QStringLiteral("sk\\-TestSecretKey42")},
+            {"strong", QStringLiteral("sk-Test**Secret**Key42")},
+            {"emphasis", QStringLiteral("sk-Test*Secret*Key42")},
+            {"strike-through", QStringLiteral("sk-Test~~Secret~~Key42")},
+            {"mixed", QStringLiteral("&#115;k\\-**Test**Secret&#x4B;ey42")},
+            {"named-reference", QStringLiteral("sk-TestSecretKey4&sup2;")},
+            // Named references to characters that render as nothing.
+            {"soft-hyphen", QStringLiteral("sk-Test&shy;SecretKey42")},
+            {"joiners", QStringLiteral("sk&zwnj;-Test&zwj;SecretKey42")},
+            {"direction-marks", QStringLiteral("sk-&lrm;TestSecret&rlm;Key42")},
+            {"invisible-operators",
+             QStringLiteral("sk&ZeroWidthSpace;-Test&NoBreak;Secret&InvisibleTimes;Key&af;4&NegativeThinSpace;2")},
+            {"numeric-invisible", QStringLiteral("sk-&#173;Test&#x200B;Secret&#8205;Key42")},
+            // References to white space, which the bubble's rich text drops.
+            {"space-references", QStringLiteral("sk-&#32;Test&emsp;Secret&ensp;Key&thinsp;4&#x3000;2")},
+            {"line-break-references", QStringLiteral("sk-Test&#10;Secret&#x9;Key42")},
+        };
+        for (const auto &[name, disguise] : disguises) {
+            for (const int piece : {0, 1, 3}) {
+                const QString delivery =
+                    piece == 0 ? QStringLiteral("whole") : QStringLiteral("pieces-of-%1").arg(piece);
+                QTest::newRow(qPrintable(QLatin1String(name) + QLatin1Char('-') + delivery)) << disguise << piece;
+            }
+        }
     }
     void keyDisguisedByMarkupIsNeitherShownNorStored()
     {
         QFETCH(QString, disguise);
+        QFETCH(int, piece);
         const QString key = QStringLiteral("sk-TestSecretKey42");
         ModelConfig config = m_setup->connection()->config();
         config.apiKey = key;
@@ -515,13 +538,14 @@ private slots:
         const QString answer = QStringLiteral("你的密钥是 ") + disguise + QStringLiteral(" ，请妥善保管。");
         // In small pieces, so that the disguise is cut wherever a piece ends.
         QStringList chunks;
-        for (qsizetype at = 0; at < answer.size(); at += 3)
-            chunks << answer.mid(at, 3);
+        for (qsizetype at = 0; at<answer.size(); at += piece> 0 ? piece : answer.size())
+            chunks << answer.mid(at, piece > 0 ? piece : answer.size());
         exchange(QStringLiteral("我的密钥是什么"), chunks);
 
         QCOMPARE(bubbles().rowCount(), 2);
+        // The bubble's text, and what one reads of it (invisible characters left out).
         const QString shown = shownText(bubbles().at(1).displayText());
-        QVERIFY2(!shown.contains(key, Qt::CaseInsensitive), qPrintable(shown));
+        QVERIFY2(!test::holdsKey(shown, key), qPrintable(shown));
         QVERIFY2(shown.startsWith(QStringLiteral("你的密钥是 ")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("***")), qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral(" ，请妥善保管。")), qPrintable(shown));
@@ -535,10 +559,10 @@ private slots:
         QCOMPARE(json.size(), 2);
         for (const SqlRow &row : json) {
             const QString text = row.value(QStringLiteral("message_json")).toString();
-            QVERIFY2(!text.contains(key, Qt::CaseInsensitive), qPrintable(text));
-            QVERIFY2(!shownText(text).contains(key, Qt::CaseInsensitive), qPrintable(text));
+            QVERIFY2(!test::holdsKey(text, key), qPrintable(text));
+            QVERIFY2(!test::holdsKey(shownText(text), key), qPrintable(text));
         }
-        QVERIFY(!shownText(rows.at(1).text).contains(key, Qt::CaseInsensitive));
+        QVERIFY(!test::holdsKey(shownText(rows.at(1).text), key));
     }
 
     void activeConversationRules()

@@ -22,6 +22,9 @@ bool isDefaultIgnorable(char32_t c)
            (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
+// What a reference that shows nothing is read as: invisible, like the characters above.
+constexpr char32_t zeroWidthSpace = 0x200B;
+
 // One character (or escape) of a text in the form the secret is compared in.
 struct Token
 {
@@ -133,7 +136,8 @@ bool isAsciiPunctuation(QChar c)
 }
 
 // Named character references that render as a character the secret can hold (letters,
-// digits and ASCII punctuation, after folding); other names spell nothing of it.
+// digits and ASCII punctuation, after folding) or as nothing at all; other names spell
+// nothing of it.
 std::optional<char32_t> namedEntity(QStringView name)
 {
     static const std::pair<const char *, char32_t> names[]{
@@ -144,16 +148,55 @@ std::optional<char32_t> namedEntity(QStringView name)
         {"rpar", ')'},   {"ast", '*'},     {"comma", ','},    {"semi", ';'},     {"quest", '?'},    {"lsqb", '['},
         {"rsqb", ']'},   {"lcub", '{'},    {"rcub", '}'},     {"verbar", '|'},   {"vert", '|'},     {"Hat", '^'},
         {"grave", '`'},  {"tilde", 0x2DC}, {"NewLine", '\n'}, {"trade", 0x2122}, {"hellip", 0x2026}};
+    // Those that show nothing: format characters (a soft hyphen, joiners, direction
+    // marks, invisible operators, zero-width spaces), and the spaces the rich text drops
+    // (see shownAs). Each reads as a zero-width space.
+    static const char *const invisible[]{"shy",
+                                         "zwnj",
+                                         "zwj",
+                                         "lrm",
+                                         "rlm",
+                                         "ZeroWidthSpace",
+                                         "NegativeVeryThinSpace",
+                                         "NegativeThinSpace",
+                                         "NegativeMediumSpace",
+                                         "NegativeThickSpace",
+                                         "NoBreak",
+                                         "ApplyFunction",
+                                         "af",
+                                         "InvisibleTimes",
+                                         "it",
+                                         "InvisibleComma",
+                                         "ic",
+                                         "ensp",
+                                         "emsp",
+                                         "thinsp"};
     for (const auto &[entity, code] : names) {
         if (name == QLatin1String(entity))
             return code;
     }
+    for (const char *entity : invisible) {
+        if (name == QLatin1String(entity))
+            return zeroWidthSpace;
+    }
     return std::nullopt;
 }
 
+// What the answer's rich text shows for a numeric character reference to `code`. Its
+// importer drops a reference to white space (a no-break space, a next line or a
+// paragraph separator aside): it shows nothing, as a zero-width space does, and the
+// words on either side run together.
+char32_t shownAs(char32_t code)
+{
+    const bool dropped = (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x1680 ||
+                         (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x202F || code == 0x205F ||
+                         code == 0x3000;
+    return dropped ? zeroWidthSpace : code;
+}
+
 // An HTML character reference ("&#115;", "&#x73;", "&amp;") at `at`, which a markdown
-// renderer shows as its character: its code point and end, none when there is none,
-// or `incomplete` when the text ends before it tells.
+// renderer shows as its character (see shownAs): that code point and the reference's
+// end, none when there is none, or `incomplete` when the text ends before it tells.
 std::optional<std::pair<char32_t, qsizetype>> characterReference(QStringView text, qsizetype at, bool final,
                                                                  bool *incomplete)
 {
@@ -193,7 +236,7 @@ std::optional<std::pair<char32_t, qsizetype>> characterReference(QStringView tex
     const uint code = name.size() <= 8 ? name.toUInt(&ok, hex ? 16 : 10) : 0;
     if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return std::nullopt;
-    return std::pair{char32_t(code), pos + 1};
+    return std::pair{shownAs(char32_t(code)), pos + 1};
 }
 
 // The token of an escape `decode` reads at `at` (a character reference, a percent
@@ -263,17 +306,31 @@ Token readToken(QStringView text, qsizetype at, bool final)
     return token;
 }
 
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        count += c.isLowSurrogate() ? 0 : 1;
+    return count;
+}
+
 } // namespace
 
 SecretScrubber::SecretScrubber(const QString &secret)
 {
     const QString trimmed = secret.trimmed();
+    if (characterCount(trimmed) < shortestSecret)
+        return;
     for (qsizetype at = 0; at < trimmed.size();) {
         const Token token = readToken(trimmed, at, true);
         for (const QChar unit : token.units)
             m_folded.append(unit);
         at = token.end;
     }
+    // What is compared must be as long: a "key" of escapes that folds to a few letters
+    // would mask those letters everywhere.
+    if (characterCount(m_folded) < shortestSecret)
+        m_folded.clear();
 }
 
 SecretScrubber::Match SecretScrubber::advance(QStringView text, qsizetype &at, qsizetype &keyUnits, bool final) const

@@ -16,15 +16,22 @@ namespace tarnu {
 // or escape at a time, and exactly the characters that spell the secret are replaced;
 // the rest of the text stays as it was. Error texts, answers and log lines all pass
 // through this one scrubber.
+//
+// A key shorter than `shortestSecret` characters is no secret: no provider issues one
+// that short, and it is what people type where a local server takes any key ("1",
+// "none", "ollama"). Masking it would change ordinary text ("12.5", "nonetheless"),
+// so such a scrubber leaves every text as it is.
 class SecretScrubber
 {
 public:
     static inline const QString mask = QStringLiteral("***");
+    static constexpr qsizetype shortestSecret = 8;
 
     SecretScrubber() = default;
     // The secret as it is used: surrounding white space is not part of it.
     explicit SecretScrubber(const QString &secret);
 
+    // Nothing to mask: no key, or one too short to be a secret.
     bool isEmpty() const { return m_folded.isEmpty(); }
     QString scrub(QStringView text) const;
     // Every text (member names too) of a JSON value; `changed` tells whether any was.
