@@ -9,10 +9,12 @@
 #include "domain/training/training_plan_events.h"
 #include "domain/training/training_plan_service.h"
 #include "infrastructure/async/read_thread.h"
+#include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/notification/i_local_notifications.h"
 #include "infrastructure/notification/notification_service.h"
 #include "infrastructure/permissions/app_permission_service.h"
 #include "infrastructure/plan_reminder/plan_reminder_service.h"
+#include "infrastructure/tst_snapshot_rows.h"
 #include "support/event_loop_marker.h"
 #include "support/temp_database.h"
 #include "support/test_notification_server.h"
@@ -636,6 +638,44 @@ private slots:
         readThreadPool().waitForDone();
         QVERIFY(test::waitForQueuedEvents(3));
         QCOMPARE(loading.count(), 0);
+    }
+
+    // An import leaves the notifications of the rules it stored and no others: the shell
+    // follows its announcement, the notifications of the rules an overwrite replaced go,
+    // and the training reminder it kept is scheduled under the id it moved to (an
+    // incoming rule took its id).
+    void anImportLeavesTheNotificationsOfTheStoredRules()
+    {
+        test::TempDatabase temp;
+        ScopedClock clock(saturday9);
+        AppShellController shell(nullptr, std::make_shared<ShellBackgroundWork>());
+        const TrainingPlan run =
+            TrainingPlanService().createPlan({.name = QStringLiteral("跑步"), .trainingType = QStringLiteral("跑步")});
+        PlanReminderRule training = storedRule(run.id, run.name, true);
+        training.targetType = PlanReminderTargetType::training;
+        const qint64 trainingRule = *save(training).id;
+        const qint64 planId = insertCompoundPlan(temp.db(), QStringLiteral("旧计划"));
+        const qint64 ownRule = *save(storedRule(planId, QStringLiteral("旧计划"), true, 9, 0)).id;
+        NotificationPageModel::rescheduleAll();
+        const auto text = [](const std::set<qint64> &ids) {
+            QStringList texts;
+            for (const qint64 id : ids)
+                texts.append(QString::number(id));
+            return texts.join(QLatin1Char(' '));
+        };
+        const auto reminderId = [](qint64 rule) { return *NotificationService::planReminderId(rule); };
+        QTRY_COMPARE(text(pendingIds()), text({reminderId(trainingRule), reminderId(ownRule)}));
+
+        // The sender's compound plan with a rule of the training rule's id.
+        const QByteArray snapshot =
+            test::snapshotDocument({{QStringLiteral("plan_records"), {test::planRow(1, QStringLiteral("定投"))}},
+                                    {QStringLiteral("plan_reminder_rules"),
+                                     {test::reminderRuleRow(trainingRule, QStringLiteral("compound"), 1)}}})
+                .toJson();
+        DataSnapshotService().importSnapshotJson(snapshot, DataImportMode::overwrite);
+        const qint64 movedTrainingRule = ownRule + 1;
+        QTRY_COMPARE(text(pendingIds()), text({reminderId(trainingRule), reminderId(movedTrainingRule)}));
+        QCOMPARE(storedById(movedTrainingRule).targetType, PlanReminderTargetType::training);
     }
 
     // Delete: a no or a dismissed dialog keeps the rule; a yes deletes it, cancels its

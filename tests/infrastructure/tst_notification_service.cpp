@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -294,6 +295,23 @@ private slots:
 
         QCoro::waitFor(service().cancelPlanReminderRule(3));
         QVERIFY(pendingKeys().isEmpty());
+    }
+
+    // The rules with notifications waiting, known from the notifications alone: a
+    // reschedule cancels those of rules no longer stored (an import replaced them).
+    void theRulesWithNotificationsWaiting()
+    {
+        QVERIFY(service().scheduledPlanReminderRules().isEmpty());
+        reschedule({}, {rule(12, ScheduledBillRepeatMode::daily, 11, 0),
+                        rule(7, ScheduledBillRepeatMode::customWeekly, 9, 0, 1 | 4 | 64),
+                        rule(-3, ScheduledBillRepeatMode::customWeekly, 9, 0, 127),
+                        rule(8, ScheduledBillRepeatMode::daily, 11, 0, std::nullopt, std::nullopt, false)});
+        QList<qint64> rules = service().scheduledPlanReminderRules();
+        std::sort(rules.begin(), rules.end());
+        QCOMPARE(rules, (QList<qint64>{-3, 7, 12}));
+        reschedule(rules, {});
+        QVERIFY(pendingKeys().isEmpty());
+        QVERIFY(service().scheduledPlanReminderRules().isEmpty());
     }
 
     void aRuleThatChangedModeLosesItsOldNotifications()

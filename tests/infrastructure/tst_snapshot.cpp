@@ -7,10 +7,12 @@
 #include "database/sqlite_connection.h"
 #include "domain/accounting/accounting_service.h"
 #include "domain/accounting/built_in_categories.h"
+#include "domain/training/training_plan_service.h"
 #include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/migration/snapshot_messages.h"
 #include "infrastructure/migration/snapshot_row_checks.h"
 #include "infrastructure/migration/snapshot_text_reader.h"
+#include "infrastructure/plan_reminder/plan_reminder_service.h"
 #include "infrastructure/scheduled/change_counters.h"
 #include "support/temp_database.h"
 #include "tst_snapshot_rows.h"
@@ -169,8 +171,7 @@ OrderedJsonObject everyMergeRule()
         {QStringLiteral("preferences"),
          {preferenceRow(QStringLiteral("theme"), QStringLiteral("light")),
           preferenceRow(QStringLiteral("language"), QStringLiteral("en")),
-          preferenceRow(QStringLiteral("language"), QStringLiteral("zh")),
-          preferenceRow(QVariant(), QStringLiteral("lost"))}},
+          preferenceRow(QStringLiteral("language"), QStringLiteral("zh"))}},
         {QStringLiteral("history_records"),
          {historyRow(qint64(1700000000000), 1.0), historyRow(qint64(1700000000000), 2.0), historyRow(QVariant(), 3.0)}},
         {QStringLiteral("plan_records"), {planRow(7, QStringLiteral("seven")), planRow(9, QStringLiteral("nine"))}},
@@ -341,6 +342,39 @@ void emptyProfile(AppDatabase &target)
 qint64 countOf(AppDatabase &target, const QString &sql, const QVariantList &args = {})
 {
     return target.rawQuery(sql, args).first().values().first().toLongLong();
+}
+
+// The training reminders, in id order, each as "id:the plan it names→the stored plan of
+// its id": a reminder that points at another plan than its own shows two names.
+QString trainingReminders(AppDatabase &target)
+{
+    QStringList reminders;
+    for (const auto &row : target.rawQuery(
+             QStringLiteral("SELECT r.id, r.plan_name, p.name FROM plan_reminder_rules r LEFT JOIN training_plans p "
+                            "ON p.id = r.plan_id WHERE r.plan_type = 'training' ORDER BY r.id"))) {
+        reminders.append(QStringLiteral("%1:%2→%3")
+                             .arg(row.values().at(0).toLongLong())
+                             .arg(row.values().at(1).toString(), row.values().at(2).toString()));
+    }
+    return reminders.join(QStringLiteral(", "));
+}
+
+// The rows of `table` whose plan_type is not a training plan's, in id order.
+SqlRows reminderRulesBesideTraining(AppDatabase &target)
+{
+    return target.query(QStringLiteral("plan_reminder_rules"),
+                        {.where = QStringLiteral("plan_type <> 'training'"), .orderBy = QStringLiteral("id")});
+}
+
+// A sender whose training plan 1 is 游泳, with a reminder of it beside the seeded rules
+// of its compound and savings plans.
+void seedSwimmingSender(AppDatabase &sender)
+{
+    seedDatabase(sender);
+    sender.execute(QStringLiteral("UPDATE training_plans SET name = '游泳' WHERE id = 1"));
+    SqlRow swim = reminderRuleRow(3, QStringLiteral("training"), 1);
+    swim.insert(QStringLiteral("plan_name"), QStringLiteral("游泳"));
+    sender.insert(QStringLiteral("plan_reminder_rules"), swim);
 }
 
 // A generated snapshot: a few rows per table whose ids and references are drawn from a
@@ -672,6 +706,180 @@ private slots:
         // The full-text index follows the replaced notes.
         QCOMPARE(second.db().rawQuery(QStringLiteral("SELECT rowid FROM note_fts WHERE note_fts MATCH '周会'")).size(),
                  1);
+    }
+
+    // Training plans stay on their device, and so do their reminders: an import neither
+    // brings the sender's (its training plan 1 is not the receiver's plan 1) nor removes
+    // the receiver's. An overwrite replaces the other rules; a kept reminder whose id an
+    // incoming rule takes moves to the next free id.
+    void trainingRemindersStayWithTheirDevice_data() { emptyTablesObject_data(); }
+
+    void trainingRemindersStayWithTheirDevice()
+    {
+        QFETCH(DataImportMode, mode);
+        SecondDatabase sender(secondPath());
+        seedSwimmingSender(sender.db());
+        const QByteArray text = DataSnapshotService(sender.db()).exportSnapshotJson();
+
+        // The receiver: training plans 1 跑步 and 2 瑜伽, each with a reminder, and a rule
+        // of its own compound plan.
+        db().execute(QStringLiteral("DELETE FROM plan_reminder_rules"));
+        db().insert(QStringLiteral("training_plans"), trainingPlanRow(2, QStringLiteral("瑜伽")));
+        const auto trainingRule = [](qint64 id, qint64 planId, const QString &name) {
+            SqlRow rule = reminderRuleRow(id, QStringLiteral("training"), planId);
+            rule.insert(QStringLiteral("plan_name"), name);
+            return rule;
+        };
+        db().insert(QStringLiteral("plan_reminder_rules"), trainingRule(1, 1, QStringLiteral("跑步")));
+        db().insert(QStringLiteral("plan_reminder_rules"), trainingRule(9, 2, QStringLiteral("瑜伽")));
+        db().insert(QStringLiteral("plan_reminder_rules"), reminderRuleRow(5, QStringLiteral("compound"), 1));
+        const TableRows before = everything(db());
+
+        DataSnapshotService().importSnapshotJson(text, mode);
+        if (mode == DataImportMode::overwrite) {
+            QCOMPARE(trainingReminders(db()), QStringLiteral("9:瑜伽→瑜伽, 10:跑步→跑步"));
+            QCOMPARE(reminderRulesBesideTraining(db()), reminderRulesBesideTraining(sender.db()));
+        } else {
+            QCOMPARE(trainingReminders(db()), QStringLiteral("1:跑步→跑步, 9:瑜伽→瑜伽"));
+            QCOMPARE(column(reminderRulesBesideTraining(db()), QStringLiteral("id")),
+                     (QVariantList{qint64(5), qint64(10), qint64(11)}));
+        }
+        QCOMPARE(countOf(db(), QStringLiteral("SELECT COUNT(*) FROM plan_reminder_rules WHERE plan_name = '游泳'")), 0);
+        QVERIFY(everything(db()).value(QStringLiteral("training_plans")) ==
+                before.value(QStringLiteral("training_plans")));
+        // The next rule the app stores takes an id no rule has.
+        SqlRow next = trainingRule(0, 2, QStringLiteral("瑜伽"));
+        next.remove(QStringLiteral("id"));
+        const qint64 nextId = db().insert(QStringLiteral("plan_reminder_rules"), next);
+        QCOMPARE(countOf(db(), QStringLiteral("SELECT MAX(id) FROM plan_reminder_rules WHERE id <> ?"), {nextId}),
+                 nextId - 1);
+    }
+
+    // The first training plan a profile makes after an import into it has no reminder:
+    // the sender's reminder of its own plan of that id stayed behind.
+    void aNewTrainingPlanTakesOverNoReminder_data() { emptyTablesObject_data(); }
+
+    void aNewTrainingPlanTakesOverNoReminder()
+    {
+        QFETCH(DataImportMode, mode);
+        SecondDatabase sender(secondPath());
+        seedSwimmingSender(sender.db());
+        const QByteArray text = DataSnapshotService(sender.db()).exportSnapshotJson();
+        db().execute(QStringLiteral("DELETE FROM training_plans"));
+        emptyProfile(db());
+
+        DataSnapshotService().importSnapshotJson(text, mode);
+        QCOMPARE(reminderRulesBesideTraining(db()).size(), 2);
+        const TrainingPlan plan =
+            TrainingPlanService().createPlan({.name = QStringLiteral("晨跑"), .trainingType = QStringLiteral("跑步")});
+        QCOMPARE(plan.id, qint64(1));
+        QCOMPARE(trainingReminders(db()), QString());
+        for (const auto &summary : PlanReminderService().getRuleSummaries())
+            QVERIFY(summary.rule.targetType != PlanReminderTargetType::training);
+    }
+
+    // Rows the app never makes: every table's own ids start at 1 (a note of id 0 never
+    // opens in the editor, a savings entry of id 0 is stored a second time when edited),
+    // and every preference has a key. An overwrite, which keeps ids, refuses such rows
+    // naming the column, with nothing changed; a merge gives them new ids. A preference
+    // without a key is refused by both. Built-in categories keep their negative ids.
+    void rowsTheAppNeverMakesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("mergeRefuses");
+        using Tables = QList<std::pair<QString, SqlRows>>;
+        const std::pair<QString, SqlRows> book{QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}};
+        const std::pair<QString, SqlRows> plan{QStringLiteral("plan_records"), {planRow(1, QStringLiteral("p"))}};
+        const std::pair<QString, SqlRows> savings{QStringLiteral("savings_plan_records"),
+                                                  {savingsPlanRow(1, QStringLiteral("s"))}};
+        const std::pair<QString, SqlRows> conversation{QStringLiteral("ai_conversations"),
+                                                       {conversationRow(1, QStringLiteral("c"))}};
+        struct Table
+        {
+            const char *name;
+            std::function<SqlRow(qint64)> row;
+            Tables beside;
+        };
+        const QList<Table> tables{
+            {"plan_records", [](qint64 id) { return planRow(id, QStringLiteral("p")); }, {}},
+            {"savings_plan_records", [](qint64 id) { return savingsPlanRow(id, QStringLiteral("s")); }, {}},
+            {"savings_plan_entries", [](qint64 id) { return savingsEntryRow(id, 1); }, {savings}},
+            {"plan_reminder_rules",
+             [](qint64 id) { return reminderRuleRow(id, QStringLiteral("compound"), 1); },
+             {plan}},
+            {"reminders", [](qint64 id) { return reminderRow(id); }, {}},
+            {"note_groups", [](qint64 id) { return noteGroupRow(id, QStringLiteral("g"), QVariant()); }, {}},
+            {"note_records", [](qint64 id) { return noteRow(id, QStringLiteral("n"), QVariant()); }, {}},
+            {"account_books", [](qint64 id) { return bookRow(id, QStringLiteral("b")); }, {}},
+            {"bill_categories",
+             [](qint64 id) { return categoryRow(id, QStringLiteral("c"), QStringLiteral("i"), 1); },
+             {}},
+            {"bill_records", [](qint64 id) { return billRow(id, 1, -1, 1.0); }, {book}},
+            {"scheduled_bill_rules", [](qint64 id) { return ruleRow(id, 1, -1); }, {book}},
+            {"ai_conversations", [](qint64 id) { return conversationRow(id, QStringLiteral("c")); }, {}},
+            {"ai_messages", [](qint64 id) { return messageRow(id, 1, QStringLiteral("m")); }, {conversation}},
+        };
+        for (const auto &table : tables) {
+            for (const qint64 id : {qint64(0), qint64(-1)}) {
+                Tables document = table.beside;
+                document.append({QLatin1String(table.name), {table.row(id)}});
+                // Negative category ids belong to the built-in categories, in either mode.
+                const bool mergeRefuses = QLatin1String(table.name) == QLatin1String("bill_categories") && id < 0;
+                QTest::addRow("%s id %lld", table.name, id)
+                    << snapshotDocument(document).toJson()
+                    << QStringLiteral("Invalid row in table %1 (column id)").arg(QLatin1String(table.name))
+                    << mergeRefuses;
+            }
+        }
+        SqlRow nullKey = preferenceRow(QStringLiteral("k"), QStringLiteral("v"));
+        nullKey.insert(QStringLiteral("key"), QVariant());
+        const QString keyMessage = QStringLiteral("Invalid row in table preferences (column key)");
+        QTest::newRow("preference key null")
+            << snapshotDocument({{QStringLiteral("preferences"), {nullKey}}}).toJson() << keyMessage << true;
+        QTest::newRow("preference without key")
+            << snapshotDocument(
+                   {{QStringLiteral("preferences"),
+                     {preferenceRow(QStringLiteral("fine"), QStringLiteral("v")), preferenceRow(QVariant(), "v")}}})
+                   .toJson()
+            << keyMessage << true;
+        QTest::newRow("built-in categories stay valid")
+            << snapshotDocument(
+                   {book,
+                    {QStringLiteral("bill_records"), {billRow(1, 1, -3, 1.0)}},
+                    {QStringLiteral("scheduled_bill_rules"), {ruleRow(1, 1, BuiltInCategories::otherExpenseId)}}})
+                   .toJson()
+            << QString() << false;
+    }
+
+    void rowsTheAppNeverMakesAreRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        QFETCH(bool, mergeRefuses);
+        for (const auto mode : {DataImportMode::overwrite, DataImportMode::merge}) {
+            const TableRows before = everything(db());
+            const QByteArray exported = tablesPart(DataSnapshotService().exportSnapshotJson());
+            CounterLog counters;
+            const QString outcome = outcomeOf([&] { DataSnapshotService().importSnapshotJson(text, mode); });
+            if (message.isEmpty() || (mode == DataImportMode::merge && !mergeRefuses)) {
+                QCOMPARE(outcome, QString());
+                const QStringList keyedOtherwise{QStringLiteral("history_records"), QStringLiteral("preferences"),
+                                                 QStringLiteral("scheduled_bill_runs")};
+                for (const auto &table : DataSnapshotService::tables()) {
+                    if (!keyedOtherwise.contains(table))
+                        QVERIFY2(countOf(db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id <= 0").arg(table)) == 0,
+                                 qPrintable(table));
+                }
+                QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+                continue;
+            }
+            QCOMPARE(outcome, message);
+            QVERIFY(everything(db()) == before);
+            QCOMPARE(tablesPart(DataSnapshotService().exportSnapshotJson()), exported);
+            QVERIFY(foreignKeysOn(db()));
+            QVERIFY(counters.calls.isEmpty());
+        }
     }
 
     void emptyTablesObject_data()
@@ -1115,15 +1323,15 @@ private slots:
         SqlRow reminder = with(with(reminderRow(largestId), "hour", std::numeric_limits<int>::max()), "minute",
                                std::numeric_limits<int>::min());
         const QByteArray text =
-            snapshotDocument({{QStringLiteral("history_records"),
-                               {historyRow(qint64(253402300799999)), historyRow(qint64(-62135596800000))}},
-                              {QStringLiteral("reminders"), {reminder}},
-                              {QStringLiteral("account_books"), {bookRow(-largestId, QStringLiteral("b"))}},
-                              {QStringLiteral("bill_categories"),
-                               {categoryRow(largestId, QStringLiteral("Mine"), QStringLiteral("x"), 1),
-                                categoryRow(0, QStringLiteral("Zero"), QStringLiteral("x"), 1)}},
-                              {QStringLiteral("bill_records"),
-                               {billRow(largestId, -largestId, largestId, 1.0), billRow(1, -largestId, -1, 2.0)}}})
+            snapshotDocument(
+                {{QStringLiteral("history_records"),
+                  {historyRow(qint64(253402300799999)), historyRow(qint64(-62135596800000))}},
+                 {QStringLiteral("reminders"), {reminder}},
+                 {QStringLiteral("account_books"), {bookRow(1, QStringLiteral("b"))}},
+                 {QStringLiteral("bill_categories"),
+                  {categoryRow(largestId, QStringLiteral("Mine"), QStringLiteral("x"), 1),
+                   categoryRow(1, QStringLiteral("First"), QStringLiteral("x"), 1)}},
+                 {QStringLiteral("bill_records"), {billRow(largestId, 1, largestId, 1.0), billRow(1, 1, -1, 2.0)}}})
                 .toJson();
         DataSnapshotService().importSnapshotJson(text, mode);
         QVERIFY(db().rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
@@ -1367,7 +1575,7 @@ private slots:
     void referencesToMissingRowsAreRefused_data()
     {
         QTest::addColumn<QVariant>("bookId");
-        QTest::newRow("book id -5") << QVariant(qint64(-5));
+        QTest::newRow("book id 5") << QVariant(qint64(5));
         QTest::newRow("book without id") << QVariant();
     }
 
@@ -1410,7 +1618,7 @@ private slots:
         SnapshotMessages::install(chinese);
         const auto restore = qScopeGuard([&] { SnapshotMessages::install(english); });
         SqlRow book = bookRow(7, QStringLiteral("lost id"));
-        book.insert(QStringLiteral("id"), qint64(-5));
+        book.insert(QStringLiteral("id"), qint64(5));
         QCOMPARE(outcomeOf([&] {
                      importDocument(snapshotDocument({{QStringLiteral("account_books"), {book}},
                                                       {QStringLiteral("bill_records"), {billRow(1, 7, -1, 1.0)}}}),
@@ -1527,7 +1735,8 @@ private slots:
     }
 
     // After the write, and only then: accounting first, then the recurring-bill rules,
-    // each once, and no other counter.
+    // then the plan reminder rules (their notifications follow the stored rules), each
+    // once, and no other counter.
     void importAnnouncesTheChange_data() { emptyTablesObject_data(); }
 
     void importAnnouncesTheChange()
@@ -1541,7 +1750,7 @@ private slots:
                                           {bookRow(1, QStringLiteral("a")), bookRow(2, QStringLiteral("b"))}}}),
                        mode);
         ChangeCounter::removeListener(probe);
-        QCOMPARE(counters.calls, (QStringList{"accounting", "scheduledRules"}));
+        QCOMPARE(counters.calls, (QStringList{"accounting", "scheduledRules", "reminderRules"}));
         QCOMPARE(booksSeenByListener, mode == DataImportMode::merge ? 3 : 2);
     }
 

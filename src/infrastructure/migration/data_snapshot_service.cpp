@@ -192,16 +192,19 @@ void refuseBrokenReferences(AppDatabase &tx)
 
 // Empties the snapshot tables in reverse and refills them in order in one transaction,
 // foreign keys off meanwhile (the pragma only takes effect outside a transaction) and
-// checked before the commit, which beforeCommit may still refuse.
+// checked before the commit, which beforeCommit may still refuse. The device's own
+// training reminders stay.
 void replaceSnapshotTables(AppDatabase &db, const std::function<void(AppDatabase &tx)> &fill,
                            const std::function<void()> &beforeCommit)
 {
     db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     try {
         db.transaction([&](AppDatabase &tx) {
+            KeptTrainingReminders trainingReminders(tx);
             for (auto it = DataSnapshotService::tables().crbegin(); it != DataSnapshotService::tables().crend(); ++it)
                 tx.deleteRows(*it);
             fill(tx);
+            trainingReminders.restore(tx);
             settleReferences(tx);
             refuseBrokenReferences(tx);
             beforeCommit();
@@ -229,9 +232,11 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
     // Second reading: each row written as it is read, in the tables' order. Of rows
     // sharing one id only the last is written: writing the others first would leave the
     // note index with entries of rows that are gone (a replaced row fires no delete
-    // trigger). The connection's own page cache is kept: a larger one would hold every
-    // page the import writes until its commit, as much memory again as the rows, and
-    // with rows streamed in it saves no time measurably (bench_snapshot).
+    // trigger). The sender's training reminders are passed over, as in a merge: its
+    // training plans stay behind. The connection's own page cache is kept: a larger one
+    // would hold every page the import writes until its commit, as much memory again as
+    // the rows, and with rows streamed in it saves no time measurably (bench_snapshot).
+    const QString reminderRules = QStringLiteral("plan_reminder_rules");
     replaceSnapshotTables(
         db,
         [&](AppDatabase &tx) {
@@ -240,7 +245,9 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
                 if (entry == checked.cend() || entry->count == 0)
                     continue;
                 RowWriter writer(tx, table, &written);
+                const bool remindersOfPlans = table == reminderRules;
                 qsizetype index = 0;
+                qint64 passed = 0;
                 auto replaced = entry->replaced.cbegin();
                 readCheckedRows(*entry, table, rules.of(table), [&](SqlRow &row) {
                     const qsizetype at = index++;
@@ -248,9 +255,15 @@ void DataSnapshotService::overwriteFromText(const QByteArray &text, const Snapsh
                         ++replaced;
                         return;
                     }
+                    if (remindersOfPlans && isTrainingReminder(row)) {
+                        ++passed;
+                        return;
+                    }
                     writer.add(row.columns(), row.takeValues());
                 });
                 writer.flush();
+                if (passed > 0)
+                    written.add(passed);
             }
         },
         beforeCommit);
@@ -284,6 +297,9 @@ void DataSnapshotService::announceImport()
 {
     AccountingEvents::notifyChanged();
     ScheduledAccountingEvents::notifyRulesChanged();
+    // The plan reminders' notifications follow the rules the import stored (the shell
+    // schedules them anew), not the rules it replaced.
+    PlanReminderEvents::notifyRulesChanged();
 }
 
 namespace {

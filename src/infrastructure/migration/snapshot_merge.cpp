@@ -101,9 +101,9 @@ public:
         });
         appendWithNewIds(QStringLiteral("plan_reminder_rules"), [&](SqlRow &row, const IdMap &) {
             // Training plans are not in a snapshot, so their rules have nothing to remind of.
-            const QString planType = textOf(row.value(QStringLiteral("plan_type")));
-            if (planType == QLatin1String("training"))
+            if (isTrainingReminder(row))
                 return false;
+            const QString planType = textOf(row.value(QStringLiteral("plan_type")));
             return rewriteRequired(row, QStringLiteral("plan_id"),
                                    planType == QLatin1String("savings") ? savingsPlans : compoundPlans);
         });

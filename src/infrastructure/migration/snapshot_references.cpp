@@ -4,14 +4,20 @@
 #include "database/sqlite_connection.h"
 #include "infrastructure/migration/i_data_snapshot_service.h"
 #include "infrastructure/migration/snapshot_messages.h"
+#include "infrastructure/migration/snapshot_row_writer.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 
 namespace tarnu::snapshot {
 
 namespace {
+
+const QString reminderRules = QStringLiteral("plan_reminder_rules");
+// How a reminder of a training plan stores its plan type.
+const QString trainingPlanType = QStringLiteral("training");
 
 qint64 integerOf(const SqlRows &rows)
 {
@@ -69,6 +75,43 @@ qint64 largestIdTaken(AppDatabase &tx, const QString &table)
     const qint64 counter =
         integerOf(tx.rawQuery(QStringLiteral("SELECT MAX(seq) FROM sqlite_sequence WHERE name = ?"), {table}));
     return std::max(largest, counter);
+}
+
+bool isTrainingReminder(const SqlRow &row)
+{
+    const QVariant type = row.value(QStringLiteral("plan_type"));
+    return type.typeId() == QMetaType::QString && type.toString() == trainingPlanType;
+}
+
+KeptTrainingReminders::KeptTrainingReminders(AppDatabase &tx)
+    : m_rows(tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE plan_type = ? ORDER BY id").arg(reminderRules),
+                         {trainingPlanType}))
+{}
+
+void KeptTrainingReminders::restore(AppDatabase &tx)
+{
+    if (m_rows.isEmpty())
+        return;
+    QSet<qint64> taken;
+    for (const auto &row : tx.rawQuery(QStringLiteral("SELECT id FROM %1").arg(reminderRules)))
+        taken.insert(row.values().first().toLongLong());
+    RowWriter writer(tx, reminderRules, nullptr);
+    SqlRows moved;
+    for (auto &row : m_rows) {
+        if (taken.contains(row.value(QStringLiteral("id")).toLongLong()))
+            moved.append(std::move(row));
+        else
+            writer.add(row.columns(), row.takeValues());
+    }
+    writer.flush();
+    // Above every id the table has handed out, as the app's next rule would be.
+    qint64 next = largestIdTaken(tx, reminderRules);
+    for (auto &row : moved) {
+        row.insert(QStringLiteral("id"), ++next);
+        writer.add(row.columns(), row.takeValues());
+    }
+    writer.flush();
+    m_rows.clear();
 }
 
 void settleReferences(AppDatabase &tx, qint64 firstImportedGroupId)

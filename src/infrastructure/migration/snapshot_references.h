@@ -22,4 +22,23 @@ void settleReferences(AppDatabase &tx, qint64 firstImportedGroupId = std::numeri
 // its next row comes: the larger of its largest id and its id counter.
 qint64 largestIdTaken(AppDatabase &tx, const QString &table);
 
+// A reminder of a training plan. Training plans never leave their device, and neither
+// do their reminders: an import passes over the incoming ones (their plan ids name the
+// sender's plans) and keeps the device's own.
+bool isTrainingReminder(const SqlRow &row);
+
+// An overwrite's part in that: takes the device's training reminders out of the open
+// transaction's table before it is emptied, and puts them back after the incoming rules,
+// each under its id or, where an incoming rule took that id, under the next free one.
+// Nothing stored names a rule's id; the notifications follow once the import is announced.
+class KeptTrainingReminders
+{
+public:
+    explicit KeptTrainingReminders(AppDatabase &tx);
+    void restore(AppDatabase &tx);
+
+private:
+    SqlRows m_rows;
+};
+
 } // namespace tarnu::snapshot

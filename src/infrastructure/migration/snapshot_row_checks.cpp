@@ -53,6 +53,12 @@ std::pair<qint64, qint64> integerRange(const QString &table, const QString &colu
     static const QSet<QString> intColumns{QStringLiteral("hour"), QStringLiteral("minute"),
                                           QStringLiteral("monthly_day"), QStringLiteral("yearly_month"),
                                           QStringLiteral("yearly_day")};
+    // The app hands out ids from 1. An overwrite keeps the ids it brings, and a row of id
+    // 0 or below is one the screens cannot take for a stored row (a note that never
+    // opens, a savings entry stored again when edited); a merge gives it a new id. Of
+    // the category ids, the negative ones belong to the built-in categories.
+    if (column == idColumn && !idsRenumbered)
+        return {1, largestId};
     if (column == idColumn && table == QLatin1String("bill_categories"))
         return {0, idCeiling};
     // Not renumbered by a merge: the conversation's next turn counts on from it.
@@ -82,10 +88,18 @@ TableColumnRules columnRules(AppDatabase &db, const QString &table, bool idsRenu
         ColumnRule rule{kindOfDeclaredType(type), info.value(QStringLiteral("notnull")).toLongLong() != 0};
         if (rule.kind == ColumnRule::Kind::integer)
             std::tie(rule.least, rule.most) = integerRange(table, name, idsRenumbered);
+        const bool key = info.value(QStringLiteral("pk")).toLongLong() != 0;
+        const bool rowid = keyColumns == 1 && key && type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        // SQLite lets a key other than the rowid be null unless it is declared NOT NULL
+        // (a quirk it keeps for old files). No row of the app's has a null key, and
+        // the app could never find such a row again by it (a preference without a key
+        // is dropped when the profile's preferences are read): a row must give it.
+        if (key && !rowid && !rule.notNull) {
+            rule.notNull = true;
+            rules.keys.append(name);
+        }
         rules.columns.insert(name, rule);
         rules.names.insert(name);
-        const bool rowid = keyColumns == 1 && info.value(QStringLiteral("pk")).toLongLong() != 0 &&
-                           type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         if (rule.notNull && info.value(QStringLiteral("dflt_value")).isNull() && !rowid)
             rules.required.append(name);
     }
@@ -213,6 +227,13 @@ void RowCheck::takeColumns(const QStringList &columns)
             break;
         }
     }
+    m_missingKey.reset();
+    for (const auto &column : std::as_const(m_rules.keys)) {
+        if (!columns.contains(column)) {
+            m_missingKey = column;
+            break;
+        }
+    }
     m_columns = columns;
     m_hasColumns = true;
 }
@@ -241,6 +262,8 @@ std::optional<QString> RowCheck::check(const QStringList &columns, QVariantList 
         if (category < 0 && !BuiltInCategories::byId(category))
             return SnapshotMessages::current().invalidColumnText(m_table, columns.at(m_categoryPlace));
     }
+    if (m_missingKey)
+        return SnapshotMessages::current().invalidColumnText(m_table, *m_missingKey);
     if (m_requireColumns && m_missing)
         return SnapshotMessages::current().invalidColumnText(m_table, *m_missing);
     if (m_readers.isEmpty())

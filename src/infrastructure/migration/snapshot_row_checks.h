@@ -23,8 +23,9 @@ namespace tarnu::snapshot {
 // a new row the id after the table's largest, so an id at the bound leaves 2^32 ids
 // for rows added later that a JSON number still holds exactly (up to 2^53 − 1); an
 // import at 2^53 − 1 would leave none. An overwrite keeps the ids it brings and is held
-// to this; a merge renumbers them and holds only the lower bound, and like the app
-// hands out new ids up to 2^53 − 1. Turn ids are kept by both modes and the app counts on from the
+// to this, and holds the rows' own ids to 1 and above, where the app starts them; a
+// merge renumbers them and holds only the lower bound, and like the app hands out new
+// ids up to 2^53 − 1. Turn ids are kept by both modes and the app counts on from the
 // largest, so both hold them to the bound. Built-in categories own the negative
 // category ids, so a stored category's id is not negative.
 // Keys that are times: epoch milliseconds from 0001-01-01 to 9999-12-31 (UTC), every
@@ -52,6 +53,10 @@ struct TableColumnRules
     // The columns a row must name, in the table's order: NOT NULL without a default (an
     // integer primary key takes the next id).
     QStringList required;
+    // Key columns SQLite would let be null, held to not null: a row must name them in
+    // either mode (a merge, which passes over rows it lacks a reference for, refuses
+    // these as an overwrite does).
+    QStringList keys;
 };
 
 // The column rules of the snapshot tables, each read from the schema once.
@@ -113,7 +118,8 @@ private:
     QList<JsonColumnReader> m_readerByPlace;
     bool m_namesCategory; // the table's rows name a bill category
     qsizetype m_categoryPlace = -1;
-    std::optional<QString> m_missing; // a required column the current column list lacks
+    std::optional<QString> m_missing;    // a required column the current column list lacks
+    std::optional<QString> m_missingKey; // a key column (TableColumnRules::keys) it lacks
 };
 
 // One snapshot table as the check of an import from text left it: where its rows are in the

@@ -559,8 +559,8 @@ QCoro::Task<> NotificationService::showScheduledAccountingNotice(ScheduledAccoun
     } catch (const std::exception &error) {
         // The runs stay recorded either way; the in-app list still offers them.
         warn(QStringLiteral("[Notify] showScheduledAccountingNotice FAILED rule=%1 error=%2")
-                .arg(notice.ruleId)
-                .arg(errorText(error)));
+                 .arg(notice.ruleId)
+                 .arg(errorText(error)));
     }
 }
 
@@ -589,6 +589,28 @@ QCoro::Task<> NotificationService::cancelScheduledAccountingNotice(qint64 ruleId
         }
     } catch (...) {
     }
+}
+
+QList<qint64> NotificationService::scheduledPlanReminderRules() const
+{
+    QList<qint64> rules;
+    for (const PendingNotification &pending : m_platform->pendingNotificationRequests()) {
+        const NotificationKey &key = pending.request.key;
+        qint64 ruleId = 0;
+        if (key.kind == NotificationKind::planReminder) {
+            ruleId = key.id - kPlanReminderBase;
+        } else if (key.kind == NotificationKind::planReminderWeekly) {
+            // rule × 10 + weekday (1 to 7), rounded down for a negative rule.
+            const qint64 offset = key.id - kPlanReminderWeeklyBase;
+            ruleId = offset >= 0 ? offset / 10 : -((-offset + 9) / 10);
+        } else {
+            continue;
+        }
+        if (!rules.contains(ruleId)) {
+            rules.append(ruleId);
+        }
+    }
+    return rules;
 }
 
 QList<qint64> NotificationService::scheduledAccountingNoticeRules() const

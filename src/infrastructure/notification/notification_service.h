@@ -84,6 +84,9 @@ public:
     QCoro::Task<> reschedulePlanReminderRules(QList<qint64> ids, QList<PlanReminderRule> rules, RuleText title,
                                               RuleText body);
     QCoro::Task<> cancelPlanReminderRule(qint64 ruleId);
+    // The rules whose plan reminders wait in this process's schedule, stored or not (an
+    // import may have replaced them), each once.
+    QList<qint64> scheduledPlanReminderRules() const;
     // Only cancels what older versions scheduled for these rules.
     QCoro::Task<> rescheduleScheduledBillRules(QList<qint64> ruleIds);
     // The notification offers the confirm label as an action that books the run (see

@@ -12,6 +12,11 @@ QCoro::Task<bool> reschedulePlanReminders(NotificationService::RuleText title, N
         if (rule.id)
             ids.append(*rule.id);
     }
+    // Rules that are no longer stored (an import replaced them) leave no notification.
+    for (const qint64 id : NotificationService::instance().scheduledPlanReminderRules()) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
     // A rule whose plan is gone is cancelled with the others and not scheduled again.
     QList<PlanReminderRule> schedulable = reminders.getSchedulableRules();
     const bool any = !schedulable.isEmpty();
