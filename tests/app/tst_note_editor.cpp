@@ -394,6 +394,72 @@ private slots:
         QCOMPARE(editor.model.changed(), wasChanged || left);
     }
 
+    // Undo and redo as the page does them: the text area's own, then the cursor put where
+    // the model says the step was made. Every Enter rule's step gives back the position of
+    // that Enter on undo and where the rule left the cursor on redo.
+    void enterRulesUndoToTheirPosition_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("position");
+        QTest::newRow("empty item leaves the list") << "# Title\n\n- item1\n- "
+                                                    << "leave" << 12;
+        QTest::newRow("empty task leaves the list") << "# Title\n\n- [ ] a\n- [ ] \n- [ ] c"
+                                                    << "leave" << 8;
+        QTest::newRow("empty nested item steps out") << "# Title\n\n- a\n  - b\n  - \n- c"
+                                                     << "leave" << 10;
+        QTest::newRow("empty quoted item leaves the list") << "# Title\n\n> - a\n> - "
+                                                           << "leave" << 8;
+        QTest::newRow("ticked task starts an unticked one") << "# Title\n\n- [x] done\n- [ ] b"
+                                                            << "task" << 10;
+        QTest::newRow("heading ends") << "intro\n\n# Title\n\nmore"
+                                      << "heading" << 11;
+        QTest::newRow("heading in a quotation ends") << "> more\n>\n> ## Title"
+                                                     << "heading" << 10;
+    }
+    void enterRulesUndoToTheirPosition()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, rule);
+        QFETCH(int, position);
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("t"), std::nullopt);
+        NoteDao::updateNote(note.id, markdown);
+        Editor editor(note.id);
+        editor.model.enterEditMode();
+        // The stored text and the lines: a new empty line is not written.
+        const auto state = [&editor] {
+            return editor.model.currentMarkdown() + QStringLiteral("\n/ lines: ") +
+                   QString::number(editor.document.blockCount());
+        };
+        const QString before = state();
+        int after = position;
+        if (rule == QLatin1String("leave"))
+            QVERIFY(editor.model.leaveEmptyListItem(position));
+        else if (rule == QLatin1String("task"))
+            after = editor.model.continueTaskList(position);
+        else
+            after = editor.model.startBodyAfterHeading(position);
+        QVERIFY(after >= 0);
+        const QString done = state();
+        QVERIFY(done != before);
+
+        QTextCursor cursor(&editor.document);
+        cursor.setPosition(after);
+        const auto restore = [&editor, &cursor] {
+            if (const int restored = editor.model.takeRestoredCursor(); restored >= 0)
+                cursor.setPosition(restored);
+        };
+        editor.document.undo(&cursor);
+        restore();
+        QCOMPARE(state(), before);
+        QCOMPARE(cursor.position(), position);
+        editor.document.redo(&cursor);
+        restore();
+        QCOMPARE(state(), done);
+        QCOMPARE(cursor.position(), after);
+    }
+
     void leaveGuardRunsOnce()
     {
         test::TempDatabase temp;

@@ -25,6 +25,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -388,6 +389,66 @@ private slots:
                                                  << "a\nb";
         QTest::newRow("enter after a task") << "- [ ] a" << 1 << 1 << QStringList{"Return", "B"} << "- [ ] a\n- [ ] b"
                                             << "a\nb";
+        // Undo of an Enter rule puts the cursor back where that Enter was pressed, redo
+        // where the rule left it: the letter typed next lands there, not in the heading.
+        const QStringList enterTwice{"Return", "Return"};
+        QTest::newRow("ctrl+z after enter ended a list")
+            << "# Title\n\n- item1" << 11 << 11 << enterTwice + QStringList{"Ctrl+Z", "Z"} << "# Title\n\n- item1\n- z"
+            << "Title\nitem1\nz";
+        QTest::newRow("ctrl+shift+z after enter ended a list")
+            << "# Title\n\n- item1" << 11 << 11 << enterTwice + QStringList{"Ctrl+Z", "Ctrl+Shift+Z", "Z"}
+            << "# Title\n\n- item1\n\nz"
+            << "Title\nitem1\nz";
+        QTest::newRow("ctrl+z twice after enter ended a list")
+            << "# Title\n\n- item1" << 11 << 11 << enterTwice + QStringList{"Ctrl+Z", "Ctrl+Z", "Z"}
+            << "# Title\n\n- item1z"
+            << "Title\nitem1z";
+        QTest::newRow("ctrl+z after enter ended a task list")
+            << "# Title\n\n- [ ] task1" << 11 << 11 << enterTwice + QStringList{"Ctrl+Z", "Z"}
+            << "# Title\n\n- [ ] task1\n- [ ] z"
+            << "Title\ntask1\nz";
+        QTest::newRow("ctrl+y after enter ended a task list")
+            << "# Title\n\n- [ ] task1" << 11 << 11 << enterTwice + QStringList{"Ctrl+Z", "Ctrl+Y", "Z"}
+            << "# Title\n\n- [ ] task1\n\nz"
+            << "Title\ntask1\nz";
+        QTest::newRow("ctrl+z after enter stepped out of a nested list")
+            << "# Title\n\n- a\n  - b" << 9 << 9 << enterTwice + QStringList{"Ctrl+Z", "Z"}
+            << "# Title\n\n- a\n  - b\n  - z"
+            << "Title\na\nb\nz";
+        QTest::newRow("ctrl+shift+z after enter stepped out of a nested list")
+            << "# Title\n\n- a\n  - b" << 9 << 9 << enterTwice + QStringList{"Ctrl+Z", "Ctrl+Shift+Z", "Z"}
+            << "# Title\n\n- a\n  - b\n- z"
+            << "Title\na\nb\nz";
+        QTest::newRow("ctrl+z after enter on a ticked task")
+            << "# Title\n\n- [x] done" << 10 << 10 << QStringList{"Return", "Ctrl+Z", "Z"} << "# Title\n\n- [x] donez"
+            << "Title\ndonez";
+        QTest::newRow("ctrl+y after enter on a ticked task")
+            << "# Title\n\n- [x] done" << 10 << 10 << QStringList{"Return", "Ctrl+Z", "Ctrl+Y", "Z"}
+            << "# Title\n\n- [x] done\n- [ ] z"
+            << "Title\ndone\nz";
+        QTest::newRow("ctrl+z after enter at the end of a heading")
+            << "intro\n\n# Title" << 11 << 11 << QStringList{"Return", "Ctrl+Z", "Z"} << "intro\n\n# Titlez"
+            << "intro\nTitlez";
+        QTest::newRow("ctrl+shift+z after enter at the end of a heading")
+            << "intro\n\n# Title" << 11 << 11 << QStringList{"Return", "Ctrl+Z", "Ctrl+Shift+Z", "Z"}
+            << "intro\n\n# Title\n\nz"
+            << "intro\nTitle\nz";
+        QTest::newRow("ctrl+z after enter after a heading in a quote")
+            << "> more\n>\n> ## Title" << 10 << 10 << QStringList{"Return", "Ctrl+Z", "Z"} << "> more\n>\n> ## Titlez"
+            << "more\nTitlez";
+        // The same for the steps of the formatting shortcuts.
+        QTest::newRow("ctrl+z after tab") << "- a\n- b" << 3 << 3 << QStringList{"Tab", "Ctrl+Z", "Z"} << "- a\n- bz"
+                                          << "a\nbz";
+        QTest::newRow("ctrl+z after bold")
+            << "hello world" << 6 << 11 << QStringList{"Ctrl+B", "Ctrl+Z", "Z"} << "hello worldz"
+            << "hello worldz";
+        QTest::newRow("ctrl+y after bold")
+            << "hello world" << 6 << 11 << QStringList{"Ctrl+B", "Ctrl+Z", "Ctrl+Y", "Z"} << "hello **worldz**"
+            << "hello worldz";
+        QTest::newRow("ctrl+y after enter after a heading in a quote")
+            << "> more\n>\n> ## Title" << 10 << 10 << QStringList{"Return", "Ctrl+Z", "Ctrl+Y", "Z"}
+            << "> more\n>\n> ## Title\n>\n> z"
+            << "more\nTitle\nz";
     }
     void editorKeys()
     {
@@ -429,6 +490,101 @@ private slots:
         NoteTextDocumentAdapter::load(&reopened, NoteMarkdownCodec::markdownToDocument(saved));
         QCOMPARE(reopened.toPlainText(), reopenedText);
         QCOMPARE(NoteMarkdownCodec::markdownFromDocument(NoteTextDocumentAdapter::exportDocument(&reopened)), saved);
+    }
+
+    // An empty task item made with Enter is stored as a task and read back as one: the
+    // note opened again from the database shows the empty box, and what is typed there
+    // is the task's text.
+    void emptyTaskSurvivesLeavingAndReopening_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("leave"); // "done": the app bar's button; "back": back, then save
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("task, done") << "- [ ] task1"
+                                    << "done"
+                                    << "- [ ] task1\n- [ ] "
+                                    << "- [ ] task1\n- [ ] y";
+        QTest::newRow("task, back and save") << "- [ ] task1"
+                                             << "back"
+                                             << "- [ ] task1\n- [ ] "
+                                             << "- [ ] task1\n- [ ] y";
+        QTest::newRow("after a ticked task") << "- [x] task1"
+                                             << "done"
+                                             << "- [x] task1\n- [ ] "
+                                             << "- [x] task1\n- [ ] y";
+        QTest::newRow("nested task") << "- a\n  - [ ] task1"
+                                     << "done"
+                                     << "- a\n  - [ ] task1\n  - [ ] "
+                                     << "- a\n  - [ ] task1\n  - [ ] y";
+        QTest::newRow("task in a quotation") << "> - [ ] task1"
+                                             << "done"
+                                             << "> - [ ] task1\n> - [ ] "
+                                             << "> - [ ] task1\n> - [ ] y";
+    }
+    void emptyTaskSurvivesLeavingAndReopening()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, leave);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        test::TempDatabase temp;
+        DisplayPrefsService::resetForTests();
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("任务"), std::nullopt);
+        NoteDao::updateNote(note.id, content);
+        NotesWindow w;
+        QVERIFY(w.open());
+        QQuickItem *page = w.openEditor(note.id);
+        QVERIFY(page);
+        auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        model->setAutosaveTimer(std::make_unique<HeldAutosave>());
+        auto *editor = page->property("editor").value<QQuickItem *>();
+        model->enterEditMode();
+        QTRY_VERIFY(editor->hasActiveFocus());
+        evaluate(editor, QStringLiteral("cursorPosition = length"));
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QTRY_VERIFY(model->changed());
+        if (leave == QLatin1String("done")) {
+            QVERIFY(w.settle());
+            click(w.window, findNamed(page, QStringLiteral("editButton")));
+            QTRY_VERIFY(!model->editing());
+            QTRY_VERIFY(!model->changed());
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+        } else {
+            QMetaObject::invokeMethod(page, "close", Q_ARG(QVariant, QVariant()));
+            QTRY_VERIFY(findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+            QVERIFY(w.settle());
+            click(w.window, findNamed(w.window->contentItem(), QStringLiteral("choice_save")));
+        }
+        QTRY_COMPARE(w.depth(), 1);
+        QCOMPARE(NoteDao::getNote(note.id)->content, stored);
+
+        // Opened again: the note is read from the database afresh.
+        page = w.openEditor(note.id);
+        QVERIFY(page);
+        model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+        QVERIFY(model);
+        QTRY_VERIFY(model->loaded());
+        model->setAutosaveTimer(std::make_unique<HeldAutosave>());
+        editor = page->property("editor").value<QQuickItem *>();
+        QTextDocument *document = model->textDocument();
+        // One line more than the note had, empty, a task not ticked, with no "[ ]" as text.
+        QCOMPARE(document->blockCount(),
+                 NoteDocuments::lines(NoteMarkdownCodec::markdownToDocument(content)).size() + 1);
+        QVERIFY2(!document->toPlainText().contains(QLatin1Char('[')), qPrintable(document->toPlainText()));
+        const QTextBlock last = document->lastBlock();
+        QCOMPARE(last.text(), QString());
+        QVERIFY(model->isTaskAt(last.position()));
+        QVERIFY(!model->isTaskCheckedAt(last.position()));
+        QCOMPARE(model->currentMarkdownText(), stored);
+        model->enterEditMode();
+        QTRY_VERIFY(editor->hasActiveFocus());
+        evaluate(editor, QStringLiteral("cursorPosition = length"));
+        QTest::keyClick(w.window, Qt::Key_Y);
+        QTRY_COMPARE(model->currentMarkdownText(), typed);
+        QVERIFY(model->save());
+        QCOMPARE(NoteDao::getNote(note.id)->content, typed);
     }
 
     // The heading drop-down with real keys: Esc closes it and leaves the screen where it

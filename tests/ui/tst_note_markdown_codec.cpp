@@ -596,6 +596,21 @@ private slots:
             "[{\"insert\":\"[X]\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}}]");
         row("[ ] alone is unchecked text", "- [ ]",
             "[{\"insert\":\"[ ]\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]");
+        // A marker and a box with the line's white space after it is an empty task; the box
+        // alone at the line's end stays the text it was read as before.
+        row("empty task", "- a\n- [ ] ",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]");
+        row("empty ticked task before another", "1. [x] a\n2. [X]\t\n3. b",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\"}}]");
+        row("empty task in a quotation", "> - [ ] a\n> - [ ] ",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\",\"blockquote\":"
+            "true}},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\",\"blockquote\":true}}]");
+        row("[ ] alone in a quotation is unchecked text", "> - [ ]",
+            "[{\"insert\":\"[ ]\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\",\"blockquote\":"
+            "true}}]");
         row("list in a quotation", "> - a",
             "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\",\"blockquote\":true}}]");
         row("code in a quotation", "> ```\n> x\n> ```",
@@ -730,6 +745,24 @@ private slots:
             "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
             "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}}]",
             "- a\n- \n- b");
+        row("empty task between",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]",
+            "- [ ] a\n- [ ] \n- [ ] b");
+        row("empty task last",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\"}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\"}}]",
+            "- [x] a\n- [ ] ");
+        row("empty ticked task nested",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
+            "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"ordered\",\"indent\":1}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"checked\",\"indent\":1}}]",
+            "- a\n  1. b\n  - [x] ");
+        row("empty task in a quotation",
+            "[{\"insert\":\"a\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\",\"blockquote\":true}},"
+            "{\"insert\":\"\\n\",\"attributes\":{\"list\":\"unchecked\",\"blockquote\":true}}]",
+            "> - [ ] a\n> - [ ] ");
         row("empty item first is dropped",
             "[{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}},"
             "{\"insert\":\"b\"},{\"insert\":\"\\n\",\"attributes\":{\"list\":\"bullet\"}}]",

@@ -260,6 +260,33 @@ bool tickedInSource(cmark_node *item, const QList<QByteArrayView> &sourceLines)
     return cmark_gfm_extensions_get_tasklist_item_checked(item);
 }
 
+// The first paragraph of an item that holds only a box ("[ ]" or "[x]") with white space
+// after it in the source: the item is an empty task. The task extension takes that form
+// itself except where it does not reach (inside a quotation); a box that ends its line
+// without white space stays the text it is. Null when the item is no such task.
+cmark_node *emptyTaskBox(cmark_node *item, const QList<QByteArrayView> &sourceLines)
+{
+    if (cmark_node_get_type(item) != CMARK_NODE_ITEM || isTaskItem(item))
+        return nullptr;
+    cmark_node *paragraph = cmark_node_first_child(item);
+    if (!paragraph || cmark_node_get_type(paragraph) != CMARK_NODE_PARAGRAPH)
+        return nullptr;
+    cmark_node *text = cmark_node_first_child(paragraph);
+    if (!text || cmark_node_get_type(text) != CMARK_NODE_TEXT || cmark_node_next(text))
+        return nullptr;
+    const QString box = literalOf(text).toLower();
+    if (box != QLatin1String("[ ]") && box != QLatin1String("[x]"))
+        return nullptr;
+    const int line = cmark_node_get_end_line(text);
+    const int after = cmark_node_get_end_column(text); // the column of "]", counted from 1
+    if (line < 1 || line > sourceLines.size() || after < 1)
+        return nullptr;
+    const QByteArrayView source = sourceLines.at(line - 1);
+    if (after > source.size() || source[after - 1] != ']')
+        return nullptr;
+    return after < source.size() && (source[after] == ' ' || source[after] == '\t') ? paragraph : nullptr;
+}
+
 MdNode checkboxFor(cmark_node *item, const QList<QByteArrayView> &sourceLines)
 {
     MdNode input = element(QStringLiteral("input"));
@@ -441,11 +468,14 @@ MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLine
     QString collapsedText;
     cmark_node *pendingTaskParagraph = nullptr;
     std::optional<MdNode> pendingCheckbox;
+    cmark_node *emptyTaskParagraph = nullptr; // the box of an empty task item: not its text
 
     cmark_node *node = cmark_node_first_child(document);
     while (node) {
         bool descend = false;
-        if (collapsedLevels > 0) {
+        if (node == emptyTaskParagraph) {
+            emptyTaskParagraph = nullptr;
+        } else if (collapsedLevels > 0) {
             collectText(node, collapsedText);
             if (cmark_node_first_child(node) && cmark_node_get_type(node) != CMARK_NODE_IMAGE) {
                 descend = true;
@@ -492,6 +522,9 @@ MdNode convertTree(cmark_node *document, const QList<QByteArrayView> &sourceLine
                         } else {
                             stack.back()->children.push_back(checkboxFor(node, sourceLines));
                         }
+                    } else if (cmark_node *box = emptyTaskBox(node, sourceLines)) {
+                        emptyTaskParagraph = box;
+                        stack.back()->children.push_back(checkboxFor(node, sourceLines));
                     }
                 } else if (isTaskItem(node)) {
                     stack.back()->children.back().children.push_back(checkboxFor(node, sourceLines));
@@ -1299,12 +1332,14 @@ QString renderHeading(int level, const QList<NoteRun> &runs)
 }
 
 // The kind a list line reads back as: an item whose words begin with "[x]" or "[ ]" is
-// a task item whatever its marker, so such a line is written as one.
+// a task item whatever its marker, so such a line is written as one. An empty task keeps
+// the space after its box ("- [ ] "), which makes it read back as an empty task rather
+// than as the text "[ ]".
 QString writtenKind(const NoteLine &line)
 {
     const QString &kind = line.attributes.list;
     if (kind == QLatin1String("checked") || kind == QLatin1String("unchecked"))
-        return line.isBlank() ? QStringLiteral("bullet") : kind; // "- [x]" alone reads as the text "[x]"
+        return kind;
     const QString head = line.plainText().trimmed().left(3).toLower();
     if (head == QLatin1String("[x]"))
         return QStringLiteral("checked");

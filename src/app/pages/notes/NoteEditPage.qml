@@ -23,6 +23,23 @@ AppPage {
         editor.forceActiveFocus();
     }
 
+    // Undo and redo put the cursor back where the step was made, also for the editor's
+    // own steps (Enter rules, formatting), of which the text area knows no place.
+    function undoEdit() {
+        editorModel.takeRestoredCursor();
+        editor.undo();
+        const position = editorModel.takeRestoredCursor();
+        if (position >= 0)
+            editor.cursorPosition = position;
+    }
+    function redoEdit() {
+        editorModel.takeRestoredCursor();
+        editor.redo();
+        const position = editorModel.takeRestoredCursor();
+        if (position >= 0)
+            editor.cursorPosition = position;
+    }
+
     // The leave flow: asks once when the note has unsaved changes.
     closeGuard: function (proceed) {
         if (!editorModel.beginLeave())
@@ -159,6 +176,8 @@ AppPage {
             editorModel: editorModel
             editor: editor
             onInsertImageRequested: imageDialog.open()
+            onUndoRequested: page.undoEdit()
+            onRedoRequested: page.redoEdit()
             onLinkRequested: {
                 const start = editor.selectionStart;
                 const end = editor.selectionEnd;
@@ -237,9 +256,9 @@ AppPage {
                         if (action === "link")
                             toolbar.linkRequested();
                         else if (action === "undo")
-                            editor.undo();
+                            page.undoEdit();
                         else if (action === "redo")
-                            editor.redo();
+                            page.redoEdit();
                         event.accepted = action.length > 0;
                     }
                     Keys.onReturnPressed: event => {

@@ -13,6 +13,8 @@ Rectangle {
     signal buttonPressed
     signal insertImageRequested
     signal linkRequested
+    signal undoRequested
+    signal redoRequested
 
     implicitHeight: 48
     color: Theme.surface
@@ -59,9 +61,9 @@ Rectangle {
             spacing: 2
 
             ToolButton { objectName: "tool_undo"; name: "undo"; toolTip: "undo"; enabled: toolbar.editor.canUndo
-                onClicked: { toolbar.editor.undo(); toolbar.buttonPressed(); } }
+                onClicked: { toolbar.undoRequested(); toolbar.buttonPressed(); } }
             ToolButton { objectName: "tool_redo"; name: "redo"; toolTip: "redo"; enabled: toolbar.editor.canRedo
-                onClicked: { toolbar.editor.redo(); toolbar.buttonPressed(); } }
+                onClicked: { toolbar.redoRequested(); toolbar.buttonPressed(); } }
             ToolButton { objectName: "tool_bold"; name: "format_bold"; toolTip: "bold"; onClicked: toolbar.inline("bold") }
             ToolButton { objectName: "tool_italic"; name: "format_italic"; toolTip: "italic"; onClicked: toolbar.inline("italic") }
             ToolButton { objectName: "tool_strike"; name: "format_strikethrough"; toolTip: "strike"

@@ -8,6 +8,7 @@
 #include "ui/editor/note_text_document_adapter.h"
 #include "ui/l10n/text_catalogue.h"
 
+#include <QAbstractUndoItem>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace tarnu {
 
@@ -43,20 +45,38 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-// Starts a line of `line`'s kind after the cursor's block, keeping the block's list, as
-// one undo step; returns where the cursor then stands.
+// Starts a line of `line`'s kind after the cursor's block, keeping the block's list;
+// returns where the cursor then stands.
 int insertLineAfter(QTextCursor &cursor, const NoteAttributes &line, int imageWidth)
 {
     NoteEditorStyle style;
     style.imageWidth = imageWidth;
     QTextBlockFormat format = NoteTextDocumentAdapter::blockFormat(line, style);
     format.setObjectIndex(cursor.block().blockFormat().objectIndex());
-    cursor.beginEditBlock();
     cursor.insertBlock(format, NoteTextDocumentAdapter::charFormat({}, line, style));
     NoteTextDocumentAdapter::relist(cursor.document());
-    cursor.endEditBlock();
     return cursor.position();
 }
+
+// Part of each of the editor's undo steps: the cursor's place before and after the step.
+// The document itself gives none back for a change of formats alone (an empty item that
+// leaves its list), and for other steps that of the cursor the step was begun with.
+class CursorUndoItem final : public QAbstractUndoItem
+{
+public:
+    CursorUndoItem(std::shared_ptr<int> restored, int before, int after)
+        : m_restored(std::move(restored))
+        , m_before(before)
+        , m_after(after)
+    {}
+    void undo() override { *m_restored = m_before; }
+    void redo() override { *m_restored = m_after; }
+
+private:
+    std::shared_ptr<int> m_restored;
+    int m_before;
+    int m_after;
+};
 
 } // namespace
 
@@ -470,12 +490,33 @@ template<typename Change> void NoteEditPageModel::changeLines(int start, int end
     change(lines);
     NoteEditorStyle style;
     style.imageWidth = m_imageWidth;
-    QTextCursor edit(target);
-    edit.beginEditBlock();
-    for (qsizetype i = 0; i < blocks.size(); ++i)
-        NoteTextDocumentAdapter::setLineAttributes(blocks[i], lines[i], style);
-    NoteTextDocumentAdapter::relist(target);
-    edit.endEditBlock();
+    editStep(target, end, [&](QTextCursor &) {
+        for (qsizetype i = 0; i < blocks.size(); ++i)
+            NoteTextDocumentAdapter::setLineAttributes(blocks[i], lines[i], style);
+        NoteTextDocumentAdapter::relist(target);
+        return end;
+    });
+}
+
+template<typename Edit> int NoteEditPageModel::editStep(QTextDocument *document, int cursorBefore, Edit edit)
+{
+    // The step is begun where the editor's cursor stands: the document keeps that place too.
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(cursorBefore, 0, std::max(0, document->characterCount() - 1)));
+    cursor.beginEditBlock();
+    const int steps = document->availableUndoSteps();
+    const bool outermost = m_stepDepth++ == 0;
+    const int cursorAfter = edit(cursor);
+    --m_stepDepth;
+    if (outermost && document->availableUndoSteps() > steps)
+        document->appendUndoItem(new CursorUndoItem(m_restoredCursor, cursorBefore, cursorAfter));
+    cursor.endEditBlock();
+    return cursorAfter;
+}
+
+int NoteEditPageModel::takeRestoredCursor()
+{
+    return std::exchange(*m_restoredCursor, -1);
 }
 
 void NoteEditPageModel::toggleInline(const QString &mark, int start, int end)
@@ -520,13 +561,13 @@ void NoteEditPageModel::toggleInline(const QString &mark, int start, int end)
     for (Piece &piece : pieces)
         all = all && flag(piece.attributes);
     NoteEditorStyle style;
-    QTextCursor edit(target);
-    edit.beginEditBlock();
-    for (Piece &piece : pieces) {
-        flag(piece.attributes) = !all;
-        NoteTextDocumentAdapter::setInlineAttributes(target, piece.start, piece.end, piece.attributes, style);
-    }
-    edit.endEditBlock();
+    editStep(target, end, [&](QTextCursor &) {
+        for (Piece &piece : pieces) {
+            flag(piece.attributes) = !all;
+            NoteTextDocumentAdapter::setInlineAttributes(target, piece.start, piece.end, piece.attributes, style);
+        }
+        return end;
+    });
 }
 
 void NoteEditPageModel::clearFormatting(int start, int end)
@@ -549,15 +590,15 @@ void NoteEditPageModel::clearFormatting(int start, int end)
                 pieces.append({a, b});
         }
     }
-    QTextCursor edit(target);
-    edit.beginEditBlock();
-    for (const auto &[a, b] : pieces)
-        NoteTextDocumentAdapter::setInlineAttributes(target, a, b, {});
-    changeLines(start, end, [](QList<NoteAttributes> &lines) {
-        for (NoteAttributes &line : lines)
-            line = NoteAttributes();
+    editStep(target, end, [&](QTextCursor &) {
+        for (const auto &[a, b] : pieces)
+            NoteTextDocumentAdapter::setInlineAttributes(target, a, b, {});
+        changeLines(start, end, [](QList<NoteAttributes> &lines) {
+            for (NoteAttributes &line : lines)
+                line = NoteAttributes();
+        });
+        return end;
     });
-    edit.endEditBlock();
 }
 
 void NoteEditPageModel::setHeading(int level, int start, int end)
@@ -646,40 +687,42 @@ void NoteEditPageModel::setLink(int start, int end, const QString &target)
     start = std::clamp(std::min(start, end), 0, last);
     end = std::clamp(std::max(start, end), 0, last);
     const QString link = target.trimmed();
-    QTextCursor edit(document);
-    edit.beginEditBlock();
-    if (start == end && !link.isEmpty()) {
-        // No selection: the address itself becomes the linked text.
-        NoteAttributes attributes;
-        attributes.link = link;
-        QTextCursor cursor(document);
-        cursor.setPosition(start);
-        const NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(cursor.block().blockFormat());
-        cursor.insertText(link, NoteTextDocumentAdapter::charFormat(attributes, line));
-    }
-    struct Piece
-    {
-        int start;
-        int end;
-        NoteAttributes attributes;
-    };
-    QList<Piece> pieces;
-    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int a = std::max(start, fragment.position());
-            const int b = std::min(end, fragment.position() + fragment.length());
-            if (a >= b || fragment.charFormat().isImageFormat())
-                continue;
-            NoteAttributes attributes = NoteTextDocumentAdapter::inlineAttributes(fragment.charFormat());
-            attributes.link = link.isEmpty() ? std::nullopt : std::optional<QString>(link);
-            pieces.append({a, b, attributes});
+    editStep(document, end, [&](QTextCursor &) {
+        int after = end;
+        if (start == end && !link.isEmpty()) {
+            // No selection: the address itself becomes the linked text.
+            NoteAttributes attributes;
+            attributes.link = link;
+            QTextCursor cursor(document);
+            cursor.setPosition(start);
+            const NoteAttributes line = NoteTextDocumentAdapter::lineAttributes(cursor.block().blockFormat());
+            cursor.insertText(link, NoteTextDocumentAdapter::charFormat(attributes, line));
+            after = cursor.position();
         }
-    }
-    for (const Piece &piece : pieces)
-        NoteTextDocumentAdapter::setInlineAttributes(document, piece.start, piece.end, piece.attributes);
-    edit.endEditBlock();
+        struct Piece
+        {
+            int start;
+            int end;
+            NoteAttributes attributes;
+        };
+        QList<Piece> pieces;
+        for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const int a = std::max(start, fragment.position());
+                const int b = std::min(end, fragment.position() + fragment.length());
+                if (a >= b || fragment.charFormat().isImageFormat())
+                    continue;
+                NoteAttributes attributes = NoteTextDocumentAdapter::inlineAttributes(fragment.charFormat());
+                attributes.link = link.isEmpty() ? std::nullopt : std::optional<QString>(link);
+                pieces.append({a, b, attributes});
+            }
+        }
+        for (const Piece &piece : pieces)
+            NoteTextDocumentAdapter::setInlineAttributes(document, piece.start, piece.end, piece.attributes);
+        return after;
+    });
 }
 
 QString NoteEditPageModel::linkAt(int position) const
@@ -703,12 +746,12 @@ int NoteEditPageModel::insertImage(int position, const QString &path)
     const QString source = url.isLocalFile() ? url.toLocalFile() : path;
     if (!QFileInfo(source).isAbsolute())
         return position;
-    QTextCursor cursor(document);
-    cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
     NoteEditorStyle style;
     style.imageWidth = m_imageWidth;
-    NoteTextDocumentAdapter::insertImage(cursor, source, style);
-    return cursor.position();
+    return editStep(document, position, [&](QTextCursor &cursor) {
+        NoteTextDocumentAdapter::insertImage(cursor, source, style);
+        return cursor.position();
+    });
 }
 
 bool NoteEditPageModel::isTaskAt(int position) const
@@ -843,7 +886,8 @@ int NoteEditPageModel::continueTaskList(int position)
         return -1;
     // The next item of a ticked one starts unticked.
     line.list = QStringLiteral("unchecked");
-    return insertLineAfter(cursor, line, m_imageWidth);
+    return editStep(document, cursor.position(),
+                    [&](QTextCursor &edit) { return insertLineAfter(edit, line, m_imageWidth); });
 }
 
 int NoteEditPageModel::startBodyAfterHeading(int position)
@@ -858,7 +902,8 @@ int NoteEditPageModel::startBodyAfterHeading(int position)
         return -1;
     // A new block copies its heading from the one it splits: a heading ends where it does.
     line.header = 0;
-    return insertLineAfter(cursor, line, m_imageWidth);
+    return editStep(document, cursor.position(),
+                    [&](QTextCursor &edit) { return insertLineAfter(edit, line, m_imageWidth); });
 }
 
 bool NoteEditPageModel::isOpenableLink(const QString &url)

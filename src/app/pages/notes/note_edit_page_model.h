@@ -148,6 +148,12 @@ public:
     // new line, or -1 when the position is not at the end of a heading.
     Q_INVOKABLE int startBodyAfterHeading(int position);
 
+    // Where the cursor goes after the undo or redo just made when that step was one of the
+    // editor's own (an Enter rule, a toolbar change, a shortcut): where it stood before the
+    // step, or after it on redo. -1 for a step of the text area's own, which places the
+    // cursor itself. Answered once.
+    Q_INVOKABLE int takeRestoredCursor();
+
     // Links open outside only for http, https and mailto.
     Q_INVOKABLE static bool isOpenableLink(const QString &url);
     Q_INVOKABLE bool openLink(const QString &url) const;
@@ -182,6 +188,7 @@ private:
     void scheduleAutosave();
     void refreshContentEmpty();
     template<typename Change> void changeLines(int start, int end, Change change);
+    template<typename Edit> int editStep(QTextDocument *document, int cursorBefore, Edit edit);
     QString savedTitle() const;
     bool writeSaved(const QString &markdown, const QString &title);
 
@@ -210,6 +217,10 @@ private:
     quint64 m_loadGeneration = 0;
     bool m_documentPending = false;
     std::unique_ptr<NoteTextDocumentLoader> m_loader;
+    // Set by the undo steps of editStep while the document undoes or redoes them; shared,
+    // as the document owns the steps and may outlive the model.
+    std::shared_ptr<int> m_restoredCursor = std::make_shared<int>(-1);
+    int m_stepDepth = 0;
 };
 
 } // namespace tarnu
