@@ -21,9 +21,7 @@ namespace {
 
 QTextStream out(stdout);
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_accounting", out);
@@ -35,11 +33,12 @@ int main(int argc, char *argv[])
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
     // Regenerating sets every row again; the file is reused otherwise (--dir).
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != totalBillCount) {
+    const HeavyUser user = heavyUser(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != user.totalBillCount()) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << totalBillCount << " bills in " << timer.elapsed() << " ms at "
+        generate(db, user);
+        out << "Generated " << user.totalBillCount() << " bills in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
     const qint64 book =
@@ -110,5 +109,12 @@ int main(int argc, char *argv[])
         {44, "  through AccountingDao     directly in sqlite3       median ratio  verdict", "  ", "  "});
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    return exitCode(options->smoke, allPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_accounting", benchMain, argc, argv);
 }

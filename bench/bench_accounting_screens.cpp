@@ -30,9 +30,7 @@ const QString summarySql =
                    "TOTAL(CASE WHEN is_expense = 1 THEN NULL ELSE amount END) FROM bill_records "
                    "WHERE account_book_id = ? AND created_at >= ? AND created_at < ? AND is_deleted = ?");
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_accounting_screens", out);
@@ -43,11 +41,12 @@ int main(int argc, char *argv[])
     out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != totalBillCount) {
+    const HeavyUser user = heavyUser(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != user.totalBillCount()) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << totalBillCount << " bills in " << timer.elapsed() << " ms at "
+        generate(db, user);
+        out << "Generated " << user.totalBillCount() << " bills in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
     const qint64 busy = busyBookId(db);
@@ -100,5 +99,12 @@ int main(int argc, char *argv[])
         {40, "  whole load (worker)       directly in sqlite3       median ratio  verdict", "  ", "  "});
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    return exitCode(options->smoke, allPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_accounting_screens", benchMain, argc, argv);
 }

@@ -31,9 +31,7 @@ namespace {
 
 QTextStream out(stdout);
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     // The chart paints text, which needs a GUI application; no window is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -47,11 +45,12 @@ int main(int argc, char *argv[])
     applyAllocatorSettings(options->defaultMalloc);
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != totalBillCount) {
+    const HeavyUser user = heavyUser(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != user.totalBillCount()) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << totalBillCount << " bills in " << timer.elapsed() << " ms at "
+        generate(db, user);
+        out << "Generated " << user.totalBillCount() << " bills in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
     const QList<qint64> allBooks = bookIds(db);
@@ -241,7 +240,6 @@ int main(int argc, char *argv[])
     const bool readsPass = reportComparisons(
         out, iterations, cases,
         {36, "  through AccountingService   directly in sqlite3       median ratio  verdict", "    ", "    "});
-    const bool allPass = identical && readsPass;
 
     // A long month's chart (31 points): one paint into an image at device pixel ratio 2,
     // at the old fixed size and at the size it takes filling its card; the paint runs off
@@ -311,5 +309,14 @@ int main(int argc, char *argv[])
     }
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    // Different results are a fault of the reads, not a missed target: judged under
+    // --smoke too.
+    return identical ? exitCode(options->smoke, readsPass) : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_accounting_stats", benchMain, argc, argv);
 }

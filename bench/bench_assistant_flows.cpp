@@ -31,31 +31,44 @@ using namespace tarnu::bench;
 
 namespace {
 
-constexpr int groupCount = 200;
-constexpr int noteCount = 10'000;
-constexpr int planCount = 1'000;
-constexpr int savingsPlanCount = 1'000;
-constexpr int trainingPlanCount = 10;
+// Beside the bookkeeping: notes in nested groups, compound-interest plans, savings plans
+// with 10 entries each and weekly training plans checked in on most days of some years.
+struct Others
+{
+    int groupCount;
+    int noteCount;
+    int planCount;
+    int savingsPlanCount;
+    int trainingPlanCount;
+    int trainingYears;
+};
+
+// The heavy user; under --smoke a small one (four training plans: the routines ask for
+// the fourth).
+Others others(bool smoke)
+{
+    return smoke ? Others{20, 200, 20, 20, 4, 1} : Others{200, 10'000, 1'000, 1'000, 10, 5};
+}
 
 QTextStream out(stdout);
 
-void generateOthers(AppDatabase &db)
+void generateOthers(AppDatabase &db, const Others &sizes)
 {
     std::mt19937_64 random(20260705);
-    const qint64 start = localMs(QDate(lastYear - 4, 1, 1));
+    const qint64 start = localMs(QDate(lastYear - sizes.trainingYears + 1, 1, 1));
     db.transaction([&](AppDatabase &) {
         NoteService notes;
         QList<qint64> groups;
-        for (int g = 0; g < groupCount; ++g) {
+        for (int g = 0; g < sizes.groupCount; ++g) {
             const std::optional<qint64> parent =
                 g < 10 ? std::nullopt
                        : std::optional<qint64>(groups.at(std::uniform_int_distribution<int>(0, g - 1)(random)));
             groups.append(notes.createGroup(QStringLiteral("分组%1").arg(g), parent).id);
         }
-        for (int n = 0; n < noteCount; ++n) {
+        for (int n = 0; n < sizes.noteCount; ++n) {
             ScopedClock clock(start + qint64(n) * 60'000);
             const std::optional<qint64> group =
-                n % 10 == 0 ? std::nullopt : std::optional<qint64>(groups.at(n % groupCount));
+                n % 10 == 0 ? std::nullopt : std::optional<qint64>(groups.at(n % sizes.groupCount));
             const NoteRecord note = notes.createNote(QStringLiteral("笔记%1").arg(n), group);
             notes.updateNote(
                 note.id, QStringLiteral("# 周计划\n- 复盘账单\n普通的一段文字，记录今天的想法和安排。\n").repeated(3));
@@ -63,7 +76,7 @@ void generateOthers(AppDatabase &db)
 
         PlanService plans;
         std::uniform_int_distribution<int> targets(10, 300);
-        for (int p = 0; p < planCount; ++p) {
+        for (int p = 0; p < sizes.planCount; ++p) {
             InvestmentParams inputs;
             inputs.initialAmount = 10'000;
             inputs.contribution = 1'000 + p;
@@ -94,7 +107,7 @@ void generateOthers(AppDatabase &db)
         }
 
         SavingsPlanService savings;
-        for (int s = 0; s < savingsPlanCount; ++s) {
+        for (int s = 0; s < sizes.savingsPlanCount; ++s) {
             const auto plan = savings.createPlan(QStringLiteral("储蓄%1").arg(s), 50'000);
             for (int e = 0; e < 10; ++e) {
                 SavingsPlanEntry entry;
@@ -106,14 +119,14 @@ void generateOthers(AppDatabase &db)
         }
 
         TrainingPlanService training;
-        for (int t = 0; t < trainingPlanCount; ++t) {
+        for (int t = 0; t < sizes.trainingPlanCount; ++t) {
             NewTrainingPlan plan;
             plan.name = QStringLiteral("训练%1").arg(t);
             plan.trainingType = QStringLiteral("custom");
             plan.frequencyType = TrainingFrequencyType::weekly;
             plan.frequencyCount = 4;
             const qint64 id = training.createPlan(plan).id;
-            for (QDate day(lastYear - 4, 1, 1); day.year() <= lastYear; day = day.addDays(1)) {
+            for (QDate day(lastYear - sizes.trainingYears + 1, 1, 1); day.year() <= lastYear; day = day.addDays(1)) {
                 if (std::uniform_int_distribution<int>(0, 9)(random) < 2)
                     continue;
                 TrainingSession session;
@@ -127,9 +140,7 @@ void generateOthers(AppDatabase &db)
     db.execute(QStringLiteral("ANALYZE"));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_assistant_flows", out, 20);
@@ -140,12 +151,14 @@ int main(int argc, char *argv[])
     out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != billCount ||
-        count(db, QStringLiteral("note_records")) != noteCount) {
+    const HeavyUser user = heavyUser(options->smoke);
+    const Others sizes = others(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != user.totalBillCount() ||
+        count(db, QStringLiteral("note_records")) != sizes.noteCount) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        generateOthers(db);
+        generate(db, user);
+        generateOthers(db, sizes);
         out << "Generated the heavy bookkeeping, notes, plans, savings and training data in " << timer.elapsed()
             << " ms at " << DatabaseHelper::databasePath() << "\n";
     }
@@ -158,7 +171,7 @@ int main(int argc, char *argv[])
     const QList<TrainingPlan> trainingPlans = TrainingPlanService().loadPlans();
     const OrderedJsonObject trainingQuery{{QStringLiteral("planName"), QStringLiteral("训练3")}};
     SavingsEntryParams entry;
-    entry.planName = QStringLiteral("储蓄500");
+    entry.planName = QStringLiteral("储蓄%1").arg(sizes.savingsPlanCount / 2);
     entry.amount = 1;
     const qint64 monthStart = localMs(QDate(lastYear, 11, 29));
 
@@ -240,5 +253,12 @@ int main(int argc, char *argv[])
         {40, "  through the flow              the SQL in sqlite3         median ratio  verdict", "  ", "     "});
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    return exitCode(options->smoke, allPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_assistant_flows", benchMain, argc, argv);
 }

@@ -27,10 +27,25 @@ using namespace tarnu::bench;
 
 namespace {
 
-// The heavy user: 1,000 conversations, 50,000 messages, one conversation of 2,000.
-constexpr int conversationCount = 1'000;
-constexpr int messageCount = 50'000;
-constexpr int longConversationMessages = 2'000;
+// How many conversations and messages, and the messages of the one long conversation;
+// the others share the rest evenly.
+struct Conversations
+{
+    int conversationCount;
+    int messageCount;
+    int longConversationMessages;
+
+    int perConversation() const { return (messageCount - longConversationMessages) / (conversationCount - 1); }
+    // What the file holds once generated.
+    int storedMessages() const { return longConversationMessages + (conversationCount - 1) * perConversation(); }
+};
+
+// The heavy user: 1,000 conversations, 50,000 messages, one conversation of 2,000;
+// under --smoke a small one.
+Conversations conversations(bool smoke)
+{
+    return smoke ? Conversations{20, 1'000, 100} : Conversations{1'000, 50'000, 2'000};
+}
 
 QTextStream out(stdout);
 
@@ -51,7 +66,7 @@ QString answerText(std::mt19937_64 &random, int index)
 }
 
 // Returns the id of the long conversation.
-qint64 generate(AppDatabase &db)
+qint64 generate(AppDatabase &db, const Conversations &sizes)
 {
     std::mt19937_64 random(20260101);
     const qint64 start = QDateTime::currentMSecsSinceEpoch() - qint64(365) * 24 * 3600 * 1000;
@@ -59,16 +74,16 @@ qint64 generate(AppDatabase &db)
     db.transaction([&](AppDatabase &tx) {
         tx.deleteRows(QStringLiteral("ai_messages"));
         tx.deleteRows(QStringLiteral("ai_conversations"));
-        const int restPerConversation = (messageCount - longConversationMessages) / (conversationCount - 1);
         qint64 time = start;
-        for (int c = 0; c < conversationCount; ++c) {
-            const int messages = c == conversationCount / 2 ? longConversationMessages : restPerConversation;
+        for (int c = 0; c < sizes.conversationCount; ++c) {
+            const int messages =
+                c == sizes.conversationCount / 2 ? sizes.longConversationMessages : sizes.perConversation();
             const qint64 id = tx.insert(QStringLiteral("ai_conversations"),
                                         SqlRow{{QStringLiteral("name"), QStringLiteral("对话 %1").arg(c)},
                                                {QStringLiteral("model"), QStringLiteral("deepseek-v4-flash")},
                                                {QStringLiteral("created_at"), time},
                                                {QStringLiteral("updated_at"), time + messages * 1000}});
-            if (messages == longConversationMessages)
+            if (messages == sizes.longConversationMessages)
                 longId = id;
             for (int m = 0; m < messages; ++m) {
                 const bool user = m % 2 == 0;
@@ -94,8 +109,10 @@ class DirectWrite
 public:
     explicit DirectWrite(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s directly", qPrintable(path));
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open " + path.toStdString() + " directly");
+        }
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     }
     ~DirectWrite() { sqlite3_close(m_db); }
@@ -136,9 +153,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     // The chat screen's markdown is laid out with fonts: run offscreen.
     QGuiApplication app(argc, argv);
@@ -150,13 +165,15 @@ int main(int argc, char *argv[])
     out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("ai_messages")) != messageCount ||
-        count(db, QStringLiteral("ai_conversations")) != conversationCount) {
+    const Conversations sizes = conversations(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("ai_messages")) != sizes.storedMessages() ||
+        count(db, QStringLiteral("ai_conversations")) != sizes.conversationCount) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << conversationCount << " conversations and " << count(db, QStringLiteral("ai_messages"))
-            << " messages in " << timer.elapsed() << " ms at " << DatabaseHelper::databasePath() << "\n";
+        generate(db, sizes);
+        out << "Generated " << sizes.conversationCount << " conversations and "
+            << count(db, QStringLiteral("ai_messages")) << " messages in " << timer.elapsed() << " ms at "
+            << DatabaseHelper::databasePath() << "\n";
     }
     const qint64 longId =
         db.rawQuery(QStringLiteral("SELECT conversation_id FROM ai_messages GROUP BY conversation_id ORDER BY COUNT(*) "
@@ -282,9 +299,19 @@ int main(int argc, char *argv[])
         const bool pass = once || timing.medianMs < target;
         screenPass = screenPass && pass;
         out << "  " << name.leftJustified(50) << timingText(timing) << "   "
-            << (once ? "once per answer" : pass ? "ok" : "SLOW") << "\n";
+            << (once   ? "once per answer"
+                : pass ? "ok"
+                       : "SLOW")
+            << "\n";
     }
     out.flush();
     DatabaseHelper::close();
-    return allPass && screenPass ? 0 : 1;
+    return exitCode(options->smoke, allPass && screenPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_assistant_storage", benchMain, argc, argv);
 }

@@ -30,8 +30,10 @@ class DirectWrites
 public:
     explicit DirectWrites(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open " + path.toStdString());
+        }
         sqlite3_busy_timeout(m_db, 5000);
     }
     ~DirectWrites() { sqlite3_close(m_db); }
@@ -86,24 +88,22 @@ private:
     {
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+            throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db));
         bind(stmt);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if (row)
                 row(stmt);
         }
-        if (rc != SQLITE_DONE)
-            qFatal("step failed: %s", sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(std::string("step failed: ") + sqlite3_errmsg(m_db));
     }
 
     sqlite3 *m_db = nullptr;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_category_settings", out, 20);
@@ -112,10 +112,12 @@ int main(int argc, char *argv[])
     applyAllocatorSettings(options->defaultMalloc);
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != totalBillCount + largeCategoryBillCount) {
-        generate(db);
+    const HeavyUser user = heavyUser(options->smoke);
+    if (options->regenerate ||
+        count(db, QStringLiteral("bill_records")) != user.totalBillCount() + user.largeCategoryBillCount) {
+        generate(db, user);
     }
-    const qint64 large = ensureLargeCategory(db);
+    const qint64 large = ensureLargeCategory(db, user);
     const SqlRows range = db.rawQuery(
         QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM bill_records WHERE category_id = ?"), {large});
     const qint64 firstBill = range.first().value(QStringLiteral("first")).toLongLong();
@@ -190,6 +192,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const BillCategory from = *found;
+    // The bills move to a built-in category.
+    const BillCategory target = firstBuiltIn(true);
     DirectWrites writes(DatabaseHelper::databasePath());
     out << "\nMigration (four statements, writes on the UI thread behind the barrier), ms per run (min / median / "
            "p95) over "
@@ -197,7 +201,8 @@ int main(int argc, char *argv[])
         << qSetFieldWidth(40) << Qt::left << "ticked" << qSetFieldWidth(0)
         << "  through the app (CPU)      wall                      sqlite3 (wall)\n";
     for (const auto &[name, selected] : QList<std::pair<QString, QList<qint64>>>{
-             {QStringLiteral("all 20,000"), all}, {QStringLiteral("one"), QList<qint64>{all.at(all.size() / 2)}}}) {
+             {QStringLiteral("all ") + QLocale(QLocale::English).toString(all.size()), all},
+             {QStringLiteral("one"), QList<qint64>{all.at(all.size() / 2)}}}) {
         QList<double> cpu;
         QList<double> wall;
         QList<double> floorWall;
@@ -206,18 +211,20 @@ int main(int argc, char *argv[])
             AccountingCategorySelectTargetModel model;
             model.setArguments(from, selected);
             model.load();
-            const int target = model.candidates()->indexOfId(-2);
+            const int targetIndex = model.candidates()->indexOfId(target.id);
+            if (targetIndex < 0)
+                throw std::runtime_error("the built-in target category is not offered");
             QElapsedTimer timer;
             timer.start();
             const double start = threadCpuMs();
-            model.beginMigration(target);
+            model.beginMigration(targetIndex);
             model.runMigration();
             const double spent = threadCpuMs() - start;
             const double elapsed = double(timer.nsecsElapsed()) / 1e6;
             restore();
             QElapsedTimer floorTimer;
             floorTimer.start();
-            writes.migrate(selected, large, -2, QStringLiteral("服饰装扮"), ++now);
+            writes.migrate(selected, large, target.id, target.name, ++now);
             const double floorElapsed = double(floorTimer.nsecsElapsed()) / 1e6;
             if (i == 0)
                 continue; // warm-up
@@ -237,4 +244,11 @@ int main(int argc, char *argv[])
     out.flush();
     DatabaseHelper::close();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_category_settings", benchMain, argc, argv);
 }

@@ -22,14 +22,18 @@ namespace {
 
 QTextStream out(stdout);
 
-constexpr int recordCount = 1000;
+// Saved runs of the heavy user; under --smoke a few.
+int recordCount(bool smoke)
+{
+    return smoke ? 20 : 1000;
+}
 constexpr qint64 firstTimestamp = 1577836800000; // 2020-01-01
 
 HistoryRecord recordOf(qint64 timestamp, const InvestmentParams &params)
 {
     const auto result = CompoundInterestCalculator::calculate(params);
     if (!result)
-        qFatal("no schedule");
+        throw std::runtime_error("the calculator gave no schedule");
     HistoryRecord record;
     record.timestamp = timestamp;
     record.initialAmount = params.initialAmount;
@@ -65,18 +69,16 @@ InvestmentParams tenYearsMonthly(int i)
     return params;
 }
 
-void generate(AppDatabase &db)
+void generate(AppDatabase &db, int records)
 {
     db.execute(QStringLiteral("DELETE FROM history_records"));
-    db.transaction([](AppDatabase &) {
-        for (int i = 0; i < recordCount; ++i)
+    db.transaction([records](AppDatabase &) {
+        for (int i = 0; i < records; ++i)
             HistoryDao::addRecord(recordOf(firstTimestamp + qint64(i) * 3600000, tenYearsMonthly(i)));
     });
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_history", out);
@@ -87,24 +89,25 @@ int main(int argc, char *argv[])
     out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("history_records")) != recordCount) {
+    const int records = recordCount(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("history_records")) != records) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << recordCount << " saved runs of 120 months in " << timer.elapsed() << " ms at "
+        generate(db, records);
+        out << "Generated " << records << " saved runs of 120 months in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
     const qsizetype rows = HistoryService().loadHistory().constFirst().periodRecords.size();
-    out << recordCount << " records, " << rows << " period rows each\n";
+    out << records << " records, " << rows << " period rows each\n";
 
     DirectSql direct(DatabaseHelper::databasePath());
     bool allPass = reportComparisons(
         out, iterations,
         {{QStringLiteral("history list (every record with its rows)"),
-          [] {
+          [records] {
               HistoryService service; // a fresh one, as each opening of the screen
-              if (service.loadHistory().size() != recordCount)
-                  qFatal("short list");
+              if (service.loadHistory().size() != records)
+                  throw std::runtime_error("the history list came back short");
           },
           [&direct] { direct.run(QStringLiteral("SELECT * FROM history_records ORDER BY timestamp DESC")); }}},
         {46, "  via HistoryService            directly in sqlite3       median ratio  verdict", "  ", "    "});
@@ -134,5 +137,12 @@ int main(int argc, char *argv[])
     allPass = allPass && save.medianMs < frameBudgetMs;
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    return exitCode(options->smoke, allPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_history", benchMain, argc, argv);
 }

@@ -3,6 +3,7 @@
 // a progress update. See README.md.
 
 #include "app/pages/decision/monte_carlo_model.h"
+#include "bench_support.h"
 #include "core/calculators/monte_carlo.h"
 
 #include <QCoreApplication>
@@ -57,25 +58,26 @@ double timedRun(QThreadPool &pool, const MonteCarloInputs &inputs)
     MonteCarloRun run(inputs, 1);
     run.start(&pool).waitForFinished();
     if (run.status() != MonteCarloRun::Status::finished)
-        qFatal("run did not finish");
+        throw std::runtime_error("a simulation run did not finish");
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    qint64 paths = 100000;
-    qint64 years = 30;
     const QStringList args = app.arguments();
+    // Under --smoke: a few starts and small runs, only to see every step through.
+    const bool smoke = args.contains(QLatin1String("--smoke"));
+    qint64 paths = smoke ? 100 : 100000;
+    qint64 years = smoke ? 1 : 30;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--paths"))
             paths = args.at(++i).toLongLong();
         else if (args.at(i) == QLatin1String("--years"))
             years = args.at(++i).toLongLong();
     }
+    const int starts = smoke ? 3 : 30;
     // What pressing Calculate costs the UI thread: checking the five fields, preparing
     // the run and handing its chunks to the simulation pool (thread CPU of
     // MonteCarloModel::calculate, as the screen calls it). Each run is cancelled by Reset
@@ -86,7 +88,7 @@ int main(int argc, char **argv)
         tarnu::MonteCarloModel model;
         QList<double> samples;
         double first = 0;
-        for (int i = 0; i <= 30; ++i) {
+        for (int i = 0; i <= starts; ++i) {
             // Reset clears the fields: type them again.
             for (int field = 0; field < fields.size(); ++field)
                 model.setField(field, fields.at(field));
@@ -143,18 +145,21 @@ int main(int argc, char **argv)
                .arg(poolMs * 1e6 / steps, 0, 'f', 1)
                .arg(singleMs / poolMs, 0, 'f', 2);
 
-    const MonteCarloInputs example{100000, 8, 15, 20, 10000};
+    // The catalogue's example; under --smoke a small run of the same inputs.
+    const MonteCarloInputs example{100000, 8, 15, smoke ? 1 : 20, smoke ? 100 : 10000};
     QList<double> exampleMs;
     for (int i = 0; i < 5; ++i)
         exampleMs << timedRun(pool, example);
     std::sort(exampleMs.begin(), exampleMs.end());
-    out << QStringLiteral("catalogue example (N 10,000, 20 years) on the pool: median %1 ms of 5\n")
+    out << QStringLiteral("catalogue example (N %1, %2 years) on the pool: median %3 ms of 5\n")
+               .arg(QLocale(QLocale::English).toString(example.paths))
+               .arg(example.years)
                .arg(exampleMs.at(2), 0, 'f', 0);
 
     // What the UI thread does per progress update: read the run's counter.
     MonteCarloRun run(big, 2);
     auto future = run.start(&pool);
-    const int updates = 100000;
+    const int updates = smoke ? 1000 : 100000;
     const double start = threadCpuMs();
     double sink = 0;
     for (int i = 0; i < updates; ++i)
@@ -166,4 +171,11 @@ int main(int argc, char **argv)
                .arg(perUpdateNs, 0, 'f', 1)
                .arg(sink < 0 ? QStringLiteral("!") : QString());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_monte_carlo", benchMain, argc, argv);
 }

@@ -197,9 +197,7 @@ Figures run(const QString &name, const QString &markdown, int iterations)
     return f;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -209,8 +207,11 @@ int main(int argc, char **argv)
         return 2;
     applyAllocatorSettings(options->defaultMalloc);
 
-    const QList<Figures> notes = {run(QStringLiteral("5 KB note"), makeNoteOfSize(5 * 1024), options->iterations),
-                                  run(QStringLiteral("200 KB note"), makeNoteOfSize(200 * 1024), options->iterations)};
+    // Under --smoke the large note is a tenth of its size: enough to be loaded in slices.
+    const int largeKb = options->smoke ? 20 : 200;
+    const QList<Figures> notes = {
+        run(QStringLiteral("5 KB note"), makeNoteOfSize(5 * 1024), options->iterations),
+        run(QStringLiteral("%1 KB note").arg(largeKb), makeNoteOfSize(largeKb * 1024), options->iterations)};
     out << "thread CPU ms, min / median / p95, " << options->iterations << " runs; "
         << allocatorDescription(options->defaultMalloc) << "\n";
     bool ok = true;
@@ -254,5 +255,12 @@ int main(int argc, char **argv)
         << "\n"
         << "200 KB note in all under 60 ms: " << (largeTotal ? "yes" : "NO") << "\n";
     out.flush();
-    return ok ? 0 : 1;
+    return exitCode(options->smoke, ok);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_note_codec", benchMain, argc, argv);
 }

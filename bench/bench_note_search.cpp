@@ -32,9 +32,19 @@ using namespace tarnu::bench;
 
 namespace {
 
-constexpr int noteCount = 10'000;
-constexpr int groupCount = 200;
 constexpr double targetMs = 50.0;
+
+// How many notes and groups: 10,000 notes in 200 groups; under --smoke a few.
+struct Sizes
+{
+    int noteCount;
+    int groupCount;
+};
+
+Sizes sizesOf(bool smoke)
+{
+    return smoke ? Sizes{300, 40} : Sizes{10'000, 200};
+}
 
 QTextStream out(stdout);
 
@@ -129,7 +139,7 @@ QString noteContent(std::mt19937_64 &random)
     return content;
 }
 
-void generate(AppDatabase &db)
+void generate(AppDatabase &db, const Sizes &sizes)
 {
     std::mt19937_64 random(20250101);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -139,7 +149,7 @@ void generate(AppDatabase &db)
         tx.deleteRows(QStringLiteral("note_records"));
         tx.deleteRows(QStringLiteral("note_groups"));
         QList<qint64> groups;
-        for (int i = 0; i < groupCount; ++i) {
+        for (int i = 0; i < sizes.groupCount; ++i) {
             const QVariant parent = i < 20 ? QVariant() : QVariant(groups.at(i % 20));
             groups.append(
                 tx.insert(QStringLiteral("note_groups"), {{QStringLiteral("name"), QStringLiteral("分组 %1").arg(i)},
@@ -148,7 +158,7 @@ void generate(AppDatabase &db)
                                                           {QStringLiteral("updated_at"), now}}));
         }
         std::uniform_int_distribution<qsizetype> whichGroup(0, groups.size() - 1);
-        for (int i = 0; i < noteCount; ++i) {
+        for (int i = 0; i < sizes.noteCount; ++i) {
             const qint64 at = now - age(random);
             const bool deleted = percent(random) < 2;
             tx.insert(QStringLiteral("note_records"),
@@ -190,56 +200,33 @@ QList<NoteSearchResult> fullScanSearch(const QString &query)
     return results;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    int iterations = 30;
-    QString directory;
-    bool regenerate = false;
-    bool defaultMalloc = false;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size())
-            iterations = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
-            directory = args.at(++i);
-        else if (args.at(i) == QLatin1String("--regenerate"))
-            regenerate = true;
-        else if (args.at(i) == QLatin1String("--default-malloc"))
-            defaultMalloc = true;
-        else {
-            out << "usage: bench_note_search [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc]\n";
-            return 2;
-        }
-    }
+    const std::optional<Options> options = parseOptions(app.arguments(), "bench_note_search", out, 30);
+    if (!options)
+        return 2;
+    const int iterations = options->iterations;
     // Keep freed heap between searches, as bench_accounting does (see README.md).
-    if (!defaultMalloc) {
-        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
-    }
+    applyAllocatorSettings(options->defaultMalloc);
+    const Sizes sizes = sizesOf(options->smoke);
     QTemporaryDir temporary;
-    if (directory.isEmpty())
-        directory = temporary.path();
-    QDir().mkpath(directory);
-    DatabaseHelper::setDatabasesDirectory(directory);
-    AppDatabase &db = DatabaseHelper::database();
+    AppDatabase &db = openDatabase(*options, temporary);
     const auto countNotes = [&db] {
         return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM note_records")).first().value("n").toLongLong();
     };
-    if (regenerate || countNotes() != noteCount) {
+    if (options->regenerate || countNotes() != sizes.noteCount) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << noteCount << " notes in " << timer.elapsed() << " ms at "
+        generate(db, sizes);
+        out << "Generated " << sizes.noteCount << " notes in " << timer.elapsed() << " ms at "
             << DatabaseHelper::databasePath() << "\n";
     }
-    const SqlRow sizes =
+    const SqlRow held =
         db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, SUM(LENGTH(content)) AS chars FROM note_records "
                                    "WHERE is_deleted = 0"))
             .first();
-    out << sizes.value("n").toLongLong() << " active notes, " << sizes.value("chars").toLongLong()
+    out << held.value("n").toLongLong() << " active notes, " << held.value("chars").toLongLong()
         << " characters of markdown\n";
 
     NoteService service;
@@ -332,17 +319,25 @@ int main(int argc, char *argv[])
 
     // A bill saved while the heaviest search reads: WAL lets it through at once.
     const qint64 book = AccountingDao().createAccountBook(QStringLiteral("bench")).id;
+    const BillCategory category = firstBuiltIn(true);
     out << "\n";
     reportWriteDuringRead(
         out, std::min(iterations, 10), QStringLiteral("one bill saved during search \"的\""),
         [] { NoteService().searchNotes(QStringLiteral("的")); },
-        [book] {
-            AccountingDao().createBillRecord(book, -1, QStringLiteral("餐饮"), QStringLiteral("restaurant"), 12.5, true,
+        [book, category] {
+            AccountingDao().createBillRecord(book, category.id, category.name, category.icon, 12.5, category.isExpense,
                                              std::nullopt);
         });
     out << "(alone, the same insert takes about a millisecond: one fsync'd transaction)\n";
     out.flush();
-    allPass = allPass && uiPass && identical;
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    // A search that answers other than the full scan is a fault, judged under --smoke too.
+    return identical ? exitCode(options->smoke, allPass && uiPass) : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_note_search", benchMain, argc, argv);
 }

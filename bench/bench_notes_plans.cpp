@@ -38,18 +38,27 @@ using namespace tarnu::bench;
 
 namespace {
 
+struct Sizes
+{
+    int groupCount;
+    int noteCount;
+    int planCount;
+    int savingsPlanCount;
+    int entriesPerSavingsPlan;
+    int trainingPlanCount;
+    int trainingYears;
+    // One more savings plan, in the recycle bin so that the list keeps its size, with
+    // this many entries for the detail screen.
+    int bigPlanEntries;
+};
+
 // The heavy user: 10,000 notes in 200 nested groups, 1,000 compound-interest plans,
-// 1,000 savings plans with 10 entries each, 10 training plans checked in over 5 years.
-constexpr int groupCount = 200;
-constexpr int noteCount = 10'000;
-constexpr int planCount = 1'000;
-constexpr int savingsPlanCount = 1'000;
-constexpr int entriesPerSavingsPlan = 10;
-constexpr int trainingPlanCount = 10;
-constexpr int trainingYears = 5;
-// One more savings plan, in the recycle bin so that the list keeps its size, with
-// 2,000 entries for the detail screen.
-constexpr int bigPlanEntries = 2'000;
+// 1,000 savings plans with 10 entries each, 10 training plans checked in over 5 years;
+// under --smoke a small one of the same shape.
+Sizes sizesOf(bool smoke)
+{
+    return smoke ? Sizes{40, 300, 30, 30, 10, 2, 1, 100} : Sizes{200, 10'000, 1'000, 1'000, 10, 10, 5, 2'000};
+}
 const QString bigPlanName = QStringLiteral("大额存钱");
 const QString benchNote = QStringLiteral("bench add");
 constexpr int lastYear = 2025;
@@ -75,11 +84,11 @@ QString markdownBody(std::mt19937_64 &random, int index)
     return body;
 }
 
-void generate(AppDatabase &db)
+void generate(AppDatabase &db, const Sizes &sizes)
 {
     std::mt19937_64 random(20250611);
     const qint64 generatedAt = QDateTime::currentMSecsSinceEpoch();
-    const qint64 start = localMs(QDate(lastYear - trainingYears + 1, 1, 1));
+    const qint64 start = localMs(QDate(lastYear - sizes.trainingYears + 1, 1, 1));
     const qint64 end = localMs(QDate(lastYear + 1, 1, 1));
     std::uniform_int_distribution<qint64> when(start, end - 1);
     std::uniform_int_distribution<int> percent(0, 99);
@@ -92,7 +101,7 @@ void generate(AppDatabase &db)
         // Groups: 10 at the root, every other one under one of the 30 groups made
         // just before it, which nests them a dozen levels deep.
         QList<qint64> groups;
-        for (int i = 0; i < groupCount; ++i) {
+        for (int i = 0; i < sizes.groupCount; ++i) {
             QVariant parent;
             if (i >= 10) {
                 std::uniform_int_distribution<int> recent(std::max(0, i - 30), i - 1);
@@ -108,7 +117,7 @@ void generate(AppDatabase &db)
         // Notes: a tenth at the root, the rest spread over the groups, a few pinned,
         // two in a hundred in the recycle bin.
         std::uniform_int_distribution<qsizetype> whichGroup(0, groups.size() - 1);
-        for (int i = 0; i < noteCount; ++i) {
+        for (int i = 0; i < sizes.noteCount; ++i) {
             const bool deleted = percent(random) < 2;
             tx.insert(QStringLiteral("note_records"),
                       {{QStringLiteral("group_id"), percent(random) < 10 ? QVariant() : groups.at(whichGroup(random))},
@@ -128,7 +137,7 @@ void generate(AppDatabase &db)
         std::uniform_int_distribution<int> rateTenths(5, 120);
         std::uniform_int_distribution<int> targetWan(5, 300);
         int made = 0;
-        while (made < planCount) {
+        while (made < sizes.planCount) {
             const bool rateMonthly = percent(random) < 50;
             const InvestmentParams params{initial(random) * 1000.0,
                                           contribution(random) * 100.0,
@@ -173,7 +182,7 @@ void generate(AppDatabase &db)
         }
 
         // Savings plans with their deposits and withdrawals.
-        for (int i = 0; i < savingsPlanCount; ++i) {
+        for (int i = 0; i < sizes.savingsPlanCount; ++i) {
             const qint64 at = when(random);
             const qint64 plan = tx.insert(QStringLiteral("savings_plan_records"),
                                           {{QStringLiteral("name"), QStringLiteral("存钱 %1").arg(i + 1)},
@@ -181,7 +190,7 @@ void generate(AppDatabase &db)
                                            {QStringLiteral("created_at"), at},
                                            {QStringLiteral("updated_at"), at},
                                            {QStringLiteral("is_pinned"), i % 50 == 0 ? 1 : 0}});
-            for (int e = 0; e < entriesPerSavingsPlan; ++e) {
+            for (int e = 0; e < sizes.entriesPerSavingsPlan; ++e) {
                 const qint64 entryAt = when(random);
                 tx.insert(QStringLiteral("savings_plan_entries"),
                           {{QStringLiteral("plan_id"), plan},
@@ -196,14 +205,14 @@ void generate(AppDatabase &db)
         }
 
         // Training plans with a check-in on most days of five years.
-        for (int i = 0; i < trainingPlanCount; ++i) {
+        for (int i = 0; i < sizes.trainingPlanCount; ++i) {
             const qint64 plan = tx.insert(QStringLiteral("training_plans"),
                                           {{QStringLiteral("name"), QStringLiteral("训练 %1").arg(i + 1)},
                                            {QStringLiteral("frequency_type"), QStringLiteral("daily")},
                                            {QStringLiteral("target_duration"), 30},
                                            {QStringLiteral("created_at"), start + i},
                                            {QStringLiteral("updated_at"), start + i}});
-            for (QDate day(lastYear - trainingYears + 1, 1, 1); day.year() <= lastYear; day = day.addDays(1)) {
+            for (QDate day(lastYear - sizes.trainingYears + 1, 1, 1); day.year() <= lastYear; day = day.addDays(1)) {
                 if (percent(random) >= 80)
                     continue;
                 const qint64 at = localMs(day) + 20 * 3'600'000LL;
@@ -223,7 +232,7 @@ void generate(AppDatabase &db)
 }
 
 // The 2,000-entry plan (made once per file) without the entries earlier runs added.
-qint64 ensureBigPlan(AppDatabase &db)
+qint64 ensureBigPlan(AppDatabase &db, int entries)
 {
     const SqlRows found =
         db.rawQuery(QStringLiteral("SELECT id FROM savings_plan_records WHERE name = ?"), {bigPlanName});
@@ -243,7 +252,7 @@ qint64 ensureBigPlan(AppDatabase &db)
                                                                {QStringLiteral("updated_at"), start},
                                                                {QStringLiteral("is_deleted"), 1},
                                                                {QStringLiteral("deleted_at"), now}});
-        for (int e = 0; e < bigPlanEntries; ++e) {
+        for (int e = 0; e < entries; ++e) {
             const qint64 at = start + qint64(e) * 4 * 3'600'000LL;
             tx.insert(
                 QStringLiteral("savings_plan_entries"),
@@ -305,8 +314,10 @@ class DirectWrite
 public:
     explicit DirectWrite(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s directly", qPrintable(path));
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open " + path.toStdString() + " directly");
+        }
         sqlite3_busy_timeout(m_db, 5000);
     }
     ~DirectWrite() { sqlite3_close(m_db); }
@@ -319,7 +330,7 @@ public:
         sqlite3_stmt *stmt = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+            throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db));
         for (int i = 0; i < int(values.size()); ++i) {
             const QVariant &value = values.at(i);
             if (value.isNull()) {
@@ -333,9 +344,10 @@ public:
                 sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
             }
         }
-        if (sqlite3_step(stmt) != SQLITE_DONE)
-            qFatal("step failed: %s", sqlite3_errmsg(m_db));
+        const int stepped = sqlite3_step(stmt);
         sqlite3_finalize(stmt);
+        if (stepped != SQLITE_DONE)
+            throw std::runtime_error(std::string("step failed: ") + sqlite3_errmsg(m_db));
         return sqlite3_last_insert_rowid(m_db);
     }
 
@@ -376,9 +388,7 @@ PlanRecord longestPlan()
     return plan;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_notes_plans", out);
@@ -391,14 +401,16 @@ int main(int argc, char *argv[])
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
     // Regenerating sets every row again; the file is reused otherwise (--dir).
-    if (options->regenerate || count(db, QStringLiteral("note_records")) != noteCount ||
-        count(db, QStringLiteral("plan_records")) != planCount) {
+    const Sizes sizes = sizesOf(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("note_records")) != sizes.noteCount ||
+        count(db, QStringLiteral("plan_records")) != sizes.planCount) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << noteCount << " notes, " << groupCount << " groups, " << planCount << " plans, "
-            << savingsPlanCount << " savings plans and " << count(db, QStringLiteral("training_sessions"))
-            << " training sessions in " << timer.elapsed() << " ms at " << DatabaseHelper::databasePath() << "\n";
+        generate(db, sizes);
+        out << "Generated " << sizes.noteCount << " notes, " << sizes.groupCount << " groups, " << sizes.planCount
+            << " plans, " << sizes.savingsPlanCount << " savings plans and "
+            << count(db, QStringLiteral("training_sessions")) << " training sessions in " << timer.elapsed()
+            << " ms at " << DatabaseHelper::databasePath() << "\n";
     }
 
     auto scalar = [&db](const QString &sql) { return db.rawQuery(sql).first().values().first().toLongLong(); };
@@ -426,7 +438,7 @@ int main(int argc, char *argv[])
         return ids;
     }();
 
-    const qint64 bigPlan = ensureBigPlan(db);
+    const qint64 bigPlan = ensureBigPlan(db, sizes.bigPlanEntries);
     const QList<qint64> trainingIds = [&] {
         QList<qint64> ids;
         for (const TrainingPlan &plan : TrainingPlanDao::loadActivePlans())
@@ -496,7 +508,7 @@ int main(int argc, char *argv[])
                                                      "created_at ASC"),
                                       {0});
          }},
-        {QStringLiteral("group tree with depths (%1 queries)").arg(groupCount + 1),
+        {QStringLiteral("group tree with depths (%1 queries)").arg(sizes.groupCount + 1),
          [&] { sink = sink + double(notes.getAllGroupsWithDepth().size()); },
          [&] { sink = sink + childrenTree(direct, QVariant()); }},
         {QStringLiteral("ancestors of the deepest group (%1)").arg(deepest),
@@ -764,5 +776,12 @@ int main(int argc, char *argv[])
     out << "\nTarget: the UI thread's share of a load under " << frameBudgetMs << " ms.\n";
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    return exitCode(options->smoke, allPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_notes_plans", benchMain, argc, argv);
 }

@@ -21,9 +21,22 @@ using namespace tarnu::bench;
 
 namespace {
 
-constexpr int notesInGroup = 10'000;
-constexpr int childGroups = 200;
-constexpr int notesPerChild = 20;
+// The fullest group: its own notes, its child groups with their notes; and the size
+// of the large note the editor saves.
+struct Sizes
+{
+    int notesInGroup;
+    int childGroups;
+    int notesPerChild;
+    qsizetype bigNoteBytes;
+};
+
+// 10,000 notes and 200 child groups of 20 notes, a 200 KB note; under --smoke a small
+// one of the same shape.
+Sizes sizesOf(bool smoke)
+{
+    return smoke ? Sizes{300, 10, 5, 20 * 1024} : Sizes{10'000, 200, 20, 200 * 1024};
+}
 
 QString body(int i)
 {
@@ -34,12 +47,12 @@ QString body(int i)
         .arg(i);
 }
 
-// A 200 KB note as people write them: headings, paragraphs, short lists.
-QString bigNote()
+// A large note as people write them: headings, paragraphs, short lists.
+QString bigNote(qsizetype bytes)
 {
     QStringList lines;
     int i = 0;
-    while (lines.join(QLatin1Char('\n')).toUtf8().size() < 200 * 1024) {
+    while (lines.join(QLatin1Char('\n')).toUtf8().size() < bytes) {
         lines << QStringLiteral("## 第 %1 节").arg(i) << QString()
               << QStringLiteral("今天记录 **重要** 的事情 %1，还有 *一些* `代码` 和 [链接](https://example.com/%1)。")
                      .arg(i)
@@ -61,9 +74,7 @@ Timing uiShare(int iterations, const std::function<void()> &start, const std::fu
     });
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -76,6 +87,10 @@ int main(int argc, char **argv)
     AppDatabase &db = openDatabase(*options, temporary);
 
     // The fullest group: 10,000 notes of its own and 200 child groups of 20 notes each.
+    const Sizes sizes = sizesOf(options->smoke);
+    const int notesInGroup = sizes.notesInGroup;
+    const int childGroups = sizes.childGroups;
+    const int notesPerChild = sizes.notesPerChild;
     if (options->regenerate ||
         count(db, QStringLiteral("note_records")) != notesInGroup + childGroups * notesPerChild) {
         db.execute(QStringLiteral("DELETE FROM note_records"));
@@ -198,7 +213,7 @@ int main(int argc, char **argv)
 
     // The editor's autosave of a 200 KB note: export and markdown, then the write.
     const NoteRecord note = NoteDao::createNote(QStringLiteral("大笔记"), std::nullopt);
-    NoteDao::updateNote(note.id, bigNote());
+    NoteDao::updateNote(note.id, bigNote(sizes.bigNoteBytes));
     QTextDocument document;
     NoteEditPageModel editor;
     editor.setTextDocument(&document);
@@ -251,5 +266,12 @@ int main(int argc, char **argv)
     out << "\nUI-thread targets (reload and keystroke under " << frameBudgetMs
         << " ms): " << (uiPass ? "met" : "MISSED") << "\n";
     out.flush();
-    return readsPass && uiPass ? 0 : 1;
+    return exitCode(options->smoke, readsPass && uiPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_notes_screens", benchMain, argc, argv);
 }

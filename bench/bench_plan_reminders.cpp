@@ -19,22 +19,32 @@
 #include <QTextStream>
 
 #include <random>
+#include <tuple>
 
 using namespace tarnu;
 using namespace tarnu::bench;
 
 namespace {
 
+struct Sizes
+{
+    int planCount;
+    int savingsPlanCount;
+    int trainingPlanCount;
+    int ruleCount;
+};
+
 // The heavy user of bench_notes_plans: 1,000 compound-interest plans with their
-// schedules, 1,000 savings plans and 10 training plans; and 50 reminder rules.
-constexpr int planCount = 1'000;
-constexpr int savingsPlanCount = 1'000;
-constexpr int trainingPlanCount = 10;
-constexpr int ruleCount = 50;
+// schedules, 1,000 savings plans and 10 training plans; and 50 reminder rules. Under
+// --smoke a few of each (rules enough for every repeat mode).
+Sizes sizesOf(bool smoke)
+{
+    return smoke ? Sizes{20, 20, 3, 10} : Sizes{1'000, 1'000, 10, 50};
+}
 
 QTextStream out(stdout);
 
-void generate(AppDatabase &db)
+void generate(AppDatabase &db, const Sizes &sizes)
 {
     std::mt19937_64 random(20250611);
     const qint64 start = localMs(QDate(2021, 1, 1));
@@ -52,8 +62,9 @@ void generate(AppDatabase &db)
         std::uniform_int_distribution<int> contribution(1, 50);
         std::uniform_int_distribution<int> rateTenths(5, 120);
         std::uniform_int_distribution<int> targetWan(5, 300);
-        QList<qint64> plans;
-        while (plans.size() < planCount) {
+        // Each plan's id and name.
+        QList<std::pair<qint64, QString>> plans;
+        while (plans.size() < sizes.planCount) {
             const bool rateMonthly = percent(random) < 50;
             const InvestmentParams params{initial(random) * 1000.0,
                                           contribution(random) * 100.0,
@@ -81,9 +92,9 @@ void generate(AppDatabase &db)
             plan.periodRecords = result->periodRecords;
             plan.createdAt = when(random);
             plan.isPinned = percent(random) < 3;
-            plans.append(tx.insert(QStringLiteral("plan_records"), plan.toRow()));
+            plans.append({tx.insert(QStringLiteral("plan_records"), plan.toRow()), plan.name});
         }
-        for (int i = 0; i < savingsPlanCount; ++i) {
+        for (int i = 0; i < sizes.savingsPlanCount; ++i) {
             const qint64 at = when(random);
             tx.insert(QStringLiteral("savings_plan_records"),
                       {{QStringLiteral("name"), QStringLiteral("存钱 %1").arg(i + 1)},
@@ -92,7 +103,7 @@ void generate(AppDatabase &db)
                        {QStringLiteral("updated_at"), at},
                        {QStringLiteral("is_pinned"), percent(random) < 3 ? 1 : 0}});
         }
-        for (int i = 0; i < trainingPlanCount; ++i) {
+        for (int i = 0; i < sizes.trainingPlanCount; ++i) {
             tx.insert(QStringLiteral("training_plans"), {{QStringLiteral("name"), QStringLiteral("训练 %1").arg(i + 1)},
                                                          {QStringLiteral("created_at"), when(random)},
                                                          {QStringLiteral("updated_at"), when(random)}});
@@ -100,10 +111,10 @@ void generate(AppDatabase &db)
 
         // Rules over the compound plans, a few of them switched off.
         std::uniform_int_distribution<qsizetype> whichPlan(0, plans.size() - 1);
-        for (int i = 0; i < ruleCount; ++i) {
+        for (int i = 0; i < sizes.ruleCount; ++i) {
             PlanReminderRule rule;
-            rule.planId = plans.at(whichPlan(random));
-            rule.planName = QStringLiteral("计划 %1").arg(rule.planId);
+            // A rule carries the name its plan had when it was saved.
+            std::tie(rule.planId, rule.planName) = plans.at(whichPlan(random));
             rule.repeatMode = ScheduledBillRepeatMode(i % 5);
             rule.hour = 7 + i % 12;
             rule.minute = (i * 7) % 60;
@@ -118,9 +129,7 @@ void generate(AppDatabase &db)
     });
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_plan_reminders", out);
@@ -131,14 +140,15 @@ int main(int argc, char *argv[])
     out << "Allocator: " << allocatorDescription(options->defaultMalloc) << "\n";
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("plan_records")) != planCount ||
-        count(db, QStringLiteral("plan_reminder_rules")) != ruleCount) {
+    const Sizes sizes = sizesOf(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("plan_records")) != sizes.planCount ||
+        count(db, QStringLiteral("plan_reminder_rules")) != sizes.ruleCount) {
         QElapsedTimer timer;
         timer.start();
-        generate(db);
-        out << "Generated " << planCount << " plans, " << savingsPlanCount << " savings plans, " << trainingPlanCount
-            << " training plans and " << ruleCount << " reminder rules in " << timer.elapsed() << " ms at "
-            << DatabaseHelper::databasePath() << "\n";
+        generate(db, sizes);
+        out << "Generated " << sizes.planCount << " plans, " << sizes.savingsPlanCount << " savings plans, "
+            << sizes.trainingPlanCount << " training plans and " << sizes.ruleCount << " reminder rules in "
+            << timer.elapsed() << " ms at " << DatabaseHelper::databasePath() << "\n";
     }
 
     ScopedClock clock(localMs(QDate(2025, 12, 15)));
@@ -171,5 +181,12 @@ int main(int argc, char *argv[])
         {40, "  through the service          directly in sqlite3       median ratio  verdict", "  ", "     "});
     out.flush();
     DatabaseHelper::close();
-    return allPass ? 0 : 1;
+    return exitCode(options->smoke, allPass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_plan_reminders", benchMain, argc, argv);
 }

@@ -60,8 +60,10 @@ class Floor
 public:
     explicit Floor(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open " + path.toStdString());
+        }
         sqlite3_busy_timeout(m_db, 5000);
     }
     ~Floor() { sqlite3_close(m_db); }
@@ -97,13 +99,13 @@ private:
     void exec(const char *sql)
     {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("%s failed: %s", sql, sqlite3_errmsg(m_db));
+            throw std::runtime_error(std::string(sql) + " failed: " + sqlite3_errmsg(m_db));
     }
     double step(const QByteArray &sql, QList<qint64> *ids = nullptr)
     {
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+            throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db));
         double sum = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             if (ids)
@@ -118,9 +120,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments(), "bench_scheduled_accounting", out, 30);
@@ -129,8 +129,9 @@ int main(int argc, char *argv[])
     applyAllocatorSettings(options->defaultMalloc);
     QTemporaryDir temporary;
     AppDatabase &db = openDatabase(*options, temporary);
-    if (options->regenerate || count(db, QStringLiteral("bill_records")) != billCount)
-        generate(db);
+    const HeavyUser user = heavyUser(options->smoke);
+    if (options->regenerate || count(db, QStringLiteral("bill_records")) != user.totalBillCount())
+        generate(db, user);
     out << "Rules: " << count(db, QStringLiteral("scheduled_bill_rules")) << " ("
         << db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM scheduled_bill_rules WHERE enabled = 1"))
                .first()
@@ -147,7 +148,7 @@ int main(int argc, char *argv[])
 
     const auto listLoad = [&] {
         ++now;
-        QCoro::waitFor(engine->processDueRules({}));
+        bench::waitForTask(engine->processDueRules({}));
         // What the reschedule reads; it cancels only what was shown, which is nothing here.
         sink = sink + double(ScheduledBillRuleDao::getAll().size());
         sink = sink + double(ScheduledBillRuleDao::getAll().size());
@@ -161,7 +162,7 @@ int main(int argc, char *argv[])
         edited.amount = edited.amount + 0.01;
         edited.updatedAt = now;
         engine->saveRule(edited);
-        QCoro::waitFor(engine->processDueRules({}));
+        bench::waitForTask(engine->processDueRules({}));
         sink = sink + double(ScheduledBillRuleDao::getAll().size());
     };
     Floor floor(DatabaseHelper::databasePath());
@@ -188,5 +189,12 @@ int main(int argc, char *argv[])
         << (pass ? "Met." : "Missed.") << "\n";
     out.flush();
     DatabaseHelper::close();
-    return pass ? 0 : 1;
+    return exitCode(options->smoke, pass);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return tarnu::bench::runReportingErrors("bench_scheduled_accounting", benchMain, argc, argv);
 }

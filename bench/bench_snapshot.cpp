@@ -2,10 +2,14 @@
 
 #include "heavy_accounting_database.h"
 
+#include "ai/conversation/ai_conversation_service.h"
+#include "ai/model/llm_message.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 #include "database/sqlite_app_database.h"
 #include "database/sqlite_connection.h"
+#include "domain/accounting/accounting_service.h"
+#include "domain/display/display_prefs_service.h"
 #include "infrastructure/migration/data_snapshot_service.h"
 #include "infrastructure/migration/snapshot_row_checks.h"
 
@@ -36,17 +40,27 @@ QTextStream out(stdout);
 
 // The heavy user of the bookkeeping benchmarks (heavy_accounting_database.h: three
 // books, 100,000 bills over ten years, 60 own categories, 50 rules), plus a full life
-// in the other snapshot tables.
-constexpr int runCount = 2'000;
-constexpr int historyCount = 300;
-constexpr int planCount = 50;
+// in the other snapshot tables; under --smoke a small one of the same shape.
+struct Sizes
+{
+    int runCount;
+    int historyCount;
+    int planCount;
+    int savingsPlanCount;
+    int savingsEntryCount;
+    int noteGroupCount;
+    int noteCount;
+    int conversationCount;
+    int messageCount;
+};
+
+Sizes sizesOf(bool smoke)
+{
+    return smoke ? Sizes{50, 10, 5, 5, 50, 10, 50, 5, 100} : Sizes{2'000, 300, 50, 20, 2'000, 100, 2'000, 100, 5'000};
+}
+
 constexpr int periodCount = 240;
-constexpr int savingsPlanCount = 20;
-constexpr int savingsEntryCount = 2'000;
-constexpr int noteGroupCount = 100;
-constexpr int noteCount = 2'000;
-constexpr int conversationCount = 100;
-constexpr int messageCount = 5'000;
+constexpr int planReminderCount = 30;
 
 struct Database
 {
@@ -93,9 +107,18 @@ SqlRow calculation(SqlRow row, const QString &periods)
     return row;
 }
 
-void generate(AppDatabase &db)
+// Builds the source database in `directory` through the app's own database (the
+// preferences are written by the app's services) and closes it again.
+void generate(const QString &directory, const bench::HeavyUser &user, const Sizes &sizes)
 {
-    bench::generate(db);
+    DatabaseHelper::setDatabasesDirectory(directory);
+    AppDatabase &db = DatabaseHelper::database();
+    bench::generate(db, user);
+    QList<qint64> rules;
+    for (const SqlRow &row : db.rawQuery(QStringLiteral("SELECT id FROM scheduled_bill_rules ORDER BY id")))
+        rules.append(row.value(QStringLiteral("id")).toLongLong());
+    const qint64 firstBill =
+        db.rawQuery(QStringLiteral("SELECT MIN(id) AS id FROM bill_records")).first().value("id").toLongLong();
     std::mt19937_64 random(20250101);
     std::uniform_real_distribution<double> amount(0.5, 3000.0);
     const qint64 start = 1451577600000; // 2016-01-01
@@ -103,52 +126,55 @@ void generate(AppDatabase &db)
     const QString periods = periodRows();
     const QString noteText = QStringLiteral("# 标题\n\n") +
                              QStringLiteral("这是一段笔记内容，包含 **粗体** 和列表。\n- 一\n- 二\n").repeated(20);
-    const QString message = QStringLiteral("帮我记一笔午饭 35 元，顺便看看这个月的餐饮支出。").repeated(10);
+    const QString question = QStringLiteral("帮我记一笔午饭 35 元，顺便看看这个月的餐饮支出。").repeated(10);
+    const QString answer =
+        QStringLiteral("已记下午饭 35 元。这个月的餐饮支出比上个月略多，主要来自外卖。").repeated(10);
 
     db.transaction([&](AppDatabase &tx) {
         auto stamp = [&](qint64 i, qint64 count) { return start + span * i / count; };
-        for (int i = 0; i < historyCount; ++i)
+        for (int i = 0; i < sizes.historyCount; ++i)
             tx.insert(QStringLiteral("history_records"),
-                      calculation({{QStringLiteral("timestamp"), stamp(i, historyCount)}}, periods));
-        for (int i = 1; i <= planCount; ++i) {
-            SqlRow row = calculation(
-                {{QStringLiteral("id"), i}, {QStringLiteral("name"), QStringLiteral("计划 %1").arg(i)}}, periods);
+                      calculation({{QStringLiteral("timestamp"), stamp(i, sizes.historyCount)}}, periods));
+        const auto planName = [](int i) { return QStringLiteral("计划 %1").arg(i); };
+        const auto savingsPlanName = [](int i) { return QStringLiteral("存钱 %1").arg(i); };
+        for (int i = 1; i <= sizes.planCount; ++i) {
+            SqlRow row = calculation({{QStringLiteral("id"), i}, {QStringLiteral("name"), planName(i)}}, periods);
             row.insert(QStringLiteral("completed_periods"), QStringLiteral("[1,2,3,4,5,6,7,8,9,10]"));
-            row.insert(QStringLiteral("created_at"), stamp(i, planCount));
+            row.insert(QStringLiteral("created_at"), stamp(i, sizes.planCount));
             tx.insert(QStringLiteral("plan_records"), row);
         }
-        for (int i = 1; i <= savingsPlanCount; ++i)
-            tx.insert(QStringLiteral("savings_plan_records"),
-                      {{QStringLiteral("id"), i},
-                       {QStringLiteral("name"), QStringLiteral("存钱 %1").arg(i)},
-                       {QStringLiteral("target_amount"), 50000.0},
-                       {QStringLiteral("created_at"), start},
-                       {QStringLiteral("updated_at"), start}});
-        for (int i = 1; i <= savingsEntryCount; ++i)
+        for (int i = 1; i <= sizes.savingsPlanCount; ++i)
+            tx.insert(QStringLiteral("savings_plan_records"), {{QStringLiteral("id"), i},
+                                                               {QStringLiteral("name"), savingsPlanName(i)},
+                                                               {QStringLiteral("target_amount"), 50000.0},
+                                                               {QStringLiteral("created_at"), start},
+                                                               {QStringLiteral("updated_at"), start}});
+        for (int i = 1; i <= sizes.savingsEntryCount; ++i)
             tx.insert(QStringLiteral("savings_plan_entries"),
                       {{QStringLiteral("id"), i},
-                       {QStringLiteral("plan_id"), 1 + i % savingsPlanCount},
+                       {QStringLiteral("plan_id"), 1 + i % sizes.savingsPlanCount},
                        {QStringLiteral("entry_type"), QStringLiteral("deposit")},
                        {QStringLiteral("amount"), amount(random)},
                        {QStringLiteral("note"), QStringLiteral("工资")},
-                       {QStringLiteral("happened_at"), stamp(i, savingsEntryCount)},
-                       {QStringLiteral("created_at"), stamp(i, savingsEntryCount)},
-                       {QStringLiteral("updated_at"), stamp(i, savingsEntryCount)}});
-        for (int i = 1; i <= 30; ++i)
+                       {QStringLiteral("happened_at"), stamp(i, sizes.savingsEntryCount)},
+                       {QStringLiteral("created_at"), stamp(i, sizes.savingsEntryCount)},
+                       {QStringLiteral("updated_at"), stamp(i, sizes.savingsEntryCount)}});
+        for (int i = 1; i <= planReminderCount; ++i) {
+            // Each reminds of a plan that exists, under the name it has.
+            const bool savings = i % 2;
+            const int plan = savings ? 1 + i % sizes.savingsPlanCount : 1 + i % sizes.planCount;
             tx.insert(QStringLiteral("plan_reminder_rules"),
                       {{QStringLiteral("id"), i},
-                       {QStringLiteral("plan_type"), i % 2 ? QStringLiteral("savings") : QStringLiteral("compound")},
-                       {QStringLiteral("plan_id"), 1 + i % savingsPlanCount},
-                       {QStringLiteral("plan_name"), QStringLiteral("计划")},
+                       {QStringLiteral("plan_type"), savings ? QStringLiteral("savings") : QStringLiteral("compound")},
+                       {QStringLiteral("plan_id"), plan},
+                       {QStringLiteral("plan_name"), savings ? savingsPlanName(plan) : planName(plan)},
                        {QStringLiteral("repeat_mode"), QStringLiteral("daily")},
                        {QStringLiteral("hour"), 9},
                        {QStringLiteral("minute"), 0},
                        {QStringLiteral("created_at"), start},
                        {QStringLiteral("updated_at"), start}});
+        }
         for (int i = 1; i <= 20; ++i) {
-            tx.insert(QStringLiteral("preferences"), {{QStringLiteral("key"), QStringLiteral("pref.%1").arg(i)},
-                                                      {QStringLiteral("value"), QStringLiteral("value %1").arg(i)},
-                                                      {QStringLiteral("updated_at"), start}});
             tx.insert(QStringLiteral("reminders"), {{QStringLiteral("id"), i},
                                                     {QStringLiteral("repeat_mode"), QStringLiteral("monthly")},
                                                     {QStringLiteral("hour"), 20},
@@ -157,40 +183,63 @@ void generate(AppDatabase &db)
                                                     {QStringLiteral("created_at"), start},
                                                     {QStringLiteral("updated_at"), start}});
         }
-        for (int i = 1; i <= noteGroupCount; ++i)
+        // A tenth of the groups at the top, the others beneath them.
+        const int rootGroups = std::max(1, sizes.noteGroupCount / 10);
+        for (int i = 1; i <= sizes.noteGroupCount; ++i)
             tx.insert(QStringLiteral("note_groups"),
                       {{QStringLiteral("id"), i},
                        {QStringLiteral("name"), QStringLiteral("分组 %1").arg(i)},
-                       {QStringLiteral("parent_group_id"), i > 10 ? QVariant(1 + i % 10) : QVariant()},
+                       {QStringLiteral("parent_group_id"), i > rootGroups ? QVariant(1 + i % rootGroups) : QVariant()},
                        {QStringLiteral("created_at"), start},
                        {QStringLiteral("updated_at"), start}});
-        for (int i = 1; i <= noteCount; ++i)
+        for (int i = 1; i <= sizes.noteCount; ++i)
             tx.insert(QStringLiteral("note_records"),
                       {{QStringLiteral("id"), i},
-                       {QStringLiteral("group_id"), i % 5 ? QVariant(1 + i % noteGroupCount) : QVariant()},
+                       {QStringLiteral("group_id"), i % 5 ? QVariant(1 + i % sizes.noteGroupCount) : QVariant()},
                        {QStringLiteral("title"), QStringLiteral("笔记 %1").arg(i)},
                        {QStringLiteral("content"), noteText},
-                       {QStringLiteral("created_at"), stamp(i, noteCount)},
-                       {QStringLiteral("updated_at"), stamp(i, noteCount)}});
-        for (int i = 1; i <= runCount; ++i)
-            tx.insert(QStringLiteral("scheduled_bill_runs"), {{QStringLiteral("rule_id"), 1 + i % bench::ruleCount},
-                                                              {QStringLiteral("due_at"), stamp(i, runCount)},
-                                                              {QStringLiteral("bill_record_id"), i},
-                                                              {QStringLiteral("created_at"), stamp(i, runCount)}});
-        for (int i = 1; i <= conversationCount; ++i)
-            tx.insert(QStringLiteral("ai_conversations"), {{QStringLiteral("id"), i},
-                                                           {QStringLiteral("name"), QStringLiteral("对话 %1").arg(i)},
+                       {QStringLiteral("created_at"), stamp(i, sizes.noteCount)},
+                       {QStringLiteral("updated_at"), stamp(i, sizes.noteCount)}});
+        // The bills the rules booked, each run naming a rule and a bill that exist.
+        for (int i = 1; i <= sizes.runCount; ++i)
+            tx.insert(QStringLiteral("scheduled_bill_runs"),
+                      {{QStringLiteral("rule_id"), rules.at(i % rules.size())},
+                       {QStringLiteral("due_at"), stamp(i, sizes.runCount)},
+                       {QStringLiteral("bill_record_id"), firstBill + i - 1},
+                       {QStringLiteral("created_at"), stamp(i, sizes.runCount)}});
+        // Conversations of questions and answers in turns, stored as the assistant
+        // stores them (the roles its storage writes; the message JSON left out, as in
+        // rows from before that column).
+        const int perConversation = sizes.messageCount / sizes.conversationCount;
+        qint64 messageId = 0;
+        for (int c = 1; c <= sizes.conversationCount; ++c) {
+            tx.insert(QStringLiteral("ai_conversations"), {{QStringLiteral("id"), c},
+                                                           {QStringLiteral("name"), QStringLiteral("对话 %1").arg(c)},
                                                            {QStringLiteral("created_at"), start},
                                                            {QStringLiteral("updated_at"), start}});
-        for (int i = 1; i <= messageCount; ++i)
-            tx.insert(QStringLiteral("ai_messages"),
-                      {{QStringLiteral("id"), i},
-                       {QStringLiteral("conversation_id"), 1 + i % conversationCount},
-                       {QStringLiteral("turn_id"), i / 2},
-                       {QStringLiteral("role"), i % 2 ? QStringLiteral("user") : QStringLiteral("model")},
-                       {QStringLiteral("content"), message},
-                       {QStringLiteral("created_at"), stamp(i, messageCount)}});
+            for (int m = 0; m < perConversation; ++m) {
+                const LlmMessage message = m % 2 == 0 ? LlmMessage::user(question) : LlmMessage::model(answer);
+                ++messageId;
+                tx.insert(QStringLiteral("ai_messages"),
+                          {{QStringLiteral("id"), messageId},
+                           {QStringLiteral("conversation_id"), c},
+                           {QStringLiteral("turn_id"), m / 2 + 1},
+                           {QStringLiteral("role"), AIConversationService::storedRole(message.role())},
+                           {QStringLiteral("content"), message.text()},
+                           {QStringLiteral("created_at"), stamp(messageId, sizes.messageCount)}});
+            }
+        }
     });
+    // The preferences the app keeps, written by the app: the category orders (the
+    // user's own categories first) and the font size.
+    AccountingService accounting;
+    for (const bool isExpense : {true, false}) {
+        QList<BillCategory> order = accounting.getAllCategories(isExpense);
+        std::reverse(order.begin(), order.end());
+        accounting.saveCategoryOrder(isExpense, order);
+    }
+    DisplayPrefsService::saveFontSize(FontSizeLevel::large);
+    DatabaseHelper::close();
 }
 
 qint64 rowCount(AppDatabase &db)
@@ -305,17 +354,26 @@ QByteArray largeNoteSnapshot(qsizetype mib)
                       R"("is_deleted":0,"deleted_at":null}]}})");
 }
 
+// What the import of the large note came to.
+struct LargeNoteOutcome
+{
+    // Both modes imported it (an import refused is a fault, not a missed target).
+    bool imported = true;
+    // And within the limits.
+    bool met = true;
+};
+
 // Imports one note of `mib` MiB by overwrite and by merge into a fresh file each, with
 // the wall and thread CPU time and the peak resident size of each (the text itself is
-// resident before it starts). Answers whether both met the limits.
-bool largeNoteImport(QTemporaryDir &dir, qsizetype mib)
+// resident before it starts).
+LargeNoteOutcome largeNoteImport(QTemporaryDir &dir, qsizetype mib)
 {
     constexpr double limitMs = 15000.0;
     constexpr double limitPeakMiB = 1.5e9 / (1024.0 * 1024.0);
     const QByteArray json = largeNoteSnapshot(mib);
     out << Qt::endl
         << "one note of " << mib << " MiB (" << json.size() / (1024 * 1024) << " MiB of snapshot text):" << Qt::endl;
-    bool met = true;
+    LargeNoteOutcome outcome;
     for (const auto mode : {DataImportMode::overwrite, DataImportMode::merge}) {
         const QString path =
             dir.filePath(QStringLiteral("note-%1-%2/compound_interest.db").arg(mib).arg(dataImportModeName(mode)));
@@ -334,7 +392,8 @@ bool largeNoteImport(QTemporaryDir &dir, qsizetype mib)
         });
         const double wallTakenMs = wallMs(wall);
         const bool ok = failure.isEmpty() && wallTakenMs < limitMs && timing.peakMb < limitPeakMiB;
-        met = met && ok;
+        outcome.imported = outcome.imported && failure.isEmpty();
+        outcome.met = outcome.met && ok;
         out << QStringLiteral("  %1  wall %2 ms  cpu %3 ms  peak RSS %4 MiB  at start %5 MiB  %6")
                    .arg(timing.name, -9)
                    .arg(wallTakenMs, 9, 'f', 0)
@@ -345,12 +404,10 @@ bool largeNoteImport(QTemporaryDir &dir, qsizetype mib)
                                           : QStringLiteral("refused: ") + failure)
             << Qt::endl;
     }
-    return met;
+    return outcome;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     // As in the bookkeeping benchmark: keep freed heap instead of handing it back to the
@@ -360,6 +417,9 @@ int main(int argc, char *argv[])
     int iterations = 3;
     qsizetype noteMib = 200;
     bool noteOnly = false;
+    // A small database, one run of each and a 1 MiB note: every step seen through, no
+    // target judged.
+    bool smoke = false;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size()) {
@@ -368,24 +428,30 @@ int main(int argc, char *argv[])
             noteMib = std::max(1, args.at(++i).toInt());
         } else if (args.at(i) == QLatin1String("--note-only")) {
             noteOnly = true;
+        } else if (args.at(i) == QLatin1String("--smoke")) {
+            smoke = true;
         } else {
-            out << "usage: bench_snapshot [--iterations N] [--note-mib MIB] [--note-only]\n";
+            out << "usage: bench_snapshot [--iterations N] [--note-mib MIB] [--note-only] [--smoke]\n";
             return 2;
         }
     }
-
-    QTemporaryDir dir;
-    if (noteOnly)
-        return largeNoteImport(dir, noteMib) ? 0 : 1;
-    const QString sourcePath = dir.filePath(QStringLiteral("source/compound_interest.db"));
-    {
-        Database source(sourcePath);
-        out << "generating the heavy database..." << Qt::endl;
-        generate(source.db);
-        out << "  " << rowCount(source.db) << " rows in the snapshot tables" << Qt::endl;
+    if (smoke) {
+        iterations = 1;
+        noteMib = 1;
     }
 
+    QTemporaryDir dir;
+    if (noteOnly) {
+        const LargeNoteOutcome note = largeNoteImport(dir, noteMib);
+        return note.imported ? bench::exitCode(smoke, note.met) : 1;
+    }
+    const QString sourceDirectory = dir.filePath(QStringLiteral("source"));
+    const QString sourcePath = QDir(sourceDirectory).filePath(DatabaseHelper::fileName);
+    out << "generating the heavy database..." << Qt::endl;
+    generate(sourceDirectory, bench::heavyUser(smoke), sizesOf(smoke));
+
     Database source(sourcePath);
+    out << "  " << rowCount(source.db) << " rows in the snapshot tables" << Qt::endl;
     DataSnapshotService sourceSnapshots(source.db);
     Timing exportTiming{QStringLiteral("export (JSON text)"), {}};
     QByteArray json;
@@ -457,10 +523,16 @@ int main(int argc, char *argv[])
     out << (met ? "every median under 2 s, every peak under 150 MB"
                 : "TARGET MISSED: a median is 2 s or more, or a peak 150 MB or more")
         << Qt::endl;
-    const bool noteMet = largeNoteImport(dir, noteMib);
-    out << (noteMet ? "the large note imports in both modes under 15 s and 1.5 GB"
-                    : "TARGET MISSED: the large note takes 15 s or more, or 1.5 GB or more, or is refused")
+    const LargeNoteOutcome note = largeNoteImport(dir, noteMib);
+    out << (note.met ? "the large note imports in both modes under 15 s and 1.5 GB"
+                     : "TARGET MISSED: the large note takes 15 s or more, or 1.5 GB or more, or is refused")
         << Qt::endl;
-    met = met && noteMet;
-    return met ? 0 : 1;
+    return note.imported ? bench::exitCode(smoke, met && note.met) : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return bench::runReportingErrors("bench_snapshot", benchMain, argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "app/shell/shell_background_work.h"
 #include "app/startup/cross_client_app_state.h"
 #include "app/startup/scene_graph_choice.h"
+#include "bench_support.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
 #include "infrastructure/platform/single_instance.h"
@@ -44,19 +45,31 @@ using namespace tarnu;
 
 namespace {
 
-constexpr int billCount = 100'000;
-constexpr int noteCount = 10'000;
 constexpr double targetFirstFrameMs = 300.0;
 constexpr double targetPeakMb = 150.0;
-constexpr int overdueRuleCount = 40;
+
+// The heavy user's bills and notes, and the daily rules of the start after a year away.
+struct Sizes
+{
+    int billCount;
+    int noteCount;
+    int overdueRuleCount;
+};
+
+// 100,000 bills, 10,000 notes, 40 rules; under --smoke a few of each.
+Sizes sizesOf(bool smoke)
+{
+    return smoke ? Sizes{2'000, 200, 3} : Sizes{100'000, 10'000, 40};
+}
 
 QTextStream out(stdout);
 
-void generate(const QString &directory)
+void generate(const QString &directory, const Sizes &sizes)
 {
     DatabaseHelper::setDatabasesDirectory(directory);
     auto &db = DatabaseHelper::database();
     std::mt19937_64 random(7);
+    const QList<BillCategory> categories = bench::builtInBillCategories();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     db.transaction([&](AppDatabase &tx) {
         for (int book = 1; book <= 3; ++book)
@@ -64,20 +77,22 @@ void generate(const QString &directory)
                                                         {QStringLiteral("name"), QStringLiteral("账本 %1").arg(book)},
                                                         {QStringLiteral("created_at"), now},
                                                         {QStringLiteral("updated_at"), now}});
-        for (int i = 0; i < billCount; ++i) {
+        for (int i = 0; i < sizes.billCount; ++i) {
+            const qint64 book = qint64(1 + random() % 3);
+            const BillCategory &category = categories.at(qsizetype(random() % quint64(categories.size())));
             tx.insert(QStringLiteral("bill_records"),
-                      {{QStringLiteral("account_book_id"), qint64(1 + random() % 3)},
-                       {QStringLiteral("category_id"), -qint64(1 + random() % 30)},
-                       {QStringLiteral("category_name"), QStringLiteral("餐饮美食")},
-                       {QStringLiteral("category_icon"), QStringLiteral("restaurant")},
+                      {{QStringLiteral("account_book_id"), book},
+                       {QStringLiteral("category_id"), category.id},
+                       {QStringLiteral("category_name"), category.name},
+                       {QStringLiteral("category_icon"), category.icon},
                        {QStringLiteral("amount"), double(random() % 100000) / 100.0},
-                       {QStringLiteral("is_expense"), qint64(random() % 5 != 0)},
+                       {QStringLiteral("is_expense"), qint64(category.isExpense)},
                        {QStringLiteral("created_at"), now - qint64(random() % (10LL * 365 * 86'400'000))},
                        // A few deleted recently, so the opening purge has rows to look at.
                        {QStringLiteral("is_deleted"), qint64(i % 100 == 0)},
                        {QStringLiteral("deleted_at"), i % 100 == 0 ? QVariant(now) : QVariant()}});
         }
-        for (int i = 0; i < noteCount; ++i) {
+        for (int i = 0; i < sizes.noteCount; ++i) {
             tx.insert(QStringLiteral("note_records"),
                       {{QStringLiteral("title"), QStringLiteral("笔记 %1").arg(i)},
                        {QStringLiteral("content"), QStringLiteral("# 标题\n\n正文内容 %1 ").repeated(20).arg(i)},
@@ -88,18 +103,20 @@ void generate(const QString &directory)
     DatabaseHelper::close();
 }
 
-// Forty daily rules last run a year ago: the start-up after a long absence.
-void addOverdueRules(const QString &directory)
+// Daily rules last run a year ago: the start-up after a long absence.
+void addOverdueRules(const QString &directory, int count)
 {
     DatabaseHelper::setDatabasesDirectory(directory);
     auto &db = DatabaseHelper::database();
     const QDateTime yearAgo = QDateTime::currentDateTime().addYears(-1);
     const QDateTime firstDue(yearAgo.date().addDays(1), QTime(8, 0));
+    const BillCategory category = bench::firstBuiltIn(true);
     db.transaction([&](AppDatabase &tx) {
-        for (int i = 0; i < overdueRuleCount; ++i) {
+        for (int i = 0; i < count; ++i) {
             tx.insert(QStringLiteral("scheduled_bill_rules"),
                       {{QStringLiteral("account_book_id"), qint64(1 + i % 3)},
-                       {QStringLiteral("category_id"), qint64(-1)},
+                       {QStringLiteral("category_id"), category.id},
+                       {QStringLiteral("is_expense"), qint64(category.isExpense)},
                        {QStringLiteral("amount"), 30.0 + i},
                        {QStringLiteral("repeat_mode"), QStringLiteral("daily")},
                        {QStringLiteral("hour"), qint64(8)},
@@ -441,9 +458,7 @@ bool copyDatabase(const QString &from, const QString &to)
     return QFile::copy(QDir(from).filePath(DatabaseHelper::fileName), QDir(to).filePath(DatabaseHelper::fileName));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     if (argc >= 3 && QByteArray(argv[1]) == "--measure") {
         const QList<QByteArray> options(argv + 3, argv + argc);
@@ -454,8 +469,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList options = QCoreApplication::arguments();
+    // Under --smoke one start of every session on a small database: each session is
+    // seen through, no target is judged.
+    const bool smoke = options.contains(QStringLiteral("--smoke"));
+    const Sizes sizes = sizesOf(smoke);
     // Enough starts that one slow start on a shared machine does not move the median.
-    int starts = 9;
+    int starts = smoke ? 1 : 9;
     if (const auto at = options.indexOf(QStringLiteral("--starts")); at > 0 && at + 1 < options.size())
         starts = std::max(1, options.at(at + 1).toInt());
     // Only the two sessions of a desktop without a GPU.
@@ -466,15 +485,13 @@ int main(int argc, char *argv[])
     {
         QElapsedTimer timer;
         timer.start();
-        generate(heavy);
-        if (!copyDatabase(heavy, yearAwayTemplate)) {
-            out << "could not copy the database\n";
-            return 1;
-        }
-        addOverdueRules(yearAwayTemplate);
+        generate(heavy, sizes);
+        if (!copyDatabase(heavy, yearAwayTemplate))
+            throw std::runtime_error("could not copy the database");
+        addOverdueRules(yearAwayTemplate, sizes.overdueRuleCount);
         out << QStringLiteral("heavy database: %1 bills, %2 notes, built in %3 ms\n")
-                   .arg(billCount)
-                   .arg(noteCount)
+                   .arg(sizes.billCount)
+                   .arg(sizes.noteCount)
                    .arg(timer.elapsed());
     }
     out << QStringLiteral("first frame of the shell, median of %1 fresh starts per session (target %2 ms and "
@@ -501,7 +518,7 @@ int main(int argc, char *argv[])
         {"keyring locked, no login keyring", Session::Kind::KeyringLocked, false, {}},
         {"no notification service", Session::Kind::NoNotifications, false, {}},
         {"notification service fails to start", Session::Kind::NotificationsFail, false, {}},
-        {"a year away, 40 daily rules", Session::Kind::NoNotifications, true, {}},
+        {"a year away, daily rules", Session::Kind::NoNotifications, true, {}},
     };
     if (noGpuOnly)
         rows.clear();
@@ -512,6 +529,13 @@ int main(int argc, char *argv[])
         rows.append({"no GPU (Xvfb, llvmpipe), chosen", Session::Kind::SoftwareGl, false, {}});
     } else {
         out << "no Xvfb: the sessions of a desktop without a GPU are left out\n\n";
+    }
+    // Under --smoke every kind of session once, the slowest start (kept only for
+    // comparison) left out: the year away runs in the session without notifications.
+    if (smoke) {
+        rows.removeIf([](const Row &row) {
+            return row.defaultSceneGraph || (row.kind == Session::Kind::NoNotifications && !row.yearAway);
+        });
     }
     // Round by round, one start of every session in each: the load of a shared machine
     // drifts over a run, and measured one session after the other, the later sessions
@@ -547,6 +571,8 @@ int main(int argc, char *argv[])
 
     double bare = -1;
     bool allMet = true;
+    // Whether every session could be measured at all: judged under --smoke too.
+    bool allRan = true;
     // Beside the first frame: how much of it came before main() (the dynamic loader),
     // and the CPU time all threads had used by then.
     out << QStringLiteral("%1 %2 %3 %4 %5 %6  %7\n")
@@ -562,6 +588,7 @@ int main(int argc, char *argv[])
             out << QStringLiteral("%1 could not be measured (session or start failed)\n")
                        .arg(QString::fromLatin1(row.name), -38);
             allMet = false;
+            allRan = false;
             continue;
         }
         QList<double> frames;
@@ -639,5 +666,12 @@ int main(int argc, char *argv[])
     }
     out << QStringLiteral("\nload average at the end: %1\n").arg(loadAverage());
     out.flush();
-    return allMet ? 0 : 1;
+    return allRan ? bench::exitCode(smoke, allMet) : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return bench::runReportingErrors("bench_startup", benchMain, argc, argv);
 }

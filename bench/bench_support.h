@@ -4,8 +4,10 @@
 // the database they open, thread CPU timing, the same SQL straight through sqlite3
 // (the floor) and the table that sets one beside the other. See README.md.
 
+#include "core/models/accounting_record.h"
 #include "database/app_database.h"
 #include "database/database_helper.h"
+#include "domain/accounting/built_in_categories.h"
 #include "infrastructure/async/read_thread.h"
 
 #include <QCoroTask>
@@ -27,8 +29,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 #include <time.h>
 
@@ -52,6 +58,30 @@ inline qint64 count(AppDatabase &db, const QString &table)
         .toLongLong();
 }
 
+// --- data the app itself could hold -------------------------------------------
+
+// The built-in categories a bill can be booked under: the app's own list (never a copy
+// of its ids or names) without the two entries that open the settings.
+inline QList<BillCategory> builtInBillCategories()
+{
+    QList<BillCategory> categories;
+    for (const BillCategory &category : BuiltInCategories::all()) {
+        if (category.name != BuiltInCategories::settingsName)
+            categories.append(category);
+    }
+    return categories;
+}
+
+// The first built-in category of the kind in the app's list.
+inline BillCategory firstBuiltIn(bool isExpense)
+{
+    for (const BillCategory &category : builtInBillCategories()) {
+        if (category.isExpense == isExpense)
+            return category;
+    }
+    throw std::logic_error("the app lists no built-in category of a kind");
+}
+
 // --- command line and set-up -------------------------------------------------
 
 struct Options
@@ -60,30 +90,97 @@ struct Options
     QString directory;
     bool regenerate = false;
     bool defaultMalloc = false;
+    // A small database and one run of each step: proves the benchmark runs to its end
+    // (the test suite does this); its timings mean nothing and no target is judged.
+    bool smoke = false;
 };
 
-// [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc]; none (after
-// printing the usage of `program` to `out`) for anything else.
+// [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc] [--smoke]; none
+// (after printing the usage of `program` to `out`) for anything else.
 inline std::optional<Options> parseOptions(const QStringList &args, const char *program, QTextStream &out,
                                            int defaultIterations = 50)
 {
     Options options;
     options.iterations = defaultIterations;
+    bool iterationsGiven = false;
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size())
+        if (args.at(i) == QLatin1String("--iterations") && i + 1 < args.size()) {
             options.iterations = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
+            iterationsGiven = true;
+        } else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size()) {
             options.directory = args.at(++i);
-        else if (args.at(i) == QLatin1String("--regenerate"))
+        } else if (args.at(i) == QLatin1String("--regenerate")) {
             options.regenerate = true;
-        else if (args.at(i) == QLatin1String("--default-malloc"))
+        } else if (args.at(i) == QLatin1String("--default-malloc")) {
             options.defaultMalloc = true;
-        else {
-            out << "usage: " << program << " [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc]\n";
+        } else if (args.at(i) == QLatin1String("--smoke")) {
+            options.smoke = true;
+        } else {
+            out << "usage: " << program
+                << " [--iterations N] [--dir FOLDER] [--regenerate] [--default-malloc] [--smoke]\n";
             return std::nullopt;
         }
     }
+    if (options.smoke && !iterationsGiven)
+        options.iterations = 1;
     return options;
+}
+
+// The exit code of a run that got to its end: 1 when a target was missed, except under
+// --smoke, where timings are not judged.
+inline int exitCode(bool smoke, bool targetsMet)
+{
+    return targetsMet || smoke ? 0 : 1;
+}
+
+// Exit code of a benchmark that could not run to its end.
+constexpr int failedExitCode = 3;
+
+// Runs a benchmark's main(): an error ends it with one line on stderr and
+// failedExitCode, never with an uncaught exception's abort.
+inline int runReportingErrors(const char *program, int (*run)(int, char **), int argc, char **argv)
+{
+    QString failure;
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: error: %s\n", program, failure.simplified().toLocal8Bit().constData());
+    return failedExitCode;
+}
+
+// QCoro::waitFor never returns when the awaited task throws: the error is caught in
+// the task and thrown again here.
+template<typename T> T waitForTask(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor([](QCoro::Task<T> awaited, std::exception_ptr &failed) -> QCoro::Task<> {
+            try {
+                co_await std::move(awaited);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        }(std::move(task), error));
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> value;
+        QCoro::waitFor([](QCoro::Task<T> awaited, std::optional<T> &into, std::exception_ptr &failed) -> QCoro::Task<> {
+            try {
+                into = co_await std::move(awaited);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        }(std::move(task), value, error));
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*value);
+    }
 }
 
 // glibc hands freed heap back to the kernel after every large read and maps big
@@ -158,8 +255,10 @@ class DirectSql
 public:
     explicit DirectSql(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s directly", qPrintable(path));
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open " + path.toStdString() + " directly");
+        }
     }
     ~DirectSql() { sqlite3_close(m_db); }
     DirectSql(const DirectSql &) = delete;
@@ -175,7 +274,7 @@ public:
         sqlite3_stmt *stmt = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+            throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db));
         for (int i = 0; i < int(args.size()); ++i)
             bind(stmt, i + 1, args.at(i));
         double sum = 0;
@@ -295,10 +394,7 @@ inline bool reportWorkerLoads(QTextStream &out, int iterations, const QList<Work
             QElapsedTimer elapsed;
             elapsed.start();
             const double cpu = threadCpuMs();
-            qsizetype applied = 0;
-            QCoro::waitFor([](std::function<qsizetype()> read, qsizetype &into) -> QCoro::Task<> {
-                into = co_await onReadThread(read);
-            }(load.read, applied));
+            (void)waitForTask(onReadThread(load.read));
             if (i == 0)
                 continue; // warms the worker's connection and page cache
             ui.append(threadCpuMs() - cpu);
@@ -333,7 +429,7 @@ inline void reportWriteDuringRead(QTextStream &out, int iterations, const QStrin
         elapsed.start();
         write();
         samples.append(double(elapsed.nsecsElapsed()) / 1e6);
-        QCoro::waitFor(std::move(running));
+        waitForTask(std::move(running));
     }
     out << qSetFieldWidth(46) << Qt::left << name << qSetFieldWidth(0) << "  " << timingText(summarise(samples))
         << "  (wall)\n";
