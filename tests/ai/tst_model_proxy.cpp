@@ -155,6 +155,11 @@ class TestModelProxy : public QObject
 private slots:
     void initTestCase()
     {
+        // libproxy prefers a desktop's own settings to the environment when it finds
+        // that desktop at its first lookup; the rows speak for the environment alone.
+        for (const char *variable :
+             {"GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION"})
+            qunsetenv(variable);
         m_sslBefore = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = m_sslBefore;
         const QSslCertificate ca(fixture(QStringLiteral("ca.pem")));
