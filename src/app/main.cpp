@@ -68,8 +68,9 @@ int main(int argc, char *argv[])
         break;
     }
 
-    // From here on a log-out, Ctrl+C or a closed terminal asks the app to quit instead of
-    // ending it at once (the window's pending edits would be lost).
+    // From here until the process exits a log-out, Ctrl+C or a closed terminal asks the app
+    // to quit instead of ending it at once (the window's pending edits would be lost); once
+    // the quit is under way, more of them change nothing.
     tarnu::QuitSignals quitSignals;
 
     // Before the first window: the scene graph cannot change once one exists.

@@ -13,17 +13,24 @@
 #include "support/temp_database.h"
 #include "window_support/window_test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQuickStyle>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
+
+#include <sys/wait.h>
 
 using namespace tarnu;
 
@@ -104,6 +111,78 @@ QStringList schemaTables()
 
 const QString openedLine = QStringLiteral("[DatabaseHelper] Opened ");
 
+// A database written and closed here, whole before the app starts: one note the app's
+// opening purges from the recycle bin, one it keeps.
+void seedNotes(const QString &database)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+    auto seed = openAppDatabase(database);
+    const qint64 now = Clock::nowMs();
+    const qint64 longAgo = RecycleBin::cutoff(now) - 24LL * 3600 * 1000;
+    seed->run(QStringLiteral("INSERT INTO note_records (title, created_at, updated_at, is_deleted, deleted_at) "
+                             "VALUES ('expired', ?, ?, 1, ?), ('kept', ?, ?, 0, NULL)"),
+              {longAgo, longAgo, longAgo, now, now});
+}
+
+// What the app wrote (the purge) is in the database file alone, and the file is whole.
+void verifyNotesInTheFileAlone(const QString &database)
+{
+    QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
+    CopiedAlone copy(database);
+    QVERIFY(copy.isOpen());
+    QCOMPARE(copy.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'expired'")).toInt(), 0);
+    QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'kept'")).toInt(), 1);
+}
+
+// Ended by itself, with the status main() returned, not by a signal.
+void verifyNormalExit(AppProcess &app)
+{
+    QVERIFY2(app.process().exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("ended by signal %1\n%2").arg(app.process().exitCode()).arg(app.output())));
+    QCOMPARE(app.process().exitCode(), 0);
+}
+
+// Whether the child process has ended, without reaping it (that is QProcess's part).
+bool hasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return true; // reaped already
+    return info.si_pid == pid;
+}
+
+// Opens the note's editor in the window and types `text` into it, held from autosave;
+// the editor's model, or null.
+NoteEditPageModel *openNoteTyping(test::AppWindow &w, qint64 noteId, const QString &text)
+{
+    w.composition().shell()->selectTab(3);
+    QQuickItem *stack = nullptr;
+    if (!QTest::qWaitFor([&] { return (stack = test::findStack(w.window()->contentItem(), 3)) != nullptr; }))
+        return nullptr;
+    const QVariantMap properties{{QStringLiteral("noteId"), noteId}};
+    QMetaObject::invokeMethod(stack, "pushPage", Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
+                              Q_ARG(QVariant, properties));
+    if (!QTest::qWaitFor([&] { return !stack->property("busy").toBool() && stack->property("depth").toInt() == 2; }))
+        return nullptr;
+    auto *page = stack->property("currentItem").value<QQuickItem *>();
+    auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+    if (!model)
+        return nullptr;
+    model->setAutosaveTimer(std::make_unique<test::HeldAutosave>());
+    if (!QTest::qWaitFor([&] { return model->property("loaded").toBool(); }))
+        return nullptr;
+    model->enterEditMode();
+    auto *editor = page->property("editor").value<QQuickItem *>();
+    if (!QTest::qWaitFor([&] { return editor->hasActiveFocus(); }))
+        return nullptr;
+    for (const QChar key : text)
+        QTest::keyClick(w.window(), key.toLatin1());
+    if (!QTest::qWaitFor([&] { return model->changed(); }))
+        return nullptr;
+    return model;
+}
+
 } // namespace
 
 class TestAppExit : public QObject
@@ -131,16 +210,9 @@ private slots:
         const auto home = newHome();
         QVERIFY(home);
         const QString database = databaseIn(*home);
-        QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
-        {
-            // Written and closed here: the file is whole before the app starts.
-            auto seed = openAppDatabase(database);
-            const qint64 now = Clock::nowMs();
-            const qint64 longAgo = RecycleBin::cutoff(now) - 24LL * 3600 * 1000;
-            seed->run(QStringLiteral("INSERT INTO note_records (title, created_at, updated_at, is_deleted, deleted_at) "
-                                     "VALUES ('expired', ?, ?, 1, ?), ('kept', ?, ?, 0, NULL)"),
-                      {longAgo, longAgo, longAgo, now, now});
-        }
+        seedNotes(database);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
 
         AppProcess app = startApp(home->path());
@@ -150,19 +222,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.ended(), startTimeoutMs);
 
         // The status of a closed window: main() returns what the event loop gave.
-        QVERIFY2(app.process().exitStatus() == QProcess::NormalExit,
-                 qPrintable(QStringLiteral("ended by signal %1").arg(app.process().exitCode())));
-        QCOMPARE(app.process().exitCode(), 0);
+        verifyNormalExit(app);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(app.logged(QStringLiteral("[QuitSignals] %1 received").arg(name)), qPrintable(app.output()));
         // The window was closed, not torn down: its close remembered its place.
         QVERIFY(QFile::exists(home->filePath(QStringLiteral("config/Tarnu/Tarnu/window.ini"))));
+        verifyNotesInTheFileAlone(database);
+    }
 
-        QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
-        CopiedAlone copy(database);
-        QVERIFY(copy.isOpen());
-        QCOMPARE(copy.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'expired'")).toInt(), 0);
-        QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'kept'")).toInt(), 1);
+    // Ctrl+C pressed twice (or held down), or a session manager that repeats its SIGTERM:
+    // the signals after the first, wherever the quit has got to (closing the window,
+    // closing the database, tearing down the application, destroying statics), leave the
+    // quit underway to end as it would have, with its status and the whole file. The gap
+    // between the two signals is what is tested; each gap runs a few times, the quit's
+    // pace varying. A gap of 0 repeats the signal every millisecond until the process has
+    // ended, so one lands in every step of the quit.
+    void repeatedQuitSignalIsStillANormalQuit_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        for (const int gap : {5, 10, 20, 35, 50, 80, 120}) {
+            for (int run = 1; run <= 3; ++run)
+                QTest::addRow("%d ms, run %d", gap, run) << gap;
+        }
+        for (int run = 1; run <= 3; ++run)
+            QTest::addRow("every ms until the end, run %d", run) << 0;
+    }
+    void repeatedQuitSignalIsStillANormalQuit()
+    {
+        QFETCH(int, gapMs);
+        const auto home = newHome();
+        QVERIFY(home);
+        const QString database = databaseIn(*home);
+        seedNotes(database);
+        if (QTest::currentTestFailed())
+            return;
+
+        AppProcess app = startApp(home->path());
+        QTRY_VERIFY_WITH_TIMEOUT(app.logged(openedLine) || app.ended(), startTimeoutMs);
+        QVERIFY2(app.running(), qPrintable(app.output()));
+        const pid_t pid = pid_t(app.process().processId());
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        if (gapMs > 0) {
+            QThread::msleep(gapMs);
+            // A quit quicker than the gap has ended (and may be reaped) already.
+            const int sent = ::kill(pid, SIGTERM);
+            QVERIFY2(sent == 0 || errno == ESRCH, std::strerror(errno));
+        } else {
+            QDeadlineTimer deadline(startTimeoutMs);
+            while (!hasEnded(pid) && !deadline.hasExpired()) {
+                QThread::msleep(1);
+                if (::kill(pid, SIGTERM) != 0)
+                    break;
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(app.ended(), startTimeoutMs);
+
+        verifyNormalExit(app);
+        if (QTest::currentTestFailed())
+            return;
+        verifyNotesInTheFileAlone(database);
     }
 
     // A fresh profile: after the quit the database file alone is the whole database the
@@ -201,27 +320,56 @@ private slots:
             test::AppWindow w;
             QVERIFY(w.open({}));
             closeWindowOnQuitSignals(quitSignals, w.window());
-            w.composition().shell()->selectTab(3);
-            QQuickItem *stack = nullptr;
-            QTRY_VERIFY((stack = test::findStack(w.window()->contentItem(), 3)) != nullptr);
-            const QVariantMap properties{{QStringLiteral("noteId"), note.id}};
-            QMetaObject::invokeMethod(stack, "pushPage",
-                                      Q_ARG(QVariant, QStringLiteral("qrc:/Tarnu/App/NoteEditPage.qml")),
-                                      Q_ARG(QVariant, properties));
-            QTRY_VERIFY(!stack->property("busy").toBool() && stack->property("depth").toInt() == 2);
-            auto *page = stack->property("currentItem").value<QQuickItem *>();
-            auto *model = qobject_cast<NoteEditPageModel *>(page->property("model").value<QObject *>());
+            NoteEditPageModel *model = openNoteTyping(w, note.id, QStringLiteral("milk"));
             QVERIFY(model);
-            model->setAutosaveTimer(std::make_unique<test::HeldAutosave>());
-            QTRY_VERIFY(model->property("loaded").toBool());
-            model->enterEditMode();
-            auto *editor = page->property("editor").value<QQuickItem *>();
-            QTRY_VERIFY(editor->hasActiveFocus());
-            for (const char key : {'m', 'i', 'l', 'k'})
-                QTest::keyClick(w.window(), key);
-            QTRY_VERIFY(model->changed());
             QCOMPARE(NoteDao::getNote(note.id)->content, QString());
 
+            QCOMPARE(::raise(SIGTERM), 0);
+            QTRY_VERIFY(!w.window()->isVisible());
+            QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("milk"));
+        }
+    }
+
+    // A note whose save fails keeps the window open and asks what to do. Quit signals
+    // repeated meanwhile close nothing and ask nothing twice: the one question stays, and
+    // the typed text with it. Once the save can succeed, the next signal quits with the
+    // note saved.
+    void repeatedQuitSignalWhileASaveFailsAsksOnce()
+    {
+        test::TempDatabase temp;
+        const NoteRecord note = NoteDao::createNote(QStringLiteral("购物"), std::nullopt);
+        QuitSignals quitSignals;
+        QVERIFY(quitSignals.isActive());
+        QSignalSpy requests(&quitSignals, &QuitSignals::quitRequested);
+        {
+            test::AppWindow w;
+            QVERIFY(w.open({}));
+            closeWindowOnQuitSignals(quitSignals, w.window());
+            NoteEditPageModel *model = openNoteTyping(w, note.id, QStringLiteral("milk"));
+            QVERIFY(model);
+            DatabaseHelper::database().execute(
+                QStringLiteral("CREATE TRIGGER refuse_notes BEFORE UPDATE ON note_records BEGIN SELECT RAISE(ABORT, "
+                               "'disk full'); END"));
+
+            QQuickItem *content = w.window()->contentItem();
+            QCOMPARE(::raise(SIGTERM), 0);
+            QTRY_COMPARE(requests.count(), 1);
+            QTRY_VERIFY(test::findNamed(content, QStringLiteral("choice_save")));
+            int expected = 1;
+            for (const int again : {SIGTERM, SIGINT, SIGTERM}) {
+                ++expected;
+                QCOMPARE(::raise(again), 0);
+                QTRY_COMPARE(requests.count(), expected);
+                QVERIFY(test::settled(w.window(), w.composition()));
+                QList<QQuickItem *> questions;
+                test::collectShown(content, QStringLiteral("choice_save"), questions);
+                QCOMPARE(questions.size(), 1);
+                QVERIFY(w.window()->isVisible());
+                QVERIFY(model->changed());
+            }
+            QCOMPARE(NoteDao::getNote(note.id)->content, QString());
+
+            DatabaseHelper::database().execute(QStringLiteral("DROP TRIGGER refuse_notes"));
             QCOMPARE(::raise(SIGTERM), 0);
             QTRY_VERIFY(!w.window()->isVisible());
             QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("milk"));

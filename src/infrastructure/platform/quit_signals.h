@@ -3,8 +3,6 @@
 #include <QList>
 #include <QObject>
 
-#include <memory>
-
 class QSocketNotifier;
 
 namespace tarnu {
@@ -12,7 +10,9 @@ namespace tarnu {
 // SIGTERM (log-out, shutdown), SIGINT and SIGHUP as a request to quit, delivered on the
 // event loop instead of ending the process at once: the handler only writes the signal's
 // number into a socket pair, which is all a handler may safely do; the loop reads it and
-// emits quitRequested. One object at a time; its end puts the previous handling back.
+// emits quitRequested. One object at a time. Its end leaves the signals caught and
+// dropped until the process exits: the app ends it while winding down after a quit, when
+// a repeated signal must not end the process another way than the quit underway.
 class QuitSignals : public QObject
 {
     Q_OBJECT
@@ -35,8 +35,6 @@ private:
     void readRequests();
 
     QSocketNotifier *m_notifier = nullptr;
-    struct Previous;
-    std::unique_ptr<Previous> m_previous;
 };
 
 } // namespace tarnu
