@@ -512,13 +512,15 @@ int benchMain(int argc, char *argv[])
         // The start as it was before the scene graph was chosen: for comparison only.
         bool defaultSceneGraph = false;
     };
+    const QByteArray yearAwayName =
+        QByteArray("a year away, ") + QByteArray::number(sizes.overdueRuleCount) + QByteArray(" daily rules");
     QList<Row> rows{
         {"bare session (no session bus)", Session::Kind::Bare, false, {}},
         {"keyring unlocked", Session::Kind::KeyringUnlocked, false, {}},
         {"keyring locked, no login keyring", Session::Kind::KeyringLocked, false, {}},
         {"no notification service", Session::Kind::NoNotifications, false, {}},
         {"notification service fails to start", Session::Kind::NotificationsFail, false, {}},
-        {"a year away, daily rules", Session::Kind::NoNotifications, true, {}},
+        {yearAwayName.constData(), Session::Kind::NoNotifications, true, {}},
     };
     if (noGpuOnly)
         rows.clear();
