@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
@@ -121,18 +122,27 @@ void keepOwnerOnly(const QString &folder, QStringList &narrowed)
     narrowed.clear();
 }
 
-// Copies the write-ahead log into the database file and truncates the log; a failure is
-// logged, the data stays safe in the log.
-void checkpoint(SqliteConnection &connection)
+// Before the main connection closes: copies the write-ahead log into the database file
+// and truncates the log. It does not wait for another program that has the file open (a
+// read of its own keeps the log in use; it may go on for minutes, and a quit must stay
+// short): what it lets through is copied, the rest stays safe in the log, which the next
+// opening reads and the next close copies in. A failure is logged.
+void checkpointBeforeClosing(SqliteConnection &connection)
 {
+    QElapsedTimer waited;
+    waited.start();
     try {
+        connection.setBusyTimeout(0);
         const auto rows = connection.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         // (busy, log frames, checkpointed frames); busy when another connection held it up.
         const QVariantList values = rows.isEmpty() ? QVariantList() : rows.first().values();
         if (values.value(0).toLongLong() != 0)
             qCWarning(lcDatabase).noquote()
-                << QStringLiteral("[DatabaseHelper] The write-ahead log of %1 could not be checkpointed: busy")
-                       .arg(connection.path());
+                << QStringLiteral("[DatabaseHelper] Another program has %1 open: the latest changes stay in its "
+                                  "write-ahead log until a later quit copies them in (the checkpoint gave up "
+                                  "after %2 ms)")
+                       .arg(connection.path())
+                       .arg(waited.elapsed());
     } catch (const DatabaseError &error) {
         qCWarning(lcDatabase).noquote()
             << QStringLiteral("[DatabaseHelper] The write-ahead log of %1 could not be checkpointed: %2")
@@ -382,12 +392,12 @@ void DatabaseHelper::close()
         else
             reading = true;
     }
-    // With no reader left the main connection is the file's last: the checkpoint moves
-    // every commit from the write-ahead log into the file and empties the log, so the
-    // file alone holds everything, and closing then removes the log. A read still
-    // running would make it wait for that read.
+    // With no reader of ours left the main connection is the file's last (unless another
+    // program has it open): the checkpoint moves every commit from the write-ahead log
+    // into the file and empties the log, so the file alone holds everything, and closing
+    // then removes the log. A read of ours still running would keep the log in use.
     if (state.connection && !reading)
-        checkpoint(*state.connection);
+        checkpointBeforeClosing(*state.connection);
     state.database.reset();
     state.connection.reset();
 }

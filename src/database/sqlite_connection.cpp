@@ -162,9 +162,15 @@ void SqliteConnection::open(const QString &path, Access access)
     m_path = path;
     m_access = access;
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_set_authorizer(m_db, &SqliteConnection::authorize, this);
     NoteSearchIndex::registerOn(m_db);
+}
+
+void SqliteConnection::setBusyTimeout(int ms)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
 }
 
 void SqliteConnection::close()

@@ -50,12 +50,18 @@ public:
 
     enum class Access { readWrite, readOnly };
 
+    // How long a statement waits for a lock another connection holds before it fails
+    // with SQLITE_BUSY.
+    static constexpr int busyTimeoutMs = 5000;
+
     // Opens the file: read-write (created when missing), or read-only on an existing
     // file, where any write fails with SQLite's "attempt to write a readonly database".
     // Throws DatabaseError.
     void open(const QString &path, Access access = Access::readWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // How long statements wait for another connection's lock from now on; 0 fails at once.
+    void setBusyTimeout(int ms);
     bool isReadOnly() const { return m_access == Access::readOnly; }
     QString path() const { return m_path; }
 

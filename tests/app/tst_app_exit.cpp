@@ -15,11 +15,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQuickStyle>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 using namespace tarnu;
@@ -143,6 +146,41 @@ void verifyNormalExit(AppProcess &app)
     QCOMPARE(app.process().exitCode(), 0);
 }
 
+// Another program holding the database in a read transaction (a backup tool, an sqlite3
+// shell in the middle of a query), through SQLite itself. Its read started before the
+// app wrote anything, so nothing the app writes can be copied into the file meanwhile.
+// Its own close leaves the log as it is, as a program killed while reading would.
+class OtherReader
+{
+public:
+    explicit OtherReader(const QString &database)
+    {
+        if (sqlite3_open_v2(database.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        m_reading =
+            sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM note_records;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherReader() { release(); }
+    OtherReader(const OtherReader &) = delete;
+    OtherReader &operator=(const OtherReader &) = delete;
+
+    bool reading() const { return m_reading; }
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_reading = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_reading = false;
+};
+
 // Whether the child process has ended, without reaping it (that is QProcess's part).
 bool hasEnded(pid_t pid)
 {
@@ -181,6 +219,15 @@ NoteEditPageModel *openNoteTyping(test::AppWindow &w, qint64 noteId, const QStri
     if (!QTest::qWaitFor([&] { return model->changed(); }))
         return nullptr;
     return model;
+}
+
+// The wait the exit checkpoint logged when another connection held it up, or -1.
+int loggedCheckpointWaitMs(const QString &output)
+{
+    static const QRegularExpression line(QStringLiteral(
+        R"(\[DatabaseHelper\] Another program has .* open: .* \(the checkpoint gave up after (\d+) ms\))"));
+    const auto match = line.match(output);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 } // namespace
@@ -374,6 +421,62 @@ private slots:
             QTRY_VERIFY(!w.window()->isVisible());
             QCOMPARE(NoteDao::getNote(note.id)->content, QStringLiteral("milk"));
         }
+    }
+
+    // Another program reading the database when the app quits (a backup tool, an sqlite3
+    // shell in a query): the quit does not wait for it. The log stays beside the file,
+    // which alone lacks what the app wrote, as README says; the next start reads the log,
+    // and its quit folds everything into the file.
+    void quitWhileAnotherProgramReadsDoesNotWaitForIt()
+    {
+        const auto home = newHome();
+        QVERIFY(home);
+        const QString database = databaseIn(*home);
+        seedNotes(database);
+        if (QTest::currentTestFailed())
+            return;
+        OtherReader other(database);
+        QVERIFY(other.reading());
+        {
+            AppProcess app = startApp(home->path());
+            QTRY_VERIFY_WITH_TIMEOUT(app.logged(openedLine) || app.ended(), startTimeoutMs);
+            QVERIFY2(app.running(), qPrintable(app.output()));
+            QElapsedTimer quitting;
+            quitting.start();
+            QCOMPARE(::kill(app.process().processId(), SIGTERM), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(app.ended(), startTimeoutMs);
+            const qint64 quitMs = quitting.elapsed();
+            verifyNormalExit(app);
+            if (QTest::currentTestFailed())
+                return;
+            // What the exit checkpoint waited for the other reader, from its own log: the
+            // process's whole quit time depends on the machine's load, this does not.
+            const int waited = loggedCheckpointWaitMs(app.output());
+            qInfo("The quit ended %lld ms after SIGTERM; the exit checkpoint gave up after %d ms", quitMs, waited);
+            QVERIFY2(waited >= 0, qPrintable(app.output()));
+            QVERIFY2(waited < SqliteConnection::busyTimeoutMs,
+                     qPrintable(QStringLiteral("the exit checkpoint waited %1 ms").arg(waited)));
+        }
+        QVERIFY(QFile::exists(database + QStringLiteral("-wal")));
+        {
+            CopiedAlone copy(database);
+            QVERIFY(copy.isOpen());
+            QCOMPARE(copy.value(QStringLiteral("SELECT count(*) FROM note_records WHERE title = 'expired'")).toInt(),
+                     1);
+        }
+        other.release();
+        QVERIFY(QFileInfo(database + QStringLiteral("-wal")).size() > 0);
+
+        AppProcess next = startApp(home->path());
+        QTRY_VERIFY_WITH_TIMEOUT(next.logged(openedLine) || next.ended(), startTimeoutMs);
+        QVERIFY2(next.running(), qPrintable(next.output()));
+        QCOMPARE(::kill(next.process().processId(), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(next.ended(), startTimeoutMs);
+        verifyNormalExit(next);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(loggedCheckpointWaitMs(next.output()), -1);
+        verifyNotesInTheFileAlone(database);
     }
 };
 
