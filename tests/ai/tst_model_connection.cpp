@@ -413,7 +413,10 @@ private slots:
         QFETCH(QString, expected);
         FakeModelServer server;
         server.enqueue(replies);
-        const auto connection = connectTo(server, 200);
+        // Only the stall waits out the idle time-out; on a loaded machine a short one
+        // would cut the others short.
+        const QString timedOut = QStringLiteral("模型服务请求超时");
+        const auto connection = connectTo(server, expected == timedOut ? 200 : 10000);
         QStringList chunks;
         const QString error =
             stream ? failureOf(streamInto(connection, &chunks)) : failureOf(connection->generateJson(conversation()));

@@ -15,7 +15,8 @@
 using namespace tarnu;
 using namespace tarnu::test;
 
-// How the server frames, encodes and cuts a reply: a row of the replies table.
+// Replies as servers send them: framed, encoded and cut as a test's row says, read by
+// a real connection over loopback.
 namespace {
 
 using Piece = FakeModelServer::Piece;
