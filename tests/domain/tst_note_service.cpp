@@ -230,6 +230,8 @@ private slots:
                                       << QStringLiteral("周末计划 去公园跑步");
         QTest::newRow("task-boxes") << QStringLiteral("- [x] 买菜\n- [ ] 洗衣\n* [X] done\n1. [ ] 第一")
                                     << QStringLiteral("买菜 洗衣 done 第一");
+        QTest::newRow("empty-task-boxes")
+            << QStringLiteral("- [ ] 买菜\n- [ ] \n> - [x] \n- [ ] ") << QStringLiteral("买菜");
         QTest::newRow("task-box-needs-a-list-item") << QStringLiteral("[x] 买菜") << QStringLiteral("[x] 买菜");
         QTest::newRow("task-box-needs-space-after") << QStringLiteral("- [x]买菜") << QStringLiteral("[x]买菜");
         QTest::newRow("table") << QStringLiteral("| 项目 | 状态 |\n| --- | :---: |\n| 预算 | 完成 |\n\n后记")
